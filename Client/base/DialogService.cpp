@@ -128,6 +128,7 @@ int TTestDialogService::ExecuteDialog(const TDialogRec& rec) {
     r.Caption = rec.Caption;
     r.Text = rec.Text;
     r.Buttons = rec.Buttons;
+    r.Default = rec.Default;
     r.DialogType = rec.DialogType;
     r.Answered = !results_.empty();
     if (r.Answered) {

@@ -92,6 +92,7 @@ struct TDialogRequest {
     // Message boxes.
     QString Text;
     quint16 Buttons = 0;
+    quint16 Default = 0;
     quint8 DialogType = 0;
     // File choosers.
     QString Directory;

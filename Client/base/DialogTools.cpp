@@ -14,10 +14,11 @@ QString& DialogCaption() {
     return caption;
 }
 
-int AskYesNo(const QString& text, quint8 dialogType) {
+int AskYesNo(const QString& text, quint8 dialogType, quint16 defaultButton = 0) {
     TDialogRec rec;
     InitDialogRec(rec);
     rec.Buttons = mbYesNo;
+    rec.Default = defaultButton;
     rec.DialogType = dialogType;
     rec.Caption = GetDialogCaption();
     rec.Text = text;
@@ -80,6 +81,10 @@ bool ConfirmDlg(const QString& text) {
 
 bool ConfirmWarningDlg(const QString& text) {
     return AskYesNo(text, mtWarning) == mrYes;
+}
+
+bool ConfirmLossDlg(const QString& text) {
+    return AskYesNo(text, mtWarning, mbNo) == mrYes;
 }
 
 bool ConfirmDelete(const QString& name) {

@@ -28,6 +28,8 @@ void ShowErrorsOf(const std::function<void()>& body);
 // Yes/No questions; true for Yes.
 bool ConfirmDlg(const QString& text);
 bool ConfirmWarningDlg(const QString& text);
+// A warning whose Yes throws the user's work away: Enter, like Escape, answers No.
+bool ConfirmLossDlg(const QString& text);
 // "Удалить объект\n\n\"name\"?", or "Удалить?" without a name.
 bool ConfirmDelete(const QString& name = {});
 

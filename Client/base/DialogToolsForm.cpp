@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QtAlgorithms>
 
 namespace {
 constexpr int kButtonBits = 9;
@@ -138,7 +139,9 @@ void TfrmCustomDialog::Build() {
         byBit[bit] = b;
     }
 
-    const int defaultBit = DefaultBit(set), cancelBit = CancelBit(set);
+    const quint16 chosen = rec_.Default & set;
+    const int defaultBit = chosen ? qCountTrailingZeroBits(chosen) : DefaultBit(set);
+    const int cancelBit = CancelBit(set);
     default_ = defaultBit >= 0 ? byBit[defaultBit] : nullptr;
     cancel_ = cancelBit >= 0 ? byBit[cancelBit] : nullptr;
     if (default_) {

@@ -44,6 +44,9 @@ enum : quint8 { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 
 // One message box: what it says, which buttons it offers and which picture it shows.
 struct TDialogRec {
     quint16 Buttons = mbOK;
+    // The button Enter presses, one bit of Buttons; none: the set's first of Yes, OK and Retry. A
+    // question whose Yes throws work away names No, so that a hasty Enter keeps the work.
+    quint16 Default = 0;
     quint8 DialogType = mtInformation;
     QString Caption;
     QString Text;

@@ -223,7 +223,7 @@ bool TqorApplication::MayEndWithUnsavedWork() {
     // Nobody to ask (a session of automation clients alone): the work stays, and so does the program.
     if (!CanShowMessages())
         return false;
-    return ConfirmWarningDlg(question);
+    return ConfirmLossDlg(question);
 }
 
 void TqorApplication::HandleLostConnection(const std::exception& e) {

@@ -187,6 +187,8 @@ TEST_F(ServerAwayTest, WorkKeptWhileTheServerIsAwayIsAskedAboutAtTheCloseAndAtSi
         EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith(
             QStringLiteral("Изменения не сохранены: нет соединения с базой данных.\nЗакрыть программу?")))
             << dialogs.MessageTexts()[0].toStdString();
+        // Yes loses the work: Enter must not.
+        EXPECT_EQ(dialogs.Asked().back().Default, mbNo);
         EXPECT_TRUE(form->isVisible()) << "the program stays with the work";
         EXPECT_EQ(group->GetName(), QStringLiteral("Переименована без сервера"));
         EXPECT_TRUE(group->isDirty());

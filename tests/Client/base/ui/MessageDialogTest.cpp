@@ -84,6 +84,34 @@ TEST(MessageBox, ButtonSetsReadInFixedOrderWithTheirDefaultAndEscape) {
     }
 }
 
+// A question whose Yes throws work away names No as its default: Enter then keeps the work. A default
+// the set does not hold leaves the usual one.
+TEST(MessageBox, AChosenDefaultIsWhatEnterPresses) {
+    const struct {
+        quint16 buttons, chosen;
+        QString defaultCaption;
+        int enter;
+    } rows[] = {
+        {mbYesNo, mbNo, "Нет", mrNo},
+        {mbYesNo, 0, "Да", mrYes},
+        {mbOKCancel, mbCancel, "Отмена", mrCancel},
+        {mbYesNo, mbCancel, "Да", mrYes},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.defaultCaption.toStdString());
+        TDialogRec rec = Rec(r.buttons, mtWarning);
+        rec.Default = r.chosen;
+        TfrmCustomDialog dlg(rec);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        ASSERT_TRUE(dlg.DefaultButton());
+        EXPECT_EQ(dlg.DefaultButton()->text(), r.defaultCaption);
+        QTest::keyClick(&dlg, Qt::Key_Return);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), r.enter);
+    }
+}
+
 TEST(MessageBox, EachButtonClosesWithItsResultButHelpStaysOpen) {
     const struct {
         QString caption;
