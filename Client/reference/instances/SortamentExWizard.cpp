@@ -339,13 +339,9 @@ void TfrmSortamentExWizard::BindDriver(TqorWizard* driver) {
             kxWizard.UpdateStep();
             return;
         }
-        if (instance && !instance->EnsureValidDesignation()) {
-            ShowError(QStringLiteral("Не сформировано обозначение экземпляра сортамента.\n"
-                                     "Превышена допустимая длина обозначения."));
-            value = false;
-            kxWizard.Steps().SetCurrentIndex(stDesignation);
-            kxWizard.UpdateStep();
-        }
+        // A designation longer than the name column gives the name its first characters.
+        if (instance)
+            instance->EnsureValidDesignation();
     };
     TkxWizardNotifyEvent checkSum = kxWizard.OnGetCheckSum;
     kxWizard.OnGetCheckSum = [this, checkSum](TkxCustomWizard* w) {

@@ -561,16 +561,20 @@ TEST_F(InstanceWizard, SizeLimitsAndStatusBar) {
     }
 }
 
-TEST_F(InstanceWizard, AnOverLongDesignationRefusesOk) {
+// A designation longer than the name column saves: the name is its first 255 characters.
+TEST_F(InstanceWizard, AnOverLongDesignationNamesTheInstanceByItsFirst255Characters) {
     const TFieldDefList left = pattern->GetLeftSequence();
     TFieldDef* last = left[left.Count() - 1];
     for (int i = 0; i < 2; ++i)
         last = field(3, QString(200, QLatin1Char('x')), last);
-    EXPECT_EQ(okFromTheCodeStep(instance), 0);
-    ASSERT_FALSE(dialogs.Asked().empty());
-    EXPECT_EQ(dialogs.Asked().back().Text,
-              "Не сформировано обозначение экземпляра сортамента.\nПревышена допустимая длина обозначения.");
-    EXPECT_EQ(instance->GetName(), "Лист А"); // the failure text never becomes the name
+    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard*) { window->ActionOK->trigger(); });
+    EXPECT_TRUE(ShowSortamentExWizard(&space, Mode(dmEdit), instance));
+    EXPECT_TRUE(dialogs.Asked().empty());
+    const QString name = instance->GetName();
+    EXPECT_EQ(name.size(), 255);
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Лист А"))) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(QStringLiteral("xxx"))) << name.toStdString();
+    EXPECT_FALSE(instance->isDirty());
 }
 
 // Without a pattern of its document the designation is empty: OK asks before the instance is saved so,
