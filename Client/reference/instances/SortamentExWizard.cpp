@@ -12,6 +12,7 @@
 #include "Client/reference/wizard/CommonWizardPages.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/ObjectReport.h"
+#include "Client/ui/StoredTextField.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "platform/objectsystem/handles/Handles.h"
@@ -196,6 +197,7 @@ TfrmSortamentExWizard::TfrmSortamentExWizard() : kxWizard(this) {
     auto* codeLabel = new QLabel(QStringLiteral("Код"), pnCode);
     edCode = new QLineEdit(pnCode);
     edCode->setObjectName(QStringLiteral("edCode"));
+    LimitToStoredText(edCode, {TSortamentEx::ClassName, "code"});
     codeLabel->setBuddy(edCode);
     btnUnlink = new QToolButton(pnCode);
     btnUnlink->setObjectName(QStringLiteral("btnUnlink"));

@@ -20,6 +20,7 @@
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
 #include "Client/ui/FieldButtons.h"
 #include "Client/ui/ObjectReport.h"
+#include "Client/ui/StoredTextField.h"
 #include "Client/ui/TypoSizeRoutines.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
@@ -58,7 +59,6 @@ const char* const kPairs =
     "sortamentMaterial->select(varSwitchAbility or material.abilited)->orderby(material.name)";
 // Summary, properties, description, name list.
 constexpr int kSortamentFlags = 46;
-constexpr int kNameLength = 255;
 constexpr int kMemberLength = 50;
 constexpr int kPairsStep = 3;
 // The width of the button at the right end of a button cell.
@@ -373,7 +373,7 @@ void TfrmSortamentWizard::BuildPages() {
     edName->setObjectName(QStringLiteral("edName"));
     edName->setEditable(true);
     edName->setInsertPolicy(QComboBox::NoInsert);
-    edName->lineEdit()->setMaxLength(kNameLength);
+    LimitToStoredText(edName, {TSortament::ClassName, "name"});
     lbPartOf = new QLabel(pnName);
     lbPartOf->setObjectName(QStringLiteral("lbPartOf"));
     lbPartOf->setTextFormat(Qt::PlainText);
