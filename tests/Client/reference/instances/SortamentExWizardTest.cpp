@@ -21,6 +21,7 @@
 #include <QEnterEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -463,6 +464,31 @@ TEST_F(InstanceWizard, ADuplicateCodeRefusesNextOnTheCodeStep) {
     EXPECT_EQ(step, TfrmSortamentExWizard::stCode);
     ASSERT_FALSE(dialogs.Asked().empty());
     EXPECT_TRUE(dialogs.Asked().back().Text.startsWith("Объект с кодом \"K-1\""));
+}
+
+// The code typed one past the column's 50 characters is held to 50 by the field, and "Готово" writes the
+// new instance with it (the save used to refuse it and every input of the visit was lost).
+TEST_F(InstanceWizard, ACodeTypedPastItsColumnIsHeldToItAndSaved) {
+    const QString typed(51, QLatin1Char('K'));
+    QString held;
+    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard* form) {
+        window->ActionNext->trigger(); // to the code step
+        ASSERT_EQ(stepOf(window), TfrmSortamentExWizard::stCode);
+        QTest::keyClicks(form->edCode, typed);
+        held = form->edCode->text();
+        window->ActionOK->trigger();
+    });
+    osys::Object* made = nullptr;
+    EXPECT_NO_THROW(made = CreateSortamentEx(&space, pair, otherSize));
+    EXPECT_EQ(held, typed.left(50));
+    auto* instance = dynamic_cast<TSortamentEx*>(made);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_FALSE(instance->isDirty());
+    QSqlQuery q(space.Connection());
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("SELECT CODE FROM SORTAMENTEX WHERE BOLD_ID = %1").arg(instance->id())));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), typed.left(50));
 }
 
 // The code step's buttons are seen and work from the mouse: the field's codifier button (a picture at
