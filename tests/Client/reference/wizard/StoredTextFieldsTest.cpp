@@ -6,6 +6,8 @@
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 
 #include "Client/catalogue/copy/CloneObjectImpl.h"
+#include "Client/catalogue/properties/PropDefFilter.h"
+#include "Client/catalogue/propvalues/TextPropValueEditorImpl.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "Client/reference/codifier/CodificationWizards.h"
 #include "Client/reference/documents/DocumWindows.h"
@@ -16,6 +18,7 @@
 #include "Client/reference/sortaments/SortamentWizard.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
+#include "Client/tools/common/NameDescriptionEditor.h"
 #include "Client/ui/SetupTools.h"
 #include "Client/ui/StoredTextField.h"
 
@@ -40,6 +43,7 @@ struct TFieldsCase {
 
 class StoredTextFields : public DriverFixture {
 public:
+    TObjectSpace& Space() { return space; }
     TPropDef* Def(int type) {
         auto* def = named<TPropDef>(QStringLiteral("Исполнение"));
         def->SetPropType(type);
@@ -115,6 +119,23 @@ TEST_F(StoredTextFields, EveryFieldOfAStoredTextTakesItsColumnsWidth) {
           {"edProgram", "ExternalTool.executable"},
           {"edWorkDir", "ExternalTool.workDir"},
           {"edParams", "ExternalTool.params"}}},
+        {"text value",
+         Make([](auto&) { return new TfrmTextPropValueEditor; }),
+         {{"edText", "PropValue.textValue"}}},
+        {"property filter",
+         Make([](auto&) { return new TfrmPropDefFilterEditor; }),
+         {{"edName", "PropDefFilter.name"}}},
+        {"category",
+         Make([](StoredTextFields& f) {
+             // The category editor's form as it makes it, without the element it writes.
+             struct TCategoryForm : TfrmNameDescriptionEditor {
+                 using TfrmNameDescriptionEditor::TfrmNameDescriptionEditor;
+                 void Edited(bool) override {}
+                 void StoreName(const QString&) override {}
+             };
+             return new TCategoryForm(nullptr, &f.Space(), {TAdmElement::ClassName, "name"});
+         }),
+         {{"edName", "AdmElement.name"}}},
         {"codification template",
          Make([](auto&) { return new TfrmCodificationTemplateWizard; }),
          {{"edName", "CodificationTemplate.name"}}},
