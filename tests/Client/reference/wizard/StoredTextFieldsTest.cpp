@@ -170,4 +170,30 @@ TEST_F(StoredTextFields, EveryFieldOfAStoredTextTakesItsColumnsWidth) {
     }
 }
 
+// A text the save still refuses for its length is told by the caption of the field that edits it while
+// the field's window exists (the wizard whose OK saves has closed by then, and is still made), and never
+// by the model's class and member names.
+TEST_F(StoredTextFields, ARefusalForLengthNamesTheFieldsCaption) {
+    InstallStoredTextCaptions();
+    const auto refusal = [this] {
+        steel->SetCode(QString(51, QLatin1Char('K')));
+        QString text;
+        try {
+            space.SystemPersistence()->save();
+            ADD_FAILURE() << "the save went through";
+        } catch (const std::exception& e) {
+            text = QString::fromUtf8(e.what());
+        }
+        steel->SetCode(QStringLiteral("K"));
+        return text;
+    };
+    {
+        TfrmMaterialWizard window;
+        EXPECT_EQ(refusal(),
+                  QStringLiteral("Изменения не сохранены: значение поля \"Код материала\" длиннее 50 "
+                                 "символов."));
+    }
+    EXPECT_EQ(refusal(), QStringLiteral("Изменения не сохранены: текст длиннее 50 символов."));
+}
+
 } // namespace
