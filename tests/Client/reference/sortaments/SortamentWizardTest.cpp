@@ -237,6 +237,18 @@ protected:
         EXPECT_TRUE(on.ran);
         return result;
     }
+    // The run's steps that add the defining size on the sizes step and press OK.
+    static std::function<void(TfrmSortamentWizard*, TkxWizardForm*)> AddingSize(TPropDef* size) {
+        return [size](TfrmSortamentWizard* f, TkxWizardForm* w) {
+            GoTo(w, 2);
+            reftest::OnShow<TfrmSortamentPropDefSelect> select([size](TfrmSortamentPropDefSelect* s) {
+                s->Locate(size);
+                s->ActionSelect->trigger();
+            });
+            f->btnInsertSortamentPropDef->click();
+            w->ActionOK->trigger();
+        };
+    }
     // Picks in the shape picker when it shows.
     static std::unique_ptr<reftest::OnShow<TfrmShapeSelect>> PickShape(osys::Object* shape) {
         return std::make_unique<reftest::OnShow<TfrmShapeSelect>>([shape](TfrmShapeSelect* p) {
@@ -961,15 +973,7 @@ TEST_F(SortamentWizard, RefusedRowValuesTakeTheAddedSizeBackAndTheNextWizardOpen
     reftest::OnShow<TfrmSortamentTypoSizes> editor([](TfrmSortamentTypoSizes* e) { e->reject(); });
     bool raised = false;
     try {
-        Run(sortament, wmUpdate, [&](TfrmSortamentWizard* f, TkxWizardForm* w) {
-            GoTo(w, 2);
-            reftest::OnShow<TfrmSortamentPropDefSelect> select([&](TfrmSortamentPropDefSelect* s) {
-                s->Locate(grade);
-                s->ActionSelect->trigger();
-            });
-            f->btnInsertSortamentPropDef->click();
-            w->ActionOK->trigger();
-        });
+        Run(sortament, wmUpdate, AddingSize(grade));
     } catch (const std::exception&) {
         // The wizard's caller shows a refused run's error.
         raised = true;
@@ -995,15 +999,7 @@ TEST_F(SortamentWizard, RefusedRowValuesTakeTheAddedSizeBackAndTheNextWizardOpen
     // And adds the size once the database takes the values.
     ASSERT_TRUE(refuse.exec(QStringLiteral("DROP TRIGGER refuse_values")));
     reftest::OnShow<TfrmSortamentTypoSizes> next([](TfrmSortamentTypoSizes* e) { e->reject(); });
-    osys::Object* result = Run(sortament, wmUpdate, [&](TfrmSortamentWizard* f, TkxWizardForm* w) {
-        GoTo(w, 2);
-        reftest::OnShow<TfrmSortamentPropDefSelect> select([&](TfrmSortamentPropDefSelect* s) {
-            s->Locate(grade);
-            s->ActionSelect->trigger();
-        });
-        f->btnInsertSortamentPropDef->click();
-        w->ActionOK->trigger();
-    });
+    osys::Object* result = Run(sortament, wmUpdate, AddingSize(grade));
     EXPECT_EQ(result, sortament);
     EXPECT_EQ(count(linked), 1);
     EXPECT_EQ(count(values), rows.size());
