@@ -3,6 +3,7 @@
 #include "platform/objectsystem/model/ModelLoader.h"
 
 #include <QDir>
+#include <stdexcept>
 
 // The resources of a static library are linked in only when something names them.
 static void InitBusinessClassesResources() {
@@ -22,4 +23,13 @@ std::shared_ptr<const osys::Model> LoadBusinessClassesModel() {
     static const std::shared_ptr<const osys::Model> model =
         osys::ModelLoader::loadFiles(BusinessClassesModelFiles());
     return model;
+}
+
+int StoredTextWidth(const QString& className, const QString& member) {
+    const osys::ClassInfo* cls = LoadBusinessClassesModel()->findClass(className);
+    const osys::MemberInfo* m = cls ? cls->findMember(member) : nullptr;
+    if (!m)
+        throw std::logic_error(
+            QStringLiteral("no member %1.%2 in the model").arg(className, member).toStdString());
+    return m->textWidth();
 }

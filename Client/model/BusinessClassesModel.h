@@ -20,3 +20,9 @@ QStringList BusinessClassesModelFiles();
 // The model, loaded and checked on first use, then shared. Throws osys::ModelError when the files
 // do not form a valid model.
 std::shared_ptr<const osys::Model> LoadBusinessClassesModel();
+
+// The characters the column of a stored text member holds, as the model declares them (0 for a text
+// without a bound). Edit fields and cut texts take their limit from here, so that nothing the user may
+// enter is refused by the save for its length. Throws std::logic_error for a class or member the model
+// does not have.
+int StoredTextWidth(const QString& className, const QString& member);

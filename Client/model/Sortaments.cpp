@@ -206,7 +206,7 @@ void TSortamentEx::DeriveDerivedName(osys::DeriveContext& ctx) {
           "sortamentMaterial.sortament.shape.name", "sortamentMaterial.material.name",
           "sortamentMaterial.material.gost_Mat.gost.name", "code"})
         ctx.subscribePath(QString::fromUtf8(path));
-    ctx.setValue(osys::Value::string(BuildDesignation(this, DesignationMode)));
+    ctx.setValue(osys::Value::string(BuildInstanceName(this)));
 }
 
 void TSortamentEx::DeriveDerivedOrder(osys::DeriveContext& ctx) {
@@ -245,11 +245,10 @@ bool TPropHavingObject::EnsureValidDesignation() {
         return designation != UnformedDesignation();
     }
     if (auto* instance = osys::codeCast<TSortamentEx>(this)) {
-        // An empty or unformed designation never replaces the name; the caller learns from the answer
-        // that the designation is too long to be formed.
-        const QString designation = BuildDesignation(this, DesignationMode);
-        StoreInstanceName(instance, designation);
-        return designation != UnformedDesignation();
+        // A designation longer than the name column is cut to it, so an instance's name always follows
+        // its designation; an empty one, or that of a pattern not set up, never replaces the name.
+        StoreInstanceName(instance, BuildInstanceName(instance));
+        return true;
     }
     return true;
 }

@@ -3,8 +3,10 @@
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/LockWindows.h"
+#include "Client/ui/StoredTextField.h"
 
 void InstallLayerSlots() {
+    InstallStoredTextCaptions();
     InstallCommonUtilsDataModule();
     InstallLockWindows();
     InstallEditorDispatch();

@@ -6,6 +6,7 @@
 #include "Client/base/ShellUtils.h"
 #include "Client/base/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/StoredTextField.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -42,6 +43,9 @@ TfrmSetupTools::TfrmSetupTools(QWidget* parent) : TObjectSpaceForm(parent) {
     edProgram = NamedEdit("edProgram", this);
     edWorkDir = NamedEdit("edWorkDir", this);
     edParams = NamedEdit("edParams", this);
+    for (auto [edit, member] : {std::pair{edCaption, "caption"}, std::pair{edProgram, "executable"},
+                                std::pair{edWorkDir, "workDir"}, std::pair{edParams, "params"}})
+        LimitToStoredText(edit, {TExternalTool::ClassName, member});
     btnProgram = new QToolButton(this);
     btnProgram->setObjectName(QStringLiteral("btnProgram"));
     btnProgram->setText(QStringLiteral("..."));

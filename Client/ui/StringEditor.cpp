@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 TfrmStringEditor::TfrmStringEditor(quint8 tag, bool allowEmpty, TStringEditorValidator validator,
-                                   QWidget* parent)
+                                   TStoredText stored, QWidget* parent)
     : TOneLineDialog(parent), LabelParam(new QLabel(this)), edValue(Field), tag_(tag),
       allowEmpty_(allowEmpty), validator_(std::move(validator)) {
     setObjectName(QStringLiteral("frmStringEditor"));
@@ -16,6 +16,7 @@ TfrmStringEditor::TfrmStringEditor(quint8 tag, bool allowEmpty, TStringEditorVal
     LabelParam->setObjectName(QStringLiteral("LabelParam"));
     edValue->setObjectName(QStringLiteral("edValue"));
     edValue->setMaxLength(255);
+    LimitToStoredText(edValue, stored);
     SetHelpContext(301);
     Arrange({LabelParam});
     LabelParam->setBuddy(edValue);
@@ -46,8 +47,8 @@ void TfrmStringEditor::Confirm() {
 }
 
 bool ShowStringEditor(quint8 tag, const QString& label, QString& text, bool allowEmpty,
-                      TStringEditorValidator validator) {
-    TfrmStringEditor dialog(tag, allowEmpty, std::move(validator));
+                      TStringEditorValidator validator, TStoredText stored) {
+    TfrmStringEditor dialog(tag, allowEmpty, std::move(validator), stored);
     dialog.LabelParam->setText(label);
     dialog.edValue->setText(text);
     dialog.edValue->selectAll();

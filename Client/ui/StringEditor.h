@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Client/ui/EditString.h"
+#include "Client/ui/StoredTextField.h"
 
 #include <functional>
 
@@ -11,7 +12,8 @@ using TStringEditorValidator = std::function<void(quint8 tag, const QString& tex
 class TfrmStringEditor : public TOneLineDialog {
     Q_OBJECT
 public:
-    TfrmStringEditor(quint8 tag, bool allowEmpty, TStringEditorValidator validator,
+    // A field bound to a stored text takes its column's width as its limit; any other 255 characters.
+    TfrmStringEditor(quint8 tag, bool allowEmpty, TStringEditorValidator validator, TStoredText stored = {},
                      QWidget* parent = nullptr);
 
     QLabel* LabelParam;
@@ -28,6 +30,7 @@ private:
 
 // Shows the dialog with the text in the field. On OK the validator sees the trimmed text; an error it
 // reports is shown as a warning and the dialog stays open. Answers whether the text was accepted;
-// only then is the text replaced by the field's trimmed text.
+// only then is the text replaced by the field's trimmed text. A text of a stored member is limited to
+// the member's column.
 bool ShowStringEditor(quint8 tag, const QString& label, QString& text, bool allowEmpty,
-                      TStringEditorValidator validator = {});
+                      TStringEditorValidator validator = {}, TStoredText stored = {});

@@ -13,6 +13,7 @@
 #include "Client/model/DescriptionServices.h"
 #include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/StoredTextField.h"
 #include "Client/ui/TypoSizeRoutines.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 
@@ -106,7 +107,7 @@ TfrmCloneObject::TfrmCloneObject(QWidget* parent) : TObjectSpaceForm(parent) {
     lblName = new QLabel(LocalizeString(QStringLiteral("Наименование нового объекта")), this);
     edName = new QLineEdit(this);
     edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(255);
+    LimitToStoredText(edName, {TNameAbleObject::ClassName, "name"});
     lblName->setBuddy(edName);
     layout->addWidget(lblName);
     layout->addWidget(edName);

@@ -8,6 +8,7 @@
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/StoredTextField.h"
 #include "platform/objectsystem/core/Errors.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
@@ -70,7 +71,7 @@ TfrmPropDefFilterEditor::TfrmPropDefFilterEditor(QWidget* parent) : TManagedForm
     root->addWidget(new QLabel(QStringLiteral("Наименование"), this));
     edName = new QLineEdit(this);
     edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(255);
+    LimitToStoredText(edName, {TPropDefFilter::ClassName, "name"});
     root->addWidget(edName);
     const std::vector<QPushButton*> buttons = AddButtonRow(
         root, this, {{"btnOK", QStringLiteral("O&K")}, {"btnCancel", QStringLiteral("О&тмена")}});

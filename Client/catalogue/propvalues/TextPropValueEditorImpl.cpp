@@ -2,6 +2,7 @@
 
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/FieldButtons.h"
+#include "Client/ui/StoredTextField.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -16,6 +17,7 @@ TfrmTextPropValueEditor::TfrmTextPropValueEditor(QWidget* parent) : TfrmCustomPr
     auto* layout = new QVBoxLayout(this);
     edText = new QLineEdit(this);
     edText->setObjectName(QStringLiteral("edText"));
+    LimitToStoredText(edText, {TPropValue::ClassName, "textValue"});
     layout->addWidget(edText);
     layout->addStretch(1);
     connect(edText, &QLineEdit::textChanged, this, [this] { NotifyChange(); });

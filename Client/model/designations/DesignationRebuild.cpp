@@ -12,9 +12,6 @@
 
 namespace {
 
-// The length of the NAME column of SORTAMENTEX.
-constexpr int NameColumnLength = 255;
-
 const QString UpdateNameSql = QStringLiteral("UPDATE SORTAMENTEX SET NAME=:NAME WHERE BOLD_ID=:BOLD_ID");
 
 // Walks a queue by index up to the count it had at the start; one that shrank meanwhile ends the
@@ -206,11 +203,11 @@ void TRenameSortamentExList::RenameItem(int index) {
         return;
     // An item never stops the run: a failure is counted and told once after it.
     try {
-        // A designation that is not formed never replaces a name.
-        const QString derived = instance->GetDerivedName();
-        if (derived.isEmpty() || (!IsFormedDesignation(derived) && !instance->GetName().isEmpty()))
+        // A designation that is not formed never replaces a name; one longer than the name column comes
+        // cut to it.
+        const QString name = instance->GetDerivedName();
+        if (name.isEmpty() || (!IsFormedDesignation(name) && !instance->GetName().isEmpty()))
             return;
-        const QString name = derived.left(NameColumnLength);
         if (name == instance->GetName())
             return;
         if (!forced_ || instance->isDirty()) {

@@ -2,6 +2,7 @@
 
 #include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/BusinessClassesModel.h"
 #include "Client/model/values/ValueTexts.h"
 
 #include <QFont>
@@ -401,7 +402,10 @@ QString BuildDesignationPart(TBusinessClassesRoot* object, const std::vector<TFi
     return out;
 }
 
-QString BuildDesignation(TPropHavingObject* object, TDesignationFlags flags) {
+namespace {
+
+// The designation whatever its length.
+QString wholeDesignation(TPropHavingObject* object, TDesignationFlags flags) {
     TDesignationPattern* pattern = object ? object->GetDerivedDesignationPattern() : nullptr;
     if (!pattern)
         return {};
@@ -413,10 +417,38 @@ QString BuildDesignation(TPropHavingObject* object, TDesignationFlags flags) {
         else if ((flags & 0xFF) == dmPlain)
             out += QLatin1Char(' ') + a.upper + QLatin1Char('/') + a.lower + QLatin1Char(' ');
     }
-    out = (out + a.right).trimmed();
+    return (out + a.right).trimmed();
+}
+
+} // namespace
+
+QString BuildDesignation(TPropHavingObject* object, TDesignationFlags flags) {
+    QString out = wholeDesignation(object, flags);
     if (out.size() > 255)
         return UnformedDesignation();
     return out;
+}
+
+namespace {
+
+// The first characters of a text that the instance's name column holds, counted as the column counts
+// them: a letter outside the basic plane is one, and never halved.
+QString cutToNameColumn(QString text) {
+    static const int width =
+        StoredTextWidth(QString::fromUtf8(TSortamentEx::ClassName), QStringLiteral("name"));
+    if (width > 0 && osys::charCount(text) > width) {
+        qsizetype end = 0;
+        for (int n = 0; n < width && end < text.size(); ++n)
+            end += text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+        text.truncate(end);
+    }
+    return text;
+}
+
+} // namespace
+
+QString BuildInstanceName(TSortamentEx* instance) {
+    return cutToNameColumn(wholeDesignation(instance, DesignationMode));
 }
 
 QString UnformedDesignation() {
@@ -438,8 +470,7 @@ bool StoreInstanceName(TSortamentEx* instance, const QString& designation) {
     const bool formed = IsFormedDesignation(designation);
     if ((!formed && !instance->GetName().isEmpty()) || designation.isEmpty())
         return false;
-    // The name column holds 255 characters.
-    const QString name = designation.left(255);
+    const QString name = cutToNameColumn(designation);
     if (name != instance->GetName())
         instance->SetName(name);
     return formed;

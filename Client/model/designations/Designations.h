@@ -90,6 +90,10 @@ QString UnsetPatternText();
 // Whether a built designation may be stored over a name or a typo-size text: it is neither empty (no
 // pattern, or one that gives no text), nor the unformed mark, nor the text of a pattern not set up.
 bool IsFormedDesignation(const QString& designation);
+// An instance's name: its designation in the model's form, however long, cut to the first characters
+// its name column holds (the mark of an unformed designation never comes of its length); empty without
+// a pattern.
+QString BuildInstanceName(TSortamentEx* instance);
 // Stores a built designation as the instance's name, cut to the column. One that is not formed never
 // replaces a name (an instance without a name takes the mark, not an empty text). Answers whether a
 // formed designation is the name now.

@@ -5,6 +5,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/FieldButtons.h"
+#include "Client/ui/StoredTextField.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -130,10 +131,10 @@ QLabel* TfrmCodificationWizard::AddLabel(const QString& caption, QWidget* buddy)
     return label;
 }
 
-QLineEdit* TfrmCodificationWizard::AddEdit(const QString& caption, const QString& name, int maxLength) {
+QLineEdit* TfrmCodificationWizard::AddEdit(const QString& caption, const QString& name, TStoredText stored) {
     auto* edit = new QLineEdit(pnMain);
     edit->setObjectName(name);
-    edit->setMaxLength(maxLength);
+    LimitToStoredText(edit, stored);
     AddLabel(caption, edit);
     fields_->addWidget(edit);
     connect(edit, &QLineEdit::textChanged, this, [this] { FieldChanged(); });
@@ -145,7 +146,8 @@ QLineEdit* TfrmCodificationWizard::AddEdit(const QString& caption, const QString
 TfrmCodificationTemplateWizard::TfrmCodificationTemplateWizard(QWidget* parent)
     : TfrmCodificationWizard(QStringLiteral("frmCodificationTemplateWizard"),
                              QStringLiteral("Новый шаблон кодификации"), QSize(350, 340), parent) {
-    edName = AddEdit(QStringLiteral("Наименование"), QStringLiteral("edName"), 255);
+    edName = AddEdit(QStringLiteral("Наименование"), QStringLiteral("edName"),
+                     {TCodificationTemplate::ClassName, "name"});
 }
 
 void TfrmCodificationTemplateWizard::Setup() {
@@ -177,7 +179,8 @@ bool TfrmCodificationTemplateWizard::Apply() {
 TfrmCodificationAttributeWizard::TfrmCodificationAttributeWizard(QWidget* parent)
     : TfrmCodificationWizard(QStringLiteral("frmCodificationAttributeWizard"),
                              QStringLiteral("Новый атрибут кодификации"), QSize(350, 340), parent) {
-    edName = AddEdit(QStringLiteral("Наименование"), QStringLiteral("edName"), 255);
+    edName = AddEdit(QStringLiteral("Наименование"), QStringLiteral("edName"),
+                     {TCodificationAttribute::ClassName, "name"});
     cbTopic = new QComboBox(pnMain);
     cbTopic->setObjectName(QStringLiteral("cbTopic"));
     AddLabel(QStringLiteral("Тема кодификации"), cbTopic);
@@ -229,7 +232,8 @@ bool TfrmCodificationAttributeWizard::Apply() {
 TfrmCodificationTableWizard::TfrmCodificationTableWizard(QWidget* parent)
     : TfrmCodificationWizard(QStringLiteral("frmCodificationTableWizard"),
                              QStringLiteral("Новая таблица кодификации"), QSize(350, 340), parent) {
-    edName = AddEdit(QStringLiteral("Наименование"), QStringLiteral("edName"), 255);
+    edName = AddEdit(QStringLiteral("Наименование"), QStringLiteral("edName"),
+                     {TCodificationTable::ClassName, "name"});
     seCodeSize = new QSpinBox(pnMain);
     seCodeSize->setObjectName(QStringLiteral("seCodeSize"));
     seCodeSize->setRange(1, 50);
@@ -419,8 +423,10 @@ bool TfrmCodificationTemplateItemWizard::Apply() {
 TfrmCodificationGroupWizard::TfrmCodificationGroupWizard(QWidget* parent)
     : TfrmCodificationWizard(QStringLiteral("frmCodificationGroupWizard"),
                              QStringLiteral("Новая группа кодификации"), QSize(370, 340), parent) {
-    edName = AddEdit(QStringLiteral("Наименование"), QStringLiteral("edName"), 255);
-    edCode = AddEdit(QStringLiteral("Код"), QStringLiteral("edCode"), 50);
+    edName = AddEdit(QStringLiteral("Наименование"), QStringLiteral("edName"),
+                     {TCodificationGroup::ClassName, "name"});
+    edCode =
+        AddEdit(QStringLiteral("Код"), QStringLiteral("edCode"), {TCodificationGroup::ClassName, "code"});
     cbRoot = new QCheckBox(QStringLiteral("Корневая группа"), pnMain);
     cbRoot->setObjectName(QStringLiteral("cbRoot"));
     Fields()->addWidget(cbRoot);

@@ -5,6 +5,7 @@
 
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/reference/wizard/qorWizard.h"
+#include "Client/ui/StoredTextField.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h" // the wizard window the driver's pointers name
 
 #include <QPointer>
@@ -61,7 +62,7 @@ protected:
     // A field changed: the wizard checks completeness again.
     void FieldChanged();
     bool Editable() const;
-    QLineEdit* AddEdit(const QString& caption, const QString& name, int maxLength);
+    QLineEdit* AddEdit(const QString& caption, const QString& name, TStoredText stored);
     QLabel* AddLabel(const QString& caption, QWidget* buddy);
     QVBoxLayout* Fields() const { return fields_; }
 

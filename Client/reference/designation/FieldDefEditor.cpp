@@ -11,6 +11,7 @@
 #include "Client/model/values/ValueTexts.h"
 #include "Client/reference/designation/DesignationPatternEditor.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/StoredTextField.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -181,7 +182,7 @@ void TfrmFieldDefEditor::Build() {
     auto* textLayout = new QVBoxLayout(textPage);
     textLayout->addWidget(new QLabel(LocalizeString(QStringLiteral("Значение")), textPage));
     edText_ = new QLineEdit(textPage);
-    edText_->setMaxLength(kTextLimit);
+    LimitToStoredText(edText_, {TFieldDef::ClassName, "expression"});
     textLayout->addWidget(edText_);
     textLayout->addStretch();
     pages_->addWidget(textPage);
@@ -193,7 +194,7 @@ void TfrmFieldDefEditor::Build() {
     gbPrefix_ = new QGroupBox(LocalizeString(QStringLiteral("Префикс")), this);
     auto* prefixLayout = new QHBoxLayout(gbPrefix_);
     edPrefix_ = new QLineEdit(gbPrefix_);
-    edPrefix_->setMaxLength(kPrefixLimit);
+    LimitToStoredText(edPrefix_, {TFieldDef::ClassName, "prefix"});
     cbBlank_ = new QCheckBox(LocalizeString(QStringLiteral("Пробе&л")), gbPrefix_);
     prefixLayout->addWidget(edPrefix_, 1);
     prefixLayout->addWidget(cbBlank_);

@@ -22,6 +22,7 @@
 #include "Client/ui/FieldButtons.h"
 #include "Client/ui/ObjectReport.h"
 #include "Client/ui/PickerTools.h"
+#include "Client/ui/StoredTextField.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/kxSearchBox.h"
 #include "Client/ui/wizard/SummaryPage.h"
@@ -52,7 +53,6 @@ const char* const kDuplicate =
 const char* const kAddToOthers = "Добавить документ в другие разделы?";
 // The rights-table row of designation patterns.
 constexpr int kPatternRightsRow = 20;
-constexpr int kFieldLength = 255;
 // Summary, properties, description.
 constexpr int kDocumFlags = wfSummary | wfProperties | wfDescription;
 
@@ -259,15 +259,15 @@ void TfrmDocumWizard::BuildPages() {
     pnName = new QWidget(this);
     pnName->setObjectName(QStringLiteral("pnName"));
     auto* nameLayout = new QFormLayout(pnName);
-    auto edit = [this](const char* name) {
+    auto edit = [this](const char* name, const char* member) {
         auto* e = new QLineEdit(pnName);
         e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(kFieldLength);
+        LimitToStoredText(e, {TGOST::ClassName, member});
         return e;
     };
-    edName = edit("edName");
-    edTitle = edit("edTitle");
-    edURL = edit("edURL");
+    edName = edit("edName", "name");
+    edTitle = edit("edTitle", "title");
+    edURL = edit("edURL", "url");
     btnURL = new QToolButton(pnName);
     btnURL->setObjectName(QStringLiteral("btnURL"));
     btnURL->setText(QStringLiteral("..."));

@@ -12,6 +12,7 @@
 #include "Client/reference/wizard/CommonWizardPages.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/ObjectReport.h"
+#include "Client/ui/StoredTextField.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "platform/objectsystem/handles/Handles.h"
@@ -196,6 +197,7 @@ TfrmSortamentExWizard::TfrmSortamentExWizard() : kxWizard(this) {
     auto* codeLabel = new QLabel(QStringLiteral("Код"), pnCode);
     edCode = new QLineEdit(pnCode);
     edCode->setObjectName(QStringLiteral("edCode"));
+    LimitToStoredText(edCode, {TSortamentEx::ClassName, "code"});
     codeLabel->setBuddy(edCode);
     btnUnlink = new QToolButton(pnCode);
     btnUnlink->setObjectName(QStringLiteral("btnUnlink"));
@@ -339,13 +341,9 @@ void TfrmSortamentExWizard::BindDriver(TqorWizard* driver) {
             kxWizard.UpdateStep();
             return;
         }
-        if (instance && !instance->EnsureValidDesignation()) {
-            ShowError(QStringLiteral("Не сформировано обозначение экземпляра сортамента.\n"
-                                     "Превышена допустимая длина обозначения."));
-            value = false;
-            kxWizard.Steps().SetCurrentIndex(stDesignation);
-            kxWizard.UpdateStep();
-        }
+        // A designation longer than the name column gives the name its first characters.
+        if (instance)
+            instance->EnsureValidDesignation();
     };
     TkxWizardNotifyEvent checkSum = kxWizard.OnGetCheckSum;
     kxWizard.OnGetCheckSum = [this, checkSum](TkxCustomWizard* w) {

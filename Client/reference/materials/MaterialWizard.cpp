@@ -12,6 +12,7 @@
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
 #include "Client/ui/FieldButtons.h"
 #include "Client/ui/ObjectReport.h"
+#include "Client/ui/StoredTextField.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -38,8 +39,6 @@ const char* const kDeleteOne = "Удалить материал-замените
 const char* const kDeleteMany = "Удалить выбранные материалы-заменители (%d шт.)?";
 // Summary, properties, description, suppliers (and the name-list bit the driver does not use here).
 constexpr int kMaterialFlags = 158;
-constexpr int kNameLength = 255;
-constexpr int kCodeLength = 50;
 
 const TWizardSizeLimits kLimits{{500, 400}, {500, 400}, {550, 465}, {550, 440}};
 
@@ -177,7 +176,7 @@ void TfrmMaterialWizard::BuildPages() {
     auto* form = new QFormLayout(pnName);
     edName = new QLineEdit(pnName);
     edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(kNameLength);
+    LimitToStoredText(edName, {TMaterial::ClassName, "name"});
     lbPartOf = new QLabel(pnName);
     lbPartOf->setObjectName(QStringLiteral("lbPartOf"));
     lbPartOf->setTextFormat(Qt::PlainText);
@@ -194,7 +193,7 @@ void TfrmMaterialWizard::BuildPages() {
     documRow->addWidget(btnInformDocum);
     edCode = new QLineEdit(pnName);
     edCode->setObjectName(QStringLiteral("edCode"));
-    edCode->setMaxLength(kCodeLength);
+    LimitToStoredText(edCode, {TMaterial::ClassName, "code"});
     btnUnlinkCode = toolButton("btnUnlinkCode", "X", "Удалить связь с кодификатором", pnName);
     btnInformCode = toolButton("btnInformCode", "?", "Подробнее", pnName);
     auto* codeRow = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/FieldButtons.h"
+#include "Client/ui/StoredTextField.h"
 #include "Client/ui/wizard/WizardSlots.h"
 #include "platform/objectsystem/handles/Handles.h"
 
@@ -46,7 +47,7 @@ TfrmEnumItemEditor::TfrmEnumItemEditor(TkxWizardMode mode, TPropDef* def, TPropD
     auto* form = new QFormLayout;
     edName = new QLineEdit(this);
     edName->setObjectName(set_ ? QStringLiteral("edCode") : QStringLiteral("edValue"));
-    edName->setMaxLength(set_ ? 8 : 80);
+    LimitToStoredText(edName, {TPropDefEnumItem::ClassName, set_ ? "code" : "itemValue"});
     form->addRow(LocalizeString(set_ ? QStringLiteral("Код") : QStringLiteral("Значение")), edName);
     layout->addLayout(form);
     memoDescription = new QPlainTextEdit(this);

@@ -10,6 +10,7 @@
 #include "Client/reference/propdefs/MeasurementSelect.h"
 #include "Client/ui/FieldButtons.h"
 #include "Client/ui/ObjectReport.h"
+#include "Client/ui/StoredTextField.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/qorWizardFormImpl.h"
@@ -194,10 +195,10 @@ TfrmPropDefWizard::TfrmPropDefWizard(QWidget* parent) : TObjectSpaceForm(parent)
     auto* nameLayout = new QFormLayout(pnName);
     edName = new QLineEdit(pnName);
     edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(255);
+    LimitToStoredText(edName, {TPropDef::ClassName, "name"});
     edCode = new QLineEdit(pnName);
     edCode->setObjectName(QStringLiteral("edCode"));
-    edCode->setMaxLength(kCodeLength);
+    LimitToStoredText(edCode, {TPropDef::ClassName, "code"});
     edPartOf = new QLabel(pnName);
     edPartOf->setObjectName(QStringLiteral("edPartOf"));
     edPartOf->setTextFormat(Qt::PlainText);

@@ -20,6 +20,7 @@
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
 #include "Client/ui/FieldButtons.h"
 #include "Client/ui/ObjectReport.h"
+#include "Client/ui/StoredTextField.h"
 #include "Client/ui/TypoSizeRoutines.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
@@ -58,7 +59,6 @@ const char* const kPairs =
     "sortamentMaterial->select(varSwitchAbility or material.abilited)->orderby(material.name)";
 // Summary, properties, description, name list.
 constexpr int kSortamentFlags = 46;
-constexpr int kNameLength = 255;
 constexpr int kMemberLength = 50;
 constexpr int kPairsStep = 3;
 // The width of the button at the right end of a button cell.
@@ -270,22 +270,9 @@ void TAddPropValuesIndicator::ExecuteItem(int index, bool&) {
         value->SetFormatType(format);
 }
 
-namespace {
-
-// A failed write is shown; the changes stay in memory, dirty, for the next save.
-void SaveShowingErrors(TObjectSpace* space) {
-    TUndoManager* undo = space ? space->UndoManager() : nullptr;
-    if (undo)
-        ShowErrorsOf([undo] { undo->SaveChanges(0); });
-}
-
-} // namespace
-
-void SynchronizeTypoSizeValues(TObjectSpace* space, TSortament* sortament,
-                               const std::vector<TPropDef*>& remembered) {
+void SynchronizeTypoSizeValues(TSortament* sortament, const std::vector<TPropDef*>& remembered) {
     if (!sortament || sortament->isDeleted())
         return;
-    const auto save = [space] { SaveShowingErrors(space); };
     std::vector<TPropDef*> current;
     for (TPropDef* def : sortament->GetPropDef())
         current.push_back(def);
@@ -297,14 +284,12 @@ void SynchronizeTypoSizeValues(TObjectSpace* space, TSortament* sortament,
             continue;
         TDeletePropValuesIndicator job(sortament, def);
         ExecuteIndicator(job);
-        save();
     }
     for (TPropDef* def : current) {
         if (contains(remembered, def))
             continue;
         TAddPropValuesIndicator job(sortament, def);
         ExecuteIndicator(job);
-        save();
     }
 }
 
@@ -388,7 +373,7 @@ void TfrmSortamentWizard::BuildPages() {
     edName->setObjectName(QStringLiteral("edName"));
     edName->setEditable(true);
     edName->setInsertPolicy(QComboBox::NoInsert);
-    edName->lineEdit()->setMaxLength(kNameLength);
+    LimitToStoredText(edName, {TSortament::ClassName, "name"});
     lbPartOf = new QLabel(pnName);
     lbPartOf->setObjectName(QStringLiteral("lbPartOf"));
     lbPartOf->setTextFormat(Qt::PlainText);
@@ -658,8 +643,15 @@ void TfrmSortamentWizard::BindDriver(TqorWizard* driver) {
         if (!value.toBool())
             return;
         TSortament* sortament = Sortament();
+        if (!sortament || (w->Mode() != wmInsert && w->Mode() != wmUpdate))
+            return;
+        // The rows follow the defining sizes in the run's own block: written with the sortament, or
+        // taken back with it when the database refuses either, so that no row is left without a size
+        // the sortament has. A pattern nobody set up yet designates the rows by the sizes just chosen.
+        MakeDefaultDesignationPattern(sortament);
+        SynchronizeTypoSizeValues(sortament, run_ ? run_->PropDefs : std::vector<TPropDef*>{});
         auto* shapeAtStart = run_ ? run_->ShapeAtStart : nullptr;
-        if (w->Mode() != wmUpdate || !sortament || !shapeAtStart || sortament->GetShape() == shapeAtStart)
+        if (w->Mode() != wmUpdate || !shapeAtStart || sortament->GetShape() == shapeAtStart)
             return;
         // The instances lose the codification codes built from the old shape (compared by identity).
         std::vector<osys::Object*> codes;
@@ -1304,13 +1296,6 @@ osys::Object* ShowSortamentWizard(TObjectSpace* space, osys::Object* object, con
         dynamic_cast<TSortament*>(ShowObjectWizard(space, inserting ? nullptr : object, record, e));
     if (!result || result->isDeleted())
         return result;
-    if (mode == wmInsert || mode == wmUpdate) {
-        // A pattern nobody set up yet designates the typo-sizes by the defining sizes just chosen; it is
-        // written at once, with the rows' designations the save builds again from it.
-        if (MakeDefaultDesignationPattern(result))
-            SaveShowingErrors(space);
-        SynchronizeTypoSizeValues(space, result, run.PropDefs);
-    }
     // The editor writes what is pending before it opens: a failure is shown, not raised into the caller.
     if (mode == wmInsert || (mode == wmUpdate && DefiningSizesHash(result) != run.DefiningSizesHash))
         ShowErrorsOf([space, result] { ShowTypoSizesEditor(space, result, nullptr, true); });

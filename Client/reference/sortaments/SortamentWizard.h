@@ -97,10 +97,9 @@ public:
 
 // Brings the rows' values in step with the sortament's definitions against the list remembered before
 // the run: values of removed definitions go, added ones get an empty value on every row that has none
-// (the designation rebuild of a save may have made it). The object space saves after each definition;
-// a failing save is shown and the values stay in memory.
-void SynchronizeTypoSizeValues(TObjectSpace* space, TSortament* sortament,
-                               const std::vector<TPropDef*>& remembered);
+// (the designation rebuild of a save may have made it). Writes nothing: the wizard runs it at OK, inside
+// its block, whose write takes the rows' values with the sizes or refuses them all together.
+void SynchronizeTypoSizeValues(TSortament* sortament, const std::vector<TPropDef*>& remembered);
 
 // What one run remembers before the window opens and reads after it closes.
 struct TSortamentWizardRun {

@@ -317,7 +317,7 @@ void TfrmTypoSizeValueEditor::EditLine() {
         }
     } else if (line == row_) {
         QString text = row_->GetHidden();
-        if (ShowStringEditor(0, AuxiliaryLineName(), text, true))
+        if (ShowStringEditor(0, AuxiliaryLineName(), text, true, {}, {TTypoSizeValue::ClassName, "hidden"}))
             row_->SetHidden(text);
     }
     Rebuild();

@@ -8,6 +8,7 @@
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/FieldButtons.h"
 #include "Client/ui/ObjectReport.h"
+#include "Client/ui/StoredTextField.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
@@ -58,7 +59,7 @@ TfrmGroupWizard::TfrmGroupWizard(QWidget* parent) : TObjectSpaceForm(parent) {
     lbName->setObjectName(QStringLiteral("lbName"));
     edName = new QLineEdit(pnName);
     edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(255);
+    LimitToStoredText(edName, {TNameAbleObject::ClassName, "name"});
     lbName->setBuddy(edName);
     nameLayout->addWidget(lbName);
     nameLayout->addWidget(edName);

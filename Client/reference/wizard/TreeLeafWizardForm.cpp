@@ -1,6 +1,7 @@
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
 
 #include "Client/base/Localization.h"
+#include "Client/ui/StoredTextField.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 
 #include <QComboBox>
@@ -50,11 +51,11 @@ TfrmTreeLeafWizard::TfrmTreeLeafWizard(const QString& objectName, const QString&
         auto* combo = new QComboBox(pnMain);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->lineEdit()->setMaxLength(255);
+        LimitToStoredText(combo, {TNameAbleObject::ClassName, "name"});
         edName = combo;
     } else {
         auto* edit = new QLineEdit(pnMain);
-        edit->setMaxLength(255);
+        LimitToStoredText(edit, {TNameAbleObject::ClassName, "name"});
         edName = edit;
     }
     edName->setObjectName(QStringLiteral("edName"));

@@ -19,7 +19,8 @@ namespace {
 class TfrmAdminElementEditor : public TfrmNameDescriptionEditor {
 public:
     TfrmAdminElementEditor(QWidget* owner, TAdmElement* element, int mode)
-        : TfrmNameDescriptionEditor(owner, FindObjectSpace(element)), element_(element) {
+        : TfrmNameDescriptionEditor(owner, FindObjectSpace(element), {TAdmElement::ClassName, "name"}),
+          element_(element) {
         setObjectName(QStringLiteral("frmAdminElementEditor"));
         lblName->setText(dynamic_cast<TAdmCategoryGroup*>(element)
                              ? QStringLiteral("Наименование группы категорий")

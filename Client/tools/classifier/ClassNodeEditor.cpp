@@ -33,7 +33,7 @@ bool RootGroupCreatable(TObjectSpace* space) {
 
 TfrmClassNodeEditor::TfrmClassNodeEditor(QWidget* owner, TObjectSpace* space, TClassificationNode* node,
                                          int mode)
-    : TfrmNameDescriptionEditor(owner, space), node_(node) {
+    : TfrmNameDescriptionEditor(owner, space, {TClassificationNode::ClassName, "name"}), node_(node) {
     setObjectName(QStringLiteral("frmClassNodeEditor"));
     lblName->setText(QStringLiteral("Наименование"));
     chkRoot = new QCheckBox(QStringLiteral("Корне&вая группа"), this);

@@ -325,7 +325,8 @@ TCodificationAttributeItem* TCodificationAttributeItemEditor::Execute() {
                                            [this, except](quint8, const QString& value, QString& error) {
                                                error =
                                                    CodificationAttributeValueError(attribute_, except, value);
-                                           });
+                                           },
+                                           {TCodificationAttributeItem::ClassName, "itemValue"});
     if (!accepted)
         return nullptr;
     if (mode_ == 1) {

@@ -20,13 +20,14 @@ namespace {
 constexpr int kNameMaximum = 255;
 }
 
-TfrmNameDescriptionEditor::TfrmNameDescriptionEditor(QWidget* owner, TObjectSpace* space)
+TfrmNameDescriptionEditor::TfrmNameDescriptionEditor(QWidget* owner, TObjectSpace* space, TStoredText name)
     : TManagedForm(owner) {
     setObjectName(QStringLiteral("frmNameDescriptionEditor"));
     auto* layout = new QVBoxLayout(this);
     lblName = new QLabel(this);
     edName = new QLineEdit(this);
     edName->setObjectName(QStringLiteral("edName"));
+    LimitToStoredText(edName, name);
     lblName->setBuddy(edName);
     layout->addWidget(lblName);
     layout->addWidget(edName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Client/base/CustomApplication.h"
+#include "Client/ui/StoredTextField.h"
 
 #include <memory>
 
@@ -24,7 +25,8 @@ class SystemHandle;
 class TfrmNameDescriptionEditor : public TManagedForm {
     Q_OBJECT
 public:
-    TfrmNameDescriptionEditor(QWidget* owner, TObjectSpace* space);
+    // The name field holds the stored name given.
+    TfrmNameDescriptionEditor(QWidget* owner, TObjectSpace* space, TStoredText name);
     ~TfrmNameDescriptionEditor() override;
 
     // Shows the object's name and description in a mode; call before the window shows.

@@ -119,7 +119,7 @@ bool TDataDoctorActionSortamentExNames::Execute() {
             for (int i = 0; i < int(ids.size()); ++i) {
                 if (TSortamentEx* instance = objects[size_t(i)]) {
                     try {
-                        const QString designation = BuildDesignation(instance, DesignationMode);
+                        const QString designation = BuildInstanceName(instance);
                         if (!StoreInstanceName(instance, designation))
                             unformed.Add(instance, designation);
                     } catch (const std::exception& e) {

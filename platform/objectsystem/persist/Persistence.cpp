@@ -1088,6 +1088,28 @@ QHash<QString, qint32> Persistence::internalKeys(const ClassInfo* cls) {
     return out;
 }
 
+namespace {
+MemberCaptionSource& captionSource() {
+    static MemberCaptionSource source;
+    return source;
+}
+} // namespace
+
+void setMemberCaptionSource(MemberCaptionSource source) {
+    captionSource() = std::move(source);
+}
+
+QString tooLongValueMessage(const QString& className, const MemberInfo& member, int width) {
+    if (!captionSource())
+        return QStringLiteral("Значение %1.%2 длиннее %3 символов").arg(className, member.name).arg(width);
+    const QString caption = captionSource()(member);
+    if (caption.isEmpty())
+        return QStringLiteral("Изменения не сохранены: текст длиннее %1 символов.").arg(width);
+    return QStringLiteral("Изменения не сохранены: значение поля \"%1\" длиннее %2 символов.")
+        .arg(caption)
+        .arg(width);
+}
+
 QString readOnlySaveMessage() {
     return QStringLiteral("Изменения не могут быть сохранены: база данных доступна только для чтения.");
 }

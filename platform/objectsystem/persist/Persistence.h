@@ -181,6 +181,16 @@ private:
 // the check cannot even read counts as damaged. Other engines answer false.
 bool databaseFileDamaged(const QSqlDatabase& db, bool thorough = false);
 
+// Names a stored text member for the user, as the field that edits it is captioned; empty when no
+// field names it.
+using MemberCaptionSource = std::function<QString(const MemberInfo& member)>;
+// Installed by a program with windows, so that a text refused for its length is told by the caption of
+// its field rather than by the model's names; none (the default) keeps the model's names.
+void setMemberCaptionSource(MemberCaptionSource source);
+// The Russian text of a refused save of a text longer than its column: with a caption source, the
+// field's caption or, when no field names the member, the width alone; without, the class and member.
+QString tooLongValueMessage(const QString& className, const MemberInfo& member, int width);
+
 // The Russian text of a refused save of a read-only session.
 QString readOnlySaveMessage();
 // The Russian text of a refused save of a session whose database file is damaged.

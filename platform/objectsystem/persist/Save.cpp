@@ -151,12 +151,10 @@ void Persistence::saveWith(bool own) {
                 return;
             const QString& s = o->value(cm->memberOfColumn[size_t(j)]).asString();
             if (s.size() > c.length && charCount(s) > c.length)
-                throw SaveError(
-                    SaveError::Reason::InvalidValue,
-                    QStringLiteral("Значение %1.%2 длиннее %3 символов")
-                        .arg(o->classInfo()->name, o->memberInfo(cm->memberOfColumn[size_t(j)])->name)
-                        .arg(c.length),
-                    {}, {}, o);
+                throw SaveError(SaveError::Reason::InvalidValue,
+                                tooLongValueMessage(o->classInfo()->name,
+                                                    *o->memberInfo(cm->memberOfColumn[size_t(j)]), c.length),
+                                {}, {}, o);
         });
     };
     // A partly upgraded database: a column it lacks is left out where the value is empty; any other

@@ -2,7 +2,8 @@
 // program's catalogue window over a copy of the demo catalogue, "Свойства..." (the property-definition
 // manager), "Изменить" on the definition, the value step of its wizard, the value editor, and the
 // manager's OK that writes the change. The name is read back from the catalogue file, and the instance
-// pane showing the instance draws it at once.
+// pane showing the instance draws it at once. A sortament renamed in its wizard past what the name column
+// holds gives its instances the first 255 characters of their designations.
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
@@ -13,6 +14,7 @@
 #include "Client/reference/instances/SortamentExPane.h"
 #include "Client/reference/propdefs/EnumItemEditor.h"
 #include "Client/reference/propdefs/PropDefWizard.h"
+#include "Client/reference/sortaments/SortamentWizard.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
@@ -24,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -180,4 +183,39 @@ TEST_F(NamesFollowTheEnumerationTest, TheInstancePaneDrawsTheRenamedValueAtOnce)
     EXPECT_NE(drawnNow(), before) << "the row draws the same picture with the new name";
     EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == drawnNow(); }, 3000))
         << "the pane still shows the old designation";
+}
+
+// "Изменить объект..." (F4) on the instance's sortament, its name made 255 characters long (as long as the
+// field takes), "Готово": the instance's designation (the sortament's name, the typo-size, the category) no
+// longer fits the name column, and the stored name is its first 255 characters, not the old text.
+TEST_F(NamesFollowTheEnumerationTest, ASortamentRenamedPastTheColumnGivesTheFirst255Characters) {
+    TSortamentEx* instance = nullptr;
+    ASSERT_NE(InstanceWithACategory(instance), nullptr);
+    const qint32 id = instance->id();
+    TSortament* sortament = instance->GetSortament();
+    ASSERT_NE(sortament, nullptr);
+    const QString before = StoredName(id);
+    ASSERT_TRUE(before.startsWith(sortament->GetName() + QLatin1Char(' '))) << before.toStdString();
+    const QString tail = before.mid(sortament->GetName().size());
+    const QString name(255, QChar(0x0416));
+
+    ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(sortament), 0));
+    form->UpdateCommands();
+    QAction* command = form->Action(QStringLiteral("ActionUpdate"));
+    ASSERT_TRUE(command && command->isEnabled());
+    bool shown = false;
+    testsupport::WhenWizardShown(
+        [&](TkxWizardForm* wizard) {
+            auto* page = qobject_cast<TfrmSortamentWizard*>(wizard->Wizard()->parent());
+            ASSERT_NE(page, nullptr);
+            page->edName->setEditText(name);
+            wizard->ActionOK->trigger();
+        },
+        &shown);
+    command->trigger();
+    ASSERT_TRUE(shown);
+    QCoreApplication::processEvents();
+    ASSERT_GT((name + tail).size(), 255);
+    EXPECT_EQ(StoredName(id), (name + tail).left(255));
+    EXPECT_EQ(instance->GetName(), (name + tail).left(255));
 }

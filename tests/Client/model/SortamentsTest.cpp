@@ -202,24 +202,24 @@ TEST(Sortaments, InstanceNamesAndOrders) {
     s.c.fieldDef(p, 1, {})->SetPropDef(grade);
     EXPECT_EQ(s.instance->GetDerivedOrder(), QByteArray(12, char(0xFF)));
 
-    // A designation of 256 characters or more: the answer is false and the name stays; so it does
-    // for a pattern that gives no text (the answer is true: nothing is too long).
+    // A pattern that gives no text keeps the name.
     const QString stored = s.instance->GetName();
     ASSERT_FALSE(stored.isEmpty());
-    Catalogue::clearFieldDefs(p);
-    s.c.fieldDef(p, 3, QString(300, QLatin1Char('x')));
-    EXPECT_FALSE(s.instance->EnsureValidDesignation());
-    EXPECT_EQ(s.instance->GetName(), stored);
     Catalogue::clearFieldDefs(p);
     s.c.fieldDef(p, 3, {});
     EXPECT_TRUE(s.instance->EnsureValidDesignation());
     EXPECT_EQ(s.instance->GetName(), stored);
-    // An instance without a name takes the mark rather than nothing.
-    s.instance->SetName({});
-    Catalogue::clearFieldDefs(p);
-    s.c.fieldDef(p, 3, QString(300, QLatin1Char('x')));
-    EXPECT_FALSE(s.instance->EnsureValidDesignation());
-    EXPECT_EQ(s.instance->GetName(), NotFormed);
+    // A designation of 256 characters or more: the name is its first 255, for an instance without a
+    // name too; the designation itself stays the mark of one too long to form.
+    for (const QString& before : {stored, QString()}) {
+        s.instance->SetName(before);
+        Catalogue::clearFieldDefs(p);
+        s.c.fieldDef(p, 3, QString(300, QLatin1Char('x')));
+        EXPECT_TRUE(s.instance->EnsureValidDesignation());
+        EXPECT_EQ(s.instance->GetName(), QString(255, QLatin1Char('x')));
+        EXPECT_EQ(s.instance->GetDerivedName(), QString(255, QLatin1Char('x')));
+        EXPECT_EQ(BuildDesignation(s.instance, DesignationMode), NotFormed);
+    }
 }
 
 TEST(Sortaments, TypoSizeDesignationMakesMissingValues) {

@@ -87,16 +87,21 @@ TEST(DesignationRebuild, RenameRunSetsNamesThatDiffer) {
     EXPECT_EQ(s.second->GetName(), QStringLiteral("Лист"));
     EXPECT_EQ(RenameSortamentExQueue().Count(), 0);
 
-    // A designation too long to form never replaces the name; an instance without one takes the mark.
+    // A designation longer than the name column gives the name its first 255 characters, a letter
+    // outside the basic plane counting one and never halved.
     TDesignationPattern* p = s.tu->GetDesignationPattern();
-    s.c.fieldDef(p, 3, QString(300, QLatin1Char('x')), p->GetFieldDef()[1]);
+    TFieldDef* text = s.c.fieldDef(p, 3, QString(300, QLatin1Char('x')), p->GetFieldDef()[1]);
     RenameSortamentExQueue().Add(s.first);
     RenameSortamentExQueue().Execute(nullptr);
-    EXPECT_EQ(s.first->GetName(), QStringLiteral("Лист 1"));
-    s.first->SetName({});
+    EXPECT_EQ(s.first->GetName(), (QStringLiteral("Лист 1") + QString(300, QLatin1Char('x'))).left(255));
+    const QString wide = QString::fromUcs4(U"\U0001D400");
+    QString letters;
+    for (int i = 0; i < 260; ++i)
+        letters += wide;
+    text->SetExpression(letters);
     RenameSortamentExQueue().Add(s.first);
     RenameSortamentExQueue().Execute(nullptr);
-    EXPECT_EQ(s.first->GetName(), QStringLiteral("Обозначение не сформировано"));
+    EXPECT_EQ(s.first->GetName(), QStringLiteral("Лист 1") + letters.left(2 * (255 - 6)));
 }
 
 TEST(DesignationRebuild, ForcedRenameOnSQLite) {

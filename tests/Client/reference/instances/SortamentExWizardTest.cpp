@@ -21,6 +21,7 @@
 #include <QEnterEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -465,6 +466,31 @@ TEST_F(InstanceWizard, ADuplicateCodeRefusesNextOnTheCodeStep) {
     EXPECT_TRUE(dialogs.Asked().back().Text.startsWith("Объект с кодом \"K-1\""));
 }
 
+// The code typed one past the column's 50 characters is held to 50 by the field, and "Готово" writes the
+// new instance with it (the save used to refuse it and every input of the visit was lost).
+TEST_F(InstanceWizard, ACodeTypedPastItsColumnIsHeldToItAndSaved) {
+    const QString typed(51, QLatin1Char('K'));
+    QString held;
+    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard* form) {
+        window->ActionNext->trigger(); // to the code step
+        ASSERT_EQ(stepOf(window), TfrmSortamentExWizard::stCode);
+        QTest::keyClicks(form->edCode, typed);
+        held = form->edCode->text();
+        window->ActionOK->trigger();
+    });
+    osys::Object* made = nullptr;
+    EXPECT_NO_THROW(made = CreateSortamentEx(&space, pair, otherSize));
+    EXPECT_EQ(held, typed.left(50));
+    auto* instance = dynamic_cast<TSortamentEx*>(made);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_FALSE(instance->isDirty());
+    QSqlQuery q(space.Connection());
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("SELECT CODE FROM SORTAMENTEX WHERE BOLD_ID = %1").arg(instance->id())));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), typed.left(50));
+}
+
 // The code step's buttons are seen and work from the mouse: the field's codifier button (a picture at
 // its right end) opens the codifier; the unlink and information buttons carry a caption.
 TEST_F(InstanceWizard, TheCodeStepsButtonsAreDrawnAndClickable) {
@@ -561,16 +587,20 @@ TEST_F(InstanceWizard, SizeLimitsAndStatusBar) {
     }
 }
 
-TEST_F(InstanceWizard, AnOverLongDesignationRefusesOk) {
+// A designation longer than the name column saves: the name is its first 255 characters.
+TEST_F(InstanceWizard, AnOverLongDesignationNamesTheInstanceByItsFirst255Characters) {
     const TFieldDefList left = pattern->GetLeftSequence();
     TFieldDef* last = left[left.Count() - 1];
     for (int i = 0; i < 2; ++i)
         last = field(3, QString(200, QLatin1Char('x')), last);
-    EXPECT_EQ(okFromTheCodeStep(instance), 0);
-    ASSERT_FALSE(dialogs.Asked().empty());
-    EXPECT_EQ(dialogs.Asked().back().Text,
-              "Не сформировано обозначение экземпляра сортамента.\nПревышена допустимая длина обозначения.");
-    EXPECT_EQ(instance->GetName(), "Лист А"); // the failure text never becomes the name
+    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard*) { window->ActionOK->trigger(); });
+    EXPECT_TRUE(ShowSortamentExWizard(&space, Mode(dmEdit), instance));
+    EXPECT_TRUE(dialogs.Asked().empty());
+    const QString name = instance->GetName();
+    EXPECT_EQ(name.size(), 255);
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Лист А"))) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(QStringLiteral("xxx"))) << name.toStdString();
+    EXPECT_FALSE(instance->isDirty());
 }
 
 // Without a pattern of its document the designation is empty: OK asks before the instance is saved so,

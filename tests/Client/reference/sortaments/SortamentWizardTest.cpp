@@ -237,6 +237,18 @@ protected:
         EXPECT_TRUE(on.ran);
         return result;
     }
+    // The run's steps that add the defining size on the sizes step and press OK.
+    static std::function<void(TfrmSortamentWizard*, TkxWizardForm*)> AddingSize(TPropDef* size) {
+        return [size](TfrmSortamentWizard* f, TkxWizardForm* w) {
+            GoTo(w, 2);
+            reftest::OnShow<TfrmSortamentPropDefSelect> select([size](TfrmSortamentPropDefSelect* s) {
+                s->Locate(size);
+                s->ActionSelect->trigger();
+            });
+            f->btnInsertSortamentPropDef->click();
+            w->ActionOK->trigger();
+        };
+    }
     // Picks in the shape picker when it shows.
     static std::unique_ptr<reftest::OnShow<TfrmShapeSelect>> PickShape(osys::Object* shape) {
         return std::make_unique<reftest::OnShow<TfrmShapeSelect>>([shape](TfrmShapeSelect* p) {
@@ -545,7 +557,7 @@ TEST_F(SortamentWizard, AddedSizesGiveEveryRowOneValueThoughTheRebuildMadeSomeFi
     rows[0]->EnsureValidDesignation();
     rows[1]->EnsureValidDesignation();
     save();
-    SynchronizeTypoSizeValues(&space, sortament, {thickness, width});
+    SynchronizeTypoSizeValues(sortament, {thickness, width});
     for (TTypoSizeValue* row : rows)
         EXPECT_EQ(Values(row), (QStringList{"Класс:4", "Толщина:0", "Ширина:0"}));
 }
@@ -938,37 +950,64 @@ TEST_F(SortamentWizard, FailuresAndVanishedObjectsNeverRaiseIntoAWindow) {
         pairs = PairTexts(f);
     });
     EXPECT_EQ(pairs.size(), 2);
-    // The database refuses new values: the save after the synchronisation step shows its error and the
-    // values stay in memory for the next save.
+}
+
+// The rows' values of a size added in the run are written with the run, in its block: the database
+// refusing them refuses the run whole (the size is not added, no row has a value of it), the user is
+// told, nothing stays dirty for a later save, and the next wizard opens.
+TEST_F(SortamentWizard, RefusedRowValuesTakeTheAddedSizeBackAndTheNextWizardOpens) {
+    const auto count = [this](const QString& sql) {
+        QSqlQuery q(space.Connection());
+        EXPECT_TRUE(q.exec(sql) && q.next()) << q.lastError().text().toStdString();
+        return q.value(0).toInt();
+    };
+    const QString linked =
+        QStringLiteral("SELECT COUNT(*) FROM SORTAMENTPROPDEF WHERE PROPDEF = %1").arg(grade->id());
+    const QString values =
+        QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE PROPDEF = %1").arg(grade->id());
     QSqlQuery refuse(space.Connection());
     ASSERT_TRUE(refuse.exec(QStringLiteral("CREATE TRIGGER refuse_values BEFORE INSERT ON PropValue "
                                            "BEGIN SELECT RAISE(ABORT, 'values refused'); END")))
         << refuse.lastError().text().toStdString();
     dialogs.Clear();
     reftest::OnShow<TfrmSortamentTypoSizes> editor([](TfrmSortamentTypoSizes* e) { e->reject(); });
-    osys::Object* result = Run(sortament, wmUpdate, [&](TfrmSortamentWizard* f, TkxWizardForm* w) {
-        GoTo(w, 2);
-        reftest::OnShow<TfrmSortamentPropDefSelect> select([&](TfrmSortamentPropDefSelect* s) {
-            s->Locate(grade);
-            s->ActionSelect->trigger();
-        });
-        f->btnInsertSortamentPropDef->click();
+    bool raised = false;
+    try {
+        Run(sortament, wmUpdate, AddingSize(grade));
+    } catch (const std::exception&) {
+        // The wizard's caller shows a refused run's error.
+        raised = true;
+    }
+    EXPECT_TRUE(raised || !dialogs.MessageTexts().isEmpty()) << "the refusal was told to nobody";
+    for (const QString& t : dialogs.MessageTexts())
+        EXPECT_FALSE(t.contains(QStringLiteral("values refused"))) << "the database's text shown: " << t.toStdString();
+    EXPECT_FALSE(editor.ran) << "the typo-size editor opened after a refused run";
+    // None was added: neither in the file nor in memory.
+    EXPECT_EQ(count(linked), 0);
+    EXPECT_EQ(count(values), 0);
+    EXPECT_FALSE(sortament->GetPropDef().Includes(grade));
+    for (TTypoSizeValue* row : rows)
+        EXPECT_EQ(Values(row), (QStringList{"Толщина:0", "Ширина:0"}));
+    EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
+    // The next wizard opens while the values are still refused, and its edit is written.
+    Run(sortament, wmUpdate, [&](TfrmSortamentWizard* f, TkxWizardForm* w) {
+        f->edName->setEditText(QStringLiteral("Лист горячекатаный"));
         w->ActionOK->trigger();
     });
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SORTAMENT WHERE BOLD_ID = %1 AND NAME = "
+                                   "'Лист горячекатаный'")
+                        .arg(sortament->id())),
+              1);
+    // And adds the size once the database takes the values.
+    ASSERT_TRUE(refuse.exec(QStringLiteral("DROP TRIGGER refuse_values")));
+    reftest::OnShow<TfrmSortamentTypoSizes> next([](TfrmSortamentTypoSizes* e) { e->reject(); });
+    osys::Object* result = Run(sortament, wmUpdate, AddingSize(grade));
     EXPECT_EQ(result, sortament);
-    const QStringList messages = dialogs.MessageTexts();
-    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const QString& t) {
-        // In the program's words, never the database's text.
-        return t.contains(QStringLiteral("Изменения не сохранены")) && !t.contains(QStringLiteral("values refused"));
-    })) << messages.join('|').toStdString();
-    for (TTypoSizeValue* row : rows) {
+    EXPECT_EQ(count(linked), 1);
+    EXPECT_EQ(count(values), rows.size());
+    for (TTypoSizeValue* row : rows)
         EXPECT_EQ(Values(row), (QStringList{"Класс:4", "Толщина:0", "Ширина:0"}));
-        for (TPropValue* v : row->GetPropValue()) {
-            if (v->GetPropDef() == grade) {
-                EXPECT_TRUE(v->isDirty());
-            }
-        }
-    }
+    EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
 }
 
 } // namespace

@@ -125,7 +125,8 @@ TEST_F(CategoryWindowsTest, ElementEditorJudgesNames) {
         {"blank name", c.tool, "   ", false, "Сталь \"%s\" 100%", {}},
         {"one character", c.tool, "Я", true, "Я", {}},
         {"255 characters", c.tool, QString(255, QChar(0x0416)), true, QString(255, QChar(0x0416)), {}},
-        {"256 characters", c.tool, QString(256, QChar(0x0416)), false, QString(255, QChar(0x0416)), {}},
+        // The field holds what the column does: one more character typed is not taken.
+        {"256 characters typed", c.tool, QString(256, QChar(0x0416)), true, QString(255, QChar(0x0416)), {}},
     };
     for (const auto& k : cases) {
         dialogs.Clear();

@@ -120,7 +120,8 @@ TEST_F(ClassifierEditorsTest, NodeEditorTakesTrimmedNamesOfOneTo255Characters) {
         {"blank", dmEdit, "   ", false, before},
         {"one character", dmEdit, " Я ", true, "Я"},
         {"255 characters", dmEdit, QString(255, QChar(0x0416)), true, QString(255, QChar(0x0416))},
-        {"256 characters", dmEdit, QString(256, QChar(0x0416)), false, QString(255, QChar(0x0416))},
+        // The field holds what the column does: one more character typed is not taken.
+        {"256 characters typed", dmEdit, QString(256, QChar(0x0416)), true, QString(255, QChar(0x0416))},
         {"quotes and %s as typed", dmAdd, "  Группа \"%s\" ", true, "Группа \"%s\""},
     };
     for (const auto& k : cases) {

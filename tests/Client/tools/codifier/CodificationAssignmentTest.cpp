@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -363,6 +364,39 @@ TEST_F(CodificationSetupTest, MovingAndRenumberingAndOkCommitsOneBlock) {
                   }),
               QDialog::Accepted);
     EXPECT_EQ(Stored(QStringLiteral("select NUM from CODIFICATIONTEMPLATEITEM")), QStringList{"0"});
+}
+
+// "Новое значение" of an attribute, as the user types it: a value one past the column's 80 characters is
+// held to 80 by the field, and OK writes it; a refusal at the save would take the whole visit back.
+TEST_F(CodificationSetupTest, AValueTypedPastItsColumnIsHeldToItAndSaved) {
+    const QString typed(81, QChar(0x0416));
+    QString held;
+    dialogs.Clear();
+    EXPECT_EQ(Run(true,
+                  [&](TfrmCodificationSetup* w) {
+                      w->pcPages->setCurrentIndex(0);
+                      Click(w, TfrmCodificationSetup::gAttributes, c.grade);
+                      Click(w, TfrmCodificationSetup::gValues, c.st3);
+                      ASSERT_TRUE(w->ActionNewAttributeItem->isEnabled());
+                      bool shown = false;
+                      WhenModal(
+                          [&](QDialog* d) {
+                              auto* edit = d->findChild<QLineEdit*>("edValue");
+                              ASSERT_NE(edit, nullptr);
+                              TypeText(edit, typed);
+                              held = edit->text();
+                              d->findChild<QPushButton*>("btnOk")->click();
+                          },
+                          &shown);
+                      w->ActionNewAttributeItem->trigger();
+                      EXPECT_TRUE(shown);
+                      w->btnOK->click();
+                  }),
+              QDialog::Accepted);
+    EXPECT_EQ(held, typed.left(80));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(
+        Stored(QStringLiteral("select ITEMVALUE from CODIFICATIONATTRIBUTEITEM")).contains(typed.left(80)));
 }
 
 TEST_F(CodificationSetupTest, ClosingWithChangesAsksAndNoKeepsTheWindow) {
