@@ -506,7 +506,8 @@ TEST_F(ClientFormTest, MarkupInNamesShowsAsTyped) {
 }
 
 // The program's start on the demo catalogue shows the catalogue window in read mode; closing it ends
-// the program with its settings saved, and a second start restores the placement and the values.
+// the program with its settings saved, and a second start restores the placement (a size the screen
+// holds: a wider one is narrowed to the screen) and the values.
 TEST_F(AppTest, StartShowsTheCatalogueWindowAndASecondStartRestoresIt) {
     DemoCatalogue();
     for (int start = 0; start < 2; ++start) {
@@ -522,10 +523,10 @@ TEST_F(AppTest, StartShowsTheCatalogueWindowAndASecondStartRestoresIt) {
                     EXPECT_EQ(form->windowTitle(), QGuiApplication::applicationDisplayName());
                     QAction* toolBar = form->Action("ActionViewToolBar");
                     if (start == 0) {
-                        form->resize(910, 640);
+                        form->resize(760, 640);
                         toolBar->setChecked(false);
                     } else {
-                        EXPECT_EQ(form->size(), QSize(910, 640));
+                        EXPECT_EQ(form->size(), QSize(760, 640));
                         EXPECT_FALSE(toolBar->isChecked());
                         toolBar->setChecked(true);
                     }
