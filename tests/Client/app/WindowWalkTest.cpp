@@ -11,7 +11,13 @@
 #include "Client/model/LocationKinds.h"
 #include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/codifier/CodificationWizards.h"
+#include "Client/reference/documents/DocumWindows.h"
+#include "Client/reference/materials/MaterialSelect.h"
+#include "Client/reference/propdefs/MeasurementSelect.h"
+#include "Client/reference/propdefs/PropDefWizard.h"
+#include "Client/reference/sortaments/SortamentWizard.h"
 #include "Client/reference/typosizes/CanDeleteSortamentEx.h"
+#include "Client/reference/wizard/ReferenceTrees.h"
 #include "Client/tools/coatings/CoatingFilters.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationObjectAll.h"
@@ -32,8 +38,10 @@
 #include <QScreen>
 #include <QSet>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -61,6 +69,13 @@ public:
     }
     template <class T> T* ByName(const char* name) { return Named<T>(name); }
     TObjectSpace* Space() { return space; }
+    // The demo catalogue has no coating kinds: a group a new kind goes in.
+    TCoatingGroup* NewCoatingGroup() {
+        auto* group = Make<TCoatingGroup>();
+        group->SetName(QStringLiteral("Металлические"));
+        space->SystemPersistence()->save();
+        return group;
+    }
     TfrmClient* Form() { return form; }
 
 protected:
@@ -642,31 +657,135 @@ TEST_F(WindowWalkTest, EveryWindowStaysOnTheScreenAfterALongNameAndARestart) {
 }
 
 // A new object's wizard as a user meets it: opened at its default size, a name typed, "Далее >" pressed
-// up to its last step, the summary read as drawn without a resize: every row's parameter and value whole.
-// (A new sortament's wizard needs a document and materials picked before its summary, which this table
-// does not drive yet.)
+// up to its last step (with what a step needs besides the name picked as a user picks it), the summary
+// read as drawn without a resize: every row's parameter and value whole, the section rows below the
+// header.
 struct TSummaryCase {
     const char* window;
-    std::function<osys::Object*(WindowWalkTest*)> selected;
-    const char* command;
+    std::function<void(WindowWalkTest*)> open;
+    // What the steps need besides the name, done before "Далее >" is pressed; may be empty.
+    std::function<void(WindowWalkTest*, TkxWizardForm*)> fill;
 };
+
+// The section rows of a summary as drawn: each must start below the header's bottom edge and be tall
+// enough for its bold caption, drawn 2 pixels down; answers the first that is not, or nothing.
+QString SectionRowOutOfPlace(QTreeView* grid) {
+    const QAbstractItemModel* shown = grid->model();
+    const QRect header = grid->header()->isHidden()
+                             ? QRect()
+                             : QRect(grid->header()->mapTo(grid, QPoint(0, 0)), grid->header()->size());
+    QFont bold = grid->font();
+    bold.setBold(true);
+    const int captionHeight = QFontMetrics(bold).height() + 2;
+    for (int group = 0; shown && group < shown->rowCount(); ++group) {
+        const QModelIndex index = shown->index(group, 0);
+        // The caption is drawn across the row from its first shown column, the parameter's.
+        const QRect row = grid->visualRect(shown->index(group, TframeSummaryPage::colParam));
+        if (!row.isValid())
+            continue;
+        const QRect drawn(grid->viewport()->mapTo(grid, row.topLeft()), row.size());
+        const QString name = index.data().toString();
+        if (header.isValid() && drawn.top() <= header.bottom())
+            return QStringLiteral("%1: row top %2, header bottom %3")
+                .arg(name)
+                .arg(drawn.top())
+                .arg(header.bottom());
+        if (row.height() < captionHeight)
+            return QStringLiteral("%1: row %2 px high, its caption %3")
+                .arg(name)
+                .arg(row.height())
+                .arg(captionHeight);
+    }
+    return {};
+}
+
+TNewObjectParams InsertUnder(osys::Object* parent) {
+    TNewObjectParams params;
+    InitNewObjectParams(params);
+    params.Settings.Mode = wmInsert;
+    params.Parent = parent;
+    return params;
+}
+
+// A new property definition made numeric and measured, its measured entity picked.
+void PickMeasuredEntity(WindowWalkTest* test, TkxWizardForm* window) {
+    auto* wizard = qobject_cast<TfrmPropDefWizard*>(window->Wizard()->parent());
+    ASSERT_NE(wizard, nullptr);
+    window->ActionNext->trigger();
+    wizard->TypeButton(0)->click();
+    if (!wizard->cbMeasurementEntity->isChecked())
+        wizard->cbMeasurementEntity->click();
+    auto* entity = test->Any<TMeasurementEntity>();
+    ASSERT_NE(entity, nullptr);
+    bool picked = false;
+    WhenModalOf<TfrmMeasurementEntitySelect>(
+        [&](TfrmMeasurementEntitySelect* picker) {
+            ASSERT_TRUE(picker->Locate(entity));
+            picker->ActionSelect->trigger();
+        },
+        &picked);
+    wizard->btnMeasurementEntity->click();
+    ASSERT_TRUE(picked);
+}
+
+// A new sortament's technical conditions chosen and a material paired with them, through the pickers.
+void PickSortamentDocumentAndMaterial(WindowWalkTest* test, TkxWizardForm* window) {
+    auto* wizard = qobject_cast<TfrmSortamentWizard*>(window->Wizard()->parent());
+    ASSERT_NE(wizard, nullptr);
+    auto* round = test->ByName<TSortament>("Круг горячекатаный");
+    auto* steel = test->ByName<TMaterial>("Сталь 20");
+    auto* conditions = test->ByName<TGOST_TU>("ГОСТ 1050-2013");
+    ASSERT_TRUE(round && steel && conditions);
+    WhenModalOf<TfrmDocumSelect>([&](TfrmDocumSelect* documents) {
+        ASSERT_TRUE(LocateTreeElement(documents->btv, round->GetGost_SORT()));
+        QCoreApplication::processEvents();
+        QTest::mouseClick(documents->btnSelect, Qt::LeftButton);
+    });
+    QTest::mouseClick(wizard->btnSelectDocument, Qt::LeftButton);
+    window->Wizard()->UpdateStep();
+    while (window->ActionNext->isEnabled() && !wizard->tvSortamentMaterial->isVisible())
+        window->ActionNext->trigger();
+    ASSERT_TRUE(wizard->tvSortamentMaterial->isVisible()) << "the pairs step";
+    bool picked = false;
+    WhenModalOf<TfrmVodudoruDelect>(
+        [&](TfrmVodudoruDelect* picker) {
+            ASSERT_TRUE(LocateTreeElement(picker->btv, steel));
+            WhenModalOf<TfrmDocumSelect>([&](TfrmDocumSelect* documents) {
+                ASSERT_TRUE(LocateTreeElement(documents->btv, conditions));
+                QCoreApplication::processEvents();
+                QTest::mouseClick(documents->btnSelect, Qt::LeftButton);
+            });
+            QTest::mouseClick(picker->btnDocum, Qt::LeftButton);
+            QTest::mouseClick(picker->btnSelect, Qt::LeftButton);
+        },
+        &picked);
+    wizard->ActionInsertSortamentMaterial->trigger();
+    ASSERT_TRUE(picked);
+}
 
 TEST_F(WindowWalkTest, EveryWizardsSummaryReadsWholeAtTheDefaultSize) {
     ExpectUsersScreen();
     const TSummaryCase cases[] = {
-        {"TfrmGroupWizard",
-         [](WindowWalkTest* t) -> osys::Object* { return t->ByName<TMaterial>("Сталь 20"); },
-         "ActionNewTreeNode"},
-        {"TfrmMaterialWizard",
-         [](WindowWalkTest* t) -> osys::Object* { return t->ByName<TMaterial>("Сталь 20"); },
-         "ActionNewTreeLeaf"},
-        {"TfrmDocumWizard", [](WindowWalkTest* t) -> osys::Object* { return t->Any<TGOST_Mat>(); },
-         "ActionNewTreeLeaf"},
+        {"TfrmGroupWizard", On<TMaterial>("Сталь 20", "ActionNewTreeNode"), {}},
+        {"TfrmMaterialWizard", On<TMaterial>("Сталь 20", "ActionNewTreeLeaf"), {}},
+        {"TfrmDocumWizard", On<TGOST_Mat>(nullptr, "ActionNewTreeLeaf"), {}},
+        {"TfrmSortamentWizard", On<TSortament>("Круг горячекатаный", "ActionNewTreeLeaf"),
+         PickSortamentDocumentAndMaterial},
+        {"TfrmPropDefWizard", Entry<TPropDefGroup>([](TObjectSpace* s, TPropDefGroup* group) {
+             (void)ShowPropDefWizard(s, InsertUnder(group), nullptr, {});
+         }),
+         PickMeasuredEntity},
+        {"TfrmCoatingWizard",
+         [](WindowWalkTest* t) {
+             TCoatingGroup* group = t->NewCoatingGroup();
+             (void)NewCoatingKind(t->Space(), group, InsertUnder(group));
+         },
+         {}},
     };
     for (const TSummaryCase& c : cases) {
         SCOPED_TRACE(c.window);
-        Show(c.selected(this));
         QStringList cut;
+        QString outOfPlace;
         bool read = false;
         testsupport::WhenWizardShown(
             [&](TkxWizardForm* window) {
@@ -681,6 +800,8 @@ TEST_F(WindowWalkTest, EveryWizardsSummaryReadsWholeAtTheDefaultSize) {
                     name->setFocus();
                     TypeText(name, QStringLiteral("Сталь 45 повышенной обрабатываемости"));
                 }
+                if (c.fill)
+                    ASSERT_NO_FATAL_FAILURE(c.fill(this, window));
                 TkxCustomWizard* wizard = window->Wizard();
                 const int last = wizard->Steps().Count() - 1;
                 while (wizard->Steps().CurrentIndex() < last && window->ActionNext->isEnabled() &&
@@ -690,17 +811,21 @@ TEST_F(WindowWalkTest, EveryWizardsSummaryReadsWholeAtTheDefaultSize) {
                 ASSERT_NE(page, nullptr);
                 ASSERT_TRUE(page->isVisible())
                     << "the summary not reached; step " << wizard->Steps().CurrentIndex() << ": "
-                    << window->ActionNext->toolTip().toStdString();
+                    << window->ActionNext->toolTip().toStdString() << " enabled "
+                    << window->ActionNext->isEnabled() << " of " << last << ": "
+                    << window->StatusText().toStdString();
                 testsupport::LayOutNow();
                 read = true;
                 cut = testsupport::CutCellsShown(page->cxGridSummary);
+                outOfPlace = SectionRowOutOfPlace(page->cxGridSummary);
                 dialogs.Answer(mrYes);
                 window->reject();
             },
             nullptr);
-        Go(c.command);
+        c.open(this);
         EXPECT_TRUE(read);
         EXPECT_EQ(cut, QStringList());
+        EXPECT_EQ(outOfPlace, QString());
     }
 }
 
