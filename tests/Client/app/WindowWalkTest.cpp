@@ -11,6 +11,7 @@
 #include "Client/model/LocationKinds.h"
 #include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/codifier/CodificationWizards.h"
+#include "Client/reference/designation/DesignationPatternEditor.h"
 #include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/materials/MaterialSelect.h"
 #include "Client/reference/propdefs/MeasurementSelect.h"
@@ -23,6 +24,7 @@
 #include "Client/tools/codifier/CodificationObjectAll.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/ui/DrawnFaults.h"
 #include "testsupport/ui/ModalDriver.h"
@@ -38,6 +40,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -200,9 +203,11 @@ QStringList UnreachableCommands(QDialog* window) {
         buttonTexts.contains(QStringLiteral("Закрыть")) || buttonTexts.contains(QStringLiteral("Отмена"));
     QStringList faults;
     for (QAction* action : window->findChildren<QAction*>()) {
+        // An action with no text is a key of a panel (the arrows that move between a pattern's boxes),
+        // not a command a bar or a menu could name.
         if (!action->objectName().startsWith(QStringLiteral("Action")) || !action->isVisible() ||
-            action->isSeparator() || offered.contains(action) || buttons.contains(action) ||
-            buttonTexts.contains(plain(action->text())) ||
+            action->isSeparator() || action->text().isEmpty() || offered.contains(action) ||
+            buttons.contains(action) || buttonTexts.contains(plain(action->text())) ||
             (action->objectName() == QStringLiteral("ActionExit") && closeButton))
             continue;
         // The commands of a window of another (a tool opened from this one) are that window's; a wizard's
@@ -317,6 +322,15 @@ template <class T, class F> std::function<void(WindowWalkTest*)> Entry(F entry) 
     };
 }
 
+// A new object's record, in insert mode under the parent.
+TNewObjectParams InsertUnder(osys::Object* parent) {
+    TNewObjectParams params;
+    InitNewObjectParams(params);
+    params.Settings.Mode = wmInsert;
+    params.Parent = parent;
+    return params;
+}
+
 // The windows whose opening this table does not drive yet; each is opened by the tests of its own folder.
 constexpr const char* kNotDriven =
     "needs a set-up of its own (objects, an owner window) this table does not make yet";
@@ -392,6 +406,17 @@ const TWindowCase kWindows[] = {
          ASSERT_FALSE(instances.isEmpty());
          (void)CanDeleteSortamentExList(instances);
      }},
+    // The demo's round bar's pattern, as its sortament's wizard opens it, with a text field after its
+    // diameter whose caption is wider than a column's default width.
+    {"TfrmDesignationPatternEditor",
+     [](WindowWalkTest* test) {
+         auto* round = test->ByName<TSortament>("Круг горячекатаный");
+         ASSERT_TRUE(round && round->GetDesignationPattern());
+         testsupport::Catalogue::fieldDef(round->GetDesignationPattern(), 3,
+                                          QStringLiteral(" повышенной точности прокатки"));
+         (void)ShowDesignationPatternEditor(test->Space(), TDesignationPatternEditorParams{1},
+                                            round->GetDesignationPattern(), dpmDesign);
+     }},
     {"TfrmAbilityEditor", {}, kNotDriven},
     {"TfrmAdminElementEditor", {}, kNotDriven},
     {"TfrmAdminUserRights", {}, kNotDriven},
@@ -424,7 +449,6 @@ const TWindowCase kWindows[] = {
     {"TfrmCoupleFilters", {}, kNotDriven},
     {"TfrmCustomSearchItemEditor", {}, kNotDriven},
     {"TfrmDeleteObject", {}, kNotDriven},
-    {"TfrmDesignationPatternEditor", {}, kNotDriven},
     {"TfrmDocumSelect", {}, kNotDriven},
     {"TfrmDomainPropDefs", {}, kNotDriven},
     {"TfrmDontDeleteFieldDef", {}, kNotDriven},
@@ -697,14 +721,6 @@ QString SectionRowOutOfPlace(QTreeView* grid) {
                 .arg(captionHeight);
     }
     return {};
-}
-
-TNewObjectParams InsertUnder(osys::Object* parent) {
-    TNewObjectParams params;
-    InitNewObjectParams(params);
-    params.Settings.Mode = wmInsert;
-    params.Parent = parent;
-    return params;
 }
 
 // A new property definition made numeric and measured, its measured entity picked.
