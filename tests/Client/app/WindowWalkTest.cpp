@@ -845,4 +845,31 @@ TEST_F(WindowWalkTest, EveryWizardsSummaryReadsWholeAtTheDefaultSize) {
     }
 }
 
+// The technical conditions of the demo's steels shown in their wizard and stepped on to their sortament
+// instances, as a user reads them at the default size: every instance's name and code whole.
+TEST_F(WindowWalkTest, DocumentsInstancesReadWholeAtTheDefaultSize) {
+    ExpectUsersScreen();
+    Show(ByName<TGOST_TU>("ГОСТ 1050-2013"));
+    QStringList cut;
+    bool read = false;
+    testsupport::WhenWizardShown(
+        [&](TkxWizardForm* window) {
+            auto* wizard = qobject_cast<TfrmDocumWizard*>(window->Wizard()->parent());
+            ASSERT_NE(wizard, nullptr);
+            while (window->ActionNext->isEnabled() && !wizard->tvSortamentExs->isVisible())
+                window->ActionNext->trigger();
+            ASSERT_TRUE(wizard->tvSortamentExs->isVisible()) << "the instances step";
+            testsupport::LayOutNow();
+            ASSERT_GT(static_cast<QAbstractItemView*>(wizard->tvSortamentExs)->model()->rowCount(), 0)
+                << "the demo's instances";
+            read = true;
+            cut = testsupport::CutCellsShown(wizard->tvSortamentExs);
+            window->reject();
+        },
+        nullptr);
+    Go("ActionInform");
+    EXPECT_TRUE(read);
+    EXPECT_EQ(cut, QStringList());
+}
+
 } // namespace
