@@ -7,6 +7,7 @@
 // the table does not open names itself and why.
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
+#include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/reference/coatings/CoatingWindows.h"
@@ -20,6 +21,7 @@
 #include "Client/reference/typosizes/CanDeleteSortamentEx.h"
 #include "Client/reference/wizard/ReferenceTrees.h"
 #include "Client/tools/coatings/CoatingFilters.h"
+#include "Client/tools/coatings/SetCoating.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationObjectAll.h"
 #include "Client/ui/wizard/SummaryPage.h"
@@ -417,6 +419,27 @@ const TWindowCase kWindows[] = {
          (void)ShowDesignationPatternEditor(test->Space(), TDesignationPatternEditorParams{1},
                                             round->GetDesignationPattern(), dpmDesign);
      }},
+    // "Сталь 20" given a new zinc kind on the operating conditions, as the coatings tool's edit opens it.
+    {"TfrmSetCoating",
+     [](WindowWalkTest* test) {
+         using C = testsupport::Catalogue;
+         osys::ObjectSpace& system = *test->Space()->GetSystem();
+         TPropDef* conditions = EnsureCoatingPropDefs(test->Space());
+         ASSERT_NE(conditions, nullptr);
+         auto* kind = C::make<TCoating>(system);
+         kind->SetName(QStringLiteral("Цинковое"));
+         kind->SetPartOf(test->NewCoatingGroup());
+         auto* steel = test->ByName<TMaterial>("Сталь 20");
+         std::vector<TTmpCoatingEx*> rows;
+         for (TPropDefEnumItem* item : conditions->GetItemsOrdered()) {
+             auto* row = C::make<TTmpCoatingEx>(system);
+             row->SetLeftMember(steel);
+             row->SetCoating(kind);
+             row->SetEnumItem(item);
+             rows.push_back(row);
+         }
+         EditCoatingList(test->Space(), steel, kind, conditions, rows);
+     }},
     {"TfrmAbilityEditor", {}, kNotDriven},
     {"TfrmAdminElementEditor", {}, kNotDriven},
     {"TfrmAdminUserRights", {}, kNotDriven},
@@ -493,7 +516,6 @@ const TWindowCase kWindows[] = {
     {"TfrmSelectExternalPropDef", {}, kNotDriven},
     {"TfrmSelectSortament", {}, kNotDriven},
     {"TfrmSelectSortamentEx", {}, kNotDriven},
-    {"TfrmSetCoating", {}, kNotDriven},
     {"TfrmSetupTools", {}, kNotDriven},
     {"TfrmShapeDependents", {}, kNotDriven},
     {"TfrmSortamentDefSizesOrdering", {}, kNotDriven},
