@@ -17,6 +17,7 @@
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
 #include <QAction>
@@ -428,6 +429,8 @@ void TfrmDesignationPatternEditor::FillGrid() {
         if (fields[row] == current)
             currentRow = row;
     }
+    // A field's caption (a constant text, a property's name) is read whole beside its type.
+    FitColumnsToTexts(grid_);
     if (currentRow >= 0)
         grid_->setCurrentCell(currentRow, 0);
     loadingGrid_ = false;

@@ -410,6 +410,8 @@ void TfrmDocumWizard::BindDriver(TqorWizard* driver) {
             lists_[i] = new osys::ListHandle(brhProxy_, QString::fromUtf8(expressions[i]), nullptr, this);
             lists_[i]->setEnabled(false);
             grids[i]->SetBoldHandle(lists_[i]);
+            // A name beside its code reads whole once the step loads the list.
+            KeepColumnsFitToTexts(grids[i]);
         }
     }
 }

@@ -273,6 +273,10 @@ void TfrmSetCoating::BuildColumns() {
     }
     filling_ = false;
     RefreshCells();
+    // The property's items and the pattern's fields are read whole under their captions (the property's
+    // name, a field's): each column as wide as its caption and its texts when the rows are filled.
+    for (int c = ColItem; c < Grid->columnCount(); ++c)
+        Grid->resizeColumnToContents(c);
 }
 
 void TfrmSetCoating::RefreshCells() {

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -20,10 +21,36 @@ void TSummarySections::Clear() {
 }
 
 namespace {
-// Group rows drawn by the page: the cell filled, the section name in bold, 4 pixels right and 2 down.
+// How far below a section row's top its caption is drawn, and kept above its bottom.
+constexpr int kSectionCaptionMargin = 2;
+
+// A section row's cells are empty, so the plain row height would follow the regular font: the row
+// grows to hold the bold caption the view draws over it, with its margins.
+class SectionRowDelegate : public QStyledItemDelegate {
+public:
+    SectionRowDelegate(TGroupedGridView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (view_->proxy().isGroupRow(index)) {
+            QFont bold = option.font;
+            bold.setBold(true);
+            size.setHeight(std::max(size.height(), QFontMetrics(bold).height() + 2 * kSectionCaptionMargin));
+        }
+        return size;
+    }
+
+private:
+    TGroupedGridView* view_;
+};
+
+// Group rows drawn by the page: the cell filled, the section name in bold, 4 pixels right and
+// kSectionCaptionMargin down.
 class SummaryGridView : public TGroupedGridView {
 public:
-    SummaryGridView(TframeSummaryPage* page, QWidget* parent) : TGroupedGridView(parent), page_(page) {}
+    SummaryGridView(TframeSummaryPage* page, QWidget* parent) : TGroupedGridView(parent), page_(page) {
+        setItemDelegate(new SectionRowDelegate(this));
+    }
 
     // Every row shows its whole text: the parameter column takes what its longest text needs (a row
     // without a value, such as a substitute's or a supplier's name, holds its text there alone), up to
@@ -72,7 +99,7 @@ protected:
         font.setBold(true);
         painter->setFont(font);
         painter->setPen(option.palette.color(QPalette::ButtonText));
-        const QRect text = cell.adjusted(4 + indentation(), 2, 0, 0);
+        const QRect text = cell.adjusted(4 + indentation(), kSectionCaptionMargin, 0, 0);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignTop, page_->GroupCaption(index.row()));
         painter->restore();
     }

@@ -7,16 +7,26 @@
 // the table does not open names itself and why.
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
+#include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/codifier/CodificationWizards.h"
+#include "Client/reference/designation/DesignationPatternEditor.h"
+#include "Client/reference/documents/DocumWindows.h"
+#include "Client/reference/materials/MaterialSelect.h"
+#include "Client/reference/propdefs/MeasurementSelect.h"
+#include "Client/reference/propdefs/PropDefWizard.h"
+#include "Client/reference/sortaments/SortamentWizard.h"
 #include "Client/reference/typosizes/CanDeleteSortamentEx.h"
+#include "Client/reference/wizard/ReferenceTrees.h"
 #include "Client/tools/coatings/CoatingFilters.h"
+#include "Client/tools/coatings/SetCoating.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationObjectAll.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/ui/DrawnFaults.h"
 #include "testsupport/ui/ModalDriver.h"
@@ -32,8 +42,11 @@
 #include <QScreen>
 #include <QSet>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -61,6 +74,13 @@ public:
     }
     template <class T> T* ByName(const char* name) { return Named<T>(name); }
     TObjectSpace* Space() { return space; }
+    // The demo catalogue has no coating kinds: a group a new kind goes in.
+    TCoatingGroup* NewCoatingGroup() {
+        auto* group = Make<TCoatingGroup>();
+        group->SetName(QStringLiteral("Металлические"));
+        space->SystemPersistence()->save();
+        return group;
+    }
     TfrmClient* Form() { return form; }
 
 protected:
@@ -185,9 +205,11 @@ QStringList UnreachableCommands(QDialog* window) {
         buttonTexts.contains(QStringLiteral("Закрыть")) || buttonTexts.contains(QStringLiteral("Отмена"));
     QStringList faults;
     for (QAction* action : window->findChildren<QAction*>()) {
+        // An action with no text is a key of a panel (the arrows that move between a pattern's boxes),
+        // not a command a bar or a menu could name.
         if (!action->objectName().startsWith(QStringLiteral("Action")) || !action->isVisible() ||
-            action->isSeparator() || offered.contains(action) || buttons.contains(action) ||
-            buttonTexts.contains(plain(action->text())) ||
+            action->isSeparator() || action->text().isEmpty() || offered.contains(action) ||
+            buttons.contains(action) || buttonTexts.contains(plain(action->text())) ||
             (action->objectName() == QStringLiteral("ActionExit") && closeButton))
             continue;
         // The commands of a window of another (a tool opened from this one) are that window's; a wizard's
@@ -302,6 +324,15 @@ template <class T, class F> std::function<void(WindowWalkTest*)> Entry(F entry) 
     };
 }
 
+// A new object's record, in insert mode under the parent.
+TNewObjectParams InsertUnder(osys::Object* parent) {
+    TNewObjectParams params;
+    InitNewObjectParams(params);
+    params.Settings.Mode = wmInsert;
+    params.Parent = parent;
+    return params;
+}
+
 // The windows whose opening this table does not drive yet; each is opened by the tests of its own folder.
 constexpr const char* kNotDriven =
     "needs a set-up of its own (objects, an owner window) this table does not make yet";
@@ -377,6 +408,38 @@ const TWindowCase kWindows[] = {
          ASSERT_FALSE(instances.isEmpty());
          (void)CanDeleteSortamentExList(instances);
      }},
+    // The demo's round bar's pattern, as its sortament's wizard opens it, with a text field after its
+    // diameter whose caption is wider than a column's default width.
+    {"TfrmDesignationPatternEditor",
+     [](WindowWalkTest* test) {
+         auto* round = test->ByName<TSortament>("Круг горячекатаный");
+         ASSERT_TRUE(round && round->GetDesignationPattern());
+         testsupport::Catalogue::fieldDef(round->GetDesignationPattern(), 3,
+                                          QStringLiteral(" повышенной точности прокатки"));
+         (void)ShowDesignationPatternEditor(test->Space(), TDesignationPatternEditorParams{1},
+                                            round->GetDesignationPattern(), dpmDesign);
+     }},
+    // "Сталь 20" given a new zinc kind on the operating conditions, as the coatings tool's edit opens it.
+    {"TfrmSetCoating",
+     [](WindowWalkTest* test) {
+         using C = testsupport::Catalogue;
+         osys::ObjectSpace& system = *test->Space()->GetSystem();
+         TPropDef* conditions = EnsureCoatingPropDefs(test->Space());
+         ASSERT_NE(conditions, nullptr);
+         auto* kind = C::make<TCoating>(system);
+         kind->SetName(QStringLiteral("Цинковое"));
+         kind->SetPartOf(test->NewCoatingGroup());
+         auto* steel = test->ByName<TMaterial>("Сталь 20");
+         std::vector<TTmpCoatingEx*> rows;
+         for (TPropDefEnumItem* item : conditions->GetItemsOrdered()) {
+             auto* row = C::make<TTmpCoatingEx>(system);
+             row->SetLeftMember(steel);
+             row->SetCoating(kind);
+             row->SetEnumItem(item);
+             rows.push_back(row);
+         }
+         EditCoatingList(test->Space(), steel, kind, conditions, rows);
+     }},
     {"TfrmAbilityEditor", {}, kNotDriven},
     {"TfrmAdminElementEditor", {}, kNotDriven},
     {"TfrmAdminUserRights", {}, kNotDriven},
@@ -409,7 +472,6 @@ const TWindowCase kWindows[] = {
     {"TfrmCoupleFilters", {}, kNotDriven},
     {"TfrmCustomSearchItemEditor", {}, kNotDriven},
     {"TfrmDeleteObject", {}, kNotDriven},
-    {"TfrmDesignationPatternEditor", {}, kNotDriven},
     {"TfrmDocumSelect", {}, kNotDriven},
     {"TfrmDomainPropDefs", {}, kNotDriven},
     {"TfrmDontDeleteFieldDef", {}, kNotDriven},
@@ -454,7 +516,6 @@ const TWindowCase kWindows[] = {
     {"TfrmSelectExternalPropDef", {}, kNotDriven},
     {"TfrmSelectSortament", {}, kNotDriven},
     {"TfrmSelectSortamentEx", {}, kNotDriven},
-    {"TfrmSetCoating", {}, kNotDriven},
     {"TfrmSetupTools", {}, kNotDriven},
     {"TfrmShapeDependents", {}, kNotDriven},
     {"TfrmSortamentDefSizesOrdering", {}, kNotDriven},
@@ -642,31 +703,127 @@ TEST_F(WindowWalkTest, EveryWindowStaysOnTheScreenAfterALongNameAndARestart) {
 }
 
 // A new object's wizard as a user meets it: opened at its default size, a name typed, "Далее >" pressed
-// up to its last step, the summary read as drawn without a resize: every row's parameter and value whole.
-// (A new sortament's wizard needs a document and materials picked before its summary, which this table
-// does not drive yet.)
+// up to its last step (with what a step needs besides the name picked as a user picks it), the summary
+// read as drawn without a resize: every row's parameter and value whole, the section rows below the
+// header.
 struct TSummaryCase {
     const char* window;
-    std::function<osys::Object*(WindowWalkTest*)> selected;
-    const char* command;
+    std::function<void(WindowWalkTest*)> open;
+    // What the steps need besides the name, done before "Далее >" is pressed; may be empty.
+    std::function<void(WindowWalkTest*, TkxWizardForm*)> fill;
 };
+
+// The section rows of a summary as drawn: each must start below the header's bottom edge and be tall
+// enough for its bold caption, drawn 2 pixels down; answers the first that is not, or nothing.
+QString SectionRowOutOfPlace(QTreeView* grid) {
+    const QAbstractItemModel* shown = grid->model();
+    const QRect header = grid->header()->isHidden()
+                             ? QRect()
+                             : QRect(grid->header()->mapTo(grid, QPoint(0, 0)), grid->header()->size());
+    QFont bold = grid->font();
+    bold.setBold(true);
+    const int captionHeight = QFontMetrics(bold).height() + 2;
+    for (int group = 0; shown && group < shown->rowCount(); ++group) {
+        const QModelIndex index = shown->index(group, 0);
+        // The caption is drawn across the row from its first shown column, the parameter's.
+        const QRect row = grid->visualRect(shown->index(group, TframeSummaryPage::colParam));
+        if (!row.isValid())
+            continue;
+        const QRect drawn(grid->viewport()->mapTo(grid, row.topLeft()), row.size());
+        const QString name = index.data().toString();
+        if (header.isValid() && drawn.top() <= header.bottom())
+            return QStringLiteral("%1: row top %2, header bottom %3")
+                .arg(name)
+                .arg(drawn.top())
+                .arg(header.bottom());
+        if (row.height() < captionHeight)
+            return QStringLiteral("%1: row %2 px high, its caption %3")
+                .arg(name)
+                .arg(row.height())
+                .arg(captionHeight);
+    }
+    return {};
+}
+
+// A new property definition made numeric and measured, its measured entity picked.
+void PickMeasuredEntity(WindowWalkTest* test, TkxWizardForm* window) {
+    auto* wizard = qobject_cast<TfrmPropDefWizard*>(window->Wizard()->parent());
+    ASSERT_NE(wizard, nullptr);
+    window->ActionNext->trigger();
+    wizard->TypeButton(0)->click();
+    if (!wizard->cbMeasurementEntity->isChecked())
+        wizard->cbMeasurementEntity->click();
+    auto* entity = test->Any<TMeasurementEntity>();
+    ASSERT_NE(entity, nullptr);
+    bool picked = false;
+    WhenModalOf<TfrmMeasurementEntitySelect>(
+        [&](TfrmMeasurementEntitySelect* picker) {
+            ASSERT_TRUE(picker->Locate(entity));
+            picker->ActionSelect->trigger();
+        },
+        &picked);
+    wizard->btnMeasurementEntity->click();
+    ASSERT_TRUE(picked);
+}
+
+// A new sortament's technical conditions chosen and a material paired with them, through the pickers.
+void PickSortamentDocumentAndMaterial(WindowWalkTest* test, TkxWizardForm* window) {
+    auto* wizard = qobject_cast<TfrmSortamentWizard*>(window->Wizard()->parent());
+    ASSERT_NE(wizard, nullptr);
+    auto* round = test->ByName<TSortament>("Круг горячекатаный");
+    auto* steel = test->ByName<TMaterial>("Сталь 20");
+    auto* conditions = test->ByName<TGOST_TU>("ГОСТ 1050-2013");
+    ASSERT_TRUE(round && steel && conditions);
+    WhenModalOf<TfrmDocumSelect>([&](TfrmDocumSelect* documents) {
+        ASSERT_TRUE(LocateTreeElement(documents->btv, round->GetGost_SORT()));
+        QCoreApplication::processEvents();
+        QTest::mouseClick(documents->btnSelect, Qt::LeftButton);
+    });
+    QTest::mouseClick(wizard->btnSelectDocument, Qt::LeftButton);
+    window->Wizard()->UpdateStep();
+    while (window->ActionNext->isEnabled() && !wizard->tvSortamentMaterial->isVisible())
+        window->ActionNext->trigger();
+    ASSERT_TRUE(wizard->tvSortamentMaterial->isVisible()) << "the pairs step";
+    bool picked = false;
+    WhenModalOf<TfrmVodudoruDelect>(
+        [&](TfrmVodudoruDelect* picker) {
+            ASSERT_TRUE(LocateTreeElement(picker->btv, steel));
+            WhenModalOf<TfrmDocumSelect>([&](TfrmDocumSelect* documents) {
+                ASSERT_TRUE(LocateTreeElement(documents->btv, conditions));
+                QCoreApplication::processEvents();
+                QTest::mouseClick(documents->btnSelect, Qt::LeftButton);
+            });
+            QTest::mouseClick(picker->btnDocum, Qt::LeftButton);
+            QTest::mouseClick(picker->btnSelect, Qt::LeftButton);
+        },
+        &picked);
+    wizard->ActionInsertSortamentMaterial->trigger();
+    ASSERT_TRUE(picked);
+}
 
 TEST_F(WindowWalkTest, EveryWizardsSummaryReadsWholeAtTheDefaultSize) {
     ExpectUsersScreen();
     const TSummaryCase cases[] = {
-        {"TfrmGroupWizard",
-         [](WindowWalkTest* t) -> osys::Object* { return t->ByName<TMaterial>("Сталь 20"); },
-         "ActionNewTreeNode"},
-        {"TfrmMaterialWizard",
-         [](WindowWalkTest* t) -> osys::Object* { return t->ByName<TMaterial>("Сталь 20"); },
-         "ActionNewTreeLeaf"},
-        {"TfrmDocumWizard", [](WindowWalkTest* t) -> osys::Object* { return t->Any<TGOST_Mat>(); },
-         "ActionNewTreeLeaf"},
+        {"TfrmGroupWizard", On<TMaterial>("Сталь 20", "ActionNewTreeNode"), {}},
+        {"TfrmMaterialWizard", On<TMaterial>("Сталь 20", "ActionNewTreeLeaf"), {}},
+        {"TfrmDocumWizard", On<TGOST_Mat>(nullptr, "ActionNewTreeLeaf"), {}},
+        {"TfrmSortamentWizard", On<TSortament>("Круг горячекатаный", "ActionNewTreeLeaf"),
+         PickSortamentDocumentAndMaterial},
+        {"TfrmPropDefWizard", Entry<TPropDefGroup>([](TObjectSpace* s, TPropDefGroup* group) {
+             (void)ShowPropDefWizard(s, InsertUnder(group), nullptr, {});
+         }),
+         PickMeasuredEntity},
+        {"TfrmCoatingWizard",
+         [](WindowWalkTest* t) {
+             TCoatingGroup* group = t->NewCoatingGroup();
+             (void)NewCoatingKind(t->Space(), group, InsertUnder(group));
+         },
+         {}},
     };
     for (const TSummaryCase& c : cases) {
         SCOPED_TRACE(c.window);
-        Show(c.selected(this));
         QStringList cut;
+        QString outOfPlace;
         bool read = false;
         testsupport::WhenWizardShown(
             [&](TkxWizardForm* window) {
@@ -681,6 +838,8 @@ TEST_F(WindowWalkTest, EveryWizardsSummaryReadsWholeAtTheDefaultSize) {
                     name->setFocus();
                     TypeText(name, QStringLiteral("Сталь 45 повышенной обрабатываемости"));
                 }
+                if (c.fill)
+                    ASSERT_NO_FATAL_FAILURE(c.fill(this, window));
                 TkxCustomWizard* wizard = window->Wizard();
                 const int last = wizard->Steps().Count() - 1;
                 while (wizard->Steps().CurrentIndex() < last && window->ActionNext->isEnabled() &&
@@ -690,18 +849,49 @@ TEST_F(WindowWalkTest, EveryWizardsSummaryReadsWholeAtTheDefaultSize) {
                 ASSERT_NE(page, nullptr);
                 ASSERT_TRUE(page->isVisible())
                     << "the summary not reached; step " << wizard->Steps().CurrentIndex() << ": "
-                    << window->ActionNext->toolTip().toStdString();
+                    << window->ActionNext->toolTip().toStdString() << " enabled "
+                    << window->ActionNext->isEnabled() << " of " << last << ": "
+                    << window->StatusText().toStdString();
                 testsupport::LayOutNow();
                 read = true;
                 cut = testsupport::CutCellsShown(page->cxGridSummary);
+                outOfPlace = SectionRowOutOfPlace(page->cxGridSummary);
                 dialogs.Answer(mrYes);
                 window->reject();
             },
             nullptr);
-        Go(c.command);
+        c.open(this);
         EXPECT_TRUE(read);
         EXPECT_EQ(cut, QStringList());
+        EXPECT_EQ(outOfPlace, QString());
     }
+}
+
+// The technical conditions of the demo's steels shown in their wizard and stepped on to their sortament
+// instances, as a user reads them at the default size: every instance's name and code whole.
+TEST_F(WindowWalkTest, DocumentsInstancesReadWholeAtTheDefaultSize) {
+    ExpectUsersScreen();
+    Show(ByName<TGOST_TU>("ГОСТ 1050-2013"));
+    QStringList cut;
+    bool read = false;
+    testsupport::WhenWizardShown(
+        [&](TkxWizardForm* window) {
+            auto* wizard = qobject_cast<TfrmDocumWizard*>(window->Wizard()->parent());
+            ASSERT_NE(wizard, nullptr);
+            while (window->ActionNext->isEnabled() && !wizard->tvSortamentExs->isVisible())
+                window->ActionNext->trigger();
+            ASSERT_TRUE(wizard->tvSortamentExs->isVisible()) << "the instances step";
+            testsupport::LayOutNow();
+            ASSERT_GT(static_cast<QAbstractItemView*>(wizard->tvSortamentExs)->model()->rowCount(), 0)
+                << "the demo's instances";
+            read = true;
+            cut = testsupport::CutCellsShown(wizard->tvSortamentExs);
+            window->reject();
+        },
+        nullptr);
+    Go("ActionInform");
+    EXPECT_TRUE(read);
+    EXPECT_EQ(cut, QStringList());
 }
 
 } // namespace
