@@ -5,6 +5,7 @@
 #include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
@@ -233,6 +234,38 @@ TEST_F(ReopenAfterRefreshTest, EveryWindowOpensAgainAfterTheCatalogueIsReadAgain
         EXPECT_EQ(OpenUseClose(c), first);
         dialogs.Clear();
     }
+}
+
+// The property-definition manager is kept hidden between its openings. Used and closed, then the program
+// goes over to another catalogue (the first one's objects and evaluator freed): the manager opens again
+// on the other catalogue, draws its definitions and takes a click on them.
+TEST_F(ReopenAfterRefreshTest, KeptPropDefManagerOpensOnAnotherCatalogue) {
+    const TWindowCommand manager{"ActionPropDefManager", TStart::Nothing, nullptr};
+    const QString first = OpenUseClose(manager);
+    ASSERT_NE(ExistingPropDefManager(), nullptr) << "the manager is kept";
+    ASSERT_FALSE(ExistingPropDefManager()->isVisible());
+
+    form->close();
+    QCoreApplication::processEvents();
+    delete session;
+    session = nullptr;
+    form = nullptr;
+    ASSERT_NE(OpenEditing(QSize(1200, 800)), nullptr);
+
+    EXPECT_EQ(OpenUseClose(manager), first);
+    // Opened once more and left open: the element clicked is one of the catalogue open now.
+    A(manager.command)->trigger();
+    osys::displayAll();
+    TfrmPropDefManager* kept = ExistingPropDefManager();
+    ASSERT_NE(kept, nullptr);
+    ASSERT_TRUE(kept->isVisible());
+    EXPECT_EQ(ClickFirstRow(kept), first);
+    osys::Object* clicked = kept->CurrentElement();
+    ASSERT_NE(clicked, nullptr);
+    EXPECT_EQ(&clicked->space(), space->GetSystem());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    kept->close();
+    delete kept;
 }
 
 // A value copied into the program clipboard, the clipboard window opened and closed, "Обновить": the
