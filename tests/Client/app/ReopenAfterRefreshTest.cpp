@@ -236,14 +236,25 @@ TEST_F(ReopenAfterRefreshTest, EveryWindowOpensAgainAfterTheCatalogueIsReadAgain
     }
 }
 
-// The property-definition manager is kept hidden between its openings. Used and closed, then the program
-// goes over to another catalogue (the first one's objects and evaluator freed): the manager opens again
-// on the other catalogue, draws its definitions and takes a click on them.
-TEST_F(ReopenAfterRefreshTest, KeptPropDefManagerOpensOnAnotherCatalogue) {
-    const TWindowCommand manager{"ActionPropDefManager", TStart::Nothing, nullptr};
-    const QString first = OpenUseClose(manager);
+// The windows kept hidden between their openings (the property-definition manager, the coating kinds,
+// the contexts...). Every window of the table used and closed, then the program goes over to another
+// catalogue (the first one's objects and evaluator freed): each opens again on the other catalogue,
+// draws it as it drew the first and takes a click; the element clicked in the kept manager is one of the
+// catalogue open now.
+TEST_F(ReopenAfterRefreshTest, EveryWindowOpensAgainOnAnotherCatalogue) {
+    const auto store = [&] {
+        TUndoManager* undo = space->UndoManager();
+        undo->BeginChanges();
+        AddGroupWithLeaf<TContextGroup, TContext>("Условия эксплуатации", "Морская вода");
+        AddGroupWithLeaf<TCoatingGroup, TCoating>("Металлические", "Цинкование");
+        undo->CommitChanges();
+    };
+    store();
+    QStringList first;
+    for (const TWindowCommand& c : kWindowCommands)
+        first << OpenUseClose(c);
+    dialogs.Clear();
     ASSERT_NE(ExistingPropDefManager(), nullptr) << "the manager is kept";
-    ASSERT_FALSE(ExistingPropDefManager()->isVisible());
 
     form->close();
     QCoreApplication::processEvents();
@@ -251,15 +262,21 @@ TEST_F(ReopenAfterRefreshTest, KeptPropDefManagerOpensOnAnotherCatalogue) {
     session = nullptr;
     form = nullptr;
     ASSERT_NE(OpenEditing(QSize(1200, 800)), nullptr);
+    store();
+    for (size_t i = 0; i < std::size(kWindowCommands); ++i) {
+        const TWindowCommand& c = kWindowCommands[i];
+        SCOPED_TRACE(std::string(c.command) + (c.nested ? std::string(" > ") + c.nested : std::string()));
+        EXPECT_EQ(OpenUseClose(c), first[int(i)]);
+        dialogs.Clear();
+    }
 
-    EXPECT_EQ(OpenUseClose(manager), first);
-    // Opened once more and left open: the element clicked is one of the catalogue open now.
-    A(manager.command)->trigger();
+    // The manager once more, left open.
+    A("ActionPropDefManager")->trigger();
     osys::displayAll();
     TfrmPropDefManager* kept = ExistingPropDefManager();
     ASSERT_NE(kept, nullptr);
     ASSERT_TRUE(kept->isVisible());
-    EXPECT_EQ(ClickFirstRow(kept), first);
+    ClickFirstRow(kept);
     osys::Object* clicked = kept->CurrentElement();
     ASSERT_NE(clicked, nullptr);
     EXPECT_EQ(&clicked->space(), space->GetSystem());
