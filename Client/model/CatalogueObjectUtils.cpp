@@ -196,13 +196,17 @@ void RemoveAdmCategory(TSelectedAbleObject* object, TAdmCategory* category) {
         links[index]->deleteObject();
 }
 
-TPropDef* EnsureCoatingPropDefs(osys::ObjectSpace& system, TPropDefDomain* coatings) {
+TPropDef* FindCoatingPropDef(osys::ObjectSpace& system) {
     const QString objectID = QString::fromLatin1(kCoatingConditionsPropDefID);
     RegisterReservedPropDefID(objectID);
-    if (auto* found = dynamic_cast<TPropDef*>(
-            FindObjectByMember(system, system.model().findClass(QString::fromUtf8(TPropDef::ClassName)),
-                               QStringLiteral("objectID"), objectID)))
+    return dynamic_cast<TPropDef*>(FindObjectByMember(
+        system, system.model().findClass(QString::fromUtf8(TPropDef::ClassName)), QStringLiteral("objectID"), objectID));
+}
+
+TPropDef* EnsureCoatingPropDefs(osys::ObjectSpace& system, TPropDefDomain* coatings) {
+    if (TPropDef* found = FindCoatingPropDef(system))
         return found;
+    const QString objectID = QString::fromLatin1(kCoatingConditionsPropDefID);
     auto* group = static_cast<TPropDefGroup*>(system.create(QString::fromUtf8(TPropDefGroup::ClassName)));
     group->SetPropDefDomainNative(coatings);
     group->SetName(LocalizeString(QStringLiteral("Свойства покрытий")));

@@ -68,6 +68,8 @@ inline constexpr const char* kCoatingConditionsPropDefID = "V469B8020C5FD42FB89A
 // The definition of coating operating conditions, registered as reserved; made when missing, in a
 // group of the coatings domain, with its eight enumeration items and its coating filter.
 TPropDef* EnsureCoatingPropDefs(osys::ObjectSpace& system, TPropDefDomain* coatings);
+// That definition when the space holds it; none otherwise.
+TPropDef* FindCoatingPropDef(osys::ObjectSpace& system);
 
 // Loads the documents and document proxies of the listed objects in seven fetches instead of one per
 // object. Evaluation and database errors reach the caller.

@@ -282,23 +282,32 @@ TfrmPropDefManager::~TfrmPropDefManager() {
 void TfrmPropDefManager::SetObjectSpace(TObjectSpace* space) {
     if (space == ObjectSpace && !frames_.empty())
         return;
+    if (space != ObjectSpace) {
+        disconnect(closingHook_);
+        // The trees and the description hold handles on the space's evaluator: they go with it (a
+        // reading again, another catalogue), and the next SetObjectSpace or show binds anew.
+        if (space)
+            closingHook_ = connect(space, &TObjectSpace::ObjectSystemClosing, this, [this] { Unbind(); });
+    }
     TObjectSpaceForm::SetObjectSpace(space);
     Bind();
 }
 
-void TfrmPropDefManager::Bind() {
-    {
-        const QSignalBlocker block(pc);
-        while (pc->count() > 0) {
-            QWidget* page = pc->widget(0);
-            pc->removeTab(0);
-            delete page;
-        }
+void TfrmPropDefManager::Unbind() {
+    const QSignalBlocker block(pc);
+    while (pc->count() > 0) {
+        QWidget* page = pc->widget(0);
+        pc->removeTab(0);
+        delete page;
     }
     frames_.clear();
     cutPaste_.reset();
     DescriptionEditor->SetSystemHandle(nullptr);
     system_.reset();
+}
+
+void TfrmPropDefManager::Bind() {
+    Unbind();
     if (!ObjectSpace || !ObjectSpace->Evaluator())
         return;
     system_ = std::make_unique<osys::SystemHandle>(*ObjectSpace->Evaluator());
@@ -531,11 +540,24 @@ void TfrmPropDefManager::SetButtonsVisible(bool visible) {
 
 void TfrmPropDefManager::showEvent(QShowEvent* event) {
     TObjectSpaceForm::showEvent(event);
+    // Let go at the last hide or at the closing of its space: bound again to what the space holds now.
+    if (frames_.empty() && ObjectSpace && ObjectSpace->Evaluator()) {
+        Bind();
+        ApplySettings(TPropDefManagerSettings(settings_));
+    }
     if (settings_.LocateObject && !settings_.LocateObject->isDeleted())
         LocatePropDef(settings_.LocateObject);
     BeginOwnBlock();
     UpdateActions();
     ForceForegroundWindow(this);
+}
+
+void TfrmPropDefManager::hideEvent(QHideEvent* event) {
+    TObjectSpaceForm::hideEvent(event);
+    // The kept window holds nothing of the space while hidden: the space may be read again or closed
+    // before it shows next.
+    if (!event->spontaneous() && isWindow() && NonModalManager() == this)
+        Unbind();
 }
 
 void TfrmPropDefManager::done(int result) {

@@ -117,10 +117,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void done(int result) override;
 
 private:
     void Bind();
+    // Drops the trees and every handle on the space's evaluator.
+    void Unbind();
     void TreeChanged();
     void TabChanged();
     void DoubleClick();
@@ -156,6 +159,7 @@ private:
     bool accepted_ = false;
     bool blockOpen_ = false;
     bool closing_ = false;
+    QMetaObject::Connection closingHook_;
 };
 
 // The single non-modal manager (made on first use, owner: the application), bound to the space, with the

@@ -1,6 +1,8 @@
 #include "Client/core/space/SpaceObjectUtils.h"
 
+#include "Client/base/UndoManager.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/model/CatalogueObjectUtils.h"
 
 osys::Object* FindObjectByCode(TObjectSpace* space, bool preferMaterial, const QString& code) {
     if (!space || !space->SystemPersistence())
@@ -11,7 +13,21 @@ osys::Object* FindObjectByCode(TObjectSpace* space, bool preferMaterial, const Q
 TPropDef* EnsureCoatingPropDefs(TObjectSpace* space) {
     if (!space || !space->GetSystem())
         return nullptr;
-    return EnsureCoatingPropDefs(*space->GetSystem(), space->GetPropDefDomain(3));
+    osys::ObjectSpace& system = *space->GetSystem();
+    TUndoManager* undo = space->UndoManager();
+    if (TPropDef* found = FindCoatingPropDef(system); found || !undo || undo->InChanges())
+        return found ? found : EnsureCoatingPropDefs(system, space->GetPropDefDomain(3));
+    // Made at a first opening, outside any edit: in a block of their own, saved at once or, refused, taken
+    // back, so that nothing stays dirty for the save that begins the next edit.
+    undo->BeginChanges();
+    try {
+        EnsureCoatingPropDefs(system, space->GetPropDefDomain(3));
+    } catch (...) {
+        undo->CancelChanges();
+        throw;
+    }
+    undo->CommitChanges();
+    return FindCoatingPropDef(system);
 }
 
 void CollectRelatedDocuments(TObjectSpace* space, const osys::ObjectList& list) {

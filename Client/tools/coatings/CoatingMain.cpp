@@ -1,6 +1,7 @@
 #include "Client/tools/coatings/CoatingMain.h"
 
 #include "Client/base/DialogButtons.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/model/BusinessClasses.h"
@@ -361,11 +362,6 @@ void TfrmCoatingMain::SetObjectSpace(TObjectSpace* space) {
     propDef_ = nullptr;
     TObjectSpaceForm::SetObjectSpace(space);
     if (space && space->Evaluator()) {
-        try {
-            EnsureCoatingPropDefs(space);
-        } catch (const std::exception& e) {
-            qWarning("coating property: %s", e.what());
-        }
         if (osys::persist::Persistence* persistence = space->SystemPersistence())
             // Every kind and every assignment in one fetch each, not one query per tree node later.
             try {
@@ -403,6 +399,15 @@ void TfrmCoatingMain::Prepare(osys::Object* start, TAPIElements* apiElements,
     apiElements_ = apiElements;
     locate_ = std::move(locate);
     result_ = nullptr;
+    // The built-in property is made at each opening that finds it missing: one refused is tried again at
+    // the next.
+    if (ObjectSpace && ObjectSpace->Evaluator())
+        try {
+            EnsureCoatingPropDefs(ObjectSpace);
+        } catch (const std::exception& e) {
+            // Refused, nothing of it was kept: the tool opens without the property and says why.
+            ShowCommandFailure(e, LocalizeString(QStringLiteral("Свойства покрытий")));
+        }
     UpdateActions();
 }
 

@@ -363,6 +363,40 @@ void InTool(QAction* command, const std::function<void(QWidget*)>& act) {
     osys::displayAll();
 }
 
+// The coatings tool makes its property of operating conditions (a group, the definition, its items and
+// its filter) at its first opening. That opening with the save refused: the user is told, nothing of the
+// property is kept or left dirty, and with the refusal lifted the next wizard opens and saves; the tool's
+// next opening makes the property.
+TEST_F(RefusedSaveTest, TheCoatingsToolsFirstOpeningRefusedThenSaved) {
+    const QString conditions = QStringLiteral("Условия эксплуатации");
+    ASSERT_EQ(ByName("PropDef", conditions), nullptr) << "a catalogue the tool has not opened on";
+    Refused([&] { InTool(A("ActionCoating"), [](QWidget*) {}); }, "the coatings tool's first opening");
+    EXPECT_EQ(ByName("PropDef", conditions), nullptr);
+
+    dialogs.Clear();
+    auto* steel20 = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel20, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowInTree(steel20));
+    bool shown = false;
+    testsupport::WhenWizardOf<TfrmMaterialWizard>(
+        [&](TfrmMaterialWizard* f, TkxWizardForm* w) {
+            f->edName->selectAll();
+            TypeText(f->edName, QStringLiteral("Сталь 20А"));
+            w->ActionOK->trigger();
+        },
+        &shown);
+    RunEnabled("ActionUpdate");
+    EXPECT_TRUE(shown) << "the next wizard opens";
+    EXPECT_EQ(Count("MATERIAL", QStringLiteral("Сталь 20А")), 1);
+
+    ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [](QWidget*) {}));
+    osys::Object* made = ByName("PropDef", conditions);
+    ASSERT_NE(made, nullptr);
+    EXPECT_GT(made->id(), 0) << "stored";
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+}
+
 // The coating kinds window the coatings tool keeps between calls: a new group made with "Новая группа",
 // then "Отмена" and "Да" drop it. The hidden window lets go of it, so the tool's next command (opening
 // the window again, its rebuild) never reads the freed group; and the window's tree shows the file.

@@ -5,6 +5,7 @@
 #include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
@@ -233,6 +234,55 @@ TEST_F(ReopenAfterRefreshTest, EveryWindowOpensAgainAfterTheCatalogueIsReadAgain
         EXPECT_EQ(OpenUseClose(c), first);
         dialogs.Clear();
     }
+}
+
+// The windows kept hidden between their openings (the property-definition manager, the coating kinds,
+// the contexts...). Every window of the table used and closed, then the program goes over to another
+// catalogue (the first one's objects and evaluator freed): each opens again on the other catalogue,
+// draws it as it drew the first and takes a click; the element clicked in the kept manager is one of the
+// catalogue open now.
+TEST_F(ReopenAfterRefreshTest, EveryWindowOpensAgainOnAnotherCatalogue) {
+    const auto store = [&] {
+        TUndoManager* undo = space->UndoManager();
+        undo->BeginChanges();
+        AddGroupWithLeaf<TContextGroup, TContext>("Условия эксплуатации", "Морская вода");
+        AddGroupWithLeaf<TCoatingGroup, TCoating>("Металлические", "Цинкование");
+        undo->CommitChanges();
+    };
+    store();
+    QStringList first;
+    for (const TWindowCommand& c : kWindowCommands)
+        first << OpenUseClose(c);
+    dialogs.Clear();
+    ASSERT_NE(ExistingPropDefManager(), nullptr) << "the manager is kept";
+
+    form->close();
+    QCoreApplication::processEvents();
+    delete session;
+    session = nullptr;
+    form = nullptr;
+    ASSERT_NE(OpenEditing(QSize(1200, 800)), nullptr);
+    store();
+    for (size_t i = 0; i < std::size(kWindowCommands); ++i) {
+        const TWindowCommand& c = kWindowCommands[i];
+        SCOPED_TRACE(std::string(c.command) + (c.nested ? std::string(" > ") + c.nested : std::string()));
+        EXPECT_EQ(OpenUseClose(c), first[int(i)]);
+        dialogs.Clear();
+    }
+
+    // The manager once more, left open.
+    A("ActionPropDefManager")->trigger();
+    osys::displayAll();
+    TfrmPropDefManager* kept = ExistingPropDefManager();
+    ASSERT_NE(kept, nullptr);
+    ASSERT_TRUE(kept->isVisible());
+    ClickFirstRow(kept);
+    osys::Object* clicked = kept->CurrentElement();
+    ASSERT_NE(clicked, nullptr);
+    EXPECT_EQ(&clicked->space(), space->GetSystem());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    kept->close();
+    delete kept;
 }
 
 // A value copied into the program clipboard, the clipboard window opened and closed, "Обновить": the
