@@ -23,6 +23,8 @@
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/reference/wizard/qorWizard.h"
 #include "Client/tools/categories/AdminCategoryAll.h"
+#include "Client/tools/codifier/Codification.h"
+#include "Client/tools/codifier/CodificationSetup.h"
 #include "Client/tools/categories/AdminCategoryAssign.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/tools/suppliers/Suppliers.h"
@@ -43,6 +45,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <cstdio>
@@ -290,6 +293,7 @@ TEST_F(RefusedSaveTest, EveryTreeWizardRefusedThenSaved) {
         {"ProcessingGroup", "Виды обработки", "ActionNewTreeNode", "ProcessingGroup"},
         {"ProcessingGroup", "Виды обработки", "ActionNewTreeLeaf", "Processing"},
         {"GostMatGroup", "Документы на материал", "ActionNewTreeNode", "GostMatGroup"},
+        {"GostMatGroup", "Документы на материал", "ActionNewTreeLeaf", "GOST_Mat"},
         {"Material", "Ст3", "ActionUpdate", nullptr},
         {"MaterialGroup", "Пластмассы", "ActionUpdate", nullptr},
         {"Sortament", "Лист горячекатаный", "ActionUpdate", nullptr},
@@ -1028,6 +1032,123 @@ TEST_F(RefusedSaveTest, TheSortamentWizardInInsertModeRefusedThenSaved) {
     insert();
     osys::displayAll();
     EXPECT_NE(ByName("Sortament", made), nullptr);
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+}
+
+// The codifier's setup ("Кодификатор" › "Настройка кодификатора..."), one block over its visit: a new
+// attribute, a table of it, a template and its item (the typo-size code) through their wizards, then
+// OK, the save refused; then again.
+TEST_F(RefusedSaveTest, TheCodifierSetupsWizardsRefusedThenSaved) {
+    const QString templateName = QStringLiteral("Шаблон кода");
+    const QString attributeName = QStringLiteral("Атрибут кода");
+    const QString tableName = QStringLiteral("Таблица кода");
+    const auto showGrid = [](TfrmCodificationSetup* s, TfrmCodificationSetup::TGrid grid) {
+        for (int i = 0; i < s->pcPages->count(); ++i)
+            if (s->pcPages->widget(i)->isAncestorOf(s->Grid(grid)))
+                s->pcPages->setCurrentIndex(i);
+        QWidget* area = s->Grid(grid)->viewport();
+        QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() - 3, area->height() - 3));
+        QCoreApplication::processEvents();
+    };
+    const auto setUp = [&] {
+        bool shown = false, setupShown = false;
+        WhenModalOf<TfrmCodification>(
+            [&](TfrmCodification* w) {
+                WhenModalOf<TfrmCodificationSetup>(
+                    [&](TfrmCodificationSetup* s) {
+                        // An attribute (its topic as the wizard offers it), then a table of it.
+                        const auto named = [&](QAction* command, const QString& name,
+                                               const std::function<void(TkxWizardForm*)>& more) {
+                            bool wizardShown = false;
+                            testsupport::WhenWizardShown(
+                                [&](TkxWizardForm* wizard) {
+                                    auto* edit = wizard->findChild<QLineEdit*>(QStringLiteral("edName"));
+                                    ASSERT_NE(edit, nullptr);
+                                    RetypeText(edit, name);
+                                    if (more)
+                                        more(wizard);
+                                    testsupport::FinishWizard(wizard, 8);
+                                    EXPECT_NE(QApplication::activeModalWidget(), wizard)
+                                        << "the wizard did not finish: "
+                                        << dialogs.MessageTexts().join('|').toStdString() << " next "
+                                        << wizard->ActionNext->isEnabled();
+                                },
+                                &wizardShown);
+                            ASSERT_TRUE(command->isEnabled()) << command->objectName().toStdString();
+                            command->trigger();
+                            ASSERT_TRUE(wizardShown);
+                        };
+                        showGrid(s, TfrmCodificationSetup::gAttributes);
+                        ASSERT_NO_FATAL_FAILURE(named(s->ActionNewAttribute, attributeName, [](TkxWizardForm* wizard) {
+                            // The first topic the list offers.
+                            auto* topic = wizard->findChild<QComboBox*>(QStringLiteral("cbTopic"));
+                            ASSERT_NE(topic, nullptr);
+                            for (int i = 0; i < topic->count() && topic->currentText().isEmpty(); ++i)
+                                topic->setCurrentIndex(i);
+                        }));
+                        ASSERT_NE(Named<TCodificationAttribute>(attributeName), nullptr);
+                        showGrid(s, TfrmCodificationSetup::gTables);
+                        ASSERT_NO_FATAL_FAILURE(named(s->ActionNewTable, tableName, [&](TkxWizardForm* wizard) {
+                            auto* attribute = wizard->findChild<QComboBox*>(QStringLiteral("cbAttribute"));
+                            ASSERT_NE(attribute, nullptr);
+                            ASSERT_GT(attribute->count(), 0) << "no attribute offered";
+                            const int at = attribute->findText(attributeName, Qt::MatchContains);
+                            attribute->setCurrentIndex(at >= 0 ? at : 0);
+                        }));
+                        ASSERT_NE(Named<TCodificationTable>(tableName), nullptr);
+                        showGrid(s, TfrmCodificationSetup::gTemplates);
+                        bool templateShown = false, itemShown = false;
+                        testsupport::WhenWizardShown(
+                            [&](TkxWizardForm* wizard) {
+                                auto* edit = wizard->findChild<QLineEdit*>(QStringLiteral("edName"));
+                                ASSERT_NE(edit, nullptr);
+                                RetypeText(edit, templateName);
+                                testsupport::FinishWizard(wizard);
+                            },
+                            &templateShown);
+                        ASSERT_TRUE(s->ActionNewTemplate->isEnabled());
+                        s->ActionNewTemplate->trigger();
+                        ASSERT_TRUE(templateShown);
+                        auto* made = Named<TCodificationTemplate>(templateName);
+                        ASSERT_NE(made, nullptr) << "no template made";
+                        s->Focus(TfrmCodificationSetup::gTemplates, made);
+                        showGrid(s, TfrmCodificationSetup::gItems);
+                        testsupport::WhenWizardShown(
+                            [&](TkxWizardForm* wizard) {
+                                auto* typoSize = wizard->findChild<QRadioButton*>(QStringLiteral("rbTypoSize"));
+                                ASSERT_TRUE(typoSize && typoSize->isEnabled());
+                                typoSize->click();
+                                testsupport::FinishWizard(wizard);
+                            },
+                            &itemShown);
+                        ASSERT_TRUE(s->ActionNewTemplateItem->isEnabled());
+                        s->ActionNewTemplateItem->trigger();
+                        ASSERT_TRUE(itemShown);
+                        EXPECT_EQ(made->GetItems().Count(), 1);
+                        QTest::mouseClick(s->btnOK, Qt::LeftButton);
+                    },
+                    &setupShown);
+                w->ActionSetup->trigger();
+                w->ActionExit->trigger();
+            },
+            &shown);
+        RunEnabled("ActionCodificator");
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(setupShown);
+    };
+    Refused(setUp, "codifier template and item");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(Named<TCodificationTemplate>(templateName), nullptr);
+    EXPECT_EQ(Named<TCodificationAttribute>(attributeName), nullptr);
+    EXPECT_EQ(Named<TCodificationTable>(tableName), nullptr);
+    dialogs.Clear();
+    setUp();
+    osys::displayAll();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_NE(Named<TCodificationTemplate>(templateName), nullptr);
+    EXPECT_NE(Named<TCodificationAttribute>(attributeName), nullptr);
+    EXPECT_NE(Named<TCodificationTable>(tableName), nullptr);
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
 }
 
