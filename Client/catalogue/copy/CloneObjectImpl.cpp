@@ -5,6 +5,7 @@
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
 #include "Client/base/PercentFormat.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/db/ObjectLists.h"
 #include "Client/catalogue/copy/BoldObjectCopier.h"
@@ -468,6 +469,7 @@ osys::Object* ShowCloneDialog(TAbsTreeElement* element) {
         return nullptr;
     }
     osys::Object* result = nullptr;
+    QString copyName;
     if (space->LockObject(element, 4, false) == 0) {
         auto* form = new TfrmCloneObject();
         form->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -481,13 +483,18 @@ osys::Object* ShowCloneDialog(TAbsTreeElement* element) {
         form->exec();
         form->RemoveWritten();
         result = form->Result;
+        if (result)
+            copyName = form->NewName();
         delete form;
         space->UnlockObject(element);
     }
     try {
         undo->CommitChanges();
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        // The refused save took the copy back (it is freed): told once in the program's words, and no
+        // view is handed the copy.
+        ShowCommandFailure(e, copyName);
+        return nullptr;
     }
     return result;
 }

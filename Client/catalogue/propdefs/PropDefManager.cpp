@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/catalogue/propdefs/PropDefProperties.h"
@@ -567,10 +568,17 @@ void TfrmPropDefManager::done(int result) {
     if (blockOpen_) {
         blockOpen_ = false;
         if (TUndoManager* undo = GetUndoManager(); undo && undo->InChanges()) {
-            if (accepted_)
-                undo->CommitChanges();
-            else
-                undo->CancelChanges();
+            // A refused save has taken the whole visit back: told once in the program's words, and the
+            // window closes as after a cancel (nothing it shows is dropped twice).
+            try {
+                if (accepted_)
+                    undo->CommitChanges();
+                else
+                    undo->CancelChanges();
+            } catch (const std::exception& e) {
+                accepted_ = false;
+                ShowCommandFailure(e);
+            }
         }
     }
     NotifyCaller(1, CurrentElement());

@@ -1,5 +1,6 @@
 #include "Client/reference/instances/SortamentExPane.h"
 
+#include "Client/base/SaveFailure.h"
 #include "Client/base/CustomApplication.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
@@ -1033,8 +1034,16 @@ void TfrmSortamentEx::ActionInsertExecute() {
     }
     TMaterial* material = pair->GetMaterial();
     const bool listedBefore = InValidateMaterialList(material);
-    TSortamentEx* made = Creator() ? Creator()(space_, pair, GetTypoSizeValue())
-                                   : CreateSortamentEx(space_, pair, GetTypoSizeValue());
+    TSortamentEx* made = nullptr;
+    try {
+        made = Creator() ? Creator()(space_, pair, GetTypoSizeValue())
+                         : CreateSortamentEx(space_, pair, GetTypoSizeValue());
+    } catch (const std::exception& e) {
+        // The wizard's block was taken back (a refused save above all): told once in the program's
+        // words, never thrown through the window's event loop; the pane drops the material it listed.
+        ShowCommandFailure(e, Text("новый экземпляр сортамента"));
+        made = nullptr;
+    }
     if (Alive(made)) {
         MarkApplicable(made);
         LocateSortamentEx(made);

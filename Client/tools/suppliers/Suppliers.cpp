@@ -406,7 +406,12 @@ void TfrmSuppliers::BuildCommands() {
         params.ObjectClass = ObjectSpace->GetSystem()->model().findClass(QStringLiteral("Supplier"));
         params.Parent = GetOwnerGroupNode(Tree->GetSelected());
         params.Tree = Tree;
-        if (osys::Object* supplier = wizard(ObjectSpace, nullptr, params))
+        // Through the trees' own way to a new object: a failure of the wizard (a refused save above all)
+        // is told once in the program's words, never thrown through the window's event loop.
+        const TEditorOpener opener = [this, &wizard](osys::Object*, const TNewObjectParams& p) -> osys::Object* {
+            return wizard(ObjectSpace, nullptr, p);
+        };
+        if (osys::Object* supplier = NewObjectFromTree(ObjectSpace, opener, params))
             SelectPath(Tree, {supplier});
     });
     connect(ActionAddSupplierGroup, &QAction::triggered, this, [this] {

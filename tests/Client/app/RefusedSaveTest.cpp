@@ -4,15 +4,30 @@
 // windows show what the file holds, and the next ordinary edit is saved.
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/contexts/ContextWindows.h"
+#include "Client/reference/materials/MaterialSelect.h"
 #include "Client/reference/materials/MaterialWizard.h"
 #include "Client/reference/documents/DocumWindows.h"
+#include "Client/reference/members/SortamentMembers.h"
+#include "Client/reference/sortaments/SortamentPropDefs.h"
+#include "Client/reference/sortaments/SortamentWizard.h"
+#include "Client/reference/typosizes/TypoSizesEditor.h"
+#include "Client/reference/typosizes/TypoSizesPane.h"
+#include "Client/reference/instances/SortamentExPane.h"
+#include "Client/reference/instances/SortamentExWizard.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/reference/wizard/qorWizard.h"
 #include "Client/tools/categories/AdminCategoryAll.h"
+#include "Client/tools/codifier/Codification.h"
+#include "Client/tools/codifier/CodificationSetup.h"
+#include "Client/tools/categories/AdminCategoryAssign.h"
+#include "Client/model/CatalogueObjectUtils.h"
+#include "Client/tools/suppliers/Suppliers.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
@@ -24,11 +39,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QTest>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <cstdio>
@@ -48,6 +65,7 @@ protected:
     }
     void TearDown() override {
         faults::clear();
+        delete ExistingPropDefManager();
         ProgramWindowTest::TearDown();
     }
 
@@ -169,7 +187,10 @@ protected:
                 QTest::keyClick(field, Qt::Key_End);
                 TypeText(field, typed);
                 testsupport::FinishWizard(w, 8);
-                EXPECT_NE(QApplication::activeModalWidget(), w) << "the wizard did not finish";
+                EXPECT_NE(QApplication::activeModalWidget(), w)
+                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString() << " at "
+                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "")
+                    << " next " << w->ActionNext->isEnabled();
             },
             &shown);
         RunEnabled(command);
@@ -272,6 +293,7 @@ TEST_F(RefusedSaveTest, EveryTreeWizardRefusedThenSaved) {
         {"ProcessingGroup", "Виды обработки", "ActionNewTreeNode", "ProcessingGroup"},
         {"ProcessingGroup", "Виды обработки", "ActionNewTreeLeaf", "Processing"},
         {"GostMatGroup", "Документы на материал", "ActionNewTreeNode", "GostMatGroup"},
+        {"GostMatGroup", "Документы на материал", "ActionNewTreeLeaf", "GOST_Mat"},
         {"Material", "Ст3", "ActionUpdate", nullptr},
         {"MaterialGroup", "Пластмассы", "ActionUpdate", nullptr},
         {"Sortament", "Лист горячекатаный", "ActionUpdate", nullptr},
@@ -326,6 +348,20 @@ TEST_F(RefusedSaveTest, TheCatalogueWindowsWritingCommandsRefusedThenSaved) {
         ASSERT_NO_FATAL_FAILURE(RunEnabled("ActionPaste"));
     };
 
+    // "Создать копию..." of a material, OK in its window as shown ("<name> (копия)").
+    const auto copy = [&](osys::Object* object) {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(object));
+        bool shown = false;
+        WhenModalOf<TfrmCloneObject>([](TfrmCloneObject* w) { w->btnOK->click(); }, &shown);
+        RunEnabled("ActionCloneObject");
+        EXPECT_TRUE(shown);
+    };
+    const QString copied = st10->value(st10->findMember(QStringLiteral("name"))->index).asString() +
+                           QStringLiteral(" (копия)");
+
+    Refused([&] { copy(st10); }, "copy");
+    EXPECT_EQ(ByName("Material", copied), nullptr);
+    EXPECT_EQ(Count("MATERIAL", copied), 0);
     Refused([&] { remove(bronze); }, "delete");
     EXPECT_FALSE(bronze->isDeleted());
     EXPECT_EQ(Count("MATERIAL", QStringLiteral("бронза БрАЖ9-4")), 1);
@@ -333,6 +369,8 @@ TEST_F(RefusedSaveTest, TheCatalogueWindowsWritingCommandsRefusedThenSaved) {
     EXPECT_EQ(PartOf(st10), st10Group);
 
     dialogs.Clear();
+    copy(st10);
+    EXPECT_NE(ByName("Material", copied), nullptr);
     remove(bronze);
     move(st10, steels);
     osys::displayAll();
@@ -510,6 +548,42 @@ TEST_F(RefusedSaveTest, AManagersOkRefusedThenSaved) {
             EXPECT_TRUE(made);
         }));
     };
+    // A coating kind ("Новый вид покрытия") in the window's first group, the same window and block.
+    const auto coatingKind = [&](const QString& name) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
+            auto* editing = tool->findChild<QAction*>(QStringLiteral("ActionEditMode"));
+            ASSERT_NE(editing, nullptr);
+            if (!editing->isChecked())
+                editing->trigger();
+            auto* kinds = tool->findChild<QAction*>(QStringLiteral("ActionCoatingKinds"));
+            bool made = false;
+            const bool shown = testsupport::WhenModalWhile(
+                [](QDialog* d) { return qobject_cast<TfrmCoatingManager*>(d) != nullptr; },
+                [&](QDialog* d) {
+                    auto* w = static_cast<TfrmCoatingManager*>(d);
+                    QAbstractItemModel* m = w->tvCoatings->model();
+                    ASSERT_GT(m->rowCount(), 0) << "no group to make the kind in";
+                    w->tvCoatings->setCurrentIndex(m->index(0, 0));
+                    osys::displayAll();
+                    w->UpdateActions();
+                    ASSERT_TRUE(w->ActionNewKind->isEnabled());
+                    testsupport::WhenWizardShown(
+                        [&](TkxWizardForm* wizard) {
+                            QWidget* field = NameField(wizard);
+                            ASSERT_NE(field, nullptr);
+                            field->setFocus();
+                            TypeText(field, name);
+                            testsupport::FinishWizard(wizard, 8);
+                        },
+                        &made);
+                    w->ActionNewKind->trigger();
+                    w->btnOK->click();
+                },
+                [kinds] { kinds->trigger(); });
+            EXPECT_TRUE(shown);
+            EXPECT_TRUE(made);
+        }));
+    };
     // The coatings tool makes its properties and filter at its first opening, outside any block, and
     // leaves them to the idle save: opened once first and that save run, so that the refusal below meets
     // the manager's block alone.
@@ -524,6 +598,7 @@ TEST_F(RefusedSaveTest, AManagersOkRefusedThenSaved) {
     const Case cases[] = {
         {"category manager", categoryGroup, "AdmCategoryGroup"},
         {"coating kinds", coatingGroup, "CoatingGroup"},
+        {"coating kind", coatingKind, "Coating"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -600,6 +675,514 @@ TEST_F(RefusedSaveTest, TheContextManagersWizardsRefusedThenSaved) {
     dialogs.Clear();
     make(false, QStringLiteral("Морская вода"));
     EXPECT_NE(ByName("Context", QStringLiteral("Морская вода")), nullptr);
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+}
+
+// The property manager ("Свойства..."), kept between calls: a property definition's wizard in edit
+// mode (F4, the name added to), then the manager's OK, refused, then again. (A new property's wizard wants its type
+// chosen on a step of its own first: not driven here yet.)
+TEST_F(RefusedSaveTest, ThePropertyDefinitionsWizardRefusedThenSaved) {
+    osys::Object* definition = nullptr;
+    for (TPropDef* d : extentOf<TPropDef>(*space->GetSystem()))
+        if (!d->GetName().isEmpty() && PartOf(d)) {
+            definition = d;
+            break;
+        }
+    ASSERT_NE(definition, nullptr);
+    const QString name = static_cast<TPropDef*>(definition)->GetName();
+    const auto run = [&](bool insert, const QString& typed) {
+        A("ActionPropDefManager")->trigger();
+        TfrmPropDefManager* manager = ExistingPropDefManager();
+        ASSERT_NE(manager, nullptr);
+        manager->LocatePropDef(definition);
+        manager->UpdateActions();
+        QAction* command = insert ? manager->ActionNewPropDef : manager->ActionUpdate;
+        ASSERT_TRUE(command->isEnabled());
+        bool shown = false;
+        testsupport::WhenWizardShown(
+            [&](TkxWizardForm* w) {
+                QWidget* field = NameField(w);
+                ASSERT_NE(field, nullptr);
+                field->setFocus();
+                QTest::keyClick(field, Qt::Key_End);
+                TypeText(field, typed);
+                testsupport::FinishWizard(w, 8);
+                EXPECT_NE(QApplication::activeModalWidget(), w)
+                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString() << " at "
+                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "")
+                    << " next " << w->ActionNext->isEnabled();
+            },
+            &shown);
+        command->trigger();
+        EXPECT_TRUE(shown);
+        osys::displayAll();
+        // The manager keeps one block over its visit: its OK saves it.
+        manager->btnOK->click();
+        osys::displayAll();
+    };
+    Refused([&] { run(false, QStringLiteral(" (2)")); }, "property's rename");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(ByName("PropDef", name + QStringLiteral(" (2)")), nullptr);
+    EXPECT_EQ(static_cast<TPropDef*>(definition)->GetName(), name);
+
+    dialogs.Clear();
+    run(false, QStringLiteral(" (2)"));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(static_cast<TPropDef*>(definition)->GetName(), name + QStringLiteral(" (2)"));
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+}
+
+// The suppliers tool ("Производители/поставщики"), in its edit mode: a new group's wizard (Ctrl+Ins),
+// then a new supplier's (Ins) in the tree's first group, each refused at its end, then again.
+TEST_F(RefusedSaveTest, TheSuppliersWizardRefusedThenSaved) {
+    const QString made = QStringLiteral("Новый поставщик");
+    const QString inGroup = QStringLiteral("Новая группа поставщиков");
+    // The demo has no supplier groups: a group first (the group wizard of the window), then a supplier
+    // in it.
+    bool group = false;
+    const auto run = [&] {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionSuppliers"), [&](QWidget* window) {
+            auto* tool = qobject_cast<TfrmSuppliers*>(window);
+            if (!tool)
+                tool = window->findChild<TfrmSuppliers*>();
+            ASSERT_NE(tool, nullptr) << window->metaObject()->className();
+            if (!tool->ActionEditMode->isChecked())
+                tool->ActionEditMode->trigger();
+            ASSERT_TRUE(tool->EditMode());
+            QAbstractItemModel* m = tool->Tree->model();
+            tool->Tree->setFocus();
+            if (group) {
+                ASSERT_GT(m->rowCount(), 0) << "no group to make the supplier in";
+                tool->Tree->setCurrentIndex(m->index(0, 0));
+            }
+            QCoreApplication::processEvents();
+            osys::displayAll();
+            tool->UpdateActions();
+            QAction* command = group ? tool->ActionAddSupplier : tool->ActionAddSupplierGroup;
+            ASSERT_TRUE(command->isEnabled()) << command->objectName().toStdString();
+            bool shown = false;
+            testsupport::WhenWizardShown(
+                [&](TkxWizardForm* w) {
+                    QWidget* field = NameField(w);
+                    ASSERT_NE(field, nullptr);
+                    field->setFocus();
+                    TypeText(field, group ? made : inGroup);
+                    testsupport::FinishWizard(w, 8);
+                    EXPECT_NE(QApplication::activeModalWidget(), w)
+                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString() << " at "
+                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "")
+                    << " next " << w->ActionNext->isEnabled();
+                },
+                &shown);
+            command->trigger();
+            EXPECT_TRUE(shown);
+        }));
+    };
+    Refused(run, "new supplier group");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(ByName("SupplierGroup", inGroup), nullptr);
+    dialogs.Clear();
+    run();
+    osys::displayAll();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_NE(ByName("SupplierGroup", inGroup), nullptr);
+    group = true;
+    Refused(run, "new supplier");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(ByName("Supplier", made), nullptr);
+    dialogs.Clear();
+    run();
+    osys::displayAll();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_NE(ByName("Supplier", made), nullptr);
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+}
+
+// "Назначение категорий объектам..." on a material: a category assigned and OK, the save refused, then
+// again.
+TEST_F(RefusedSaveTest, TheCategoryAssignmentsOkRefusedThenSaved) {
+    osys::ObjectSpace& system = *space->GetSystem();
+    // A category to assign (the demo has the groups alone): made and saved first.
+    TAdmCategory* category = nullptr;
+    for (TAdmCategory* c : extentOf<TAdmCategory>(system))
+        category = c;
+    if (!category) {
+        std::vector<TAdmCategoryGroup*> groups = extentOf<TAdmCategoryGroup>(system);
+        ASSERT_FALSE(groups.empty());
+        category = static_cast<TAdmCategory*>(system.create(QString::fromUtf8(TAdmCategory::ClassName)));
+        category->SetName(QStringLiteral("Поставляемые"));
+        category->SetPartOf(groups.front());
+        space->UndoManager()->SaveChanges(usNoWaitForm);
+    }
+    ASSERT_TRUE(system.dirtyObjects().empty());
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    ASSERT_FALSE(HasAdmCategory(steel, category));
+    const auto assign = [&] {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steel));
+        bool shown = false, assigned = false;
+        WhenModalOf<TfrmAdminCategoryAssign>(
+            [&](TfrmAdminCategoryAssign* w) {
+                std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* item) {
+                    if (assigned)
+                        return;
+                    w->Categories->setCurrentItem(item);
+                    w->UpdateActions();
+                    if (w->SelectedCategory() == category && w->ActionAssignCategory->isEnabled()) {
+                        w->ActionAssignCategory->trigger();
+                        assigned = true;
+                        return;
+                    }
+                    for (int i = 0; i < item->childCount(); ++i)
+                        visit(item->child(i));
+                };
+                for (int i = 0; i < w->Categories->topLevelItemCount(); ++i)
+                    visit(w->Categories->topLevelItem(i));
+                w->btnOK->click();
+            },
+            &shown);
+        RunEnabled("ActionCategoriesManager");
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(assigned);
+    };
+    Refused(assign, "category assignment");
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(HasAdmCategory(steel, category));
+    dialogs.Clear();
+    assign();
+    osys::displayAll();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(HasAdmCategory(steel, category));
+    EXPECT_TRUE(system.dirtyObjects().empty());
+}
+
+// The category manager ("Категории объектов..."), kept between calls as the coating kinds window is: a
+// new group, then "Отмена" and "Да" drop it; the tool's next command (the window again, its rebuild)
+// never reads the freed group, and its tree shows the file.
+TEST_F(RefusedSaveTest, TheKeptCategoryManagerLetsGoOfWhatItsCancelDropped) {
+    const QString name = QStringLiteral("Отменённая группа");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        bool managerShown = false, editorShown = false;
+        WhenModal(
+            [&](QDialog* d) {
+                auto* w = static_cast<TfrmAdminCategoryAll*>(d);
+                ASSERT_GT(w->Tree->topLevelItemCount(), 0) << "no root group";
+                w->Tree->setCurrentItem(w->Tree->topLevelItem(0));
+                w->UpdateActions();
+                ASSERT_TRUE(w->ActionAddGroup->isEnabled());
+                WhenModal(
+                    [&](QDialog* editor) {
+                        TypeText(editor->findChild<QLineEdit*>("edName"), name);
+                        editor->findChild<QPushButton*>("btnOK")->click();
+                    },
+                    &editorShown);
+                w->ActionAddGroup->trigger();
+                osys::displayAll();
+                dialogs.Answer(mrYes);
+                w->btnCancel->click();
+                EXPECT_FALSE(w->isVisible());
+            },
+            &managerShown);
+        RunEnabled("ActionAdminCategoryAll");
+        osys::displayAll();
+        EXPECT_TRUE(managerShown);
+        EXPECT_TRUE(editorShown);
+        EXPECT_EQ(ByName("AdmCategoryGroup", name), nullptr);
+        EXPECT_EQ(space->UndoManager()->Level(), 0);
+        EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    }
+    // The window once more, its tree as the file holds it.
+    QStringList rows;
+    bool shown = false;
+    WhenModal(
+        [&](QDialog* d) {
+            auto* w = static_cast<TfrmAdminCategoryAll*>(d);
+            for (QTreeWidgetItemIterator it(w->Tree); *it; ++it)
+                rows << (*it)->text(0);
+            w->btnCancel->click();
+        },
+        &shown);
+    RunEnabled("ActionAdminCategoryAll");
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(rows.contains(name)) << rows.join('|').toStdString();
+}
+
+// The instance pane's "Добавить" beside an instance shown in the catalogue (its pair and typo-size
+// focused): a new instance's wizard confirmed as it opens, the save refused, then again.
+TEST_F(RefusedSaveTest, TheInstanceWizardInInsertModeRefusedThenSaved) {
+    // An instance, and a typo-size row of its pair with no instance (a second instance on a row would
+    // have the same designation, which the wizard refuses before any save): the demo's pairs have an
+    // instance on every row, so another instance of the pair is deleted first, and its row is free.
+    TSortamentEx* shownBeside = nullptr;
+    osys::Object* freeRow = nullptr;
+    for (TSortamentEx* e : extentOf<TSortamentEx>(*space->GetSystem())) {
+        TSortamentMaterial* pair = e->GetSortamentMaterial();
+        if (!e->GetTypoSizeValue() || !pair)
+            continue;
+        for (TSortamentEx* other : pair->GetSortamentEx())
+            if (other != e && other->GetTypoSizeValue() && other->GetTypoSizeValue() != e->GetTypoSizeValue()) {
+                freeRow = other->GetTypoSizeValue();
+                other->deleteObject();
+                space->UndoManager()->SaveChanges(usNoWaitForm);
+                break;
+            }
+        if (freeRow) {
+            shownBeside = e;
+            break;
+        }
+    }
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    ASSERT_NE(shownBeside, nullptr) << "no pair with a free typo-size row";
+    const auto count = [&] { return extentOf<TSortamentEx>(*space->GetSystem()).size(); };
+    const auto insert = [&] {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(shownBeside));
+        mainwindow::TqorZonesManager* zones = form->ZonesManager();
+        auto* instances = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
+        ASSERT_NE(instances, nullptr);
+        // The free row focused in the typo-size pane (every allowed row listed), as a click does.
+        auto* sizes = dynamic_cast<TfrmTypoSizes*>(zones->TypoSizesForm);
+        ASSERT_NE(sizes, nullptr);
+        QAction* withInstances = form->Action(QStringLiteral("ActionShowTypoSizesAbility"));
+        zones->SetActiveZone(zones->TypoSizesZone);
+        sizes->UpdateActions();
+        if (withInstances->isChecked())
+            withInstances->trigger();
+        osys::displayAll();
+        sizes->LocateTypoSize(freeRow);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(sizes->GetFocusedTypoSize(), freeRow);
+        if (instances->GetTypoSizeValue() != freeRow)
+            instances->SetTypoSizeValue(freeRow);
+        zones->SetActiveZone(zones->SortamentExZone);
+        instances->UpdateActions();
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmSortamentExWizard>(
+            [&](TfrmSortamentExWizard*, TkxWizardForm* w) {
+                if (w->ActionOK->isVisible() && w->ActionOK->isEnabled())
+                    w->ActionOK->trigger();
+                else
+                    testsupport::FinishWizard(w, 8);
+                EXPECT_NE(QApplication::activeModalWidget(), w)
+                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString() << " at "
+                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "")
+                    << " next " << w->ActionNext->isEnabled();
+            },
+            &shown);
+        ASSERT_TRUE(instances->ActionInsert->isEnabled()) << "Добавить экземпляр is disabled";
+        instances->ActionInsert->trigger();
+        EXPECT_TRUE(shown);
+    };
+    const size_t before = count();
+    Refused(insert, "new instance");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(count(), before);
+    dialogs.Clear();
+    insert();
+    osys::displayAll();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(count(), before + 1);
+    // The pane marks the material applicable after the wizard's block and leaves that to the idle
+    // save (a write outside a block, issue 151's "No write outside a block": not mended here).
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+}
+
+// "Новый сортамент..." beside a sortament: the wizard's name, standard, shape and a defining size (those
+// of the sortament beside) through their pickers, then "Далее" to its end, the save refused; then again, the typo-size
+// table it opens after the save closed empty.
+TEST_F(RefusedSaveTest, TheSortamentWizardInInsertModeRefusedThenSaved) {
+    auto* round = Named<TSortament>("Круг горячекатаный");
+    ASSERT_NE(round, nullptr);
+    const QString made = QStringLiteral("Новый сортамент");
+    const auto insert = [&] {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(round));
+        bool shown = false, standardPicked = false, shapePicked = false, sizePicked = false,
+             materialPicked = false;
+        testsupport::WhenWizardOf<TfrmSortamentWizard>(
+            [&](TfrmSortamentWizard* f, TkxWizardForm* w) {
+                f->edName->lineEdit()->setFocus();
+                TypeText(f->edName->lineEdit(), made);
+                testsupport::WhenPickerOf<TfrmDocumSelect>(round->GetGost_SORT(), &standardPicked);
+                f->btnSelectDocument->click();
+                testsupport::WhenPickerOf<TfrmShapeSelect>(round->GetShape(), &shapePicked);
+                f->btnSelectShape->click();
+                w->ActionNext->trigger();
+                w->ActionNext->trigger();
+                // The defining size: the first of the sortament beside.
+                TPropDef* size = nullptr;
+                for (TSortamentPropDef* d : round->GetSortamentPropDef())
+                    if (!size)
+                        size = d->GetPropDef();
+                ASSERT_NE(size, nullptr);
+                testsupport::WhenPickerOf<TfrmSortamentPropDefSelect>(size, &sizePicked);
+                f->btnInsertSortamentPropDef->click();
+                w->ActionNext->trigger();
+                // The material with its technical conditions: the first pair of the sortament beside.
+                TSortamentMaterial* pair = nullptr;
+                for (TSortamentMaterial* p : round->GetSortamentMaterial())
+                    if (!pair)
+                        pair = p;
+                ASSERT_NE(pair, nullptr);
+                WhenModalOf<TfrmVodudoruDelect>(
+                    [&](TfrmVodudoruDelect* p) {
+                        const TBoldTreeNode node = p->btv->LocateObject(pair->GetMaterial(), false);
+                        ASSERT_TRUE(node) << "no node of the material";
+                        p->btv->setCurrentIndex(node.Index());
+                        if (pair->GetGost_TU()) {
+                            testsupport::WhenPickerOf<TfrmDocumSelect>(pair->GetGost_TU());
+                            p->btnDocum->click();
+                        }
+                        p->ActionSelect->trigger();
+                    },
+                    &materialPicked);
+                f->ActionInsertSortamentMaterial->trigger();
+                testsupport::FinishWizard(w, 8);
+                EXPECT_NE(QApplication::activeModalWidget(), w)
+                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString() << " next "
+                    << w->ActionNext->isEnabled();
+            },
+            &shown);
+        // The typo-size table a saved sortament opens with: closed as it opens.
+        WhenModalOf<TfrmSortamentTypoSizes>([](TfrmSortamentTypoSizes* t) { t->reject(); });
+        RunEnabled("ActionNewTreeLeaf");
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(standardPicked);
+        EXPECT_TRUE(shapePicked);
+        EXPECT_TRUE(sizePicked);
+        EXPECT_TRUE(materialPicked);
+    };
+    Refused(insert, "new sortament");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(ByName("Sortament", made), nullptr);
+    EXPECT_EQ(Count("SORTAMENT", made), 0);
+    dialogs.Clear();
+    insert();
+    osys::displayAll();
+    EXPECT_NE(ByName("Sortament", made), nullptr);
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+}
+
+// The codifier's setup ("Кодификатор" › "Настройка кодификатора..."), one block over its visit: a new
+// attribute, a table of it, a template and its item (the typo-size code) through their wizards, then
+// OK, the save refused; then again.
+TEST_F(RefusedSaveTest, TheCodifierSetupsWizardsRefusedThenSaved) {
+    const QString templateName = QStringLiteral("Шаблон кода");
+    const QString attributeName = QStringLiteral("Атрибут кода");
+    const QString tableName = QStringLiteral("Таблица кода");
+    const auto showGrid = [](TfrmCodificationSetup* s, TfrmCodificationSetup::TGrid grid) {
+        for (int i = 0; i < s->pcPages->count(); ++i)
+            if (s->pcPages->widget(i)->isAncestorOf(s->Grid(grid)))
+                s->pcPages->setCurrentIndex(i);
+        QWidget* area = s->Grid(grid)->viewport();
+        QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() - 3, area->height() - 3));
+        QCoreApplication::processEvents();
+    };
+    const auto setUp = [&] {
+        bool shown = false, setupShown = false;
+        WhenModalOf<TfrmCodification>(
+            [&](TfrmCodification* w) {
+                WhenModalOf<TfrmCodificationSetup>(
+                    [&](TfrmCodificationSetup* s) {
+                        // An attribute (its topic as the wizard offers it), then a table of it.
+                        const auto named = [&](QAction* command, const QString& name,
+                                               const std::function<void(TkxWizardForm*)>& more) {
+                            bool wizardShown = false;
+                            testsupport::WhenWizardShown(
+                                [&](TkxWizardForm* wizard) {
+                                    auto* edit = wizard->findChild<QLineEdit*>(QStringLiteral("edName"));
+                                    ASSERT_NE(edit, nullptr);
+                                    RetypeText(edit, name);
+                                    if (more)
+                                        more(wizard);
+                                    testsupport::FinishWizard(wizard, 8);
+                                    EXPECT_NE(QApplication::activeModalWidget(), wizard)
+                                        << "the wizard did not finish: "
+                                        << dialogs.MessageTexts().join('|').toStdString() << " next "
+                                        << wizard->ActionNext->isEnabled();
+                                },
+                                &wizardShown);
+                            ASSERT_TRUE(command->isEnabled()) << command->objectName().toStdString();
+                            command->trigger();
+                            ASSERT_TRUE(wizardShown);
+                        };
+                        showGrid(s, TfrmCodificationSetup::gAttributes);
+                        ASSERT_NO_FATAL_FAILURE(named(s->ActionNewAttribute, attributeName, [](TkxWizardForm* wizard) {
+                            // The first topic the list offers.
+                            auto* topic = wizard->findChild<QComboBox*>(QStringLiteral("cbTopic"));
+                            ASSERT_NE(topic, nullptr);
+                            for (int i = 0; i < topic->count() && topic->currentText().isEmpty(); ++i)
+                                topic->setCurrentIndex(i);
+                        }));
+                        ASSERT_NE(Named<TCodificationAttribute>(attributeName), nullptr);
+                        showGrid(s, TfrmCodificationSetup::gTables);
+                        ASSERT_NO_FATAL_FAILURE(named(s->ActionNewTable, tableName, [&](TkxWizardForm* wizard) {
+                            auto* attribute = wizard->findChild<QComboBox*>(QStringLiteral("cbAttribute"));
+                            ASSERT_NE(attribute, nullptr);
+                            ASSERT_GT(attribute->count(), 0) << "no attribute offered";
+                            const int at = attribute->findText(attributeName, Qt::MatchContains);
+                            attribute->setCurrentIndex(at >= 0 ? at : 0);
+                        }));
+                        ASSERT_NE(Named<TCodificationTable>(tableName), nullptr);
+                        showGrid(s, TfrmCodificationSetup::gTemplates);
+                        bool templateShown = false, itemShown = false;
+                        testsupport::WhenWizardShown(
+                            [&](TkxWizardForm* wizard) {
+                                auto* edit = wizard->findChild<QLineEdit*>(QStringLiteral("edName"));
+                                ASSERT_NE(edit, nullptr);
+                                RetypeText(edit, templateName);
+                                testsupport::FinishWizard(wizard);
+                            },
+                            &templateShown);
+                        ASSERT_TRUE(s->ActionNewTemplate->isEnabled());
+                        s->ActionNewTemplate->trigger();
+                        ASSERT_TRUE(templateShown);
+                        auto* made = Named<TCodificationTemplate>(templateName);
+                        ASSERT_NE(made, nullptr) << "no template made";
+                        s->Focus(TfrmCodificationSetup::gTemplates, made);
+                        showGrid(s, TfrmCodificationSetup::gItems);
+                        testsupport::WhenWizardShown(
+                            [&](TkxWizardForm* wizard) {
+                                auto* typoSize = wizard->findChild<QRadioButton*>(QStringLiteral("rbTypoSize"));
+                                ASSERT_TRUE(typoSize && typoSize->isEnabled());
+                                typoSize->click();
+                                testsupport::FinishWizard(wizard);
+                            },
+                            &itemShown);
+                        ASSERT_TRUE(s->ActionNewTemplateItem->isEnabled());
+                        s->ActionNewTemplateItem->trigger();
+                        ASSERT_TRUE(itemShown);
+                        EXPECT_EQ(made->GetItems().Count(), 1);
+                        QTest::mouseClick(s->btnOK, Qt::LeftButton);
+                    },
+                    &setupShown);
+                w->ActionSetup->trigger();
+                w->ActionExit->trigger();
+            },
+            &shown);
+        RunEnabled("ActionCodificator");
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(setupShown);
+    };
+    Refused(setUp, "codifier template and item");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(Named<TCodificationTemplate>(templateName), nullptr);
+    EXPECT_EQ(Named<TCodificationAttribute>(attributeName), nullptr);
+    EXPECT_EQ(Named<TCodificationTable>(tableName), nullptr);
+    dialogs.Clear();
+    setUp();
+    osys::displayAll();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_NE(Named<TCodificationTemplate>(templateName), nullptr);
+    EXPECT_NE(Named<TCodificationAttribute>(attributeName), nullptr);
+    EXPECT_NE(Named<TCodificationTable>(tableName), nullptr);
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
 }
 
