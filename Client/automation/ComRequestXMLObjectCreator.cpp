@@ -1231,7 +1231,8 @@ void TXMLObjectCreator::ReadTypoSizeValues(TTypoSizeValue* typoSize, xmlNodePtr 
         const QString key = ReadField(child, QStringLiteral("propdef"), 255);
         if (Code)
             break;
-        osys::Object* found = key.isEmpty() ? nullptr : FindObjectByKey(system_, QStringLiteral("PropDef"), key);
+        osys::Object* found =
+            key.isEmpty() ? nullptr : FindObjectByKey(system_, QStringLiteral("PropDef"), key);
         auto* definition = found && !found->isDeleted() ? As<TPropDef>(found) : nullptr;
         // A size the row cannot resolve refuses the row, as every other list refuses such an entry: a
         // row stored without it would hold a size it was not given.

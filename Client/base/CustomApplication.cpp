@@ -1,9 +1,9 @@
 #include "Client/base/CustomApplication.h"
 
 #include "Client/base/ComponentStyles.h"
+#include "Client/base/ConfigFile.h"
 #include "Client/base/DialogService.h"
 #include "Client/base/DialogTools.h"
-#include "Client/base/ConfigFile.h"
 #include "Client/base/Dummy.h"
 #include "Client/base/ErrorsFile.h"
 #include "Client/base/HelpCommands.h"

@@ -53,7 +53,8 @@ QString FailureText(const std::exception& e, const QString& what) {
 
 void ShowCommandFailure(const std::exception& e, const QString& what) {
     if (const auto* refused = dynamic_cast<const SaveError*>(&e);
-        refused && refused->reason() == SaveError::Reason::ConnectionLost && ApplicationExceptionEventBound()) {
+        refused && refused->reason() == SaveError::Reason::ConnectionLost &&
+        ApplicationExceptionEventBound()) {
         HandleApplicationException(nullptr, e);
         return;
     }

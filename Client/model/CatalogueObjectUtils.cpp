@@ -199,8 +199,9 @@ void RemoveAdmCategory(TSelectedAbleObject* object, TAdmCategory* category) {
 TPropDef* FindCoatingPropDef(osys::ObjectSpace& system) {
     const QString objectID = QString::fromLatin1(kCoatingConditionsPropDefID);
     RegisterReservedPropDefID(objectID);
-    return dynamic_cast<TPropDef*>(FindObjectByMember(
-        system, system.model().findClass(QString::fromUtf8(TPropDef::ClassName)), QStringLiteral("objectID"), objectID));
+    return dynamic_cast<TPropDef*>(
+        FindObjectByMember(system, system.model().findClass(QString::fromUtf8(TPropDef::ClassName)),
+                           QStringLiteral("objectID"), objectID));
 }
 
 TPropDef* EnsureCoatingPropDefs(osys::ObjectSpace& system, TPropDefDomain* coatings) {

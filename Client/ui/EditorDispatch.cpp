@@ -1,8 +1,8 @@
 #include "Client/ui/EditorDispatch.h"
 
+#include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
-#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ModelSlots.h"
 #include "Client/ui/BoldTreeView.h"

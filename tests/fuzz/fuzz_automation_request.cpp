@@ -143,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto run = [&](const char* when) {
         c.statements.clear();
         const size_t dirty = automationtest::DirtyObjectCount(system);
-        const QByteArray before = digests ? automationtest::CatalogueDigest(c.space.Connection()) : QByteArray();
+        const QByteArray before =
+            digests ? automationtest::CatalogueDigest(c.space.Connection()) : QByteArray();
         try {
             e.Evaluate();
         } catch (...) {

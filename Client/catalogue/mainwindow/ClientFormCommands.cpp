@@ -200,7 +200,7 @@ void TfrmClient::ConnectCommands() {
     // Those that only end the selection loop or read anew on their own terms do not ask the database.
     auto command = [this](const char* name, std::function<void()> effect) {
         static const char* const kWithoutDatabase[] = {"ActionSelectExt", "ActionSelectSortamentEx",
-                                                        "ActionRefreshSystem"};
+                                                       "ActionRefreshSystem"};
         const bool asks = std::none_of(std::begin(kWithoutDatabase), std::end(kWithoutDatabase),
                                        [name](const char* n) { return qstrcmp(n, name) == 0; });
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this,

@@ -215,9 +215,9 @@ bool TqorApplication::MayEndWithUnsavedWork() {
                 refused.clear();
         }
     }
-    const QString question =
-        refused.isEmpty() ? LocalizeString(QString::fromUtf8(kEndWithoutSaving))
-                          : LocalizeString(QString::fromUtf8(kEndWithoutSavingRefused)).arg(refused);
+    const QString question = refused.isEmpty()
+                                 ? LocalizeString(QString::fromUtf8(kEndWithoutSaving))
+                                 : LocalizeString(QString::fromUtf8(kEndWithoutSavingRefused)).arg(refused);
     if (ICustomTracerPtr tracer = Tracer())
         tracer->Trace(question);
     // Nobody to ask (a session of automation clients alone): the work stays, and so does the program.

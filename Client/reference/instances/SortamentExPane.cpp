@@ -1,9 +1,9 @@
 #include "Client/reference/instances/SortamentExPane.h"
 
-#include "Client/base/SaveFailure.h"
 #include "Client/base/CustomApplication.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/multiuser/ResourceCompetition.h"

@@ -408,7 +408,8 @@ void TfrmSuppliers::BuildCommands() {
         params.Tree = Tree;
         // Through the trees' own way to a new object: a failure of the wizard (a refused save above all)
         // is told once in the program's words, never thrown through the window's event loop.
-        const TEditorOpener opener = [this, &wizard](osys::Object*, const TNewObjectParams& p) -> osys::Object* {
+        const TEditorOpener opener = [this, &wizard](osys::Object*,
+                                                     const TNewObjectParams& p) -> osys::Object* {
             return wizard(ObjectSpace, nullptr, p);
         };
         if (osys::Object* supplier = NewObjectFromTree(ObjectSpace, opener, params))

@@ -129,7 +129,8 @@ void TqorWizardForm::BuildStatusText() {
         }
         // A new object has no name yet, and its value text no more than its blanks and brackets
         // ("Элемент шаблона кодификации:  ()"): the line names what the wizard makes, without the colon.
-        const bool says = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        const bool says =
+            std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.isLetterOrNumber(); });
         SetStatusText(says ? QStringLiteral("%1: %2").arg(name, value) : name);
     } catch (...) {
         // Errors while the status text is built are ignored: no status text.

@@ -37,8 +37,9 @@ void set(Mode mode, int target, const QStringList& tables) {
 
 // The table a writing statement names: INSERT INTO t, UPDATE t, DELETE FROM t.
 QString tableOf(const QString& sql) {
-    static const QRegularExpression re(QStringLiteral(R"(^\s*(?:INSERT\s+INTO|UPDATE|DELETE\s+FROM)\s+"?(\w+))"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*(?:INSERT\s+INTO|UPDATE|DELETE\s+FROM)\s+"?(\w+))"),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = re.match(sql);
     return m.hasMatch() ? m.captured(1) : QString();
 }
@@ -99,8 +100,8 @@ void check(const QString& sql) {
         ++s.refused;
     }
     // What SQLite answers when the disk is full (SQLITE_FULL).
-    throw PersistenceError(PersistenceError::Reason::Statement, QStringLiteral("database or disk is full"), sql,
-                           QStringLiteral("13"));
+    throw PersistenceError(PersistenceError::Reason::Statement, QStringLiteral("database or disk is full"),
+                           sql, QStringLiteral("13"));
 }
 
 } // namespace osys::persist::faults

@@ -67,7 +67,8 @@ protected:
         EXPECT_EQ(p->Execute(), automation::hr::Ok);
         Ptr<trelmo::IBOResponse> response;
         p->GetResponse(response);
-        EXPECT_FALSE(response->attributes()->exists(QStringLiteral("errorcode"))) << response->xml().toStdString();
+        EXPECT_FALSE(response->attributes()->exists(QStringLiteral("errorcode")))
+            << response->xml().toStdString();
     }
     // The objects the desktop's favourites hold.
     std::vector<osys::Object*> Favourites() {
@@ -144,8 +145,8 @@ TEST_F(ClientSessionsTest, EveryDesktopWindowThatAddsToTheFavouritesServesTheDes
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->isVisible())
                 before << top;
-        const bool modal = testsupport::WhenModalWhile([](QDialog*) { return true; },
-                                                       [&](QDialog* d) { use(d); }, [action] { action->trigger(); });
+        const bool modal = testsupport::WhenModalWhile(
+            [](QDialog*) { return true; }, [&](QDialog* d) { use(d); }, [action] { action->trigger(); });
         if (!modal) {
             QWidget* window = nullptr;
             for (QWidget* top : QApplication::topLevelWidgets())
@@ -192,7 +193,8 @@ TEST_F(ClientSessionsTest, AKeptWindowFirstMadeForAClientServesTheDesktopWhenThe
     bool used = false;
     EXPECT_TRUE(testsupport::WhenModalWhile([](QDialog*) { return true; },
                                             [&](QDialog* d) {
-                                                ClientServices().AddToFavorites(GetObjectLocationText(steel), 2, d);
+                                                ClientServices().AddToFavorites(GetObjectLocationText(steel),
+                                                                                2, d);
                                                 used = true;
                                             },
                                             [action] { action->trigger(); }));

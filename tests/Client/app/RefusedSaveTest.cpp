@@ -3,30 +3,30 @@
 // switch refusing the save: the program stays alive, the user is told, the file is left as it was, the
 // windows show what the file holds, and the next ordinary edit is saved.
 #include "Client/base/UndoManager.h"
-#include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/copy/CloneObjectImpl.h"
+#include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueObjectUtils.h"
 #include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/contexts/ContextWindows.h"
+#include "Client/reference/documents/DocumWindows.h"
+#include "Client/reference/instances/SortamentExPane.h"
+#include "Client/reference/instances/SortamentExWizard.h"
 #include "Client/reference/materials/MaterialSelect.h"
 #include "Client/reference/materials/MaterialWizard.h"
-#include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/members/SortamentMembers.h"
 #include "Client/reference/sortaments/SortamentPropDefs.h"
 #include "Client/reference/sortaments/SortamentWizard.h"
 #include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "Client/reference/typosizes/TypoSizesPane.h"
-#include "Client/reference/instances/SortamentExPane.h"
-#include "Client/reference/instances/SortamentExWizard.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/reference/wizard/qorWizard.h"
 #include "Client/tools/categories/AdminCategoryAll.h"
+#include "Client/tools/categories/AdminCategoryAssign.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationSetup.h"
-#include "Client/tools/categories/AdminCategoryAssign.h"
-#include "Client/model/CatalogueObjectUtils.h"
 #include "Client/tools/suppliers/Suppliers.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
@@ -36,18 +36,18 @@
 #include "testsupport/ui/ModalDriver.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
-#include <QTest>
 #include <QApplication>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
@@ -72,7 +72,8 @@ protected:
     // The catalogue file's bytes with its journal beside it, as a digest.
     QByteArray FileDigest() const {
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        for (const QString& name : {file_, file_ + QStringLiteral("-wal"), file_ + QStringLiteral("-journal")}) {
+        for (const QString& name :
+             {file_, file_ + QStringLiteral("-wal"), file_ + QStringLiteral("-journal")}) {
             QFile f(name);
             if (f.open(QIODevice::ReadOnly))
                 hash.addData(f.readAll());
@@ -135,10 +136,10 @@ protected:
     // Rows of the table with the name (the column's collation is the program's own: compared as a plain
     // text here).
     int Count(const char* table, const QString& name) const {
-        return Stored(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NAME || '' = '%2'").arg(QLatin1String(table), name))
+        return Stored(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NAME || '' = '%2'")
+                          .arg(QLatin1String(table), name))
             .toInt();
     }
-
 
     // The stored object of the model class with the name; none when there is none.
     osys::Object* ByName(const char* cls, const QString& name) {
@@ -180,16 +181,18 @@ protected:
         testsupport::WhenWizardShown(
             [&](TkxWizardForm* w) {
                 QWidget* field = NameField(w);
-                ASSERT_NE(field, nullptr) << "no name field in "
-                                          << (w->Wizard()->parent() ? w->Wizard()->parent()->metaObject()->className()
-                                                                    : "none");
+                ASSERT_NE(field, nullptr)
+                    << "no name field in "
+                    << (w->Wizard()->parent() ? w->Wizard()->parent()->metaObject()->className() : "none");
                 field->setFocus();
                 QTest::keyClick(field, Qt::Key_End);
                 TypeText(field, typed);
                 testsupport::FinishWizard(w, 8);
                 EXPECT_NE(QApplication::activeModalWidget(), w)
-                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString() << " at "
-                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "")
+                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString()
+                    << " at "
+                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                    : "")
                     << " next " << w->ActionNext->isEnabled();
             },
             &shown);
@@ -306,7 +309,8 @@ TEST_F(RefusedSaveTest, EveryTreeWizardRefusedThenSaved) {
         const std::string label = std::string(c.cls) + " " + c.command;
         SCOPED_TRACE(label);
         const QString name = QString::fromUtf8(c.name);
-        const QString typed = c.made ? QStringLiteral("Новый %1").arg(QLatin1String(c.made)) : QStringLiteral(" (2)");
+        const QString typed =
+            c.made ? QStringLiteral("Новый %1").arg(QLatin1String(c.made)) : QStringLiteral(" (2)");
         const QString result = c.made ? typed : name + typed;
         Refused([&] { RunWizard(ByName(c.cls, name), c.command, typed); }, label.c_str());
         if (HasFatalFailure())
@@ -356,8 +360,8 @@ TEST_F(RefusedSaveTest, TheCatalogueWindowsWritingCommandsRefusedThenSaved) {
         RunEnabled("ActionCloneObject");
         EXPECT_TRUE(shown);
     };
-    const QString copied = st10->value(st10->findMember(QStringLiteral("name"))->index).asString() +
-                           QStringLiteral(" (копия)");
+    const QString copied =
+        st10->value(st10->findMember(QStringLiteral("name"))->index).asString() + QStringLiteral(" (копия)");
 
     Refused([&] { copy(st10); }, "copy");
     EXPECT_EQ(ByName("Material", copied), nullptr);
@@ -386,8 +390,8 @@ void InTool(QAction* command, const std::function<void(QWidget*)>& act) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible())
             before << w;
-    const bool modal = testsupport::WhenModalWhile([](QDialog*) { return true; },
-                                                   [&](QDialog* d) { act(d); }, [command] { command->trigger(); });
+    const bool modal = testsupport::WhenModalWhile([](QDialog*) { return true; }, [&](QDialog* d) { act(d); },
+                                                   [command] { command->trigger(); });
     osys::displayAll();
     if (modal)
         return;
@@ -464,7 +468,8 @@ TEST_F(RefusedSaveTest, AKeptWindowLetsGoOfWhatItsCancelDropped) {
                     w->ActionNewGroup->trigger();
                     osys::displayAll();
                     ASSERT_NE(w->FocusedElement(), nullptr);
-                    EXPECT_EQ(w->tvCoatings->currentIndex().data().toString(), QStringLiteral("Лакокрасочные"));
+                    EXPECT_EQ(w->tvCoatings->currentIndex().data().toString(),
+                              QStringLiteral("Лакокрасочные"));
                     dialogs.Answer(mrYes);
                     w->btnCancel->click();
                     EXPECT_FALSE(w->isVisible());
@@ -483,14 +488,15 @@ TEST_F(RefusedSaveTest, AKeptWindowLetsGoOfWhatItsCancelDropped) {
     ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
         auto* kinds = tool->findChild<QAction*>(QStringLiteral("ActionCoatingKinds"));
         QStringList rows;
-        testsupport::WhenModalWhile([](QDialog* d) { return qobject_cast<TfrmCoatingManager*>(d) != nullptr; },
-                                    [&](QDialog* d) {
-                                        auto* w = static_cast<TfrmCoatingManager*>(d);
-                                        QAbstractItemModel* m = w->tvCoatings->model();
-                                        for (int r = 0; m && r < m->rowCount(); ++r)
-                                            rows << m->index(r, 0).data().toString();
-                                    },
-                                    [kinds] { kinds->trigger(); });
+        testsupport::WhenModalWhile(
+            [](QDialog* d) { return qobject_cast<TfrmCoatingManager*>(d) != nullptr; },
+            [&](QDialog* d) {
+                auto* w = static_cast<TfrmCoatingManager*>(d);
+                QAbstractItemModel* m = w->tvCoatings->model();
+                for (int r = 0; m && r < m->rowCount(); ++r)
+                    rows << m->index(r, 0).data().toString();
+            },
+            [kinds] { kinds->trigger(); });
         EXPECT_FALSE(rows.contains(QStringLiteral("Лакокрасочные"))) << rows.join('|').toStdString();
     }));
 }
@@ -679,8 +685,8 @@ TEST_F(RefusedSaveTest, TheContextManagersWizardsRefusedThenSaved) {
 }
 
 // The property manager ("Свойства..."), kept between calls: a property definition's wizard in edit
-// mode (F4, the name added to), then the manager's OK, refused, then again. (A new property's wizard wants its type
-// chosen on a step of its own first: not driven here yet.)
+// mode (F4, the name added to), then the manager's OK, refused, then again. (A new property's wizard wants
+// its type chosen on a step of its own first: not driven here yet.)
 TEST_F(RefusedSaveTest, ThePropertyDefinitionsWizardRefusedThenSaved) {
     osys::Object* definition = nullptr;
     for (TPropDef* d : extentOf<TPropDef>(*space->GetSystem()))
@@ -708,8 +714,10 @@ TEST_F(RefusedSaveTest, ThePropertyDefinitionsWizardRefusedThenSaved) {
                 TypeText(field, typed);
                 testsupport::FinishWizard(w, 8);
                 EXPECT_NE(QApplication::activeModalWidget(), w)
-                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString() << " at "
-                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "")
+                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString()
+                    << " at "
+                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                    : "")
                     << " next " << w->ActionNext->isEnabled();
             },
             &shown);
@@ -770,9 +778,12 @@ TEST_F(RefusedSaveTest, TheSuppliersWizardRefusedThenSaved) {
                     TypeText(field, group ? made : inGroup);
                     testsupport::FinishWizard(w, 8);
                     EXPECT_NE(QApplication::activeModalWidget(), w)
-                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString() << " at "
-                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "")
-                    << " next " << w->ActionNext->isEnabled();
+                        << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString()
+                        << " at "
+                        << (QApplication::focusWidget()
+                                ? QApplication::focusWidget()->objectName().toStdString()
+                                : "")
+                        << " next " << w->ActionNext->isEnabled();
                 },
                 &shown);
             command->trigger();
@@ -925,7 +936,8 @@ TEST_F(RefusedSaveTest, TheInstanceWizardInInsertModeRefusedThenSaved) {
         if (!e->GetTypoSizeValue() || !pair)
             continue;
         for (TSortamentEx* other : pair->GetSortamentEx())
-            if (other != e && other->GetTypoSizeValue() && other->GetTypoSizeValue() != e->GetTypoSizeValue()) {
+            if (other != e && other->GetTypoSizeValue() &&
+                other->GetTypoSizeValue() != e->GetTypoSizeValue()) {
                 freeRow = other->GetTypoSizeValue();
                 other->deleteObject();
                 space->UndoManager()->SaveChanges(usNoWaitForm);
@@ -968,8 +980,10 @@ TEST_F(RefusedSaveTest, TheInstanceWizardInInsertModeRefusedThenSaved) {
                 else
                     testsupport::FinishWizard(w, 8);
                 EXPECT_NE(QApplication::activeModalWidget(), w)
-                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString() << " at "
-                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "")
+                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString()
+                    << " at "
+                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                    : "")
                     << " next " << w->ActionNext->isEnabled();
             },
             &shown);
@@ -994,8 +1008,8 @@ TEST_F(RefusedSaveTest, TheInstanceWizardInInsertModeRefusedThenSaved) {
 }
 
 // "Новый сортамент..." beside a sortament: the wizard's name, standard, shape and a defining size (those
-// of the sortament beside) through their pickers, then "Далее" to its end, the save refused; then again, the typo-size
-// table it opens after the save closed empty.
+// of the sortament beside) through their pickers, then "Далее" to its end, the save refused; then again, the
+// typo-size table it opens after the save closed empty.
 TEST_F(RefusedSaveTest, TheSortamentWizardInInsertModeRefusedThenSaved) {
     auto* round = Named<TSortament>("Круг горячекатаный");
     ASSERT_NE(round, nullptr);
@@ -1044,8 +1058,8 @@ TEST_F(RefusedSaveTest, TheSortamentWizardInInsertModeRefusedThenSaved) {
                 f->ActionInsertSortamentMaterial->trigger();
                 testsupport::FinishWizard(w, 8);
                 EXPECT_NE(QApplication::activeModalWidget(), w)
-                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString() << " next "
-                    << w->ActionNext->isEnabled();
+                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString()
+                    << " next " << w->ActionNext->isEnabled();
             },
             &shown);
         // The typo-size table a saved sortament opens with: closed as it opens.
@@ -1113,22 +1127,25 @@ TEST_F(RefusedSaveTest, TheCodifierSetupsWizardsRefusedThenSaved) {
                             ASSERT_TRUE(wizardShown);
                         };
                         showGrid(s, TfrmCodificationSetup::gAttributes);
-                        ASSERT_NO_FATAL_FAILURE(named(s->ActionNewAttribute, attributeName, [](TkxWizardForm* wizard) {
-                            // The first topic the list offers.
-                            auto* topic = wizard->findChild<QComboBox*>(QStringLiteral("cbTopic"));
-                            ASSERT_NE(topic, nullptr);
-                            for (int i = 0; i < topic->count() && topic->currentText().isEmpty(); ++i)
-                                topic->setCurrentIndex(i);
-                        }));
+                        ASSERT_NO_FATAL_FAILURE(
+                            named(s->ActionNewAttribute, attributeName, [](TkxWizardForm* wizard) {
+                                // The first topic the list offers.
+                                auto* topic = wizard->findChild<QComboBox*>(QStringLiteral("cbTopic"));
+                                ASSERT_NE(topic, nullptr);
+                                for (int i = 0; i < topic->count() && topic->currentText().isEmpty(); ++i)
+                                    topic->setCurrentIndex(i);
+                            }));
                         ASSERT_NE(Named<TCodificationAttribute>(attributeName), nullptr);
                         showGrid(s, TfrmCodificationSetup::gTables);
-                        ASSERT_NO_FATAL_FAILURE(named(s->ActionNewTable, tableName, [&](TkxWizardForm* wizard) {
-                            auto* attribute = wizard->findChild<QComboBox*>(QStringLiteral("cbAttribute"));
-                            ASSERT_NE(attribute, nullptr);
-                            ASSERT_GT(attribute->count(), 0) << "no attribute offered";
-                            const int at = attribute->findText(attributeName, Qt::MatchContains);
-                            attribute->setCurrentIndex(at >= 0 ? at : 0);
-                        }));
+                        ASSERT_NO_FATAL_FAILURE(
+                            named(s->ActionNewTable, tableName, [&](TkxWizardForm* wizard) {
+                                auto* attribute =
+                                    wizard->findChild<QComboBox*>(QStringLiteral("cbAttribute"));
+                                ASSERT_NE(attribute, nullptr);
+                                ASSERT_GT(attribute->count(), 0) << "no attribute offered";
+                                const int at = attribute->findText(attributeName, Qt::MatchContains);
+                                attribute->setCurrentIndex(at >= 0 ? at : 0);
+                            }));
                         ASSERT_NE(Named<TCodificationTable>(tableName), nullptr);
                         showGrid(s, TfrmCodificationSetup::gTemplates);
                         bool templateShown = false, itemShown = false;
@@ -1149,7 +1166,8 @@ TEST_F(RefusedSaveTest, TheCodifierSetupsWizardsRefusedThenSaved) {
                         showGrid(s, TfrmCodificationSetup::gItems);
                         testsupport::WhenWizardShown(
                             [&](TkxWizardForm* wizard) {
-                                auto* typoSize = wizard->findChild<QRadioButton*>(QStringLiteral("rbTypoSize"));
+                                auto* typoSize =
+                                    wizard->findChild<QRadioButton*>(QStringLiteral("rbTypoSize"));
                                 ASSERT_TRUE(typoSize && typoSize->isEnabled());
                                 typoSize->click();
                                 testsupport::FinishWizard(wizard);

@@ -24,8 +24,9 @@
 
 namespace {
 
-const char* const kNotReloaded = "Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
-                                 "остаются в программе.";
+const char* const kNotReloaded =
+    "Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
+    "остаются в программе.";
 
 class ServerAwayTest : public ProgramWindowTest {
 protected:
@@ -235,8 +236,9 @@ TEST_F(ServerAwayTest, ACommandReconnectsAfterARestartAndSaysWhenTheServerIsAway
     EXPECT_TRUE(shown);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     EXPECT_EQ(Selected(), QStringLiteral("Изменена после перезапуска"));
-    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='Изменена после перезапуска'")),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='Изменена после перезапуска'")),
+        QStringLiteral("1"));
 
     // Away: each command that reads or writes the catalogue says so and opens no window.
     Server().kill();

@@ -22,7 +22,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTimer>
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QFile>
@@ -33,6 +32,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <sqlite3.h>
 
 namespace {
@@ -329,57 +329,80 @@ TEST_F(WritersOnBusTest, EveryWritingRequestDuringTheUsersWizardIsRefusedAndTheW
     ASSERT_FALSE(documents.empty());
     auto* density = Named<TPropDef>("Плотность");
     ASSERT_NE(density, nullptr);
-    const QString steelRow = QStringLiteral("(SELECT BOLD_ID FROM MATERIAL WHERE OBJECTID COLLATE BINARY='%1')").arg(kSteel20);
+    const QString steelRow =
+        QStringLiteral("(SELECT BOLD_ID FROM MATERIAL WHERE OBJECTID COLLATE BINARY='%1')").arg(kSteel20);
     const QString steelValues =
-        QStringLiteral("SELECT group_concat(BOLD_ID||':'||IFNULL(BU_ORIGIN,'')||':'||IFNULL(TEXTVALUE,'')) FROM "
-                       "PROPVALUE WHERE PROPHAVINGOBJECT=") + steelRow;
+        QStringLiteral(
+            "SELECT group_concat(BOLD_ID||':'||IFNULL(BU_ORIGIN,'')||':'||IFNULL(TEXTVALUE,'')) FROM "
+            "PROPVALUE WHERE PROPHAVINGOBJECT=") +
+        steelRow;
     const QString steelRecord =
-        QStringLiteral("SELECT NAME||'|'||IFNULL(CODE,'')||'|'||PARTOF FROM MATERIAL WHERE OBJECTID COLLATE BINARY='%1'")
+        QStringLiteral(
+            "SELECT NAME||'|'||IFNULL(CODE,'')||'|'||PARTOF FROM MATERIAL WHERE OBJECTID COLLATE BINARY='%1'")
             .arg(kSteel20);
     const auto named = [](const QString& name) {
         return QStringLiteral("SELECT COUNT(*) FROM MATERIAL WHERE NAME COLLATE BINARY='%1'").arg(name);
     };
     const auto imported = [this](const QString& name) {
-        return QStringLiteral("xml=<newobject><classname>Material</classname><name>%1</name><partof><objectid>%2"
-                              "</objectid></partof></newobject>")
+        return QStringLiteral(
+                   "xml=<newobject><classname>Material</classname><name>%1</name><partof><objectid>%2"
+                   "</objectid></partof></newobject>")
             .arg(name, GroupId());
     };
     const QString steelId = QStringLiteral("ObjectID=") + kSteel20;
     const std::vector<TGatedRequest> requests = {
-        {"a new material", QStringLiteral("ObjectNew"),
-         {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"), QStringLiteral("PartOf=") + GroupId(),
-          QStringLiteral("Name=Новый материал клиента")},
+        {"a new material",
+         QStringLiteral("ObjectNew"),
+         {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+          QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Новый материал клиента")},
          named(QStringLiteral("Новый материал клиента"))},
-        {"a new material with its dialog", QStringLiteral("ObjectNew"),
+        {"a new material with its dialog",
+         QStringLiteral("ObjectNew"),
          {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"), QStringLiteral("ShowDialog=1"),
           QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Материал клиента в диалоге")},
          named(QStringLiteral("Материал клиента в диалоге"))},
-        {"a code", QStringLiteral("SetCodeMaterialOrSortamentEx"),
-         {QStringLiteral("ClassID=Material"), steelId, QStringLiteral("Code=КЛ-1")}, steelRecord},
-        {"an import", QStringLiteral("CreateObjectByXML"), {imported(QStringLiteral("Импорт клиента"))},
+        {"a code",
+         QStringLiteral("SetCodeMaterialOrSortamentEx"),
+         {QStringLiteral("ClassID=Material"), steelId, QStringLiteral("Code=КЛ-1")},
+         steelRecord},
+        {"an import",
+         QStringLiteral("CreateObjectByXML"),
+         {imported(QStringLiteral("Импорт клиента"))},
          named(QStringLiteral("Импорт клиента"))},
-        {"an import or update", QStringLiteral("CreateOrUpdateObjectByXML"),
-         {imported(QStringLiteral("Импорт клиента 2"))}, named(QStringLiteral("Импорт клиента 2"))},
-        {"a pair's document", QStringLiteral("SetSortamentMaterialGostTU"),
+        {"an import or update",
+         QStringLiteral("CreateOrUpdateObjectByXML"),
+         {imported(QStringLiteral("Импорт клиента 2"))},
+         named(QStringLiteral("Импорт клиента 2"))},
+        {"a pair's document",
+         QStringLiteral("SetSortamentMaterialGostTU"),
          {QStringLiteral("Material.ObjectID=") + kSteel20,
           QStringLiteral("Sortament.ObjectID=") + sortaments.back()->GetObjectID(),
           QStringLiteral("Gost_TU.ObjectID=") + documents.front()->GetObjectID()},
-         QStringLiteral("SELECT group_concat(GOST_TU||'/'||MATERIAL||'/'||SORTAMENT) FROM SORTAMENTMATERIAL")},
-        {"a property value", QStringLiteral("SetProperty"),
+         QStringLiteral(
+             "SELECT group_concat(GOST_TU||'/'||MATERIAL||'/'||SORTAMENT) FROM SORTAMENTMATERIAL")},
+        {"a property value",
+         QStringLiteral("SetProperty"),
          {QStringLiteral("ClassID=Material"), steelId, QStringLiteral("PropID=") + density->GetObjectID(),
           QStringLiteral("Value=7,9")},
          steelValues},
-        {"the value editor in edit mode", QStringLiteral("SetPropertyDialog"),
+        {"the value editor in edit mode",
+         QStringLiteral("SetPropertyDialog"),
          {QStringLiteral("ClassID=Material"), steelId, QStringLiteral("PropID=") + density->GetObjectID(),
           QStringLiteral("Client=0"), QStringLiteral("Options=1")},
          steelValues},
-        {"a deletion", QStringLiteral("ObjectDelete"), {QStringLiteral("ClassID=Material"), QStringLiteral("ObjectID=") + doomed},
+        {"a deletion",
+         QStringLiteral("ObjectDelete"),
+         {QStringLiteral("ClassID=Material"), QStringLiteral("ObjectID=") + doomed},
          named(QStringLiteral("Удаляемый материал"))},
-        {"the object's dialog in edit mode", QStringLiteral("ObjectDialog"),
-         {QStringLiteral("ClassID=Material"), steelId, QStringLiteral("Client=0"), QStringLiteral("ReadOnly=0")},
+        {"the object's dialog in edit mode",
+         QStringLiteral("ObjectDialog"),
+         {QStringLiteral("ClassID=Material"), steelId, QStringLiteral("Client=0"),
+          QStringLiteral("ReadOnly=0")},
          steelRecord},
-        {"the object's update dialog", QStringLiteral("ObjectUpdate"),
-         {QStringLiteral("ClassID=Material"), steelId, QStringLiteral("Client=0"), QStringLiteral("ReadOnly=0")},
+        {"the object's update dialog",
+         QStringLiteral("ObjectUpdate"),
+         {QStringLiteral("ClassID=Material"), steelId, QStringLiteral("Client=0"),
+          QStringLiteral("ReadOnly=0")},
          steelRecord},
     };
     // The table and the gate agree: every request the gate asks about is listed, and nothing else.
@@ -394,7 +417,8 @@ TEST_F(WritersOnBusTest, EveryWritingRequestDuringTheUsersWizardIsRefusedAndTheW
 
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "the wizard's OK" : "the wizard's Cancel");
-        const QString user = ok ? QStringLiteral("Материал пользователя, ОК") : QStringLiteral("Материал пользователя");
+        const QString user =
+            ok ? QStringLiteral("Материал пользователя, ОК") : QStringLiteral("Материал пользователя");
         QStringList states;
         for (const TGatedRequest& r : requests)
             states << FileValue(r.state);
@@ -408,7 +432,8 @@ TEST_F(WritersOnBusTest, EveryWritingRequestDuringTheUsersWizardIsRefusedAndTheW
                 // A window a request opens over the wizard is noted and closed, so the run ends.
                 QTimer closer;
                 QObject::connect(&closer, &QTimer::timeout, [&] {
-                    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && d != wizard) {
+                    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                        d && d != wizard) {
                         opened << QString::fromLatin1(d->metaObject()->className());
                         d->reject();
                     }
@@ -439,7 +464,8 @@ TEST_F(WritersOnBusTest, EveryWritingRequestDuringTheUsersWizardIsRefusedAndTheW
         if (!ok)
             EXPECT_EQ(FileBytes(), beforeWizard) << "the wizard was cancelled";
         for (size_t i = 0; i < requests.size(); ++i)
-            EXPECT_EQ(FileValue(requests[i].state).toStdString(), states[int(i)].toStdString()) << requests[i].what;
+            EXPECT_EQ(FileValue(requests[i].state).toStdString(), states[int(i)].toStdString())
+                << requests[i].what;
         EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
     }
 }
@@ -602,8 +628,9 @@ protected:
         QSqlDatabase db = space->Connection();
         sqlite3* handle = platform::sql::sqliteHandle(db);
         ASSERT_NE(handle, nullptr);
-        ASSERT_EQ(sqlite3_create_function(handle, "vd_vanish", 0, SQLITE_UTF8, this, &Vanish, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_create_function(handle, "vd_vanish", 0, SQLITE_UTF8, this, &Vanish, nullptr, nullptr),
+            SQLITE_OK);
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER LOSE_THE_FILE BEFORE %1 BEGIN SELECT vd_vanish(); "
                                           "SELECT RAISE(ABORT, 'запись отклонена базой'); END")
@@ -614,11 +641,13 @@ protected:
 };
 
 TEST_F(LostMidSaveOnBusTest, AnImportWhoseSaveIsRefusedMidwayIsReportedAndNeverWrittenLater) {
-    ASSERT_NO_FATAL_FAILURE(LoseTheFileAt(QStringLiteral("INSERT ON MATERIAL WHEN NEW.NAME COLLATE BINARY='Импорт 150'")));
+    ASSERT_NO_FATAL_FAILURE(
+        LoseTheFileAt(QStringLiteral("INSERT ON MATERIAL WHEN NEW.NAME COLLATE BINARY='Импорт 150'")));
     QString xml = QStringLiteral("xml=<objects>");
     for (int i = 1; i <= 300; ++i)
-        xml += QStringLiteral("<newobject><classname>Material</classname><name>Импорт %1</name><partof><objectid>%2"
-                              "</objectid></partof></newobject>")
+        xml += QStringLiteral(
+                   "<newobject><classname>Material</classname><name>Импорт %1</name><partof><objectid>%2"
+                   "</objectid></partof></newobject>")
                    .arg(i)
                    .arg(GroupId());
     xml += QStringLiteral("</objects>");
@@ -632,8 +661,9 @@ TEST_F(LostMidSaveOnBusTest, AnImportWhoseSaveIsRefusedMidwayIsReportedAndNeverW
 
     // Another client's write, the file back: its own material is written, nothing of the import.
     const TAnswer made =
-        Ask(QStringLiteral("ObjectNew"), {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
-                                          QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Обычный материал")});
+        Ask(QStringLiteral("ObjectNew"),
+            {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+             QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Обычный материал")});
     EXPECT_EQ(made.exitCode, 0) << made.error.toStdString();
     EXPECT_EQ(MaterialNamed(QStringLiteral("Обычный материал")), made.objectId);
     EXPECT_EQ(FileValue(imported), QStringLiteral("0"));
@@ -645,21 +675,24 @@ TEST_F(LostMidSaveOnBusTest, AnImportWhoseSaveIsRefusedMidwayIsReportedAndNeverW
 // the file and in the window after the next write of another client.
 TEST_F(LostMidSaveOnBusTest, ADeletionWhoseSaveIsRefusedIsReportedAndNeverWrittenLater) {
     const TAnswer doomed =
-        Ask(QStringLiteral("ObjectNew"), {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
-                                          QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Удаляемый материал")});
+        Ask(QStringLiteral("ObjectNew"),
+            {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+             QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Удаляемый материал")});
     ASSERT_EQ(doomed.exitCode, 0) << doomed.error.toStdString();
     ASSERT_NO_FATAL_FAILURE(LoseTheFileAt(
         QStringLiteral("DELETE ON MATERIAL WHEN OLD.OBJECTID COLLATE BINARY='%1'").arg(doomed.objectId)));
-    const TAnswer deleted = Ask(QStringLiteral("ObjectDelete"),
-                                {QStringLiteral("ClassID=Material"), QStringLiteral("ObjectID=") + doomed.objectId});
+    const TAnswer deleted =
+        Ask(QStringLiteral("ObjectDelete"),
+            {QStringLiteral("ClassID=Material"), QStringLiteral("ObjectID=") + doomed.objectId});
     ASSERT_TRUE(vanished_) << "the save never reached the refused row";
     ASSERT_TRUE(QFile::rename(file_ + QStringLiteral(".away"), file_));
     EXPECT_NE(deleted.exitCode, 0) << "the client heard of no failure";
     EXPECT_EQ(MaterialNamed(QStringLiteral("Удаляемый материал")), doomed.objectId);
 
     const TAnswer made =
-        Ask(QStringLiteral("ObjectNew"), {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
-                                          QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Обычный материал")});
+        Ask(QStringLiteral("ObjectNew"),
+            {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+             QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Обычный материал")});
     EXPECT_EQ(made.exitCode, 0) << made.error.toStdString();
     EXPECT_EQ(MaterialNamed(QStringLiteral("Обычный материал")), made.objectId);
     EXPECT_EQ(MaterialNamed(QStringLiteral("Удаляемый материал")), doomed.objectId);

@@ -469,10 +469,12 @@ TEST_F(XMLImport, ATypoSizeRowWithASizeItCannotResolveIsRefused) {
          "Объект не существует: ClassID: PropDef, ObjecID: VNOSUCHDEF."},
         {"no definition key", row(Q("77"), Q("<v><origin>77</origin></v>")),
          "Объект не существует: ClassID: PropDef, ObjecID: ."},
-        {"a format that is none", row(Q("77"), Q("<v>") + diameter + Q("<formattype>9</formattype><origin>77</origin></v>")),
+        {"a format that is none",
+         row(Q("77"), Q("<v>") + diameter + Q("<formattype>9</formattype><origin>77</origin></v>")),
          "Неверный тип формата для значения свойства \"Диаметр\"."},
         {"a unit that is none",
-         row(Q("77"), Q("<v>") + diameter + Q("<origin>77</origin><munitreference>PARSEC</munitreference></v>")),
+         row(Q("77"),
+             Q("<v>") + diameter + Q("<origin>77</origin><munitreference>PARSEC</munitreference></v>")),
          "Неверное определение единицы измерения: PARSEC."},
         {"the second of two sizes unresolved",
          row(Q("77"), Q("<v>") + diameter + Q("<origin>77</origin></v><v><propdef>VNOSUCHDEF</propdef></v>")),
@@ -484,26 +486,28 @@ TEST_F(XMLImport, ATypoSizeRowWithASizeItCannotResolveIsRefused) {
 
     // A sortament whose defining size is an enumeration: a row with an item the definition lacks is
     // refused, one with an item it has is stored.
-    const Reply sortament = Request(Q("<newobject><classname>Sortament</classname><name>Импорт: исполнения</name><partof><objectid>"
-                        "V9655C7317F4711BF87ABEC594AB63D08</objectid></partof><gost_sort><objectid>"
-                        "V6A1C730E028CBFEB24F472539DC31385</objectid></gost_sort><sortamentpropdeflist><newobject>"
-                        "<classname>SortamentPropDef</classname><propdef><newobject><classname>PropDef</classname>"
-                        "<name>Импорт: исполнение</name><partof><objectid>VEE3CE01198B4B9901869CFC603A099F6"
-                        "</objectid></partof><proptype>1</proptype><itemlist><newobject><classname>PropDefEnumItem"
-                        "</classname><itemvalue>А</itemvalue></newobject><newobject><classname>PropDefEnumItem"
-                        "</classname><itemvalue>Б</itemvalue></newobject></itemlist></newobject></propdef>"
-                        "</newobject></sortamentpropdeflist><sortamentmateriallist><newobject><classname>"
-                        "SortamentMaterial</classname><material><objectid>V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54"
-                        "</objectid></material><gost_tu><objectid>V93B81E504A6CB2D71F58DE40C2A67189</objectid>"
-                        "</gost_tu></newobject></sortamentmateriallist></newobject>"));
+    const Reply sortament = Request(
+        Q("<newobject><classname>Sortament</classname><name>Импорт: исполнения</name><partof><objectid>"
+          "V9655C7317F4711BF87ABEC594AB63D08</objectid></partof><gost_sort><objectid>"
+          "V6A1C730E028CBFEB24F472539DC31385</objectid></gost_sort><sortamentpropdeflist><newobject>"
+          "<classname>SortamentPropDef</classname><propdef><newobject><classname>PropDef</classname>"
+          "<name>Импорт: исполнение</name><partof><objectid>VEE3CE01198B4B9901869CFC603A099F6"
+          "</objectid></partof><proptype>1</proptype><itemlist><newobject><classname>PropDefEnumItem"
+          "</classname><itemvalue>А</itemvalue></newobject><newobject><classname>PropDefEnumItem"
+          "</classname><itemvalue>Б</itemvalue></newobject></itemlist></newobject></propdef>"
+          "</newobject></sortamentpropdeflist><sortamentmateriallist><newobject><classname>"
+          "SortamentMaterial</classname><material><objectid>V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54"
+          "</objectid></material><gost_tu><objectid>V93B81E504A6CB2D71F58DE40C2A67189</objectid>"
+          "</gost_tu></newobject></sortamentmateriallist></newobject>"));
     ASSERT_EQ(sortament.code, 0) << sortament.message.toStdString();
     TSortament* versions = Find<TSortament>(Q("Импорт: исполнения"));
     TPropDef* version = Find<TPropDef>(Q("Импорт: исполнение"));
     ASSERT_TRUE(versions && version);
     const auto versionRow = [&](const char* item) {
-        return Q("<newobject><classname>TypoSizeValue</classname><sortament><objectid>") + versions->GetObjectID() +
-               Q("</objectid></sortament><itemvalue>исп. ") + Q(item) + Q("</itemvalue><propvaluelist><v><propdef>") +
-               version->GetObjectID() + Q("</propdef><value>") + Q(item) + Q("</value></v></propvaluelist></newobject>");
+        return Q("<newobject><classname>TypoSizeValue</classname><sortament><objectid>") +
+               versions->GetObjectID() + Q("</objectid></sortament><itemvalue>исп. ") + Q(item) +
+               Q("</itemvalue><propvaluelist><v><propdef>") + version->GetObjectID() +
+               Q("</propdef><value>") + Q(item) + Q("</value></v></propvaluelist></newobject>");
     };
     ExpectRefused(versionRow("В"), 120,
                   Q("Для определения свойства \"Импорт: исполнение\" значение свойства \"В\" не существует."),

@@ -980,7 +980,8 @@ TEST_F(SortamentWizard, RefusedRowValuesTakeTheAddedSizeBackAndTheNextWizardOpen
     }
     EXPECT_TRUE(raised || !dialogs.MessageTexts().isEmpty()) << "the refusal was told to nobody";
     for (const QString& t : dialogs.MessageTexts())
-        EXPECT_FALSE(t.contains(QStringLiteral("values refused"))) << "the database's text shown: " << t.toStdString();
+        EXPECT_FALSE(t.contains(QStringLiteral("values refused")))
+            << "the database's text shown: " << t.toStdString();
     EXPECT_FALSE(editor.ran) << "the typo-size editor opened after a refused run";
     // None was added: neither in the file nor in memory.
     EXPECT_EQ(count(linked), 0);

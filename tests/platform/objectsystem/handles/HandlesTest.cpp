@@ -495,6 +495,6 @@ TEST_F(HandlesTest, ImmediateFollowerIsToldWhenTheChangeHasCompleted) {
     EXPECT_EQ(DisplayQueue::instance().count(), 0);
 }
 
-} // namespace osys::test
-
 } // namespace
+
+} // namespace osys::test
