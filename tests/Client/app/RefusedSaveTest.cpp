@@ -69,6 +69,32 @@ protected:
         ProgramWindowTest::TearDown();
     }
 
+    // "Категории...": a new group named so under the first root through its editor, then the visit
+    // ended by `end` (OK, or Cancel and its question).
+    void CategoryGroupInManager(const QString& name, const std::function<void(TfrmAdminCategoryAll*)>& end) {
+        bool managerShown = false, editorShown = false;
+        WhenModal(
+            [&](QDialog* d) {
+                auto* w = static_cast<TfrmAdminCategoryAll*>(d);
+                ASSERT_GT(w->Tree->topLevelItemCount(), 0) << "no root group";
+                w->Tree->setCurrentItem(w->Tree->topLevelItem(0));
+                w->UpdateActions();
+                ASSERT_TRUE(w->ActionAddGroup->isEnabled());
+                WhenModal(
+                    [&](QDialog* editor) {
+                        TypeText(editor->findChild<QLineEdit*>("edName"), name);
+                        editor->findChild<QPushButton*>("btnOK")->click();
+                    },
+                    &editorShown);
+                w->ActionAddGroup->trigger();
+                end(w);
+            },
+            &managerShown);
+        RunEnabled("ActionAdminCategoryAll");
+        EXPECT_TRUE(managerShown);
+        EXPECT_TRUE(editorShown);
+    }
+
     // The catalogue file's bytes with its journal beside it, as a digest.
     QByteArray FileDigest() const {
         QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -506,27 +532,7 @@ TEST_F(RefusedSaveTest, AKeptWindowLetsGoOfWhatItsCancelDropped) {
 // The window has closed at OK: the whole visit is taken back and the message says so.
 TEST_F(RefusedSaveTest, AManagersOkRefusedThenSaved) {
     const auto categoryGroup = [&](const QString& name) {
-        bool managerShown = false, editorShown = false;
-        WhenModal(
-            [&](QDialog* d) {
-                auto* w = static_cast<TfrmAdminCategoryAll*>(d);
-                ASSERT_GT(w->Tree->topLevelItemCount(), 0) << "no root group";
-                w->Tree->setCurrentItem(w->Tree->topLevelItem(0));
-                w->UpdateActions();
-                ASSERT_TRUE(w->ActionAddGroup->isEnabled());
-                WhenModal(
-                    [&](QDialog* editor) {
-                        TypeText(editor->findChild<QLineEdit*>("edName"), name);
-                        editor->findChild<QPushButton*>("btnOK")->click();
-                    },
-                    &editorShown);
-                w->ActionAddGroup->trigger();
-                w->btnOK->click();
-            },
-            &managerShown);
-        RunEnabled("ActionAdminCategoryAll");
-        EXPECT_TRUE(managerShown);
-        EXPECT_TRUE(editorShown);
+        CategoryGroupInManager(name, [](TfrmAdminCategoryAll* w) { w->btnOK->click(); });
     };
     const auto coatingGroup = [&](const QString& name) {
         ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
@@ -878,31 +884,13 @@ TEST_F(RefusedSaveTest, TheKeptCategoryManagerLetsGoOfWhatItsCancelDropped) {
     const QString name = QStringLiteral("Отменённая группа");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        bool managerShown = false, editorShown = false;
-        WhenModal(
-            [&](QDialog* d) {
-                auto* w = static_cast<TfrmAdminCategoryAll*>(d);
-                ASSERT_GT(w->Tree->topLevelItemCount(), 0) << "no root group";
-                w->Tree->setCurrentItem(w->Tree->topLevelItem(0));
-                w->UpdateActions();
-                ASSERT_TRUE(w->ActionAddGroup->isEnabled());
-                WhenModal(
-                    [&](QDialog* editor) {
-                        TypeText(editor->findChild<QLineEdit*>("edName"), name);
-                        editor->findChild<QPushButton*>("btnOK")->click();
-                    },
-                    &editorShown);
-                w->ActionAddGroup->trigger();
-                osys::displayAll();
-                dialogs.Answer(mrYes);
-                w->btnCancel->click();
-                EXPECT_FALSE(w->isVisible());
-            },
-            &managerShown);
-        RunEnabled("ActionAdminCategoryAll");
+        CategoryGroupInManager(name, [&](TfrmAdminCategoryAll* w) {
+            osys::displayAll();
+            dialogs.Answer(mrYes);
+            w->btnCancel->click();
+            EXPECT_FALSE(w->isVisible());
+        });
         osys::displayAll();
-        EXPECT_TRUE(managerShown);
-        EXPECT_TRUE(editorShown);
         EXPECT_EQ(ByName("AdmCategoryGroup", name), nullptr);
         EXPECT_EQ(space->UndoManager()->Level(), 0);
         EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
