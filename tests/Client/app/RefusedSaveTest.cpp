@@ -95,6 +95,22 @@ protected:
         EXPECT_TRUE(editorShown);
     }
 
+    // A wizard as it opens: the text typed at the end of its name field, then "Далее" to its end.
+    void TypeNameAndFinish(TkxWizardForm* w, const QString& typed) {
+        QWidget* field = NameField(w);
+        ASSERT_NE(field, nullptr) << "no name field in "
+                                  << (w->Wizard()->parent() ? w->Wizard()->parent()->metaObject()->className()
+                                                            : "none");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        TypeText(field, typed);
+        testsupport::FinishWizard(w, 8);
+        EXPECT_NE(QApplication::activeModalWidget(), w)
+            << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString() << " at "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "")
+            << " next " << w->ActionNext->isEnabled();
+    }
+
     // The catalogue file's bytes with its journal beside it, as a digest.
     QByteArray FileDigest() const {
         QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -204,24 +220,7 @@ protected:
         ASSERT_NE(at, nullptr);
         ASSERT_NO_FATAL_FAILURE(ShowInTree(at));
         bool shown = false;
-        testsupport::WhenWizardShown(
-            [&](TkxWizardForm* w) {
-                QWidget* field = NameField(w);
-                ASSERT_NE(field, nullptr)
-                    << "no name field in "
-                    << (w->Wizard()->parent() ? w->Wizard()->parent()->metaObject()->className() : "none");
-                field->setFocus();
-                QTest::keyClick(field, Qt::Key_End);
-                TypeText(field, typed);
-                testsupport::FinishWizard(w, 8);
-                EXPECT_NE(QApplication::activeModalWidget(), w)
-                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString()
-                    << " at "
-                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
-                                                    : "")
-                    << " next " << w->ActionNext->isEnabled();
-            },
-            &shown);
+        testsupport::WhenWizardShown([&](TkxWizardForm* w) { TypeNameAndFinish(w, typed); }, &shown);
         RunEnabled(command);
         EXPECT_TRUE(shown) << command;
     }
@@ -711,22 +710,7 @@ TEST_F(RefusedSaveTest, ThePropertyDefinitionsWizardRefusedThenSaved) {
         QAction* command = insert ? manager->ActionNewPropDef : manager->ActionUpdate;
         ASSERT_TRUE(command->isEnabled());
         bool shown = false;
-        testsupport::WhenWizardShown(
-            [&](TkxWizardForm* w) {
-                QWidget* field = NameField(w);
-                ASSERT_NE(field, nullptr);
-                field->setFocus();
-                QTest::keyClick(field, Qt::Key_End);
-                TypeText(field, typed);
-                testsupport::FinishWizard(w, 8);
-                EXPECT_NE(QApplication::activeModalWidget(), w)
-                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString()
-                    << " at "
-                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
-                                                    : "")
-                    << " next " << w->ActionNext->isEnabled();
-            },
-            &shown);
+        testsupport::WhenWizardShown([&](TkxWizardForm* w) { TypeNameAndFinish(w, typed); }, &shown);
         command->trigger();
         EXPECT_TRUE(shown);
         osys::displayAll();
