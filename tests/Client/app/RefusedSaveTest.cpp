@@ -837,10 +837,11 @@ TEST_F(RefusedSaveTest, TheCategoryAssignmentsOkRefusedThenSaved) {
                         assigned = true;
                         return;
                     }
-                    for (int i = 0; i < item->childCount(); ++i)
+                    // Assigning fills the tree anew: once done, no item read before is touched again.
+                    for (int i = 0; !assigned && i < item->childCount(); ++i)
                         visit(item->child(i));
                 };
-                for (int i = 0; i < w->Categories->topLevelItemCount(); ++i)
+                for (int i = 0; !assigned && i < w->Categories->topLevelItemCount(); ++i)
                     visit(w->Categories->topLevelItem(i));
                 w->btnOK->click();
             },
