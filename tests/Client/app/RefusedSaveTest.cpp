@@ -56,6 +56,8 @@ namespace faults = osys::persist::faults;
 
 namespace {
 
+void InTool(QAction* command, const std::function<void(QWidget*)>& act);
+
 class RefusedSaveTest : public ProgramWindowTest {
 protected:
     void SetUp() override {
@@ -109,6 +111,22 @@ protected:
             << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString() << " at "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "")
             << " next " << w->ActionNext->isEnabled();
+    }
+
+    // The coatings tool with its edit mode on, as the user switches it, and its coating kinds window ("Виды
+    // покрытий…") driven by `act`.
+    void InCoatingKinds(const std::function<void(TfrmCoatingManager*)>& act) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
+            auto* editing = tool->findChild<QAction*>(QStringLiteral("ActionEditMode"));
+            ASSERT_NE(editing, nullptr);
+            if (!editing->isChecked())
+                editing->trigger();
+            auto* kinds = tool->findChild<QAction*>(QStringLiteral("ActionCoatingKinds"));
+            const bool shown = testsupport::WhenModalWhile(
+                [](QDialog* d) { return qobject_cast<TfrmCoatingManager*>(d) != nullptr; },
+                [&](QDialog* d) { act(static_cast<TfrmCoatingManager*>(d)); }, [kinds] { kinds->trigger(); });
+            EXPECT_TRUE(shown);
+        }));
     }
 
     // The catalogue file's bytes with its journal beside it, as a digest.
@@ -534,66 +552,42 @@ TEST_F(RefusedSaveTest, AManagersOkRefusedThenSaved) {
         CategoryGroupInManager(name, [](TfrmAdminCategoryAll* w) { w->btnOK->click(); });
     };
     const auto coatingGroup = [&](const QString& name) {
-        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
-            auto* editing = tool->findChild<QAction*>(QStringLiteral("ActionEditMode"));
-            ASSERT_NE(editing, nullptr);
-            if (!editing->isChecked())
-                editing->trigger();
-            auto* kinds = tool->findChild<QAction*>(QStringLiteral("ActionCoatingKinds"));
-            bool made = false;
-            const bool shown = testsupport::WhenModalWhile(
-                [](QDialog* d) { return qobject_cast<TfrmCoatingManager*>(d) != nullptr; },
-                [&](QDialog* d) {
-                    auto* w = static_cast<TfrmCoatingManager*>(d);
-                    testsupport::WhenWizardOf<TfrmGroupWizard>(
-                        [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
-                            TypeText(g->edName, name);
-                            testsupport::FinishWizard(wizard);
-                        },
-                        &made);
-                    w->ActionNewGroup->trigger();
-                    w->btnOK->click();
+        bool made = false;
+        InCoatingKinds([&](TfrmCoatingManager* w) {
+            testsupport::WhenWizardOf<TfrmGroupWizard>(
+                [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
+                    TypeText(g->edName, name);
+                    testsupport::FinishWizard(wizard);
                 },
-                [kinds] { kinds->trigger(); });
-            EXPECT_TRUE(shown);
-            EXPECT_TRUE(made);
-        }));
+                &made);
+            w->ActionNewGroup->trigger();
+            w->btnOK->click();
+        });
+        EXPECT_TRUE(made);
     };
     // A coating kind ("Новый вид покрытия") in the window's first group, the same window and block.
     const auto coatingKind = [&](const QString& name) {
-        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
-            auto* editing = tool->findChild<QAction*>(QStringLiteral("ActionEditMode"));
-            ASSERT_NE(editing, nullptr);
-            if (!editing->isChecked())
-                editing->trigger();
-            auto* kinds = tool->findChild<QAction*>(QStringLiteral("ActionCoatingKinds"));
-            bool made = false;
-            const bool shown = testsupport::WhenModalWhile(
-                [](QDialog* d) { return qobject_cast<TfrmCoatingManager*>(d) != nullptr; },
-                [&](QDialog* d) {
-                    auto* w = static_cast<TfrmCoatingManager*>(d);
-                    QAbstractItemModel* m = w->tvCoatings->model();
-                    ASSERT_GT(m->rowCount(), 0) << "no group to make the kind in";
-                    w->tvCoatings->setCurrentIndex(m->index(0, 0));
-                    osys::displayAll();
-                    w->UpdateActions();
-                    ASSERT_TRUE(w->ActionNewKind->isEnabled());
-                    testsupport::WhenWizardShown(
-                        [&](TkxWizardForm* wizard) {
-                            QWidget* field = NameField(wizard);
-                            ASSERT_NE(field, nullptr);
-                            field->setFocus();
-                            TypeText(field, name);
-                            testsupport::FinishWizard(wizard, 8);
-                        },
-                        &made);
-                    w->ActionNewKind->trigger();
-                    w->btnOK->click();
+        bool made = false;
+        InCoatingKinds([&](TfrmCoatingManager* w) {
+            QAbstractItemModel* m = w->tvCoatings->model();
+            ASSERT_GT(m->rowCount(), 0) << "no group to make the kind in";
+            w->tvCoatings->setCurrentIndex(m->index(0, 0));
+            osys::displayAll();
+            w->UpdateActions();
+            ASSERT_TRUE(w->ActionNewKind->isEnabled());
+            testsupport::WhenWizardShown(
+                [&](TkxWizardForm* wizard) {
+                    QWidget* field = NameField(wizard);
+                    ASSERT_NE(field, nullptr);
+                    field->setFocus();
+                    TypeText(field, name);
+                    testsupport::FinishWizard(wizard, 8);
                 },
-                [kinds] { kinds->trigger(); });
-            EXPECT_TRUE(shown);
-            EXPECT_TRUE(made);
-        }));
+                &made);
+            w->ActionNewKind->trigger();
+            w->btnOK->click();
+        });
+        EXPECT_TRUE(made);
     };
     // The coatings tool makes its properties and filter at its first opening, outside any block, and
     // leaves them to the idle save: opened once first and that save run, so that the refusal below meets
