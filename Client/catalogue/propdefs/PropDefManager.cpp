@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/ShellUtils.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/catalogue/propdefs/PropDefProperties.h"
@@ -559,6 +560,71 @@ void TfrmPropDefManager::hideEvent(QHideEvent* event) {
     // before it shows next.
     if (!event->spontaneous() && isWindow() && NonModalManager() == this)
         Unbind();
+}
+
+namespace {
+qint64 IdOf(const osys::Object* object) {
+    return object && !object->isDeleted() ? qint64(object->id()) : 0;
+}
+
+// The object of the identity in the catalogue read anew, or none.
+osys::Object* FoundAgain(TObjectSpace* space, qint64 id) {
+    if (id <= 0 || !space || !space->GetSystem())
+        return nullptr;
+    osys::Object* object = space->GetSystem()->findById(id);
+    if (!object && space->SystemPersistence()) {
+        try {
+            object = GetObjectByID(*space->SystemPersistence(), QString::number(id));
+        } catch (const std::exception&) {
+            object = nullptr;
+        }
+    }
+    return object && !object->isDeleted() ? object : nullptr;
+}
+} // namespace
+
+void TfrmPropDefManager::BeforeNotify(int) {
+    // The reading anew drops the session's undo manager: the visit's block ends here, saved as the
+    // reading saves everything pending, or undone and told when the save is refused.
+    if (blockOpen_) {
+        blockOpen_ = false;
+        if (TUndoManager* undo = GetUndoManager(); undo && undo->InChanges()) {
+            try {
+                undo->CommitChanges();
+            } catch (const std::exception& e) {
+                ShowCommandFailure(e);
+            }
+        }
+    }
+    // Taken after the save: a new element has its stored identity now.
+    reloadTab_ = frames_.empty() ? -1 : pc->currentIndex();
+    reloadCurrent_ = IdOf(CurrentElement());
+    reloadLocate_ = IdOf(settings_.LocateObject);
+    reloadRoot_ = IdOf(settings_.RootGroup);
+    // The settings point into the catalogue that goes.
+    settings_.LocateObject = nullptr;
+    settings_.RootGroup = nullptr;
+    Unbind();
+}
+
+void TfrmPropDefManager::AfterNotify(int) {
+    settings_.LocateObject = FoundAgain(ObjectSpace, reloadLocate_);
+    settings_.RootGroup = dynamic_cast<TPropDefGroup*>(FoundAgain(ObjectSpace, reloadRoot_));
+    osys::Object* current = FoundAgain(ObjectSpace, reloadCurrent_);
+    const int tab = reloadTab_;
+    reloadTab_ = -1;
+    reloadCurrent_ = reloadLocate_ = reloadRoot_ = 0;
+    // A hidden window binds at its next show.
+    if (!isVisible() || !ObjectSpace || !ObjectSpace->Evaluator())
+        return;
+    Bind();
+    ApplySettings(TPropDefManagerSettings(settings_));
+    if (tab >= 0 && tab < pc->count() && pc->isTabVisible(tab))
+        pc->setCurrentIndex(tab);
+    if (current)
+        LocatePropDef(current);
+    BeginOwnBlock();
+    UpdateActions();
 }
 
 void TfrmPropDefManager::done(int result) {

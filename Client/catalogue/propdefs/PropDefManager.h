@@ -64,7 +64,7 @@ void InitPropDefManagerSettings(TPropDefManagerSettings& settings);
 // another window.
 class TfrmPropDefManager : public TObjectSpaceForm,
                            public ITrackedForm,
-                           public IClosedOnNotify,
+                           public INotifyListener,
                            public IFormSettingsClient {
     Q_OBJECT
 public:
@@ -95,8 +95,12 @@ public:
 
     // ITrackedForm: kind 1 turns edit mode off; the actions are updated for every kind.
     void TrackedFormNotify(quint8 code) override;
-    // IClosedOnNotify: nothing to do; the form manager frees the window.
-    void Notify(int parameter) override {}
+    // INotifyListener: the catalogue is read anew under a window that stays (open beside the catalogue
+    // window, or docked). Before: the visit's changes are saved (refused: undone and told) and the trees
+    // let go of the catalogue that goes; after: a shown window draws the catalogue read anew at once,
+    // on the tab and the element it showed, found again by their identities.
+    void BeforeNotify(int parameter) override;
+    void AfterNotify(int parameter) override;
     // IFormSettingsClient: the three view switches, while the "Вид" sub-menu shows.
     void LoadSettings(TFormSettings* settings) override;
     void SaveSettings(TFormSettings* settings) override;
@@ -160,6 +164,10 @@ private:
     bool blockOpen_ = false;
     bool closing_ = false;
     QMetaObject::Connection closingHook_;
+    // What the window showed before the catalogue was read anew: the tab, the current element's and
+    // the settings' objects by their identities (0: none).
+    int reloadTab_ = -1;
+    qint64 reloadCurrent_ = 0, reloadLocate_ = 0, reloadRoot_ = 0;
 };
 
 // The single non-modal manager (made on first use, owner: the application), bound to the space, with the

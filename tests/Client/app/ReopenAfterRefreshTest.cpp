@@ -9,21 +9,30 @@
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
+#include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/reference/instances/SortamentExPane.h"
+#include "Client/reference/wizard/GroupWizard.h"
+#include "Client/reference/wizard/qorWizard.h"
 #include "Client/reference/typosizes/TypoSizesPane.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/grids/GridViews.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
+#include "testsupport/catalogue/app/WizardRun.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/ui/ModalDriver.h"
+#include "testsupport/ui/WizardShown.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
+#include <QTabWidget>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTreeView>
@@ -122,6 +131,11 @@ protected:
         ProgramWindowTest::SetUp();
         ASSERT_NE(OpenEditing(QSize(1200, 800)), nullptr);
     }
+    // The kept property manager belongs to the program of one test.
+    void TearDown() override {
+        delete ExistingPropDefManager();
+        ProgramWindowTest::TearDown();
+    }
 
     mainwindow::TqorZonesManager* Zones() { return form->ZonesManager(); }
 
@@ -215,6 +229,64 @@ protected:
         A("ActionRefreshSystem")->trigger();
         osys::displayAll();
     }
+
+    // "Свойства..." of the catalogue window, left open beside it: the kept property manager.
+    TfrmPropDefManager* OpenPropertyManager() {
+        A("ActionPropDefManager")->trigger();
+        osys::displayAll();
+        TfrmPropDefManager* manager = ExistingPropDefManager();
+        EXPECT_TRUE(manager && manager->isVisible());
+        return manager;
+    }
+
+    // The rows the manager's tabs draw at their top level, tab by tab.
+    static QStringList DrawnRows(TfrmPropDefManager* manager) {
+        QStringList rows;
+        for (int tab = 0; tab < manager->pc->count(); ++tab) {
+            if (!manager->pc->isTabVisible(tab))
+                continue;
+            TfrmDomainPropDefs* frame = manager->FrameOf(tab);
+            if (!frame) {
+                rows << manager->pc->tabText(tab) + QStringLiteral(": no tree");
+                continue;
+            }
+            QAbstractItemModel* model = frame->btv->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                rows << manager->pc->tabText(tab) + QStringLiteral(": ") + model->index(r, 0).data().toString();
+        }
+        return rows;
+    }
+
+    // F4 on the manager's current row, as the user presses it there: the name its wizard shows, the
+    // wizard then cancelled; empty when no wizard opened.
+    QString ChangeCurrentRow(TfrmPropDefManager* manager) {
+        manager->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(manager));
+        TfrmDomainPropDefs* frame = manager->ActiveFrame();
+        if (!frame)
+            return {};
+        frame->btv->setFocus();
+        QString name;
+        bool shown = false;
+        testsupport::WhenWizardShown(
+            [&](TkxWizardForm* w) {
+                QWidget* field = nullptr;
+                if (auto* host = dynamic_cast<IWizardHostForm*>(w->Wizard()->parent()))
+                    field = host->NameControl();
+                if (auto* group = qobject_cast<TfrmGroupWizard*>(w->Wizard()->parent()); !field && group)
+                    field = group->edName;
+                if (auto* edit = qobject_cast<QLineEdit*>(field))
+                    name = edit->text();
+                else if (auto* combo = qobject_cast<QComboBox*>(field))
+                    name = combo->currentText();
+                w->Wizard()->Cancel();
+            },
+            &shown);
+        QTest::keyClick(frame->btv, Qt::Key_F4);
+        osys::displayAll();
+        EXPECT_TRUE(shown) << "F4 opened no wizard";
+        return name;
+    }
 };
 
 // Every command of the catalogue window that opens a window, after "Обновить": the window opens again
@@ -283,6 +355,110 @@ TEST_F(ReopenAfterRefreshTest, EveryWindowOpensAgainOnAnotherCatalogue) {
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     kept->close();
     delete kept;
+}
+
+// "Свойства..." left open beside the catalogue window while "Обновить" reads the catalogue anew: the
+// manager stays on the screen, draws the re-read catalogue as it drew the one before (no empty tabs, no
+// objects of the catalogue thrown away), and its commands work on it (a click, F4 on the row).
+TEST_F(ReopenAfterRefreshTest, TheOpenPropertyManagerShowsTheReReadCatalogue) {
+    QPointer<TfrmPropDefManager> manager = OpenPropertyManager();
+    ASSERT_NE(manager, nullptr);
+    const QStringList drawn = DrawnRows(manager);
+    ASSERT_FALSE(drawn.isEmpty());
+    const QString clicked = ClickFirstRow(manager);
+    const QString named = ChangeCurrentRow(manager);
+    ASSERT_FALSE(named.isEmpty());
+    const QString shown = Name(manager->CurrentElement());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        Refresh();
+        ASSERT_NE(manager, nullptr) << "the manager went with the catalogue";
+        EXPECT_TRUE(manager->isVisible());
+        EXPECT_EQ(DrawnRows(manager), drawn);
+        EXPECT_EQ(Name(manager->CurrentElement()), shown) << "the element it showed, found again";
+        EXPECT_EQ(ClickFirstRow(manager), clicked);
+        osys::Object* current = manager->CurrentElement();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(&current->space(), space->GetSystem()) << "an object of the catalogue read anew";
+        EXPECT_EQ(ChangeCurrentRow(manager), named);
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    }
+    manager->close();
+}
+
+// A new group made in the open property manager's visit (its OK not pressed yet), then "Обновить": the
+// reading saves it as it saves all pending work, and the manager draws it in the catalogue read anew.
+// With that save refused the user is told once, the visit is undone as a whole (the file holds no such
+// group), and the manager stays, drawing what the file holds, with its commands at work.
+TEST_F(ReopenAfterRefreshTest, ThePropertyManagersVisitOverARefreshIsSavedOrUndoneAndTold) {
+    namespace faults = osys::persist::faults;
+    const auto groupsNamed = [&](const QString& name) {
+        int n = 0;
+        for (TPropDefGroup* g : extentOf<TPropDefGroup>(*space->GetSystem()))
+            n += g->GetName() == name;
+        return n;
+    };
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "saved");
+        const QString name = refused ? QStringLiteral("Группа не сохранится") : QStringLiteral("Группа сохранится");
+        QPointer<TfrmPropDefManager> manager = OpenPropertyManager();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(manager->Settings().EditMode);
+        const QStringList drawn = DrawnRows(manager);
+        ClickFirstRow(manager);
+        manager->UpdateActions();
+        ASSERT_TRUE(manager->ActionNewPropDefGroup->isEnabled());
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* page, TkxWizardForm* w) {
+                TypeText(page->edName, name);
+                testsupport::FinishWizard(w, 8);
+            },
+            &shown);
+        manager->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(manager));
+        manager->ActiveFrame()->btv->setFocus();
+        QTest::keyClick(manager->ActiveFrame()->btv, Qt::Key_Insert, Qt::ControlModifier);
+        osys::displayAll();
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(groupsNamed(name), 1) << "the group is made in the visit";
+
+        dialogs.Clear();
+        if (refused)
+            faults::refuseNextSave();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        Refresh();
+        if (refused) {
+            EXPECT_EQ(faults::refused(), 1) << "the save was never tried";
+            faults::clear();
+        }
+        ASSERT_NE(manager, nullptr) << "the manager went with the catalogue";
+        EXPECT_TRUE(manager->isVisible());
+        EXPECT_EQ(groupsNamed(name), refused ? 0 : 1) << "what the catalogue read anew holds";
+        const QStringList told = dialogs.MessageTexts();
+        if (refused) {
+            ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+            EXPECT_TRUE(told.front().contains(QStringLiteral("не сохран"))) << told.front().toStdString();
+            EXPECT_EQ(DrawnRows(manager), drawn);
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+        }
+        for (osys::Object* o : space->GetSystem()->dirtyObjects())
+            ADD_FAILURE() << "left changed: " << Name(o).toStdString();
+        // Its next command works on the catalogue read anew, and its Cancel asks nothing.
+        ClickFirstRow(manager);
+        EXPECT_FALSE(ChangeCurrentRow(manager).isEmpty());
+        dialogs.Clear();
+        manager->btnExit->click();
+        osys::displayAll();
+        EXPECT_FALSE(manager->isVisible());
+        EXPECT_TRUE(dialogs.Asked().empty()) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_EQ(space->UndoManager()->Level(), 0);
+    }
 }
 
 // A value copied into the program clipboard, the clipboard window opened and closed, "Обновить": the

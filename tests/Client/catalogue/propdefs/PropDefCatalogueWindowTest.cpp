@@ -1,12 +1,14 @@
 // The catalogue window's "Свойства..." opens the real property-definition manager over the demo
 // catalogue: the three tabs of common, sortament and designation properties, editable only while the
-// window is in edit mode; a refresh notification frees it and the next call makes a new one.
+// window is in edit mode; a refresh notification leaves it open, bound to the catalogue read anew.
 #include "Client/base/DialogService.h"
 #include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/propdefs/PropDefProperties.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/BoldTreeView.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/grids/GridViews.h"
 #include "testsupport/catalogue/app/AppHarness.h"
@@ -57,13 +59,18 @@ TEST_F(PropDefCatalogueWindowTest, PropertiesCommandOpensTheManagerEditableOnlyI
         manager->btnExit->click();
         EXPECT_FALSE(manager->isVisible()) << editing;
     }
-    // A refresh frees the manager; the next call builds a new one.
+    // A refresh leaves the open manager open, its trees bound again to the catalogue read anew; the next
+    // call shows the same window.
     command->trigger();
-    ASSERT_NE(ExistingPropDefManager(), nullptr);
+    QPointer<TfrmPropDefManager> open = ExistingPropDefManager();
+    ASSERT_NE(open, nullptr);
     app->FormManager()->Notify(0);
-    EXPECT_EQ(ExistingPropDefManager(), nullptr);
+    ASSERT_EQ(ExistingPropDefManager(), open.data());
+    EXPECT_TRUE(open->isVisible());
+    ASSERT_NE(open->ActiveFrame(), nullptr);
+    EXPECT_GT(open->ActiveFrame()->btv->model()->rowCount(), 0);
     command->trigger();
-    EXPECT_NE(ExistingPropDefManager(), nullptr);
+    EXPECT_EQ(ExistingPropDefManager(), open.data());
 }
 
 // "Включить в избранное" of the usage window adds the focused object to the favourites of the catalogue

@@ -639,7 +639,7 @@ TEST_F(PropDefManagerTest, ShowPropDefManagerReusesTheWindow) {
     TfrmPropDefManager* second = ShowPropDefManager(&space, s);
     EXPECT_EQ(second, first);
     EXPECT_EQ(second->CurrentElement(), f.d[1].def);
-    // What a refresh notification does: the form manager frees it.
+    // Freed (the program ends): the next call makes a new one.
     delete first;
     EXPECT_EQ(ExistingPropDefManager(), nullptr);
     TfrmPropDefManager* third = ShowPropDefManager(&space, Settings(C));
