@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QTabWidget>
+#include <QTableView>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTreeView>
@@ -165,8 +166,9 @@ protected:
         form->UpdateCommands();
     }
 
-    // Runs the command, uses the window it opens once and closes it; answers what the use clicked.
-    QString OpenUseClose(const TWindowCommand& c) {
+    // Runs the command, uses the window it opens once and closes it; answers what the use clicked. With
+    // leftOpen, a window that is not modal stays open and is answered there.
+    QString OpenUseClose(const TWindowCommand& c, QPointer<QWidget>* leftOpen = nullptr) {
         Select(c.start);
         QAction* command = A(c.command);
         EXPECT_TRUE(command->isEnabled()) << c.command;
@@ -196,7 +198,10 @@ protected:
             EXPECT_NE(window, nullptr) << c.command << ": no window opened";
             if (window) {
                 use(window);
-                window->close();
+                if (leftOpen)
+                    *leftOpen = window;
+                else
+                    window->close();
                 osys::displayAll();
             }
         }
@@ -355,6 +360,106 @@ TEST_F(ReopenAfterRefreshTest, EveryWindowOpensAgainOnAnotherCatalogue) {
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     kept->close();
     delete kept;
+}
+
+// Every window of the table that is not modal, used and left open beside the catalogue window while
+// "Обновить" reads the catalogue anew: a window that stays on the screen draws the catalogue read anew
+// as it drew the one before and takes a click there (none stays empty or holds objects of the catalogue
+// thrown away); the tools that close with the catalogue are gone, not left behind.
+TEST_F(ReopenAfterRefreshTest, EveryWindowLeftOpenShowsTheReReadCatalogue) {
+    TUndoManager* undo = space->UndoManager();
+    undo->BeginChanges();
+    AddGroupWithLeaf<TContextGroup, TContext>("Условия эксплуатации", "Морская вода");
+    AddGroupWithLeaf<TCoatingGroup, TCoating>("Металлические", "Цинкование");
+    undo->CommitChanges();
+    for (const TWindowCommand& c : kWindowCommands) {
+        if (c.nested)
+            continue;
+        SCOPED_TRACE(c.command);
+        QPointer<QWidget> window;
+        const QString clicked = OpenUseClose(c, &window);
+        if (!window)
+            continue; // modal: nothing stays open over the catalogue window's commands
+        Refresh();
+        if (window && window->isVisible()) {
+            EXPECT_EQ(ClickFirstRow(window), clicked);
+            window->close();
+            osys::displayAll();
+        }
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+        dialogs.Clear();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    }
+}
+
+// The panes docked in the catalogue window, each drawing what the object shown in the tree has (a
+// material; an instance of a pair with its typo-size rows), over "Обновить" with nothing clicked after
+// it: every pane draws the same rows as before, and a click on its first row picks an object of the
+// catalogue read anew.
+TEST_F(ReopenAfterRefreshTest, EveryDockedPaneDrawsTheReReadCatalogueAtOnce) {
+    const auto drawn = [&](QWidget* pane) {
+        QStringList rows;
+        for (QAbstractItemView* view : pane->findChildren<QAbstractItemView*>()) {
+            // The pane's own lists (the grids' helper views have no name).
+            if (!view->isVisible() || !view->model() || view->objectName().isEmpty())
+                continue;
+            // The columns the user sees, a row's texts side by side.
+            const auto* table = qobject_cast<QTableView*>(view);
+            const auto* tree = qobject_cast<QTreeView*>(view);
+            QAbstractItemModel* model = view->model();
+            for (int r = 0; r < model->rowCount(); ++r) {
+                QStringList texts;
+                for (int c = 0; c < model->columnCount(); ++c)
+                    if (!(table && table->isColumnHidden(c)) && !(tree && tree->isColumnHidden(c)))
+                        texts << model->index(r, c).data().toString();
+                rows << view->objectName() + QLatin1Char(':') + texts.join(QLatin1Char('|'));
+            }
+        }
+        return rows;
+    };
+    const auto panes = [&] {
+        QList<QPointer<QWidget>> list;
+        for (TCustomZone* zone : Zones()->Zones().items())
+            if (QWidget* control = zone->GetControl(); control && control != form && control->isVisible())
+                list << QPointer<QWidget>(control);
+        return list;
+    };
+    for (const bool instance : {false, true}) {
+        // Looked up in the catalogue open now (the one before is freed by the first round).
+        osys::Object* shown = instance ? static_cast<osys::Object*>(Instance("КР20-20"))
+                                       : static_cast<osys::Object*>(Named<TMaterial>("Сталь 20"));
+        ASSERT_NE(shown, nullptr);
+        SCOPED_TRACE(Name(shown).toStdString());
+        Show(shown);
+        const QList<QPointer<QWidget>> before = panes();
+        ASSERT_FALSE(before.isEmpty());
+        QList<QStringList> rows;
+        int filled = 0;
+        for (const QPointer<QWidget>& pane : before) {
+            rows << drawn(pane);
+            filled += !rows.back().isEmpty();
+        }
+        ASSERT_GE(filled, 2) << "panes with rows to compare";
+        Refresh();
+        for (int i = 0; i < before.size(); ++i) {
+            QWidget* pane = before[i];
+            ASSERT_NE(pane, nullptr);
+            SCOPED_TRACE(pane->metaObject()->className());
+            EXPECT_TRUE(pane->isVisible());
+            EXPECT_EQ(drawn(pane), rows[i]);
+        }
+        for (const QPointer<QWidget>& pane : before) {
+            QAbstractItemView* view = FirstView(pane);
+            if (!view || view->model()->rowCount() == 0)
+                continue;
+            ClickRow(view, 0);
+            if (auto* grid = dynamic_cast<BoldGridViewBase*>(view))
+                if (osys::Object* o = grid->GetFocusedObject())
+                    EXPECT_EQ(&o->space(), space->GetSystem()) << pane->metaObject()->className();
+        }
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    }
 }
 
 // "Свойства..." left open beside the catalogue window while "Обновить" reads the catalogue anew: the
