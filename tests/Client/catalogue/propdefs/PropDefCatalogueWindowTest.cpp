@@ -4,6 +4,7 @@
 #include "Client/base/DialogService.h"
 #include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/propdefs/PropDefProperties.h"
@@ -15,6 +16,7 @@
 #include "testsupport/ui/ShownText.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
@@ -65,12 +67,65 @@ TEST_F(PropDefCatalogueWindowTest, PropertiesCommandOpensTheManagerEditableOnlyI
     QPointer<TfrmPropDefManager> open = ExistingPropDefManager();
     ASSERT_NE(open, nullptr);
     app->FormManager()->Notify(0);
+    ASSERT_NE(open, nullptr) << "the manager went with the catalogue";
     ASSERT_EQ(ExistingPropDefManager(), open.data());
     EXPECT_TRUE(open->isVisible());
     ASSERT_NE(open->ActiveFrame(), nullptr);
     EXPECT_GT(open->ActiveFrame()->btv->model()->rowCount(), 0);
     command->trigger();
     EXPECT_EQ(ExistingPropDefManager(), open.data());
+}
+
+// A manager docked into a host as a definition chooser (as the pattern field editor docks it), shown
+// while the catalogue is read anew: it stays in its host and draws the catalogue read anew, on the
+// definition it showed, found again there; choosing another definition works.
+TEST_F(PropDefCatalogueWindowTest, ADockedManagerShowsTheCatalogueReadAnew) {
+    RegisterPropDefManager();
+    OpenWindow();
+    ASSERT_NE(form, nullptr);
+    std::vector<TPropDef*> defs;
+    for (TPropDef* d : extentOf<TPropDef>(*space->GetSystem()))
+        if (d->GetPropDefDomain() && d->GetPropDefDomain()->GetId() == 0 && !d->GetName().isEmpty())
+            defs.push_back(d);
+    ASSERT_GE(defs.size(), 2u);
+    const qint32 firstId = defs[0]->id(), secondId = defs[1]->id();
+    QWidget host;
+    host.resize(400, 500);
+    TClientServices::TPropDefManagerArgs args;
+    args.domains = 1;
+    args.selectMode = true;
+    args.locate = defs[0];
+    std::unique_ptr<TClientServices::IPropDefChooser> chooser = ClientServices().PropDefChooser(space, args, &host);
+    ASSERT_NE(chooser, nullptr);
+    host.show();
+    QPointer<TfrmPropDefManager> docked = qobject_cast<TfrmPropDefManager*>(chooser->Widget());
+    ASSERT_NE(docked, nullptr);
+    const auto rows = [&] {
+        QStringList list;
+        QAbstractItemModel* model = docked->ActiveFrame() ? docked->ActiveFrame()->btv->model() : nullptr;
+        for (int r = 0; model && r < model->rowCount(); ++r)
+            list << model->index(r, 0).data().toString();
+        return list;
+    };
+    const QStringList drawn = rows();
+    ASSERT_FALSE(drawn.isEmpty());
+    ASSERT_NE(chooser->CurrentPropDef(), nullptr);
+
+    app->FormManager()->Notify(0);
+    ASSERT_NE(docked, nullptr) << "the docked manager went with the catalogue";
+    EXPECT_EQ(chooser->Widget(), docked.data());
+    EXPECT_TRUE(docked->isVisible());
+    EXPECT_EQ(rows(), drawn);
+    TPropDef* current = chooser->CurrentPropDef();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->id(), firstId);
+    EXPECT_EQ(&current->space(), space->GetSystem()) << "a definition of the catalogue read anew";
+    auto* second = dynamic_cast<TPropDef*>(space->GetSystem()->findById(secondId));
+    ASSERT_NE(second, nullptr);
+    chooser->LocatePropDef(second);
+    EXPECT_EQ(chooser->CurrentPropDef(), second);
+    chooser.reset();
+    delete docked.data();
 }
 
 // "Включить в избранное" of the usage window adds the focused object to the favourites of the catalogue
