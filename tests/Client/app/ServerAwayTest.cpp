@@ -5,6 +5,8 @@
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/propdefs/DomainPropDefs.h"
+#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/StatusPanelBar.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -100,11 +103,29 @@ TEST_F(ServerAwayTest, RefreshWhileTheServerIsAwayKeepsTheWindowAndReadsAgainOnc
     ASSERT_EQ(Selected(), QStringLiteral("Группа до обрыва"));
     const QStringList shown = Rows("btvMaterial");
     ASSERT_FALSE(shown.isEmpty());
+    // "Свойства..." left open beside the window: it goes on drawing its tree through both refreshes.
+    A("ActionPropDefManager")->trigger();
+    QPointer<TfrmPropDefManager> properties = ExistingPropDefManager();
+    ASSERT_NE(properties, nullptr);
+    const auto definitions = [&] {
+        QStringList rows;
+        QAbstractItemModel* model = properties && properties->ActiveFrame()
+                                        ? properties->ActiveFrame()->btv->model()
+                                        : nullptr;
+        for (int r = 0; model && r < model->rowCount(); ++r)
+            rows << model->index(r, 0).data().toString();
+        return rows;
+    };
+    const QStringList defined = definitions();
+    ASSERT_FALSE(defined.isEmpty());
 
     Server().kill();
     A("ActionRefreshSystem")->trigger();
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QString::fromUtf8(kNotReloaded)});
     EXPECT_EQ(Rows("btvMaterial"), shown);
+    ASSERT_NE(properties, nullptr);
+    EXPECT_TRUE(properties->isVisible());
+    EXPECT_EQ(definitions(), defined);
     EXPECT_EQ(Selected(), QStringLiteral("Группа до обрыва"));
     form->UpdateCommands();
     form->TreeZone()->UpdateView();
@@ -136,6 +157,10 @@ TEST_F(ServerAwayTest, RefreshWhileTheServerIsAwayKeepsTheWindowAndReadsAgainOnc
     EXPECT_TRUE(Rows("btvMaterial").contains(QStringLiteral("Переименована другим")))
         << Rows("btvMaterial").join('|').toStdString();
     EXPECT_TRUE(form->IsEditing());
+    ASSERT_NE(properties, nullptr);
+    EXPECT_TRUE(properties->isVisible());
+    EXPECT_EQ(definitions(), defined);
+    delete properties.data();
 
     ASSERT_NO_FATAL_FAILURE(MakeGroup(QStringLiteral("Группа после возврата")));
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
