@@ -34,6 +34,8 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <exception>
+#include <utility>
 
 namespace {
 
@@ -591,8 +593,10 @@ void TfrmPropDefManager::BeforeNotify(int) {
         if (TUndoManager* undo = GetUndoManager(); undo && undo->InChanges()) {
             try {
                 undo->CommitChanges();
-            } catch (const std::exception& e) {
-                ShowCommandFailure(e);
+            } catch (const std::exception&) {
+                // Told once the catalogue is read anew: a message now would run the event loop with
+                // the windows let go of the catalogue half-way.
+                reloadFailure_ = std::current_exception();
             }
         }
     }
@@ -614,17 +618,27 @@ void TfrmPropDefManager::AfterNotify(int) {
     const int tab = reloadTab_;
     reloadTab_ = -1;
     reloadCurrent_ = reloadLocate_ = reloadRoot_ = 0;
+    // A catalogue that reads anew as one that cannot be written (its writes refused) takes no edits.
+    if (ObjectSpace && ObjectSpace->ReadOnly())
+        settings_.EditMode = settings_.CanCreate = false;
     // A hidden window binds at its next show.
-    if (!isVisible() || !ObjectSpace || !ObjectSpace->Evaluator())
-        return;
-    Bind();
-    ApplySettings(TPropDefManagerSettings(settings_));
-    if (tab >= 0 && tab < pc->count() && pc->isTabVisible(tab))
-        pc->setCurrentIndex(tab);
-    if (current)
-        LocatePropDef(current);
-    BeginOwnBlock();
-    UpdateActions();
+    if (isVisible() && ObjectSpace && ObjectSpace->Evaluator()) {
+        Bind();
+        ApplySettings(TPropDefManagerSettings(settings_));
+        if (tab >= 0 && tab < pc->count() && pc->isTabVisible(tab))
+            pc->setCurrentIndex(tab);
+        if (current)
+            LocatePropDef(current);
+        BeginOwnBlock();
+        UpdateActions();
+    }
+    if (const std::exception_ptr failure = std::exchange(reloadFailure_, nullptr)) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            ShowCommandFailure(e);
+        }
+    }
 }
 
 void TfrmPropDefManager::done(int result) {

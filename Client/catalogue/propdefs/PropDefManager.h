@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -96,9 +97,10 @@ public:
     // ITrackedForm: kind 1 turns edit mode off; the actions are updated for every kind.
     void TrackedFormNotify(quint8 code) override;
     // INotifyListener: the catalogue is read anew under a window that stays (open beside the catalogue
-    // window, or docked). Before: the visit's changes are saved (refused: undone and told) and the trees
-    // let go of the catalogue that goes; after: a shown window draws the catalogue read anew at once,
-    // on the tab and the element it showed, found again by their identities.
+    // window, or docked). Before: the visit's changes are saved (refused: undone, and told once the
+    // catalogue is read anew) and the trees let go of the catalogue that goes; after: a shown window
+    // draws the catalogue read anew at once, on the tab and the element it showed, found again by their
+    // identities, editable only when the catalogue read anew can be written.
     void BeforeNotify(int parameter) override;
     void AfterNotify(int parameter) override;
     // IFormSettingsClient: the three view switches, while the "Вид" sub-menu shows.
@@ -168,6 +170,8 @@ private:
     // the settings' objects by their identities (0: none).
     int reloadTab_ = -1;
     qint64 reloadCurrent_ = 0, reloadLocate_ = 0, reloadRoot_ = 0;
+    // The visit's save refused as the catalogue was read anew: told after the reading.
+    std::exception_ptr reloadFailure_;
 };
 
 // The single non-modal manager (made on first use, owner: the application), bound to the space, with the

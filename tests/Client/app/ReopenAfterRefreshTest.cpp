@@ -566,6 +566,38 @@ TEST_F(ReopenAfterRefreshTest, ThePropertyManagersVisitOverARefreshIsSavedOrUndo
     }
 }
 
+// The open property manager in edit mode while "Обновить" finds the catalogue refusing every write (the
+// catalogue window reads it anew as read-only): the manager draws the catalogue read anew and offers
+// no edits on it.
+TEST_F(ReopenAfterRefreshTest, ThePropertyManagerOffersNoEditsOnACatalogueReadAnewReadOnly) {
+    QPointer<TfrmPropDefManager> manager = OpenPropertyManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->Settings().EditMode);
+    const QStringList drawn = DrawnRows(manager);
+    {
+        // What a full disk or a file made read-only does to the writes the session's start probes with.
+        QSqlQuery q(space->Connection());
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER refuse_probe BEFORE INSERT ON BOLD_TYPE "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")))
+            << q.lastError().text().toStdString();
+    }
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    Refresh();
+    ASSERT_TRUE(space->ReadOnly());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->isVisible());
+    EXPECT_EQ(DrawnRows(manager), drawn);
+    ClickFirstRow(manager);
+    manager->UpdateActions();
+    EXPECT_FALSE(manager->Settings().EditMode);
+    for (QAction* edit : {manager->ActionNewPropDefGroup, manager->ActionNewPropDef, manager->ActionUpdate,
+                          manager->ActionDelete, manager->ActionCut, manager->ActionPaste})
+        EXPECT_FALSE(edit->isVisible() && edit->isEnabled()) << edit->objectName().toStdString();
+    EXPECT_EQ(space->UndoManager()->Level(), 0) << "no block opened for edits it cannot save";
+    dialogs.Clear();
+}
+
 // A value copied into the program clipboard, the clipboard window opened and closed, "Обновить": the
 // clipboard holds the same value of the reloaded catalogue, takes another copy, and a paste onto another
 // material gives it both values.
