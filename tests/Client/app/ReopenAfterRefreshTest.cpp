@@ -5,22 +5,22 @@
 #include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
-#include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/reference/instances/SortamentExPane.h"
+#include "Client/reference/typosizes/TypoSizesPane.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/reference/wizard/qorWizard.h"
-#include "Client/reference/typosizes/TypoSizesPane.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
-#include "testsupport/catalogue/app/WizardRun.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
+#include "testsupport/catalogue/app/WizardRun.h"
 #include "testsupport/ui/ModalDriver.h"
 #include "testsupport/ui/WizardShown.h"
 
@@ -32,9 +32,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
-#include <QSqlQuery>
 #include <QTest>
 #include <QTreeView>
 #include <algorithm>
@@ -257,7 +257,8 @@ protected:
             }
             QAbstractItemModel* model = frame->btv->model();
             for (int r = 0; r < model->rowCount(); ++r)
-                rows << manager->pc->tabText(tab) + QStringLiteral(": ") + model->index(r, 0).data().toString();
+                rows << manager->pc->tabText(tab) + QStringLiteral(": ") +
+                            model->index(r, 0).data().toString();
         }
         return rows;
     }
@@ -508,7 +509,8 @@ TEST_F(ReopenAfterRefreshTest, ThePropertyManagersVisitOverARefreshIsSavedOrUndo
     };
     for (const bool refused : {true, false}) {
         SCOPED_TRACE(refused ? "refused" : "saved");
-        const QString name = refused ? QStringLiteral("Группа не сохранится") : QStringLiteral("Группа сохранится");
+        const QString name =
+            refused ? QStringLiteral("Группа не сохранится") : QStringLiteral("Группа сохранится");
         QPointer<TfrmPropDefManager> manager = OpenPropertyManager();
         ASSERT_NE(manager, nullptr);
         ASSERT_TRUE(manager->Settings().EditMode);

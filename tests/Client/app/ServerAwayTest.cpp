@@ -109,9 +109,8 @@ TEST_F(ServerAwayTest, RefreshWhileTheServerIsAwayKeepsTheWindowAndReadsAgainOnc
     ASSERT_NE(properties, nullptr);
     const auto definitions = [&] {
         QStringList rows;
-        QAbstractItemModel* model = properties && properties->ActiveFrame()
-                                        ? properties->ActiveFrame()->btv->model()
-                                        : nullptr;
+        QAbstractItemModel* model =
+            properties && properties->ActiveFrame() ? properties->ActiveFrame()->btv->model() : nullptr;
         for (int r = 0; model && r < model->rowCount(); ++r)
             rows << model->index(r, 0).data().toString();
         return rows;

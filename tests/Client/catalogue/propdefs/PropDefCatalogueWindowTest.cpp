@@ -95,7 +95,8 @@ TEST_F(PropDefCatalogueWindowTest, ADockedManagerShowsTheCatalogueReadAnew) {
     args.domains = 1;
     args.selectMode = true;
     args.locate = defs[0];
-    std::unique_ptr<TClientServices::IPropDefChooser> chooser = ClientServices().PropDefChooser(space, args, &host);
+    std::unique_ptr<TClientServices::IPropDefChooser> chooser =
+        ClientServices().PropDefChooser(space, args, &host);
     ASSERT_NE(chooser, nullptr);
     host.show();
     QPointer<TfrmPropDefManager> docked = qobject_cast<TfrmPropDefManager*>(chooser->Widget());
