@@ -964,6 +964,36 @@ TEST_F(RefusedSaveTest, TheKeptPropertyManagerLetsGoOfWhatItsEndDropped) {
     }
 }
 
+// The property manager's visit in edit mode holds one undo block while it shows. A material renamed in
+// the catalogue window meanwhile (F4 on its row, the wizard's OK) would join that block: unsaved at its own
+// OK, asked about by the manager's "Отмена" as if it were the manager's, and dropped by "Да" (or taken
+// back by a refusal at the manager's end). So the visit is modal: the catalogue window takes no input
+// until the manager is closed, and a rename made then is saved at once.
+TEST_F(RefusedSaveTest, ThePropertyManagersVisitNeverTakesAnotherWindowsEdit) {
+    auto* steel20 = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel20, nullptr);
+    TfrmPropDefManager* manager = OpenPropDefManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(space->UndoManager()->Level(), 1) << "the visit's block";
+    EXPECT_EQ(QApplication::activeModalWidget(), manager) << "the catalogue window still takes input";
+    dialogs.Clear();
+    dialogs.Answer(mrYes);
+    manager->btnExit->click();
+    EXPECT_FALSE(manager->isVisible());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << "a visit that changed nothing asks nothing";
+    RunWizard(steel20, "ActionUpdate", QStringLiteral("А"));
+    EXPECT_EQ(Count("MATERIAL", QStringLiteral("Сталь 20А")), 1) << "saved at the wizard's OK";
+
+    // Viewing only (the catalogue window out of edit mode): no block, and the window stays usable.
+    form->SetEditMode(false);
+    form->UpdateCommands();
+    manager = OpenPropDefManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(space->UndoManager()->Level(), 0);
+    EXPECT_FALSE(manager->isModal());
+    manager->btnExit->click();
+}
+
 // The suppliers tool ("Производители/поставщики"), in its edit mode: a new group's wizard (Ctrl+Ins),
 // then a new supplier's (Ins) in the tree's first group, each refused at its end, then again.
 TEST_F(RefusedSaveTest, TheSuppliersWizardRefusedThenSaved) {
