@@ -972,10 +972,24 @@ TEST_F(RefusedSaveTest, TheKeptPropertyManagerLetsGoOfWhatItsEndDropped) {
 TEST_F(RefusedSaveTest, ThePropertyManagersVisitNeverTakesAnotherWindowsEdit) {
     auto* steel20 = Named<TMaterial>("Сталь 20");
     ASSERT_NE(steel20, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowInTree(steel20));
     TfrmPropDefManager* manager = OpenPropDefManager();
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(space->UndoManager()->Level(), 1) << "the visit's block";
     EXPECT_EQ(QApplication::activeModalWidget(), manager) << "the catalogue window still takes input";
+    // The user clicks into the catalogue window and presses F4 on the material's row: the key comes through
+    // the window system, which keeps it from a window under a modal one.
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    auto done = std::make_shared<bool>(false);
+    bool opened = false;
+    testsupport::WhenModalWindow(
+        [](QDialog* d) { return testsupport::WizardSettled(qobject_cast<TkxWizardForm*>(d)); },
+        [](QDialog* d) { static_cast<TkxWizardForm*>(d)->Wizard()->Cancel(); }, &opened, done);
+    QTest::keyClick(form->windowHandle(), Qt::Key_F4);
+    QCoreApplication::processEvents();
+    *done = true;
+    EXPECT_FALSE(opened) << "the catalogue window took F4 while the manager's visit was open";
     dialogs.Clear();
     dialogs.Answer(mrYes);
     manager->btnExit->click();
