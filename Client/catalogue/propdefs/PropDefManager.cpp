@@ -75,6 +75,11 @@ QString Localized(const char* text) {
     return Localizer().Translate(QString::fromUtf8(text), QString::fromLatin1(kSection));
 }
 
+// Whether a visit with the settings runs in an undo block of its own while the window shows.
+bool OwnBlockOf(const TPropDefManagerSettings& settings) {
+    return (settings.EditMode || settings.CanCreate) && settings.OwnUndoBlock;
+}
+
 // The property types a new definition of a domain may not take.
 QSet<int> ForbiddenTypes(int domainId, bool hasCondition) {
     const QSet<int> allButEnum{0, 2, kBoolean, kEnumSet, kColour};
@@ -530,7 +535,7 @@ void TfrmPropDefManager::LocatePropDef(osys::Object* element) {
 }
 
 void TfrmPropDefManager::BeginOwnBlock() {
-    if (blockOpen_ || !(settings_.EditMode || settings_.CanCreate) || !settings_.OwnUndoBlock)
+    if (blockOpen_ || !OwnBlockOf(settings_))
         return;
     if (TUndoManager* undo = GetUndoManager()) {
         undo->BeginChanges();
@@ -982,12 +987,15 @@ TfrmPropDefManager* ShowPropDefManager(TObjectSpace* space, const TPropDefManage
     manager->ApplySettings(settings);
     manager->ClearAccepted();
     // Over a modal window (the value dialog of a material pair, the category manager) a window that is
-    // not modal takes no input: the manager is then modal itself while it shows.
+    // not modal takes no input: the manager is then modal itself while it shows. So is a visit that holds
+    // its own undo block: an edit made meanwhile in another window would join that block, go unsaved at
+    // its own end and be dropped with the manager's Cancel.
     QWidget* modal = QApplication::activeModalWidget();
     const bool overModal = modal && modal != manager;
-    if (manager->isVisible() && manager->isModal() != overModal)
+    const bool modalVisit = overModal || OwnBlockOf(settings);
+    if (manager->isVisible() && manager->isModal() != modalVisit)
         manager->hide();
-    manager->setModal(overModal);
+    manager->setModal(modalVisit);
     if (manager->isVisible()) {
         if (settings.LocateObject)
             manager->LocatePropDef(settings.LocateObject);

@@ -6,6 +6,7 @@
 #include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
@@ -17,6 +18,7 @@
 #include "Client/reference/materials/MaterialSelect.h"
 #include "Client/reference/materials/MaterialWizard.h"
 #include "Client/reference/members/SortamentMembers.h"
+#include "Client/reference/propdefs/PropDefWizard.h"
 #include "Client/reference/sortaments/SortamentPropDefs.h"
 #include "Client/reference/sortaments/SortamentWizard.h"
 #include "Client/reference/typosizes/TypoSizesEditor.h"
@@ -45,6 +47,8 @@
 #include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -243,6 +247,103 @@ protected:
         EXPECT_TRUE(shown) << command;
     }
 
+    // The texts of the rows under the row of a tree (fetched first, as the view fetches them when it
+    // opens the row).
+    static QStringList ChildRows(const QModelIndex& at) {
+        QStringList rows;
+        QAbstractItemModel* m = const_cast<QAbstractItemModel*>(at.model());
+        if (!m)
+            return rows;
+        if (m->canFetchMore(at))
+            m->fetchMore(at);
+        for (int r = 0; r < m->rowCount(at); ++r)
+            rows << m->index(r, 0, at).data().toString();
+        return rows;
+    }
+
+    // A group of the property manager's common tab that holds definitions.
+    TPropDefGroup* CommonPropDefGroup() {
+        for (TPropDef* d : extentOf<TPropDef>(*space->GetSystem()))
+            if (auto* g = dynamic_cast<TPropDefGroup*>(PartOf(d));
+                g && g->GetPropDefDomain() && g->GetPropDefDomain()->GetId() == 0)
+                return g;
+        return nullptr;
+    }
+    // "Свойства..." of the catalogue window: the kept property manager, shown.
+    TfrmPropDefManager* OpenPropDefManager() {
+        A("ActionPropDefManager")->trigger();
+        TfrmPropDefManager* manager = ExistingPropDefManager();
+        EXPECT_TRUE(manager && manager->isVisible());
+        return manager;
+    }
+    // The texts of the rows under the element in the property manager's tree (the element located, its
+    // row opened).
+    static QStringList RowsUnder(TfrmPropDefManager* manager, osys::Object* element) {
+        manager->LocatePropDef(element);
+        return ChildRows(manager->ActiveFrame()->btv->currentIndex());
+    }
+    // The rows under the element at the property manager's next opening, closed again.
+    QStringList RowsAtNextOpening(osys::Object* element) {
+        TfrmPropDefManager* manager = OpenPropDefManager();
+        if (!manager)
+            return {};
+        const QStringList rows = RowsUnder(manager, element);
+        manager->btnExit->click();
+        return rows;
+    }
+    // The group wizard the next command opens: the name typed, then "Далее" to its end.
+    static void WhenGroupWizardNamed(const QString& name, bool* made) {
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [name](TfrmGroupWizard* g, TkxWizardForm* wizard) {
+                TypeText(g->edName, name);
+                testsupport::FinishWizard(wizard);
+            },
+            made);
+    }
+    // The property manager's "Новая группа..." (Ctrl+Ins) at the element: the group wizard with the name.
+    void NewPropertyGroup(TfrmPropDefManager* manager, osys::Object* at, const QString& name) {
+        manager->LocatePropDef(at);
+        ASSERT_EQ(manager->CurrentElement(), at);
+        ASSERT_TRUE(manager->ActionNewPropDefGroup->isEnabled());
+        bool made = false;
+        WhenGroupWizardNamed(name, &made);
+        manager->ActionNewPropDefGroup->trigger();
+        osys::displayAll();
+        EXPECT_TRUE(made);
+    }
+    // The property manager's "Новое свойство..." (Ins) at the element, its wizard driven as the user
+    // drives it: the name typed, "Далее" to the type step, "Текст" chosen there (the type it offers first,
+    // an enumeration, wants values before it goes on), "Далее" to its end.
+    void NewTextProperty(TfrmPropDefManager* manager, osys::Object* at, const QString& name) {
+        manager->LocatePropDef(at);
+        ASSERT_EQ(manager->CurrentElement(), at);
+        ASSERT_TRUE(manager->ActionNewPropDef->isEnabled());
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmPropDefWizard>(
+            [&](TfrmPropDefWizard* f, TkxWizardForm* w) {
+                f->edName->setFocus();
+                TypeText(f->edName, name);
+                w->ActionNext->trigger();
+                ASSERT_TRUE(f->pnPropDefType->isVisible()) << "not on the type step";
+                QRadioButton* text = f->TypeButton(2);
+                ASSERT_NE(text, nullptr);
+                // On its round mark, where the user clicks (the button is wider than what takes a click).
+                QStyleOptionButton option;
+                option.initFrom(text);
+                const QRect mark =
+                    text->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, text);
+                QTest::mouseClick(text, Qt::LeftButton, {}, mark.center());
+                ASSERT_TRUE(text->isChecked());
+                testsupport::FinishWizard(w, 8);
+                EXPECT_NE(QApplication::activeModalWidget(), w)
+                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString();
+            },
+            &shown);
+        manager->ActionNewPropDef->trigger();
+        osys::displayAll();
+        EXPECT_TRUE(shown);
+    }
+
     QString file_;
     // The rows a window's tree drew, as a test read them.
     QStringList drawn;
@@ -261,12 +362,7 @@ TEST_F(RefusedSaveTest, AWizardOfTheTreeRefusedAtFinish) {
     const auto newGroup = [&](const QString& name) {
         ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
         bool shown = false;
-        testsupport::WhenWizardOf<TfrmGroupWizard>(
-            [&](TfrmGroupWizard* g, TkxWizardForm* w) {
-                TypeText(g->edName, name);
-                testsupport::FinishWizard(w);
-            },
-            &shown);
+        WhenGroupWizardNamed(name, &shown);
         RunEnabled("ActionNewTreeNode");
         EXPECT_TRUE(shown);
     };
@@ -502,12 +598,7 @@ TEST_F(RefusedSaveTest, AKeptWindowLetsGoOfWhatItsCancelDropped) {
                 [](QDialog* d) { return qobject_cast<TfrmCoatingManager*>(d) != nullptr; },
                 [&](QDialog* d) {
                     auto* w = static_cast<TfrmCoatingManager*>(d);
-                    testsupport::WhenWizardOf<TfrmGroupWizard>(
-                        [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
-                            TypeText(g->edName, QStringLiteral("Лакокрасочные"));
-                            testsupport::FinishWizard(wizard);
-                        },
-                        &made);
+                    WhenGroupWizardNamed(QStringLiteral("Лакокрасочные"), &made);
                     w->ActionNewGroup->trigger();
                     osys::displayAll();
                     ASSERT_NE(w->FocusedElement(), nullptr);
@@ -554,12 +645,7 @@ TEST_F(RefusedSaveTest, AManagersOkRefusedThenSaved) {
     const auto coatingGroup = [&](const QString& name) {
         bool made = false;
         InCoatingKinds([&](TfrmCoatingManager* w) {
-            testsupport::WhenWizardOf<TfrmGroupWizard>(
-                [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
-                    TypeText(g->edName, name);
-                    testsupport::FinishWizard(wizard);
-                },
-                &made);
+            WhenGroupWizardNamed(name, &made);
             w->ActionNewGroup->trigger();
             w->btnOK->click();
         });
@@ -684,8 +770,7 @@ TEST_F(RefusedSaveTest, TheContextManagersWizardsRefusedThenSaved) {
 }
 
 // The property manager ("Свойства..."), kept between calls: a property definition's wizard in edit
-// mode (F4, the name added to), then the manager's OK, refused, then again. (A new property's wizard wants
-// its type chosen on a step of its own first: not driven here yet.)
+// mode (F4, the name added to), then the manager's OK, refused, then again.
 TEST_F(RefusedSaveTest, ThePropertyDefinitionsWizardRefusedThenSaved) {
     osys::Object* definition = nullptr;
     for (TPropDef* d : extentOf<TPropDef>(*space->GetSystem()))
@@ -723,6 +808,204 @@ TEST_F(RefusedSaveTest, ThePropertyDefinitionsWizardRefusedThenSaved) {
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     EXPECT_EQ(static_cast<TPropDef*>(definition)->GetName(), name + QStringLiteral(" (2)"));
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+}
+
+// The property manager's "Новое свойство..." (Ins) on a group of its common tab, the wizard driven as the
+// user drives it, then the manager's OK, which saves its visit. Refused: the program lives and tells, the
+// file is as it was, the definition is neither in memory nor in the manager's tree at its next opening;
+// then the same saves.
+TEST_F(RefusedSaveTest, ANewPropertyDefinitionsWizardRefusedThenSaved) {
+    TPropDefGroup* group = CommonPropDefGroup();
+    ASSERT_NE(group, nullptr);
+    const QString name = QStringLiteral("Стойкость к истиранию");
+    ASSERT_EQ(ByName("PropDef", name), nullptr);
+    const auto run = [&] {
+        TfrmPropDefManager* manager = OpenPropDefManager();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_NO_FATAL_FAILURE(NewTextProperty(manager, group, name));
+        // The manager keeps one block over its visit: its OK saves it.
+        manager->btnOK->click();
+        osys::displayAll();
+        EXPECT_FALSE(manager->isVisible());
+    };
+    Refused(run, "new property definition");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(ByName("PropDef", name), nullptr);
+    EXPECT_EQ(Count("PROPDEF", name), 0);
+    EXPECT_FALSE(RowsAtNextOpening(group).contains(name));
+
+    dialogs.Clear();
+    run();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    osys::Object* made = ByName("PropDef", name);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(static_cast<TPropDef*>(made)->GetPropType(), 2);
+    EXPECT_EQ(PartOf(made), group);
+    EXPECT_EQ(Count("PROPDEF", name), 1);
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_TRUE(RowsAtNextOpening(group).contains(name));
+}
+
+// The property manager the catalogue window keeps between calls, its description shown: a visit makes a
+// new group (Ctrl+Ins) and a new property in it (Ins), copies that property (Ctrl+C) and pastes it into
+// the group above (Ctrl+V), then ends. Its wizards hand their work to the visit's base, which the visit's
+// end writes whatever button ends it; the pasted copy is the visit's own, dropped by "Отмена" and "Да".
+// Each end is tried as it goes and with its save refused (everything taken back and said). Afterwards
+// memory holds what the file holds, the manager's next opening draws it, and its next commands run on it
+// (Ins, F4, the clipboard still holding the property): under the sanitizer build no freed object reaches
+// a view.
+TEST_F(RefusedSaveTest, TheKeptPropertyManagerLetsGoOfWhatItsEndDropped) {
+    TPropDefGroup* parent = CommonPropDefGroup();
+    ASSERT_NE(parent, nullptr);
+    struct Case {
+        const char* what;
+        bool ok;      // ended by OK, else by "Отмена" and "Да"
+        bool refused; // its save refused
+    };
+    const Case cases[] = {
+        {"Отмена, refused", false, true},
+        {"OK, refused", true, true},
+        {"Отмена", false, false},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString groupName = QStringLiteral("Группа свойств %1").arg(++round);
+        const QString propertyName = QStringLiteral("Свойство %1").arg(round);
+        QStringList drawn, drawnAbove;
+        const auto visit = [&] {
+            TfrmPropDefManager* manager = OpenPropDefManager();
+            ASSERT_NE(manager, nullptr);
+            if (!manager->ActionViewDescription->isChecked())
+                manager->ActionViewDescription->trigger();
+            ASSERT_NO_FATAL_FAILURE(NewPropertyGroup(manager, parent, groupName));
+            osys::Object* group = ByName("PropDefGroup", groupName);
+            ASSERT_NE(group, nullptr);
+            ASSERT_EQ(manager->CurrentElement(), group) << "the new group located";
+            ASSERT_NO_FATAL_FAILURE(NewTextProperty(manager, group, propertyName));
+            osys::Object* property = ByName("PropDef", propertyName);
+            ASSERT_NE(property, nullptr);
+            ASSERT_EQ(manager->CurrentElement(), property) << "the new property located";
+            manager->UpdateActions();
+            ASSERT_TRUE(manager->ActionCopy->isEnabled());
+            manager->ActionCopy->trigger();
+            manager->LocatePropDef(parent);
+            manager->UpdateActions();
+            ASSERT_TRUE(manager->ActionPaste->isEnabled());
+            manager->ActionPaste->trigger();
+            osys::displayAll();
+            drawn = RowsUnder(manager, group);
+            drawnAbove = RowsUnder(manager, parent);
+            dialogs.Answer(mrYes);
+            (c.ok ? manager->btnOK : manager->btnExit)->click();
+            osys::displayAll();
+            EXPECT_FALSE(manager->isVisible());
+        };
+        dialogs.Clear();
+        if (c.refused)
+            Refused(visit, c.what);
+        else
+            visit();
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(dialogs.MessageTexts().contains(QStringLiteral("Отказываетесь от внесенных изменений?")),
+                  !c.ok)
+            << "the question of the paste it drops: " << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_EQ(drawn, QStringList{propertyName}) << "the visit's tree";
+        EXPECT_TRUE(drawnAbove.contains(groupName) && drawnAbove.contains(propertyName))
+            << drawnAbove.join('|').toStdString();
+        osys::Object* group = ByName("PropDefGroup", groupName);
+        osys::Object* property = ByName("PropDef", propertyName);
+        const bool kept = !c.refused;
+        EXPECT_EQ(group != nullptr, kept);
+        EXPECT_EQ(Count("ABSTREENODE", groupName), kept ? 1 : 0);
+        EXPECT_EQ(property != nullptr, kept);
+        if (property)
+            EXPECT_EQ(PartOf(property), group) << "the copy above was dropped, the property kept";
+        EXPECT_EQ(Count("PROPDEF", propertyName), kept ? 1 : 0);
+        EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+        EXPECT_EQ(space->UndoManager()->Level(), 0);
+
+        // The next opening draws what the file holds; its next commands run on it.
+        dialogs.Clear();
+        TfrmPropDefManager* manager = OpenPropDefManager();
+        ASSERT_NE(manager, nullptr);
+        const QStringList above = RowsUnder(manager, parent);
+        EXPECT_EQ(above.contains(groupName), kept) << above.join('|').toStdString();
+        EXPECT_FALSE(above.contains(propertyName)) << above.join('|').toStdString();
+        if (group)
+            EXPECT_EQ(RowsUnder(manager, group), QStringList{propertyName});
+        manager->LocatePropDef(parent);
+        manager->UpdateActions();
+        EXPECT_EQ(manager->ActionPaste->isEnabled(), kept)
+            << "the clipboard holds the property only when kept";
+        osys::Object* row = property;
+        if (!row)
+            for (TPropDef* d : extentOf<TPropDef>(*space->GetSystem()))
+                if (PartOf(d) == parent)
+                    row = d;
+        for (QAction* command : {manager->ActionNewPropDef, manager->ActionUpdate}) {
+            SCOPED_TRACE(command->text().toStdString());
+            manager->LocatePropDef(command == manager->ActionUpdate ? row : (group ? group : parent));
+            manager->UpdateActions();
+            ASSERT_TRUE(command->isEnabled());
+            bool shown = false;
+            testsupport::WhenWizardShown([](TkxWizardForm* w) { w->Wizard()->Cancel(); }, &shown);
+            command->trigger();
+            osys::displayAll();
+            EXPECT_TRUE(shown);
+        }
+        manager->btnExit->click();
+        osys::displayAll();
+        EXPECT_FALSE(manager->isVisible());
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    }
+}
+
+// The property manager's visit in edit mode holds one undo block while it shows. A material renamed in
+// the catalogue window meanwhile (F4 on its row, the wizard's OK) would join that block: unsaved at its own
+// OK, asked about by the manager's "Отмена" as if it were the manager's, and dropped by "Да" (or taken
+// back by a refusal at the manager's end). So the visit is modal: the catalogue window takes no input
+// until the manager is closed, and a rename made then is saved at once.
+TEST_F(RefusedSaveTest, ThePropertyManagersVisitNeverTakesAnotherWindowsEdit) {
+    auto* steel20 = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel20, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowInTree(steel20));
+    TfrmPropDefManager* manager = OpenPropDefManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(space->UndoManager()->Level(), 1) << "the visit's block";
+    EXPECT_EQ(QApplication::activeModalWidget(), manager) << "the catalogue window still takes input";
+    // The user clicks into the catalogue window and presses F4 on the material's row: the key comes through
+    // the window system, which keeps it from a window under a modal one.
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    auto done = std::make_shared<bool>(false);
+    bool opened = false;
+    testsupport::WhenModalWindow(
+        [](QDialog* d) { return testsupport::WizardSettled(qobject_cast<TkxWizardForm*>(d)); },
+        [](QDialog* d) { static_cast<TkxWizardForm*>(d)->Wizard()->Cancel(); }, &opened, done);
+    QTest::keyClick(form->windowHandle(), Qt::Key_F4);
+    QCoreApplication::processEvents();
+    *done = true;
+    EXPECT_FALSE(opened) << "the catalogue window took F4 while the manager's visit was open";
+    dialogs.Clear();
+    dialogs.Answer(mrYes);
+    manager->btnExit->click();
+    EXPECT_FALSE(manager->isVisible());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << "a visit that changed nothing asks nothing";
+    RunWizard(steel20, "ActionUpdate", QStringLiteral("А"));
+    EXPECT_EQ(Count("MATERIAL", QStringLiteral("Сталь 20А")), 1) << "saved at the wizard's OK";
+
+    // Viewing only (the catalogue window out of edit mode): no block, and the window stays usable.
+    form->SetEditMode(false);
+    form->UpdateCommands();
+    manager = OpenPropDefManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(space->UndoManager()->Level(), 0);
+    EXPECT_FALSE(manager->isModal());
+    manager->btnExit->click();
 }
 
 // The suppliers tool ("Производители/поставщики"), in its edit mode: a new group's wizard (Ctrl+Ins),
