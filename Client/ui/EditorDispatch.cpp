@@ -162,13 +162,14 @@ template <size_t N> const Row* MatchRow(const Row (&rows)[N], osys::Object*& obj
 // gave back.
 template <size_t N>
 bool Dispatch(const Row (&rows)[N], osys::Object* object, const TDialogSettings& settings,
-              osys::Object*& result, const Row*& matched) {
+              osys::Object*& result, const Row*& matched, const TAcceptedProc& accepted = {}) {
     const Row* row = MatchRow(rows, object);
     if (!row)
         return false;
     TNewObjectParams params;
     InitNewObjectParams(params);
     params.Settings = settings;
+    params.Accepted = accepted;
     if (row->mode != kCallersMode)
         params.Settings.Mode = quint8(row->mode);
     osys::Object* target = object;
@@ -253,7 +254,7 @@ void SetEditorDispatchTracer(ICustomTracerPtr tracer) {
     registry().tracer = std::move(tracer);
 }
 
-bool EditObject(osys::Object* object, const TDialogSettings* settings) {
+bool EditObject(osys::Object* object, const TDialogSettings* settings, const TAcceptedProc& accepted) {
     if (!object || object->isDeleted())
         return false;
     // What the user knows the object by, read before the edit: a refused save names it.
@@ -265,7 +266,8 @@ bool EditObject(osys::Object* object, const TDialogSettings* settings) {
         CopyDialogRec(settings, DialogSettingsEdit, s);
         osys::Object* result = nullptr;
         const Row* row = nullptr;
-        return Dispatch(kEditRows, object, s, result, row) && row->resultCounts && result != nullptr;
+        return Dispatch(kEditRows, object, s, result, row, accepted) && row->resultCounts &&
+               result != nullptr;
     } catch (const std::exception& e) {
         trace(QStringLiteral("EditObject: %1").arg(QString::fromUtf8(e.what())));
         // The window closed on a failure the user must hear of (a refused save above all).

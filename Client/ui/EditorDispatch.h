@@ -17,6 +17,9 @@ class Evaluator;
 class QWidget;
 class TObjectSpace;
 
+// What a caller writes with the object a window edits or makes, once the user accepted it.
+using TAcceptedProc = std::function<void(osys::Object* object)>;
+
 // The wizard parameter record, shared by the editor dispatch and the wizard driver.
 struct TNewObjectParams {
     TDialogSettings Settings{dmInform, nullptr};  // the mode and the caller's data
@@ -26,6 +29,10 @@ struct TNewObjectParams {
     bool Flag = false;
     QWidget* Tree = nullptr; // the tree view that selects the result
     bool Flag2 = false;
+    // Run by the wizard driver after OK inside the window's own block, so that the caller's write is saved
+    // with the object or taken back with it when the save is refused (nothing is left for a later save).
+    // Editors that are no wizard do not run it.
+    TAcceptedProc Accepted;
 };
 
 extern const TDialogSettings DialogSettingsInform; // mode information, no pointer
@@ -84,8 +91,9 @@ bool HasEditorFor(osys::Object* object, bool edit);
 void SetEditorDispatchTracer(ICustomTracerPtr tracer);
 
 // Opens the object's editor; true when the editor reports an accepted change. The settings default
-// to edit. Never raises.
-bool EditObject(osys::Object* object, const TDialogSettings* settings = nullptr);
+// to edit; `accepted` goes to the editor as TNewObjectParams::Accepted. Never raises.
+bool EditObject(osys::Object* object, const TDialogSettings* settings = nullptr,
+                const TAcceptedProc& accepted = {});
 // Opens the object's information window. The settings default to information. Never raises.
 void ShowObjectInfo(osys::Object* object, const TDialogSettings* settings = nullptr);
 

@@ -1014,7 +1014,8 @@ void TfrmSortamentEx::PreparePopup() {
 
 // ---- Commands ----
 
-void TfrmSortamentEx::MarkApplicable(TSortamentEx* instance) {
+void TfrmSortamentEx::MarkApplicable(osys::Object* object) {
+    auto* instance = dynamic_cast<TSortamentEx*>(object);
     if (!Alive(instance) || instance->GetOptions() == 2)
         return;
     TSortamentMaterial* pair = instance->GetSortamentMaterial();
@@ -1036,8 +1037,9 @@ void TfrmSortamentEx::ActionInsertExecute() {
     const bool listedBefore = InValidateMaterialList(material);
     TSortamentEx* made = nullptr;
     try {
-        made = Creator() ? Creator()(space_, pair, GetTypoSizeValue())
-                         : CreateSortamentEx(space_, pair, GetTypoSizeValue());
+        // The material's applicability is saved with the new instance, or taken back with it.
+        made = Creator() ? Creator()(space_, pair, GetTypoSizeValue(), &MarkApplicable)
+                         : CreateSortamentEx(space_, pair, GetTypoSizeValue(), &MarkApplicable);
     } catch (const std::exception& e) {
         // The wizard's block was taken back (a refused save above all): told once in the program's
         // words, never thrown through the window's event loop; the pane drops the material it listed.
@@ -1045,7 +1047,6 @@ void TfrmSortamentEx::ActionInsertExecute() {
         made = nullptr;
     }
     if (Alive(made)) {
-        MarkApplicable(made);
         LocateSortamentEx(made);
     } else if (!listedBefore && Alive(material)) {
         RemoveFromValidateMaterialList(material);
@@ -1061,11 +1062,10 @@ void TfrmSortamentEx::ActionUpdateExecute() {
     const int position = tv->GetFocusedRecordIndex();
     const int rowsBefore = tv->GetRecordCount();
     QPointer<TfrmSortamentEx> self(this);
-    const bool accepted = EditObject(instance, &DialogSettingsEdit);
+    // The material's applicability is saved with the edit, or taken back with it.
+    EditObject(instance, &DialogSettingsEdit, &MarkApplicable);
     if (!self || !blhSortamentEx_)
         return;
-    if (accepted)
-        MarkApplicable(instance);
     ++quiet_;
     tv->RefreshData();
     tv->ClearSelection();

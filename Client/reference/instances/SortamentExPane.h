@@ -4,6 +4,7 @@
 // pair on a typo-size, drawn with their designations as pictures, the sizes of the focused instance,
 // and the instance commands.
 #include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/ui/EditorDispatch.h"
 #include "Client/ui/Zones.h"
 
 #include <QFont>
@@ -164,8 +165,9 @@ private:
     // The drawing element of a status while drawing settings are on; none otherwise.
     TSortamentExDrawing* StatusDrawing(int status);
     void BindSizes();
-    // Sets the material's applicability after a new or edited instance that is not forbidden.
-    static void MarkApplicable(TSortamentEx* instance);
+    // Sets the material's applicability for a new or edited instance that is not forbidden; the
+    // wizard runs it inside its block (TNewObjectParams::Accepted).
+    static void MarkApplicable(osys::Object* instance);
     QObject* NotifyTarget();
     int FirstPictureHeight();
 
@@ -207,9 +209,10 @@ private:
 };
 
 // What creates an instance for the pane: CreateSortamentEx of the instance wizard unless replaced
-// (an empty creator puts it back).
-using TSortamentExCreator =
-    std::function<TSortamentEx*(TObjectSpace* space, TSortamentMaterial* pair, TTypoSizeValue* typoSize)>;
+// (an empty creator puts it back). `accepted` is the pane's write that goes with the new instance: the
+// creator runs it on the instance before the instance is saved, in the same block.
+using TSortamentExCreator = std::function<TSortamentEx*(
+    TObjectSpace* space, TSortamentMaterial* pair, TTypoSizeValue* typoSize, const TAcceptedProc& accepted)>;
 void SetSortamentExCreator(TSortamentExCreator creator);
 
 // Fills ClientServices().SortamentExZone: the zone added to the manager it is given.

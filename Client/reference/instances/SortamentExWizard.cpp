@@ -677,12 +677,14 @@ bool ShowSortamentExWizard(TObjectSpace* space, const TNewObjectParams& params, 
     return RunSortamentExWizard(space, params, instance, propDefToFocus) != nullptr;
 }
 
-TSortamentEx* CreateSortamentEx(TObjectSpace* space, TSortamentMaterial* pair, TTypoSizeValue* typoSize) {
+TSortamentEx* CreateSortamentEx(TObjectSpace* space, TSortamentMaterial* pair, TTypoSizeValue* typoSize,
+                                const TAcceptedProc& accepted) {
     if (!space)
         return nullptr;
     TNewObjectParams params;
     InitNewObjectParams(params);
     params.Settings = DialogSettingsNew;
+    params.Accepted = accepted;
     TWizardEntry entry = SortamentExEntry(
         space, wfSummary | wfProperties | wfDescription | wfSuppliers,
         [pair, typoSize](TfrmSortamentExWizard* form) {

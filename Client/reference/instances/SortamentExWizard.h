@@ -128,5 +128,7 @@ int ScreenDpi();
 // the first); true when an instance resulted.
 bool ShowSortamentExWizard(TObjectSpace* space, const TNewObjectParams& params, TSortamentEx* instance,
                            TPropDef* propDefToFocus = nullptr);
-// Creates an instance of the pair on the typo-size row through the wizard; none when cancelled.
-TSortamentEx* CreateSortamentEx(TObjectSpace* space, TSortamentMaterial* pair, TTypoSizeValue* typoSize);
+// Creates an instance of the pair on the typo-size row through the wizard; none when cancelled. The
+// caller's `accepted` runs on the new instance in the wizard's block (TNewObjectParams::Accepted).
+TSortamentEx* CreateSortamentEx(TObjectSpace* space, TSortamentMaterial* pair, TTypoSizeValue* typoSize,
+                                const TAcceptedProc& accepted = {});

@@ -349,6 +349,9 @@ osys::Object* TqorWizard::Execute() {
             Cancel();
             return nullptr;
         }
+        // The caller's write that goes with the accepted object is part of the run's block.
+        if (editable_ && object_ && params_.Accepted)
+            params_.Accepted(object_);
     } catch (...) {
         if (unlockAfter && object_)
             objectSpace_->UnlockObject(object_);

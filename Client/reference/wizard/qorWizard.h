@@ -82,9 +82,10 @@ public:
     virtual QString IncompleteHint();
     virtual void CommitPages();
 
-    // The modal run: the object after OK, none after a cancel or a refusal. Every way out (an
-    // exception too) resumes the idle jobs, forgets the steps, closes the journal level it opened and
-    // ends a started module.
+    // The modal run: the object after OK, none after a cancel or a refusal. After OK the parameters'
+    // Accepted runs on the object before the block is committed. Every way out (an exception too)
+    // resumes the idle jobs, forgets the steps, closes the journal level it opened and ends a started
+    // module.
     osys::Object* Execute();
 
     // Page access by key; none when the page is not there.

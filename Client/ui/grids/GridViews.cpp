@@ -596,14 +596,22 @@ void FitColumnsToTexts(QAbstractItemView* view) {
 }
 
 void KeepColumnsFitToTexts(QAbstractItemView* view) {
-    QHeaderView* header = ColumnHeader(view);
     QAbstractItemModel* model = view ? view->model() : nullptr;
-    if (!header || !model)
+    if (!ColumnHeader(view) || !model)
         return;
-    const auto widen = [view, header] {
-        if (!view->model())
+    // A model may still tell of its rows while the view is destroyed: a QTableWidget's own model clears
+    // itself when the widget part deletes the children, after the view's header went and with the item
+    // view part gone. The view is asked through its QObject part what it still is (while only its widget
+    // part is left it is no item view), and the fitting follows only the model the view still shows; the
+    // header is looked up each time, never kept.
+    QObject* const object = view;
+    const auto widen = [view, object, model] {
+        if (qobject_cast<QAbstractItemView*>(object) != view || view->model() != model)
             return;
-        for (int column = 0; column + 1 < view->model()->columnCount(); ++column)
+        QHeaderView* header = ColumnHeader(view);
+        if (!header)
+            return;
+        for (int column = 0; column + 1 < model->columnCount(); ++column)
             if (!header->isSectionHidden(column))
                 header->resizeSection(
                     column, std::max(header->sectionSize(column), ColumnTextWidth(view, header, column)));

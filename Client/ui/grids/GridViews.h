@@ -290,6 +290,8 @@ private:
 // tables.
 void FitColumnsToTexts(QAbstractItemView* view);
 // No column but the last narrower than its caption and the texts of its shown rows, now and whenever
-// the view's model (set before) gets other rows; a column wider than that keeps its width (a picture
-// column, a user's).
+// the view's model (set before) gets other rows while the view shows it; a column wider than that keeps
+// its width (a picture column, a user's). Safe for a view destroyed with its model (a QTableWidget).
+// Rows filled in after they were inserted (a QTableWidget's setItem) are not measured: a one-shot
+// FitColumnsToTexts after filling serves such a table.
 void KeepColumnsFitToTexts(QAbstractItemView* view);

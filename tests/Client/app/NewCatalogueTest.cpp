@@ -462,13 +462,7 @@ protected:
         instances->UpdateActions();
         bool shown = false;
         testsupport::WhenWizardOf<TfrmSortamentExWizard>(
-            [&](TfrmSortamentExWizard*, TkxWizardForm* w) {
-                if (w->ActionOK->isVisible() && w->ActionOK->isEnabled())
-                    w->ActionOK->trigger();
-                else
-                    testsupport::FinishWizard(w, 8);
-            },
-            &shown);
+            [&](TfrmSortamentExWizard*, TkxWizardForm* w) { testsupport::ConfirmWizard(w); }, &shown);
         ASSERT_TRUE(instances->ActionInsert->isEnabled()) << "Добавить экземпляр is disabled";
         instances->ActionInsert->trigger();
         EXPECT_TRUE(shown);

@@ -344,6 +344,108 @@ protected:
         EXPECT_TRUE(shown);
     }
 
+    // An instance shown in the catalogue and a typo-size row of its pair with no instance, where the
+    // instance pane makes a new one: the demo's pairs have an instance on every row (a second instance on
+    // a row would have the same designation, which the wizard refuses before any save), so another
+    // instance of the pair is deleted first, and its row is free.
+    void InstanceBesideAFreeRow(TSortamentEx*& beside, osys::Object*& freeRow) {
+        beside = nullptr;
+        freeRow = nullptr;
+        for (TSortamentEx* e : extentOf<TSortamentEx>(*space->GetSystem())) {
+            TSortamentMaterial* pair = e->GetSortamentMaterial();
+            if (!e->GetTypoSizeValue() || !pair)
+                continue;
+            for (TSortamentEx* other : pair->GetSortamentEx())
+                if (other != e && other->GetTypoSizeValue() &&
+                    other->GetTypoSizeValue() != e->GetTypoSizeValue()) {
+                    freeRow = other->GetTypoSizeValue();
+                    other->deleteObject();
+                    space->UndoManager()->SaveChanges(usNoWaitForm);
+                    break;
+                }
+            if (freeRow) {
+                beside = e;
+                break;
+            }
+        }
+        ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+        ASSERT_NE(beside, nullptr) << "no pair with a free typo-size row";
+    }
+
+    // The instance pane beside the instance shown in the catalogue, the row focused in the typo-size pane
+    // (every allowed row listed) as a click does, and the pane the active zone.
+    void InstancePaneAt(TSortamentEx* beside, osys::Object* row, TfrmSortamentEx*& pane) {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(beside));
+        mainwindow::TqorZonesManager* zones = form->ZonesManager();
+        pane = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
+        ASSERT_NE(pane, nullptr);
+        auto* sizes = dynamic_cast<TfrmTypoSizes*>(zones->TypoSizesForm);
+        ASSERT_NE(sizes, nullptr);
+        QAction* withInstances = form->Action(QStringLiteral("ActionShowTypoSizesAbility"));
+        zones->SetActiveZone(zones->TypoSizesZone);
+        sizes->UpdateActions();
+        if (withInstances->isChecked())
+            withInstances->trigger();
+        osys::displayAll();
+        sizes->LocateTypoSize(row);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(sizes->GetFocusedTypoSize(), row);
+        if (pane->GetTypoSizeValue() != row)
+            pane->SetTypoSizeValue(row);
+        zones->SetActiveZone(zones->SortamentExZone);
+        pane->UpdateActions();
+    }
+
+    // "Добавить" (Ins) of the instance pane on the free row beside the instance: the new instance's wizard
+    // confirmed as it opens, or "Далее" to its end.
+    void InsertInstance(TSortamentEx* beside, osys::Object* freeRow) {
+        TfrmSortamentEx* pane = nullptr;
+        ASSERT_NO_FATAL_FAILURE(InstancePaneAt(beside, freeRow, pane));
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmSortamentExWizard>(
+            [&](TfrmSortamentExWizard*, TkxWizardForm* w) {
+                testsupport::ConfirmWizard(w);
+                EXPECT_NE(QApplication::activeModalWidget(), w)
+                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString()
+                    << " at "
+                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                    : "")
+                    << " next " << w->ActionNext->isEnabled();
+            },
+            &shown);
+        ASSERT_TRUE(pane->ActionInsert->isEnabled()) << "Добавить экземпляр is disabled";
+        pane->ActionInsert->trigger();
+        EXPECT_TRUE(shown);
+    }
+
+    // "Изменить" (F4) of the instance pane on the instance: the code typed over the old one in its
+    // wizard's code step, then OK.
+    void EditInstanceCode(TSortamentEx* instance, const QString& code) {
+        TfrmSortamentEx* pane = nullptr;
+        ASSERT_NO_FATAL_FAILURE(InstancePaneAt(instance, instance->GetTypoSizeValue(), pane));
+        pane->LocateSortamentEx(instance);
+        ASSERT_EQ(pane->GetFocusedSortamentEx(), instance);
+        pane->UpdateActions();
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmSortamentExWizard>(
+            [&](TfrmSortamentExWizard* f, TkxWizardForm* w) {
+                for (int i = 0; i < 5 && !f->edCode->isVisible() && w->ActionNext->isEnabled(); ++i)
+                    w->ActionNext->trigger();
+                ASSERT_TRUE(f->edCode->isVisible());
+                f->edCode->setFocus();
+                f->edCode->selectAll();
+                TypeText(f->edCode, code);
+                ASSERT_TRUE(w->ActionOK->isEnabled());
+                w->ActionOK->trigger();
+                EXPECT_NE(QApplication::activeModalWidget(), w)
+                    << "the wizard did not close: " << dialogs.MessageTexts().join('|').toStdString();
+            },
+            &shown);
+        ASSERT_TRUE(pane->ActionUpdate->isEnabled()) << "Изменить is disabled";
+        pane->ActionUpdate->trigger();
+        EXPECT_TRUE(shown);
+    }
+
     QString file_;
     // The rows a window's tree drew, as a test read them.
     QStringList drawn;
@@ -1176,85 +1278,96 @@ TEST_F(RefusedSaveTest, TheKeptCategoryManagerLetsGoOfWhatItsCancelDropped) {
 // The instance pane's "Добавить" beside an instance shown in the catalogue (its pair and typo-size
 // focused): a new instance's wizard confirmed as it opens, the save refused, then again.
 TEST_F(RefusedSaveTest, TheInstanceWizardInInsertModeRefusedThenSaved) {
-    // An instance, and a typo-size row of its pair with no instance (a second instance on a row would
-    // have the same designation, which the wizard refuses before any save): the demo's pairs have an
-    // instance on every row, so another instance of the pair is deleted first, and its row is free.
     TSortamentEx* shownBeside = nullptr;
     osys::Object* freeRow = nullptr;
-    for (TSortamentEx* e : extentOf<TSortamentEx>(*space->GetSystem())) {
-        TSortamentMaterial* pair = e->GetSortamentMaterial();
-        if (!e->GetTypoSizeValue() || !pair)
-            continue;
-        for (TSortamentEx* other : pair->GetSortamentEx())
-            if (other != e && other->GetTypoSizeValue() &&
-                other->GetTypoSizeValue() != e->GetTypoSizeValue()) {
-                freeRow = other->GetTypoSizeValue();
-                other->deleteObject();
-                space->UndoManager()->SaveChanges(usNoWaitForm);
-                break;
-            }
-        if (freeRow) {
-            shownBeside = e;
-            break;
-        }
-    }
-    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
-    ASSERT_NE(shownBeside, nullptr) << "no pair with a free typo-size row";
+    ASSERT_NO_FATAL_FAILURE(InstanceBesideAFreeRow(shownBeside, freeRow));
     const auto count = [&] { return extentOf<TSortamentEx>(*space->GetSystem()).size(); };
-    const auto insert = [&] {
-        ASSERT_NO_FATAL_FAILURE(ShowInTree(shownBeside));
-        mainwindow::TqorZonesManager* zones = form->ZonesManager();
-        auto* instances = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
-        ASSERT_NE(instances, nullptr);
-        // The free row focused in the typo-size pane (every allowed row listed), as a click does.
-        auto* sizes = dynamic_cast<TfrmTypoSizes*>(zones->TypoSizesForm);
-        ASSERT_NE(sizes, nullptr);
-        QAction* withInstances = form->Action(QStringLiteral("ActionShowTypoSizesAbility"));
-        zones->SetActiveZone(zones->TypoSizesZone);
-        sizes->UpdateActions();
-        if (withInstances->isChecked())
-            withInstances->trigger();
-        osys::displayAll();
-        sizes->LocateTypoSize(freeRow);
-        QCoreApplication::processEvents();
-        ASSERT_EQ(sizes->GetFocusedTypoSize(), freeRow);
-        if (instances->GetTypoSizeValue() != freeRow)
-            instances->SetTypoSizeValue(freeRow);
-        zones->SetActiveZone(zones->SortamentExZone);
-        instances->UpdateActions();
-        bool shown = false;
-        testsupport::WhenWizardOf<TfrmSortamentExWizard>(
-            [&](TfrmSortamentExWizard*, TkxWizardForm* w) {
-                if (w->ActionOK->isVisible() && w->ActionOK->isEnabled())
-                    w->ActionOK->trigger();
-                else
-                    testsupport::FinishWizard(w, 8);
-                EXPECT_NE(QApplication::activeModalWidget(), w)
-                    << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString()
-                    << " at "
-                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
-                                                    : "")
-                    << " next " << w->ActionNext->isEnabled();
-            },
-            &shown);
-        ASSERT_TRUE(instances->ActionInsert->isEnabled()) << "Добавить экземпляр is disabled";
-        instances->ActionInsert->trigger();
-        EXPECT_TRUE(shown);
-    };
     const size_t before = count();
-    Refused(insert, "new instance");
+    Refused([&] { InsertInstance(shownBeside, freeRow); }, "new instance");
     if (HasFatalFailure())
         return;
     EXPECT_EQ(count(), before);
     dialogs.Clear();
-    insert();
+    InsertInstance(shownBeside, freeRow);
     osys::displayAll();
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     EXPECT_EQ(count(), before + 1);
-    // The pane marks the material applicable after the wizard's block and leaves that to the idle
-    // save (a write outside a block, issue 151's "No write outside a block": not mended here).
-    space->UndoManager()->SaveChanges(usNoWaitForm);
-    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "left for a later save";
+}
+
+// The instance pane's "Добавить" (Ins, the wizard to its end) and "Изменить" (F4, a code typed, OK) make the
+// instance's material applicable ("Применяемость") with the wizard's own save: refused, neither the instance
+// (its code) nor the applicability is in the file or in memory and the user is told once; saved, the file
+// holds both at once and nothing is left for a later save, which a refusal would lose.
+TEST_F(RefusedSaveTest, TheInstancePaneMarksTheMaterialApplicableWithTheWizardsSave) {
+    TSortamentEx* beside = nullptr;
+    osys::Object* freeRow = nullptr;
+    ASSERT_NO_FATAL_FAILURE(InstanceBesideAFreeRow(beside, freeRow));
+    TSortamentMaterial* pair = beside->GetSortamentMaterial();
+    TMaterial* material = pair->GetMaterial();
+    ASSERT_NE(material, nullptr);
+    const qint32 besideId = beside->id();
+    const auto storedAbility = [&] {
+        return Stored(QStringLiteral("SELECT ABILITY FROM MATERIAL WHERE BOLD_ID = %1").arg(material->id()));
+    };
+    const auto onFreeRow = [&] {
+        int n = 0;
+        for (TSortamentEx* e : pair->GetSortamentEx())
+            n += !e->isDeleted() && e->GetTypoSizeValue() == freeRow;
+        return QString::number(n);
+    };
+    const QString code = QStringLiteral("ЭК-151");
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::function<QString()> inMemory, inFile; // what the act changes of the instance
+        const char* after;
+    };
+    const Case cases[] = {
+        {"new instance (Ins)", [&] { InsertInstance(beside, freeRow); }, onFreeRow,
+         [&] {
+             return Stored(QStringLiteral("SELECT COUNT(*) FROM SORTAMENTEX WHERE SORTAMENTMATERIAL = %1 AND "
+                                          "TYPOSIZEVALUE = %2")
+                               .arg(pair->id())
+                               .arg(freeRow->id()));
+         },
+         "1"},
+        {"instance edited (F4)", [&] { EditInstanceCode(beside, code); }, [&] { return beside->GetCode(); },
+         [&] {
+             return Stored(QStringLiteral("SELECT CODE FROM SORTAMENTEX WHERE BOLD_ID = %1").arg(besideId));
+         },
+         "ЭК-151"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The material not applicable, as the file holds it.
+        material->SetAbility(0);
+        space->UndoManager()->SaveChanges(usNoWaitForm);
+        ASSERT_EQ(storedAbility(), QStringLiteral("0"));
+        const QString before = c.inMemory();
+        ASSERT_EQ(c.inFile(), before);
+
+        Refused(c.act, c.what);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(material->GetAbility(), 0);
+        EXPECT_EQ(storedAbility(), QStringLiteral("0"));
+        EXPECT_EQ(c.inMemory(), before);
+        EXPECT_EQ(c.inFile(), before);
+
+        dialogs.Clear();
+        c.act();
+        osys::displayAll();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+        for (osys::Object* o : space->GetSystem()->dirtyObjects())
+            ADD_FAILURE() << "left for a later save: " << o->classInfo()->name.toStdString() << " "
+                          << o->id();
+        const QString after = QString::fromUtf8(c.after);
+        EXPECT_EQ(material->GetAbility(), 1);
+        EXPECT_EQ(storedAbility(), QStringLiteral("1"));
+        EXPECT_EQ(c.inMemory(), after);
+        EXPECT_EQ(c.inFile(), after);
+    }
 }
 
 // "Новый сортамент..." beside a sortament: the wizard's name, standard, shape and a defining size (those

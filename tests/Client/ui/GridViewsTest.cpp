@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -362,6 +363,34 @@ TEST_F(GridViewsTest, GroupedGridKeepsGivenOrderAndFollowsTheList) {
     ASSERT_EQ(byGroup.proxy().rowCount(g), 1);
     EXPECT_EQ(byGroup.proxy().index(0, 0, g).data().toString(), "Олово");
     EXPECT_TRUE(byGroup.isExpanded(g));
+}
+
+// Columns kept as wide as their texts: the bound grid's name column widens to a longer name the list gets
+// later and keeps a width the user made wider. Then the grids go as a closing window takes them: a table
+// that owns its model (a QTableWidget, whose model clears itself while the table's widget part deletes its
+// children) and the bound grid, the fitting touching nothing of either while they are destroyed.
+TEST_F(GridViewsTest, ColumnsKeptAsWideAsTheirTextsUntilTheGridGoes) {
+    QHeaderView* header = view->horizontalHeader();
+    // What the column's texts need, as the view measures them.
+    const auto needed = [](QAbstractItemView* v) { return v->sizeHintForColumn(0); };
+    KeepColumnsFitToTexts(view.get());
+    const int fitted = header->sectionSize(0);
+    EXPECT_GE(fitted, needed(view.get()));
+    make("Material", QString(40, QChar(0x0416)), group);
+    displayAll();
+    EXPECT_GT(header->sectionSize(0), fitted);
+    EXPECT_GE(header->sectionSize(0), needed(view.get()));
+    header->resizeSection(0, 900);
+    make("Material", "Олово", group);
+    displayAll();
+    EXPECT_EQ(header->sectionSize(0), 900);
+
+    auto table = std::make_unique<QTableWidget>(1, 2);
+    table->setItem(0, 0, new QTableWidgetItem(QString(40, QChar(0x0416))));
+    KeepColumnsFitToTexts(table.get());
+    EXPECT_GE(table->horizontalHeader()->sectionSize(0), needed(table.get()));
+    table.reset();
+    view.reset();
 }
 
 TEST(ListDataSourceTest, EdgeCases) {

@@ -55,4 +55,12 @@ inline void FinishWizard(TkxWizardForm* w, int steps = 5) {
         w->ActionNext->trigger();
 }
 
+// Confirms the wizard as it shows: OK when it offers it, else Next until the window closes.
+inline void ConfirmWizard(TkxWizardForm* w, int steps = 8) {
+    if (w->ActionOK->isVisible() && w->ActionOK->isEnabled())
+        w->ActionOK->trigger();
+    else
+        FinishWizard(w, steps);
+}
+
 } // namespace testsupport

@@ -472,7 +472,8 @@ TEST_F(SortamentExPaneTest, CreatingThroughTheInsertKey) {
     TSortamentEx* made = nullptr;
     int runs = 0;
     int status = 0;
-    SetSortamentExCreator([&](TObjectSpace*, TSortamentMaterial* pair, TTypoSizeValue* row) -> TSortamentEx* {
+    SetSortamentExCreator([&](TObjectSpace*, TSortamentMaterial* pair, TTypoSizeValue* row,
+                              const TAcceptedProc& accepted) -> TSortamentEx* {
         ++runs;
         ValidateMaterialList().Include(pair->GetMaterial());
         if (status < 0)
@@ -484,6 +485,9 @@ TEST_F(SortamentExPaneTest, CreatingThroughTheInsertKey) {
         made->AddEnumPropValue(precision->GetItemsOrdered()[4]);
         made->EnsureValidDesignation();
         category->GetHavingObject().Add(made);
+        // As the wizard does once the user accepted the instance.
+        if (accepted)
+            accepted(made);
         return made;
     });
     Work(rows[0], true, P3);
