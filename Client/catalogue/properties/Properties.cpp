@@ -2,6 +2,8 @@
 
 #include "Client/base/DataStreams.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
@@ -934,9 +936,9 @@ void TfrmProperties::BeginChange() {
     }
 }
 
-void TfrmProperties::EndChange() {
+bool TfrmProperties::EndChange(const QString& what) {
     if (!ownBlock_)
-        return;
+        return true;
     ownBlock_ = false;
     TUndoManager* undo = space_ ? space_->UndoManager() : nullptr;
     const bool level = journalLevel_;
@@ -945,14 +947,32 @@ void TfrmProperties::EndChange() {
     try {
         if (undo)
             undo->CommitChanges();
-    } catch (...) {
-        // A refused save took the changes back: the level goes without a record.
+    } catch (const std::exception& e) {
+        // A refused save took the changes back: the level goes without a record, and the grid shows
+        // what the database holds. The end may come from a closing dialog: nothing is thrown on.
         if (journal)
             journal->PopLevel();
-        throw;
+        RefreshGrid();
+        ShowCommandFailure(e, what);
+        return false;
     }
     if (journal)
         journal->EndLevel(true);
+    return true;
+}
+
+QString TfrmProperties::ValuesText(const std::vector<osys::Object*>& values) {
+    QStringList names;
+    for (osys::Object* o : values)
+        if (auto* v = dynamic_cast<TPropValue*>(o); v && !v->isDeleted() && v->GetPropDef())
+            if (const QString name = QStringLiteral("«%1»").arg(v->GetPropDef()->GetName());
+                !names.contains(name))
+                names << name;
+    if (names.isEmpty())
+        return {};
+    return (names.size() == 1 ? LocalizeString(QStringLiteral("значение свойства %1"))
+                              : LocalizeString(QStringLiteral("значения свойств %1")))
+        .arg(names.join(QStringLiteral(", ")));
 }
 
 // The value dialog on the shown object, in an undo block of its own when none is open: the value it
@@ -966,7 +986,10 @@ void TfrmProperties::RunValueDialog(TPropValueDialogMode mode, TPropValue* value
     TPropValueEditorSettings settings;
     InitPropValueEditorSettings(settings);
     QPointer<TfrmProperties> self(this);
-    auto written = [self, kind](TPropValue* written) {
+    // What a refused save names: the value edited, or the one the dialog wrote.
+    QString what = ValuesText({value});
+    auto written = [self, kind, &what](TPropValue* written) {
+        what = ValuesText({written});
         if (!self)
             return;
         self->RefreshGrid();
@@ -975,9 +998,9 @@ void TfrmProperties::RunValueDialog(TPropValueDialogMode mode, TPropValue* value
             self->OnValuesChanged(kind, {written});
     };
     (kind == pvcAdded ? settings.OnNewValue : settings.OnValueChanged) = written;
-    settings.OnClose = [self] {
+    settings.OnClose = [self, &what] {
         if (self)
-            self->EndChange();
+            self->EndChange(what);
     };
     if (TPropDef* def = value ? value->GetPropDef() : nullptr)
         if (TMeasurementEntity* entity = def->GetMeasurementEntity())
@@ -985,7 +1008,7 @@ void TfrmProperties::RunValueDialog(TPropValueDialogMode mode, TPropValue* value
     mode.Window = tv;
     services.ShowPropValueEditor(space_, mode, value, settings, holder->GetReallyPropHavingObject());
     if (self) {
-        self->EndChange(); // a dialog that never showed
+        self->EndChange(what); // a dialog that never showed
         self->RefreshGrid();
     }
 }
@@ -1038,6 +1061,7 @@ void TfrmProperties::DeleteExecute() {
     if (!ConfirmDlg(question))
         return;
     BeginChange();
+    QString what;
     try {
         TPropHavingObject* real = holder->GetReallyPropHavingObject();
         QList<osys::Object*> objects;
@@ -1046,6 +1070,7 @@ void TfrmProperties::DeleteExecute() {
         for (osys::Object* o : objects)
             if (auto* v = dynamic_cast<TPropValue*>(o); v && real && v->GetPropHavingObject() == real)
                 doomed.push_back(v);
+        what = ValuesText(doomed);
         if (OnValuesChanged)
             OnValuesChanged(pvcDeleting, doomed);
         // Deleting one value may take others with it: each is checked alive first.
@@ -1053,10 +1078,10 @@ void TfrmProperties::DeleteExecute() {
             if (!v->isDeleted())
                 v->deleteObject();
     } catch (...) {
-        EndChange();
+        EndChange(what);
         throw;
     }
-    EndChange();
+    EndChange(what);
     RefreshGrid();
 }
 
@@ -1113,7 +1138,7 @@ void TfrmProperties::PasteExecute() {
         if (counted > 0)
             ShowInfo(QStringLiteral("Скопировано объектов : %1").arg(counted));
     } catch (...) {
-        EndChange();
+        EndChange(ValuesText(added));
         throw;
     }
     RefreshGrid();
@@ -1121,7 +1146,7 @@ void TfrmProperties::PasteExecute() {
     if (tv->GetFocusedRecordIndex() >= 0)
         tv->FocusRecord(tv->GetFocusedRecordIndex());
     UpdateActions();
-    EndChange();
+    EndChange(ValuesText(added));
 }
 
 void TfrmProperties::InformExecute() {

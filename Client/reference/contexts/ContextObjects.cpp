@@ -12,6 +12,7 @@
 #include "Client/model/values/ValueTexts.h"
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/UndoBlock.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
@@ -409,7 +410,9 @@ void TfrmContextProperties::MoveToContext() {
         return;
     }
     const std::vector<TPropValue*> values = SelectedValues();
-    ChangeAsOneStep(ObjectSpace, [&values, chosen] {
+    const QString what =
+        LocalizeString(QStringLiteral("контекст «%1» выбранных значений свойств")).arg(chosen->GetName());
+    ChangeAsOneStep(ObjectSpace, what, [&values, chosen] {
         for (TPropValue* v : values)
             if (v->GetContext() != chosen)
                 v->SetContext(chosen);
@@ -417,25 +420,8 @@ void TfrmContextProperties::MoveToContext() {
     Refill();
 }
 
-bool ChangeAsOneStep(TObjectSpace* space, const std::function<void()>& change) {
-    TUndoManager* undo = space ? space->UndoManager() : nullptr;
-    try {
-        if (undo)
-            undo->BeginChanges();
-        try {
-            change();
-        } catch (...) {
-            if (undo)
-                undo->CancelChanges();
-            throw;
-        }
-        if (undo)
-            undo->CommitChanges();
-        return true;
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-        return false;
-    }
+bool ChangeAsOneStep(TObjectSpace* space, const QString& what, const std::function<void()>& change) {
+    return ChangeInUndoBlock(space ? space->UndoManager() : nullptr, what, change);
 }
 
 int ShowContextObjects(TObjectSpace* space, bool editable, TContext* context) {

@@ -73,8 +73,8 @@ private:
 };
 
 // Runs a change of the catalogue as one undo step of its own, written at once; a failure undoes it and
-// is shown (nothing raises into the window). True when the change was made.
-bool ChangeAsOneStep(TObjectSpace* space, const std::function<void()>& change);
+// is shown, naming what was not saved (nothing raises into the window). True when the change was made.
+bool ChangeAsOneStep(TObjectSpace* space, const QString& what, const std::function<void()>& change);
 
 // Shows the window modally; answers its modal result.
 int ShowContextObjects(TObjectSpace* space, bool editable, TContext* context);

@@ -384,7 +384,8 @@ void TfrmContextManager::Delete() {
         agreed = CanDeleteContext(context);
     }
     if (agreed)
-        ChangeAsOneStep(ObjectSpace, [context] { context->deleteObject(); });
+        ChangeAsOneStep(ObjectSpace, QStringLiteral("«%1»").arg(context->GetName()),
+                        [context] { context->deleteObject(); });
     FocusChanged();
 }
 

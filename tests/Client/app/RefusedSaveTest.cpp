@@ -3,10 +3,12 @@
 // switch refusing the save: the program stays alive, the user is told, the file is left as it was, the
 // windows show what the file holds, and the next ordinary edit is saved.
 #include "Client/base/UndoManager.h"
+#include "Client/catalogue/applicability/AbilityEditorImpl.h"
 #include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
+#include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/reference/coatings/CoatingWindows.h"
@@ -32,6 +34,7 @@
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
+#include "testsupport/catalogue/app/ValueDialogRun.h"
 #include "testsupport/catalogue/app/WizardRun.h"
 #include "testsupport/ui/ModalDriver.h"
 
@@ -45,6 +48,7 @@
 #include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -1169,6 +1173,217 @@ TEST_F(RefusedSaveTest, TheCodifierSetupsWizardsRefusedThenSaved) {
     EXPECT_NE(Named<TCodificationAttribute>(attributeName), nullptr);
     EXPECT_NE(Named<TCodificationTable>(tableName), nullptr);
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+}
+
+// A command of a window that ends its edit with a save, as the user drives it: once with the save
+// refused, once saved.
+struct WindowCommand {
+    const char* what;
+    // What the message names as not saved (as the user knows it).
+    QString names;
+    std::function<void()> run;
+    // After the refusal: the windows and the catalogue in memory as the file holds them.
+    std::function<void()> asBefore;
+    // After the same act saved.
+    std::function<void()> saved;
+};
+
+class RefusedWindowCommandTest : public RefusedSaveTest {
+protected:
+    // The errors the user was shown since the last Clear (a question the act answered is not one).
+    QStringList Errors() const {
+        QStringList shown;
+        for (const TDialogRequest& r : dialogs.Asked())
+            if (r.Kind == TDialogRequest::Message && r.DialogType == mtError)
+                shown << r.Text;
+        return shown;
+    }
+    // Each command refused, told in the program's words naming what was not saved, nothing of it kept;
+    // then the same act saved.
+    void RefusedThenSaved(const std::vector<WindowCommand>& commands) {
+        for (const WindowCommand& c : commands) {
+            SCOPED_TRACE(c.what);
+            Refused(c.run, c.what);
+            if (HasFatalFailure())
+                return;
+            const QString told = Errors().value(0);
+            EXPECT_TRUE(told.contains(QStringLiteral("Внесенные изменения отменены"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(c.names)) << told.toStdString();
+            if (c.asBefore)
+                c.asBefore();
+            dialogs.Clear();
+            c.run();
+            osys::displayAll();
+            EXPECT_TRUE(Errors().isEmpty()) << Errors().join('|').toStdString();
+            EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "not saved";
+            if (c.saved)
+                c.saved();
+        }
+    }
+    // The own value of the property with the name on the object.
+    static TPropValue* OwnValue(TPropHavingObject* owner, const QString& property) {
+        for (TPropValue* v : owner->GetPropValue())
+            if (v->GetPropDef() && v->GetPropDef()->GetName() == property)
+                return v;
+        return nullptr;
+    }
+    TfrmProperties* PropertiesPane() {
+        return dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
+    }
+    // The object shown in its tree, the value focused in the properties pane, then the pane's command.
+    void InPropertiesPane(osys::Object* object, TPropValue* value, QAction* TfrmProperties::*command) {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(object));
+        form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        TfrmProperties* pane = PropertiesPane();
+        ASSERT_NE(pane, nullptr);
+        osys::displayAll();
+        // The pane made the active zone, as a click into it does.
+        form->ZonesManager()->SetActiveZone(form->ZonesManager()->PropertiesZone);
+        pane->tv->LocateObject(value);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(pane->GetFocusedPropValue(), value);
+        pane->UpdateActions();
+        QAction* a = pane->*command;
+        ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        a->trigger();
+    }
+};
+
+// The properties pane of the catalogue window on a material, the most used place of edits: a value
+// changed through the value dialog (F4, a number typed, OK) and a value deleted (Del, "Да"). The pane's
+// block ends as the dialog closes or the deletion is done.
+TEST_F(RefusedWindowCommandTest, ThePropertiesPanesCommands) {
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    TPropValue* density = OwnValue(steel, QStringLiteral("Плотность"));
+    ASSERT_NE(density, nullptr);
+    const QString stored = density->GetFormat();
+    TPropValue* doomed = nullptr;
+    for (TPropValue* v : steel->GetPropValue())
+        if (v != density && v->GetPropDef())
+            doomed = v;
+    ASSERT_NE(doomed, nullptr);
+    const QString doomedName = doomed->GetPropDef()->GetName();
+    const qint64 doomedId = doomed->id();
+
+    const auto change = [&] {
+        bool shown = false;
+        WhenModalOf<TfrmPropValueEditor>(
+            [](TfrmPropValueEditor* d) { testsupport::TypeNumberAndOK(d, QStringLiteral("7,9")); }, &shown);
+        ASSERT_NO_FATAL_FAILURE(InPropertiesPane(steel, density, &TfrmProperties::ActionUpdate));
+        EXPECT_TRUE(shown);
+    };
+    const auto remove = [&] {
+        dialogs.Answer(mrYes);
+        ASSERT_NO_FATAL_FAILURE(InPropertiesPane(steel, doomed, &TfrmProperties::ActionDelete));
+    };
+    const auto valueOfDensity = [&] {
+        return Stored(
+            QStringLiteral("SELECT BU_ORIGIN FROM PROPVALUE WHERE BOLD_ID = %1").arg(density->id()));
+    };
+    const QString storedNumber = valueOfDensity();
+    ASSERT_FALSE(storedNumber.isEmpty());
+    RefusedThenSaved({
+        {"a value changed", QStringLiteral("«Плотность»"), change,
+         [&] {
+             EXPECT_FALSE(density->isDeleted());
+             EXPECT_EQ(density->GetFormat(), stored);
+             EXPECT_EQ(valueOfDensity(), storedNumber);
+         },
+         [&] {
+             EXPECT_NE(density->GetFormat(), stored);
+             EXPECT_NE(valueOfDensity(), storedNumber);
+         }},
+        {"a value deleted", QStringLiteral("«%1»").arg(doomedName), remove,
+         [&] {
+             EXPECT_FALSE(doomed->isDeleted());
+             EXPECT_EQ(PropertiesPane()->GetFocusedPropValue(), doomed);
+         },
+         [&] {
+             EXPECT_EQ(
+                 Stored(QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(doomedId)),
+                 QStringLiteral("0"));
+         }},
+    });
+}
+
+// "Изменение применяемости материалов" on a material: its applicability switched, OK. The window's
+// block ends as it closes.
+TEST_F(RefusedWindowCommandTest, TheApplicabilityEditor) {
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    const qint32 before = steel->GetAbility();
+    const auto flip = [&] {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steel));
+        bool shown = false;
+        WhenModalOf<TfrmAbilityEditor>(
+            [&](TfrmAbilityEditor* w) {
+                const QList<QRadioButton*> choices = w->rgMatAbility->findChildren<QRadioButton*>();
+                ASSERT_EQ(choices.size(), 2);
+                choices[before == 1 ? 1 : 0]->click();
+                w->btnOK->click();
+            },
+            &shown);
+        RunEnabled("ActionAbilityEditor");
+        EXPECT_TRUE(shown);
+    };
+    RefusedThenSaved({
+        {"applicability", QStringLiteral("применяемость «Сталь 20"), flip,
+         [&] { EXPECT_EQ(steel->GetAbility(), before); }, [&] { EXPECT_NE(steel->GetAbility(), before); }},
+    });
+}
+
+// The contexts manager ("Контексты"): a context no value refers to deleted ("Удалить", "Да"). (Its
+// wizards end through the editor dispatch, which tells a refused save itself.)
+TEST_F(RefusedWindowCommandTest, TheContextManagersCommands) {
+    // The catalogue has no contexts: a group with two, made and saved first.
+    osys::ObjectSpace& system = *space->GetSystem();
+    osys::Object* group = system.create(QStringLiteral("ContextGroup"));
+    group->setValue(group->findMember(QStringLiteral("name"))->index,
+                    osys::Value::string(QStringLiteral("Среды")));
+    const auto make = [&](const char* name) {
+        auto* c = static_cast<TContext*>(system.create(QStringLiteral("Context")));
+        c->setValue(c->findMember(QStringLiteral("name"))->index,
+                    osys::Value::string(QString::fromUtf8(name)));
+        c->setLink(c->findMember(QStringLiteral("partOf"))->index, group);
+        return c;
+    };
+    make("Морская вода");
+    TContext* unused = make("Пустой контекст");
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    const QString unusedName = unused->GetName();
+    const auto inManager = [&](TContext* context, const std::function<void(TfrmContextManager*)>& act) {
+        bool shown = false;
+        WhenModalOf<TfrmContextManager>(
+            [&](TfrmContextManager* w) {
+                ASSERT_TRUE(w->Locate(context));
+                w->UpdateActions();
+                act(w);
+                osys::displayAll();
+                EXPECT_TRUE(w->isVisible());
+                w->btnClose->click();
+            },
+            &shown);
+        RunEnabled("ActionContextManager");
+        EXPECT_TRUE(shown);
+    };
+    const auto remove = [&] {
+        inManager(unused, [&](TfrmContextManager* w) {
+            ASSERT_TRUE(w->ActionDelete->isEnabled());
+            dialogs.Answer(mrYes);
+            w->ActionDelete->trigger();
+        });
+    };
+    RefusedThenSaved({
+        {"context deleted", QStringLiteral("«%1»").arg(unusedName), remove,
+         [&] {
+             EXPECT_FALSE(unused->isDeleted());
+             EXPECT_EQ(Count("CONTEXT", unusedName), 1);
+         },
+         [&] { EXPECT_EQ(Count("CONTEXT", unusedName), 0); }},
+    });
 }
 
 } // namespace
