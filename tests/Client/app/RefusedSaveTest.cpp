@@ -31,6 +31,7 @@
 #include "Client/tools/codifier/CodificationSetup.h"
 #include "Client/tools/suppliers/Suppliers.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ClipBoard.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
@@ -46,6 +47,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -1383,6 +1385,92 @@ TEST_F(RefusedWindowCommandTest, TheContextManagersCommands) {
              EXPECT_EQ(Count("CONTEXT", unusedName), 1);
          },
          [&] { EXPECT_EQ(Count("CONTEXT", unusedName), 0); }},
+    });
+}
+
+// The typo-size pane's "Вставить": an instance copied in the instances pane ("Копировать") pasted onto a
+// typo-size row of its pair that has none, which makes a new instance there.
+TEST_F(RefusedWindowCommandTest, PastingAnInstanceOntoATypoSizeRow) {
+    // A pair with a row of its sortament that no instance of the pair stands on.
+    TSortamentEx* copied = nullptr;
+    osys::Object* freeRow = nullptr;
+    for (TSortamentMaterial* pair : extentOf<TSortamentMaterial>(*space->GetSystem())) {
+        QSet<osys::Object*> used;
+        for (TSortamentEx* e : pair->GetSortamentEx())
+            used.insert(e->GetTypoSizeValue());
+        TSortamentEx* any = nullptr;
+        for (TSortamentEx* e : pair->GetSortamentEx())
+            if (e->GetTypoSizeValue())
+                any = e;
+        if (!any || !pair->GetSortament())
+            continue;
+        for (TTypoSizeValue* row : pair->GetSortament()->GetTypoSizeValue())
+            if (!used.contains(row) && !freeRow)
+                freeRow = row;
+        if (freeRow) {
+            copied = any;
+            break;
+        }
+    }
+    // None: a row made free by deleting (and saving) one of two instances of a pair.
+    for (TSortamentMaterial* pair : extentOf<TSortamentMaterial>(*space->GetSystem())) {
+        if (copied)
+            break;
+        TSortamentEx* first = nullptr;
+        for (TSortamentEx* e : pair->GetSortamentEx()) {
+            if (!e->GetTypoSizeValue())
+                continue;
+            if (!first) {
+                first = e;
+            } else if (e->GetTypoSizeValue() != first->GetTypoSizeValue()) {
+                copied = first;
+                freeRow = e->GetTypoSizeValue();
+                e->deleteObject();
+                space->UndoManager()->SaveChanges(usNoWaitForm);
+                break;
+            }
+        }
+    }
+    ASSERT_NE(copied, nullptr) << "no pair with a free typo-size row";
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    mainwindow::TqorZonesManager* zones = form->ZonesManager();
+    const auto count = [&] { return extentOf<TSortamentEx>(*space->GetSystem()).size(); };
+    const auto paste = [&] {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(copied));
+        auto* instances = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
+        auto* sizes = dynamic_cast<TfrmTypoSizes*>(zones->TypoSizesForm);
+        ASSERT_TRUE(instances && sizes);
+        // "Копировать" on the instance in its pane.
+        zones->SetActiveZone(zones->SortamentExZone);
+        instances->LocateSortamentEx(copied);
+        QCoreApplication::processEvents();
+        instances->UpdateActions();
+        ASSERT_TRUE(instances->ActionCopy->isEnabled());
+        instances->ActionCopy->trigger();
+        // Every row listed, the free one focused, then "Вставить".
+        zones->SetActiveZone(zones->TypoSizesZone);
+        QAction* withInstances = form->Action(QStringLiteral("ActionShowTypoSizesAbility"));
+        if (withInstances->isChecked())
+            withInstances->trigger();
+        osys::displayAll();
+        sizes->LocateTypoSize(freeRow);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(sizes->GetFocusedTypoSize(), freeRow);
+        sizes->UpdateActions();
+        ASSERT_TRUE(sizes->ActionPaste->isEnabled());
+        sizes->ActionPaste->trigger();
+    };
+    const size_t before = count();
+    RefusedThenSaved({
+        {"instance pasted onto a row", QStringLiteral("экземпляр"), paste,
+         [&] {
+             EXPECT_EQ(count(), before);
+             ClipBoard()->Remove(copied);
+         },
+         [&] {
+             EXPECT_EQ(count(), before + 1);
+             ClipBoard()->Remove(copied);
+         }},
     });
 }
 
