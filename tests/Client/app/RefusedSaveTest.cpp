@@ -16,6 +16,7 @@
 #include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/instances/SortamentExPane.h"
 #include "Client/reference/instances/SortamentExWizard.h"
+#include "Client/reference/instances/SortamentPickers.h"
 #include "Client/reference/materials/MaterialSelect.h"
 #include "Client/reference/materials/MaterialWizard.h"
 #include "Client/reference/members/SortamentMembers.h"
@@ -1471,6 +1472,46 @@ TEST_F(RefusedWindowCommandTest, PastingAnInstanceOntoATypoSizeRow) {
              EXPECT_EQ(count(), before + 1);
              ClipBoard()->Remove(copied);
          }},
+    });
+}
+
+// "Экземпляры сортаментов...": an instance of a sortament chosen in the window's list deleted ("Удалить",
+// "Да"); the window's run keeps one block, ended as the window closes.
+TEST_F(RefusedWindowCommandTest, DeletingInTheAllInstancesWindow) {
+    auto* round = Named<TSortament>("Круг горячекатаный");
+    ASSERT_NE(round, nullptr);
+    TSortamentEx* doomed = nullptr;
+    const auto remove = [&] {
+        bool shown = false;
+        WhenModalOf<TfrmSortamentExAll>(
+            [&](TfrmSortamentExAll* w) {
+                const int at = int(w->ComboSortaments().indexOf(round));
+                ASSERT_GE(at, 0);
+                w->cbSortament->setCurrentIndex(at);
+                emit w->cbSortament->activated(at);
+                ASSERT_FALSE(w->Instances().isEmpty());
+                if (!doomed)
+                    doomed = w->Instances().front();
+                const int row = int(w->Instances().indexOf(doomed));
+                ASSERT_GE(row, 0);
+                w->tv->FocusRecord(row);
+                w->UpdateActions();
+                ASSERT_TRUE(w->ActionDelete->isEnabled());
+                dialogs.Answer(mrYes);
+                w->ActionDelete->trigger();
+                w->btnExit->click();
+            },
+            &shown);
+        RunEnabled("ActionSortamentExAll");
+        EXPECT_TRUE(shown);
+    };
+    RefusedThenSaved({
+        {"an instance deleted", QStringLiteral("удаление экземпляров сортамента"), remove,
+         [&] {
+             ASSERT_NE(doomed, nullptr);
+             EXPECT_FALSE(doomed->isDeleted());
+         },
+         [&] { EXPECT_TRUE(doomed->isDeleted()); }},
     });
 }
 
