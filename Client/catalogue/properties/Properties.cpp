@@ -2,7 +2,6 @@
 
 #include "Client/base/DataStreams.h"
 #include "Client/base/DialogTools.h"
-#include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/base/UndoManager.h"
@@ -16,6 +15,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/access/Admin.h"
+#include "Client/model/values/ValueTexts.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
@@ -961,20 +961,6 @@ bool TfrmProperties::EndChange(const QString& what) {
     return true;
 }
 
-QString TfrmProperties::ValuesText(const std::vector<osys::Object*>& values) {
-    QStringList names;
-    for (osys::Object* o : values)
-        if (auto* v = dynamic_cast<TPropValue*>(o); v && !v->isDeleted() && v->GetPropDef())
-            if (const QString name = QStringLiteral("«%1»").arg(v->GetPropDef()->GetName());
-                !names.contains(name))
-                names << name;
-    if (names.isEmpty())
-        return {};
-    return (names.size() == 1 ? LocalizeString(QStringLiteral("значение свойства %1"))
-                              : LocalizeString(QStringLiteral("значения свойств %1")))
-        .arg(names.join(QStringLiteral(", ")));
-}
-
 // The value dialog on the shown object, in an undo block of its own when none is open: the value it
 // writes is located in the grid and told with the kind; closing the dialog ends the change.
 void TfrmProperties::RunValueDialog(TPropValueDialogMode mode, TPropValue* value, int kind) {
@@ -987,9 +973,9 @@ void TfrmProperties::RunValueDialog(TPropValueDialogMode mode, TPropValue* value
     InitPropValueEditorSettings(settings);
     QPointer<TfrmProperties> self(this);
     // What a refused save names: the value edited, or the one the dialog wrote.
-    QString what = ValuesText({value});
+    QString what = PropValuesText({value});
     auto written = [self, kind, &what](TPropValue* written) {
-        what = ValuesText({written});
+        what = PropValuesText({written});
         if (!self)
             return;
         self->RefreshGrid();
@@ -1070,7 +1056,7 @@ void TfrmProperties::DeleteExecute() {
         for (osys::Object* o : objects)
             if (auto* v = dynamic_cast<TPropValue*>(o); v && real && v->GetPropHavingObject() == real)
                 doomed.push_back(v);
-        what = ValuesText(doomed);
+        what = PropValuesText(doomed);
         if (OnValuesChanged)
             OnValuesChanged(pvcDeleting, doomed);
         // Deleting one value may take others with it: each is checked alive first.
@@ -1138,7 +1124,7 @@ void TfrmProperties::PasteExecute() {
         if (counted > 0)
             ShowInfo(QStringLiteral("Скопировано объектов : %1").arg(counted));
     } catch (...) {
-        EndChange(ValuesText(added));
+        EndChange(PropValuesText(added));
         throw;
     }
     RefreshGrid();
@@ -1146,7 +1132,7 @@ void TfrmProperties::PasteExecute() {
     if (tv->GetFocusedRecordIndex() >= 0)
         tv->FocusRecord(tv->GetFocusedRecordIndex());
     UpdateActions();
-    EndChange(ValuesText(added));
+    EndChange(PropValuesText(added));
 }
 
 void TfrmProperties::InformExecute() {

@@ -197,11 +197,9 @@ public:
 
     // The undo block of one change: opened (with a journal level and the object's listener) only when
     // the undo manager is outside a block. Its end saves: a refused save is told, naming what (as
-    // ValuesText says it), and answers false.
+    // PropValuesText says it), and answers false.
     void BeginChange();
     bool EndChange(const QString& what = {});
-    // The values as a refused save names them: "значение свойства «Плотность»".
-    static QString ValuesText(const std::vector<osys::Object*>& values);
     bool ChangeOpen() const { return ownBlock_; }
 
     // The description shown in the balloon for the cell at the point of the grid's viewport; empty

@@ -30,9 +30,11 @@
 #include "Client/tools/categories/AdminCategoryAssign.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationSetup.h"
+#include "Client/tools/pairs/MainGlue.h"
 #include "Client/tools/suppliers/Suppliers.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
@@ -1512,6 +1514,100 @@ TEST_F(RefusedWindowCommandTest, DeletingInTheAllInstancesWindow) {
              EXPECT_FALSE(doomed->isDeleted());
          },
          [&] { EXPECT_TRUE(doomed->isDeleted()); }},
+    });
+}
+
+// The gluing tool ("Склеиваемые материалы") in its edit mode on two materials: a glue chosen for them
+// ("Выбрать клей для материалов...", the material picked, "O&K" in the gluing's dialog), then a value of
+// the gluing added ("Добавить", the property chosen in the value dialog, a number typed, OK) and changed.
+TEST_F(RefusedWindowCommandTest, TheGluingTool) {
+    auto* left = Named<TMaterial>("Сталь 20");
+    auto* right = Named<TMaterial>("Ст3");
+    auto* glue = Named<TMaterial>("бронза БрАЖ9-4");
+    ASSERT_TRUE(left && right && glue);
+    TPropDef* density = OwnValue(left, QStringLiteral("Плотность"))->GetPropDef();
+    const auto gluings = [&] { return extentOf<TGluing>(*space->GetSystem()); };
+    const size_t before = gluings().size();
+    // The tool on the two materials in its edit mode, the act, the edit mode left.
+    const auto inTool = [&](const std::function<void(TfrmMainGlue*)>& act) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionGlue"), [&](QWidget* tool) {
+            auto* w = qobject_cast<TfrmMainGlue*>(tool);
+            ASSERT_NE(w, nullptr);
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Left(), left, false);
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Right(), right, false);
+            QCoreApplication::processEvents();
+            if (!w->ActionEditMode->isChecked())
+                w->ActionEditMode->trigger();
+            w->UpdateActions();
+            act(w);
+            if (w->ActionEditMode->isChecked())
+                w->ActionEditMode->trigger();
+        }));
+    };
+    const auto add = [&] {
+        inTool([&](TfrmMainGlue* w) {
+            ASSERT_TRUE(w->ActionAddGluing->isEnabled());
+            bool picked = false, members = false;
+            WhenModalOf<TfrmVodudoruDelect>(
+                [&](TfrmVodudoruDelect* p) {
+                    const TBoldTreeNode node = p->btv->LocateObject(glue, false);
+                    ASSERT_TRUE(node) << "no node of the glue";
+                    p->btv->setCurrentIndex(node.Index());
+                    WhenModalOf<TfrmGlueMembers>([](TfrmGlueMembers* d) { d->btnOK->click(); }, &members);
+                    p->ActionSelect->trigger();
+                },
+                &picked);
+            w->ActionAddGluing->trigger();
+            EXPECT_TRUE(picked);
+            EXPECT_TRUE(members);
+        });
+    };
+    TGluing* gluing = nullptr;
+    TPropValue* value = nullptr;
+    // The value dialog on the gluing: the command, the property chosen when new, the number, OK.
+    const auto valueDialog = [&](QAction* TTwoTreeToolWindow::*command, const QString& number) {
+        inTool([&](TfrmMainGlue* w) {
+            ASSERT_NE(gluing, nullptr);
+            w->GluingGrid->LocateObject(gluing);
+            QCoreApplication::processEvents();
+            if (value)
+                w->PropGrid->LocateObject(value);
+            w->UpdateActions();
+            QAction* a = w->*command;
+            ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+            bool shown = false;
+            WhenModalOf<TfrmPropValueEditor>(
+                [&](TfrmPropValueEditor* d) {
+                    if (!value)
+                        d->SetPropDef(density);
+                    if (d->cbContinue->isVisible() && d->cbContinue->isChecked())
+                        d->cbContinue->click();
+                    testsupport::TypeNumberAndOK(d, number);
+                },
+                &shown);
+            a->trigger();
+            EXPECT_TRUE(shown);
+        });
+    };
+    const auto valuesOf = [&] { return gluing ? gluing->GetPropValue().Count() : -1; };
+    RefusedThenSaved({
+        {"a new gluing", QStringLiteral("«бронза БрАЖ9-4»"), add,
+         [&] { EXPECT_EQ(gluings().size(), before); },
+         [&] {
+             ASSERT_EQ(gluings().size(), before + 1);
+             gluing = gluings().back();
+         }},
+        {"a value of the gluing added", QStringLiteral("«Плотность»"),
+         [&] { valueDialog(&TTwoTreeToolWindow::ActionAddProp, QStringLiteral("5")); },
+         [&] { EXPECT_EQ(valuesOf(), 0); },
+         [&] {
+             ASSERT_EQ(valuesOf(), 1);
+             value = gluing->GetPropValue()[0];
+         }},
+        {"a value of the gluing changed", QStringLiteral("«Плотность»"),
+         [&] { valueDialog(&TTwoTreeToolWindow::ActionEditProp, QStringLiteral("6")); },
+         [&] { EXPECT_EQ(value->GetFormat(), QStringLiteral("5")); },
+         [&] { EXPECT_EQ(value->GetFormat(), QStringLiteral("6")); }},
     });
 }
 
