@@ -30,6 +30,7 @@
 #include "Client/tools/categories/AdminCategoryAssign.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationSetup.h"
+#include "Client/tools/pairs/CoupleMain.h"
 #include "Client/tools/pairs/MainGlue.h"
 #include "Client/tools/suppliers/Suppliers.h"
 #include "Client/ui/BoldTreeView.h"
@@ -1605,6 +1606,72 @@ TEST_F(RefusedWindowCommandTest, TheGluingTool) {
              value = gluing->GetPropValue()[0];
          }},
         {"a value of the gluing changed", QStringLiteral("«Плотность»"),
+         [&] { valueDialog(&TTwoTreeToolWindow::ActionEditProp, QStringLiteral("6")); },
+         [&] { EXPECT_EQ(value->GetFormat(), QStringLiteral("5")); },
+         [&] { EXPECT_EQ(value->GetFormat(), QStringLiteral("6")); }},
+    });
+}
+
+// The pairs tool ("Свойства пар материалов") in its edit mode on two materials, with a filter of the
+// property group: a value of the pair added ("Добавить", the property chosen in the value dialog, a number
+// typed, OK; the pair made with it) and changed.
+TEST_F(RefusedWindowCommandTest, ThePairsTool) {
+    auto* left = Named<TMaterial>("Сталь 20");
+    auto* right = Named<TMaterial>("Ст3");
+    ASSERT_TRUE(left && right);
+    TPropDef* density = OwnValue(left, QStringLiteral("Плотность"))->GetPropDef();
+    auto* group = dynamic_cast<TPropDefGroup*>(PartOf(density));
+    ASSERT_NE(group, nullptr);
+    // The catalogue has no filter of pairs: one of the property's group, saved first.
+    auto* filter =
+        static_cast<TCoupleFilter*>(space->GetSystem()->create(QString::fromUtf8(TCoupleFilter::ClassName)));
+    filter->SetPropDefGroup(group);
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+
+    TPropValue* value = nullptr;
+    const auto valueDialog = [&](QAction* TTwoTreeToolWindow::*command, const QString& number) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionPairProperties"), [&](QWidget* tool) {
+            auto* w = qobject_cast<TfrmCoupleMain*>(tool);
+            ASSERT_NE(w, nullptr);
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Left(), left, false);
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Right(), right, false);
+            QCoreApplication::processEvents();
+            if (!w->ActionEditMode->isChecked())
+                w->ActionEditMode->trigger();
+            if (value)
+                w->PropGrid->LocateObject(value);
+            w->UpdateActions();
+            QAction* a = w->*command;
+            ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+            bool shown = false;
+            WhenModalOf<TfrmPropValueEditor>(
+                [&](TfrmPropValueEditor* d) {
+                    if (!value)
+                        d->SetPropDef(density);
+                    if (d->cbContinue->isVisible() && d->cbContinue->isChecked())
+                        d->cbContinue->click();
+                    testsupport::TypeNumberAndOK(d, number);
+                },
+                &shown);
+            a->trigger();
+            EXPECT_TRUE(shown);
+            if (w->ActionEditMode->isChecked())
+                w->ActionEditMode->trigger();
+        }));
+    };
+    const auto pairs = [&] { return extentOf<TCouple>(*space->GetSystem()); };
+    const size_t before = pairs().size();
+    RefusedThenSaved({
+        {"a value of a new pair", QStringLiteral("«Плотность»"),
+         [&] { valueDialog(&TTwoTreeToolWindow::ActionAddProp, QStringLiteral("5")); },
+         [&] { EXPECT_EQ(pairs().size(), before); },
+         [&] {
+             ASSERT_EQ(pairs().size(), before + 1);
+             ASSERT_EQ(pairs().back()->GetPropValue().Count(), 1);
+             value = pairs().back()->GetPropValue()[0];
+         }},
+        {"a value of the pair changed", QStringLiteral("«Плотность»"),
          [&] { valueDialog(&TTwoTreeToolWindow::ActionEditProp, QStringLiteral("6")); },
          [&] { EXPECT_EQ(value->GetFormat(), QStringLiteral("5")); },
          [&] { EXPECT_EQ(value->GetFormat(), QStringLiteral("6")); }},
