@@ -9,6 +9,7 @@
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
+#include "Client/catalogue/related/PartnersForm.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/reference/coatings/CoatingWindows.h"
@@ -1675,6 +1676,46 @@ TEST_F(RefusedWindowCommandTest, ThePairsTool) {
          [&] { valueDialog(&TTwoTreeToolWindow::ActionEditProp, QStringLiteral("6")); },
          [&] { EXPECT_EQ(value->GetFormat(), QStringLiteral("5")); },
          [&] { EXPECT_EQ(value->GetFormat(), QStringLiteral("6")); }},
+    });
+}
+
+// The related objects pane: "Удалить связь с элементом 1С" on a material's binding (a binding of its
+// own, made and saved first), "Да".
+TEST_F(RefusedWindowCommandTest, TheRelatedObjectsPanesBindingDeleted) {
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    auto* library = static_cast<TLibrary1C*>(space->GetSystem()->create(QStringLiteral("Library1C")));
+    library->SetChecked(true);
+    library->SetEnabled(true);
+    TBinding1C* binding = library->GetBinding1C().AddNew();
+    binding->SetCode(QStringLiteral("00123"));
+    binding->SetName(QStringLiteral("Болт М10"));
+    binding->SetPropHavingObject(steel);
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    const auto remove = [&] {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steel));
+        mainwindow::TqorZonesManager* zones = form->ZonesManager();
+        auto* pane = dynamic_cast<TfrmPartners*>(zones->PartnersForm);
+        ASSERT_NE(pane, nullptr);
+        // The pane's tab shown and the pane made the active zone, as a click into it does.
+        auto* tabs = form->findChild<QTabWidget*>("pcProperties");
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(pane))
+                tabs->setCurrentIndex(i);
+        zones->SetActiveZone(zones->PartnersZone);
+        osys::displayAll();
+        pane->LocateObject(binding);
+        ASSERT_EQ(pane->FocusedPartner(), binding);
+        pane->UpdateActions();
+        ASSERT_TRUE(pane->ActionDelete1C->isEnabled());
+        dialogs.Answer(mrYes);
+        pane->ActionDelete1C->trigger();
+    };
+    RefusedThenSaved({
+        {"a binding deleted", QStringLiteral("«Болт М10»"), remove,
+         [&] { EXPECT_FALSE(binding->isDeleted()); },
+         [&] { EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM BINDING1C")), QStringLiteral("0")); }},
     });
 }
 
