@@ -34,6 +34,26 @@ bool ExecInUndoBlock(QDialog& dialog, TUndoManager* undo, const std::function<bo
     return true;
 }
 
+bool ChangeInUndoBlock(TUndoManager* undo, const QString& what, const std::function<void()>& change) {
+    try {
+        if (undo)
+            undo->BeginChanges();
+        try {
+            change();
+        } catch (...) {
+            if (undo)
+                undo->CancelChanges();
+            throw;
+        }
+        if (undo)
+            undo->CommitChanges();
+        return true;
+    } catch (const std::exception& e) {
+        ShowCommandFailure(e, what);
+        return false;
+    }
+}
+
 bool MayCloseDiscarding(TUndoManager* undo) {
     return !undo || !undo->InChanges() || undo->ConfirmDiscard(cdNewestBlock);
 }

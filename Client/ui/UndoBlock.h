@@ -3,6 +3,7 @@
 #include <functional>
 
 class QDialog;
+class QString;
 class TUndoManager;
 
 // Runs the dialog modally inside one undo block of the manager (none: without): the block is saved
@@ -10,6 +11,10 @@ class TUndoManager;
 // dialog raises. A save the database refuses takes the whole visit back and is told to the user here
 // (once); the answer is then false, and the caller must not use what the visit made.
 bool ExecInUndoBlock(QDialog& dialog, TUndoManager* undo, const std::function<bool()>& committed);
+// Runs the change in one undo block of the manager (none: without), saved at its end when it is the
+// outermost block. A failure of the change or of the save takes the change back and is told once,
+// naming what was not saved as the user knows it; the answer is then false.
+bool ChangeInUndoBlock(TUndoManager* undo, const QString& what, const std::function<void()>& change);
 // Whether a window that was not committed may close: true when its block holds no changes or the user
 // agrees to drop them.
 bool MayCloseDiscarding(TUndoManager* undo);

@@ -4,6 +4,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
@@ -318,7 +319,11 @@ void TfrmAbilityEditor::done(int result) {
                     Module->Commit();
             }
         } catch (const std::exception& e) {
-            ShowError(QString::fromUtf8(e.what()));
+            // A refused save took the whole change back: the competition's module lets go too.
+            if (Module)
+                Module->Rollback();
+            ShowCommandFailure(
+                e, LocalizeString(QStringLiteral("применяемость «%1»")).arg(cxBoldLabel1->text()));
         }
     }
     TObjectSpaceForm::done(result);

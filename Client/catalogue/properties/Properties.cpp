@@ -2,6 +2,7 @@
 
 #include "Client/base/DataStreams.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
@@ -14,6 +15,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/access/Admin.h"
+#include "Client/model/values/ValueTexts.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
@@ -934,9 +936,9 @@ void TfrmProperties::BeginChange() {
     }
 }
 
-void TfrmProperties::EndChange() {
+bool TfrmProperties::EndChange(const QString& what) {
     if (!ownBlock_)
-        return;
+        return true;
     ownBlock_ = false;
     TUndoManager* undo = space_ ? space_->UndoManager() : nullptr;
     const bool level = journalLevel_;
@@ -945,14 +947,18 @@ void TfrmProperties::EndChange() {
     try {
         if (undo)
             undo->CommitChanges();
-    } catch (...) {
-        // A refused save took the changes back: the level goes without a record.
+    } catch (const std::exception& e) {
+        // A refused save took the changes back: the level goes without a record, and the grid shows
+        // what the database holds. The end may come from a closing dialog: nothing is thrown on.
         if (journal)
             journal->PopLevel();
-        throw;
+        RefreshGrid();
+        ShowCommandFailure(e, what);
+        return false;
     }
     if (journal)
         journal->EndLevel(true);
+    return true;
 }
 
 // The value dialog on the shown object, in an undo block of its own when none is open: the value it
@@ -966,7 +972,13 @@ void TfrmProperties::RunValueDialog(TPropValueDialogMode mode, TPropValue* value
     TPropValueEditorSettings settings;
     InitPropValueEditorSettings(settings);
     QPointer<TfrmProperties> self(this);
-    auto written = [self, kind](TPropValue* written) {
+    // What a refused save names: the value edited and every one the dialog wrote (it stays open for the
+    // next value when asked), all in the one block its close ends.
+    std::vector<osys::Object*> touched;
+    if (value)
+        touched.push_back(value);
+    auto written = [self, kind, &touched](TPropValue* written) {
+        touched.push_back(written);
         if (!self)
             return;
         self->RefreshGrid();
@@ -975,9 +987,9 @@ void TfrmProperties::RunValueDialog(TPropValueDialogMode mode, TPropValue* value
             self->OnValuesChanged(kind, {written});
     };
     (kind == pvcAdded ? settings.OnNewValue : settings.OnValueChanged) = written;
-    settings.OnClose = [self] {
+    settings.OnClose = [self, &touched] {
         if (self)
-            self->EndChange();
+            self->EndChange(PropValuesText(touched));
     };
     if (TPropDef* def = value ? value->GetPropDef() : nullptr)
         if (TMeasurementEntity* entity = def->GetMeasurementEntity())
@@ -985,7 +997,7 @@ void TfrmProperties::RunValueDialog(TPropValueDialogMode mode, TPropValue* value
     mode.Window = tv;
     services.ShowPropValueEditor(space_, mode, value, settings, holder->GetReallyPropHavingObject());
     if (self) {
-        self->EndChange(); // a dialog that never showed
+        self->EndChange(PropValuesText(touched)); // a dialog that never showed
         self->RefreshGrid();
     }
 }
@@ -1038,6 +1050,7 @@ void TfrmProperties::DeleteExecute() {
     if (!ConfirmDlg(question))
         return;
     BeginChange();
+    QString what;
     try {
         TPropHavingObject* real = holder->GetReallyPropHavingObject();
         QList<osys::Object*> objects;
@@ -1046,6 +1059,7 @@ void TfrmProperties::DeleteExecute() {
         for (osys::Object* o : objects)
             if (auto* v = dynamic_cast<TPropValue*>(o); v && real && v->GetPropHavingObject() == real)
                 doomed.push_back(v);
+        what = PropValuesText(doomed);
         if (OnValuesChanged)
             OnValuesChanged(pvcDeleting, doomed);
         // Deleting one value may take others with it: each is checked alive first.
@@ -1053,10 +1067,10 @@ void TfrmProperties::DeleteExecute() {
             if (!v->isDeleted())
                 v->deleteObject();
     } catch (...) {
-        EndChange();
+        EndChange(what);
         throw;
     }
-    EndChange();
+    EndChange(what);
     RefreshGrid();
 }
 
@@ -1113,7 +1127,7 @@ void TfrmProperties::PasteExecute() {
         if (counted > 0)
             ShowInfo(QStringLiteral("Скопировано объектов : %1").arg(counted));
     } catch (...) {
-        EndChange();
+        EndChange(PropValuesText(added));
         throw;
     }
     RefreshGrid();
@@ -1121,7 +1135,7 @@ void TfrmProperties::PasteExecute() {
     if (tv->GetFocusedRecordIndex() >= 0)
         tv->FocusRecord(tv->GetFocusedRecordIndex());
     UpdateActions();
-    EndChange();
+    EndChange(PropValuesText(added));
 }
 
 void TfrmProperties::InformExecute() {

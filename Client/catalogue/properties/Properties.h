@@ -196,9 +196,10 @@ public:
     void DoubleClicked();
 
     // The undo block of one change: opened (with a journal level and the object's listener) only when
-    // the undo manager is outside a block.
+    // the undo manager is outside a block. Its end saves: a refused save is told, naming what (as
+    // PropValuesText says it), and answers false.
     void BeginChange();
-    void EndChange();
+    bool EndChange(const QString& what = {});
     bool ChangeOpen() const { return ownBlock_; }
 
     // The description shown in the balloon for the cell at the point of the grid's viewport; empty

@@ -13,6 +13,7 @@
 #include "Client/model/LocationKinds.h"
 #include "Client/model/access/Admin.h"
 #include "Client/ui/CommonUtils.h"
+#include "Client/ui/UndoBlock.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 
@@ -540,18 +541,11 @@ void TfrmPartners::DeleteBindingExecute() {
     TObjectSpace* space = FindObjectSpace(p);
     TUndoManager* undo = space ? space->UndoManager() : nullptr;
     const bool own = undo && !undo->InChanges();
-    if (own)
-        undo->BeginChanges();
-    try {
-        p->deleteObject();
-    } catch (const std::exception& e) {
-        if (own)
-            undo->CancelChanges();
-        ShowError(QString::fromUtf8(e.what()));
-        return;
-    }
-    if (own)
-        undo->CommitChanges();
+    auto* binding = dynamic_cast<TBinding1C*>(p);
+    const QString what =
+        binding ? Text("связь с элементом 1С «%1»").arg(binding->GetName()) : Text("связь с элементом 1С");
+    // Written at once in a block of its own; a refused save brings the binding back and is told.
+    ChangeInUndoBlock(own ? undo : nullptr, what, [p] { p->deleteObject(); });
     SetRoot(GetRoot());
 }
 

@@ -989,10 +989,12 @@ QString TObjectSpace::NotReloadedText() {
 }
 
 QString TObjectSpace::CommandNotRunText() {
-    return QStringLiteral(
-        "Нет соединения с базой данных: команда не выполнена.\nРабота не потеряна: программа "
-        "восстановит соединение сама и сохранит изменения, как только база данных снова "
-        "будет доступна.");
+    return QStringLiteral("Нет соединения с базой данных: команда не выполнена.\n") + WorkKeptText();
+}
+
+QString TObjectSpace::WorkKeptText() {
+    return QStringLiteral("Работа не потеряна: программа восстановит соединение сама и сохранит изменения, "
+                          "как только база данных снова будет доступна.");
 }
 
 bool TObjectSpace::Reconnect() {

@@ -98,6 +98,8 @@ public:
     static QString NotReloadedText();
     // What the user reads when a command is not run because the database is away.
     static QString CommandNotRunText();
+    // That the work is kept while the database is away, said after each text telling it is away.
+    static QString WorkKeptText();
     // Whether the open connection answers a query of the catalogue.
     bool ConnectionAnswers() const;
     // The connection broke under the open session (the server went away, the network dropped):

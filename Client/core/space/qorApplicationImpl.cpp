@@ -28,9 +28,8 @@ TqorApplication::TAdminLogin& AdminLogin() {
 const char* const kConnectionLost = "Потеряно соединение с базой данных!\nПриложение будет закрыто.";
 const char* const kConnectionRestored =
     "Соединение с базой данных восстановлено. Сохраните изменения ещё раз.";
-const char* const kConnectionAway =
-    "Потеряно соединение с базой данных.\nРабота не потеряна: программа восстановит соединение сама и "
-    "сохранит изменения, как только база данных снова будет доступна.";
+// Followed by TObjectSpace::WorkKeptText().
+const char* const kConnectionAway = "Потеряно соединение с базой данных.";
 const char* const kEndWithoutSaving =
     "Изменения не сохранены: нет соединения с базой данных.\nЗакрыть программу? Несохранённые изменения "
     "будут потеряны.\n\nЕсли ответить «Нет», программа останется открытой и сохранит изменения, как только "
@@ -241,7 +240,8 @@ void TqorApplication::HandleLostConnection(const std::exception& e) {
         objectSpace_->WatchLostConnection();
         // Told once; again only when the user saves again (a window repainting while the database is
         // away must not bring the message back each time).
-        const QString away = LocalizeString(QString::fromUtf8(kConnectionAway));
+        const QString away = LocalizeString(QString::fromUtf8(kConnectionAway)) + QLatin1Char('\n') +
+                             LocalizeString(TObjectSpace::WorkKeptText());
         if (!known || dynamic_cast<const osys::persist::SaveError*>(&e))
             TerminateWithMessage(away, false);
         else if (ICustomTracerPtr tracer = Tracer())
@@ -440,5 +440,6 @@ void RegisterQorApplication() {
     for (const char* text : {kConnectionRestored, kConnectionAway, kConnectionBack, kConnectionBackSaved,
                              kConnectionBackNotSaved})
         RegisterResString(QString::fromUtf8(text));
+    RegisterResString(TObjectSpace::WorkKeptText());
     RegisterApplicationClass([](quint8 flags) { return std::make_unique<TqorApplication>(flags); });
 }

@@ -375,3 +375,17 @@ TPropValue* FindEffectivePropValueInContext(TPropHavingObject* owner, TPropDef* 
 TPropValue* FindEffectivePropValue(TPropHavingObject* owner, TPropDef* def, bool& inherited) {
     return lastEffective(owner, def, true, nullptr, inherited);
 }
+
+QString PropValuesText(const std::vector<osys::Object*>& values) {
+    QStringList names;
+    for (osys::Object* o : values)
+        if (auto* v = dynamic_cast<TPropValue*>(o); v && !v->isDeleted() && v->GetPropDef())
+            if (const QString name = QStringLiteral("«%1»").arg(v->GetPropDef()->GetName());
+                !names.contains(name))
+                names << name;
+    if (names.isEmpty())
+        return {};
+    return (names.size() == 1 ? LocalizeString(QStringLiteral("значение свойства %1"))
+                              : LocalizeString(QStringLiteral("значения свойств %1")))
+        .arg(names.join(QStringLiteral(", ")));
+}

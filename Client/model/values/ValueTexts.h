@@ -4,6 +4,11 @@
 
 #include <QChar>
 #include <QString>
+#include <vector>
+
+namespace osys {
+class Object;
+}
 
 class TContext;
 class TMeasurementUnit;
@@ -87,3 +92,7 @@ TPropValue* FindPropValue(TPropHavingObject* owner, TPropDef* def);
 TPropValue* FindEffectivePropValueInContext(TPropHavingObject* owner, TPropDef* def, TContext* context,
                                             bool& inherited);
 TPropValue* FindEffectivePropValue(TPropHavingObject* owner, TPropDef* def, bool& inherited);
+
+// The values as the user knows them where a save of them was refused: "значение свойства «Плотность»",
+// "значения свойств «Плотность», «Масса»" (each property once, deleted values left out); empty for none.
+QString PropValuesText(const std::vector<osys::Object*>& values);

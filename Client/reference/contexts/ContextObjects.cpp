@@ -12,6 +12,7 @@
 #include "Client/model/values/ValueTexts.h"
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/UndoBlock.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
@@ -409,33 +410,14 @@ void TfrmContextProperties::MoveToContext() {
         return;
     }
     const std::vector<TPropValue*> values = SelectedValues();
-    ChangeAsOneStep(ObjectSpace, [&values, chosen] {
+    const QString what =
+        LocalizeString(QStringLiteral("контекст «%1» выбранных значений свойств")).arg(chosen->GetName());
+    ChangeInUndoBlock(ObjectSpace ? ObjectSpace->UndoManager() : nullptr, what, [&values, chosen] {
         for (TPropValue* v : values)
             if (v->GetContext() != chosen)
                 v->SetContext(chosen);
     });
     Refill();
-}
-
-bool ChangeAsOneStep(TObjectSpace* space, const std::function<void()>& change) {
-    TUndoManager* undo = space ? space->UndoManager() : nullptr;
-    try {
-        if (undo)
-            undo->BeginChanges();
-        try {
-            change();
-        } catch (...) {
-            if (undo)
-                undo->CancelChanges();
-            throw;
-        }
-        if (undo)
-            undo->CommitChanges();
-        return true;
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-        return false;
-    }
 }
 
 int ShowContextObjects(TObjectSpace* space, bool editable, TContext* context) {

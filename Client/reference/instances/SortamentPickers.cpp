@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/HelpCommands.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/db/BoldADOFetch.h"
 #include "Client/core/journal/EventJournal.h"
@@ -676,7 +677,7 @@ void TfrmSortamentExAll::EndRun() {
     } catch (const std::exception& e) {
         while (undo && undo->Level() > runLevel_)
             undo->CancelChanges();
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e, Text("удаление экземпляров сортамента"));
         committed = false;
     }
     // The deletions' records and modules follow the block.

@@ -9,6 +9,7 @@
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/UndoBlock.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/kxLocator.h"
 #include "platform/objectsystem/handles/Handles.h"
@@ -506,18 +507,11 @@ void TfrmTypoSizes::ActionPasteExecute() {
     TObjectSpace* space = FindObjectSpace(pair);
     TUndoManager* undo = space ? space->UndoManager() : nullptr;
     const bool own = undo && !undo->InChanges();
-    if (own)
-        undo->BeginChanges();
     int made = 0;
-    try {
-        for (TSortamentEx* instance : instances)
-            made += PasteTypoSizeValues(instance, pair, rows);
-        if (own)
-            undo->CommitChanges();
-    } catch (const std::exception& e) {
-        if (own)
-            undo->CancelChanges();
-        ShowError(QString::fromUtf8(e.what()));
+    if (!ChangeInUndoBlock(own ? undo : nullptr, Text("новые экземпляры сортамента"), [&] {
+            for (TSortamentEx* instance : instances)
+                made += PasteTypoSizeValues(instance, pair, rows);
+        })) {
         Refilter();
         return;
     }

@@ -4,6 +4,7 @@
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/values/ValueTexts.h"
 #include "Client/tools/common/SingleInstance.h"
 #include "Client/tools/common/ToolDeclarations.h"
 #include "Client/tools/common/ToolRegistration.h"
@@ -19,6 +20,7 @@
 #include "Client/ui/ImageList.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
+#include "Client/ui/UndoBlock.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
@@ -375,37 +377,21 @@ void TfrmCoupleMain::AddProperty() {
     TPropValueEditorSettings settings = EditorSettings();
     TObjectSpace* space = ObjectSpace;
     TUndoManager* undo = GetUndoManager();
-    TCouple* couple = nullptr;
-    // One guard for every way out: a pair the editor left without values goes, and the block ends.
-    bool open = false;
-    auto end = qScopeGuard([&] {
-        if (open && undo)
-            undo->CancelChanges();
-        DropIfEmpty(couple);
-        if (self) {
-            self->RecomputeValues();
-            self->UpdateActions();
-        }
-    });
-    try {
-        couple = TargetCouple();
+    // Named once the dialog wrote the value; read by the failure's message (a reference).
+    QString what;
+    // A new pair is made in the block with its first value, so that a refused save takes both back (made
+    // before the block, it was written alone as the block began); a pair the editor left without values
+    // goes with the block.
+    ChangeInUndoBlock(undo, what, [&] {
+        TCouple* couple = TargetCouple();
         if (!couple)
             return;
-        if (undo) {
-            undo->BeginChanges();
-            open = true;
-        }
-        editor(space, PropValueDialogModeNew(), nullptr, settings, couple);
-        if (undo) {
-            open = false;
-            undo->CommitChanges();
-        }
-    } catch (const std::exception& e) {
-        if (open && undo) {
-            open = false;
-            undo->CancelChanges();
-        }
-        ShowError(QString::fromUtf8(e.what()));
+        what = PropValuesText({editor(space, PropValueDialogModeNew(), nullptr, settings, couple)});
+        DropIfEmpty(couple);
+    });
+    if (self) {
+        self->RecomputeValues();
+        self->UpdateActions();
     }
 }
 
@@ -420,17 +406,10 @@ void TfrmCoupleMain::EditProperty() {
     TPropValueEditorSettings settings = EditorSettings();
     TUndoManager* undo = GetUndoManager();
     TPropValue* value = nullptr;
-    if (undo)
-        undo->BeginChanges();
-    try {
-        value = editor(ObjectSpace, PropValueDialogModeEdit(), old, settings, couple);
-        if (undo)
-            undo->CommitChanges();
-    } catch (const std::exception& e) {
-        if (undo)
-            undo->CancelChanges();
-        ShowError(QString::fromUtf8(e.what()));
-    }
+    if (!ChangeInUndoBlock(undo, PropValuesText({old}), [&] {
+            value = editor(ObjectSpace, PropValueDialogModeEdit(), old, settings, couple);
+        }))
+        value = nullptr; // taken back with the block
     if (!self)
         return;
     if (value && position >= 0)

@@ -2,10 +2,13 @@
 
 #include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/values/ValueTexts.h"
 #include "Client/tools/common/SingleInstance.h"
 #include "Client/tools/common/ToolDeclarations.h"
 #include "Client/tools/common/ToolRegistration.h"
@@ -22,6 +25,7 @@
 #include "Client/ui/ImageList.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
+#include "Client/ui/UndoBlock.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
@@ -547,7 +551,8 @@ void TfrmMainGlue::AddGluing() {
         } catch (const std::exception& e) {
             open = false;
             undo->CancelChanges();
-            ShowError(QString::fromUtf8(e.what()));
+            ShowCommandFailure(
+                e, LocalizeString(QStringLiteral("клей «%1» для выбранных материалов")).arg(glue->GetName()));
         }
         if (self)
             self->RefreshGluings();
@@ -617,25 +622,6 @@ void TfrmMainGlue::ShowMembers() {
 
 // ---- Property values ------------------------------------------------------------------------------
 
-namespace {
-// One undo block around an editor call, cancelled when the editor raises.
-template <class TCall> TPropValue* InUndoBlock(TUndoManager* undo, TCall&& call) {
-    if (undo)
-        undo->BeginChanges();
-    TPropValue* result = nullptr;
-    try {
-        result = call();
-    } catch (...) {
-        if (undo)
-            undo->CancelChanges();
-        throw;
-    }
-    if (undo)
-        undo->CommitChanges();
-    return result;
-}
-} // namespace
-
 void TfrmMainGlue::AddProperty() {
     TGluing* gluing = CurrentGluing();
     const auto& editor = ClientServices().ShowPropValueEditor;
@@ -645,13 +631,13 @@ void TfrmMainGlue::AddProperty() {
     InitPropValueEditorSettings(settings);
     TObjectSpace* space = ObjectSpace;
     TPropValue* value = nullptr;
-    try {
-        value = InUndoBlock(GetUndoManager(), [&] {
-            return editor(space, PropValueDialogModeNew(), nullptr, settings, gluing);
-        });
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
+    // Named once the dialog wrote the value; read by the failure's message (a reference).
+    QString what;
+    if (!ChangeInUndoBlock(GetUndoManager(), what, [&] {
+            value = editor(space, PropValueDialogModeNew(), nullptr, settings, gluing);
+            what = PropValuesText({value});
+        }))
+        value = nullptr; // taken back with the block
     if (value)
         RebindProperties();
     Clipboard->Refresh();
@@ -668,12 +654,9 @@ void TfrmMainGlue::EditProperty() {
     InitPropValueEditorSettings(settings);
     TObjectSpace* space = ObjectSpace;
     TPropValue* value = nullptr;
-    try {
-        value = InUndoBlock(GetUndoManager(),
-                            [&] { return editor(space, PropValueDialogModeEdit(), old, settings, gluing); });
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
+    if (!ChangeInUndoBlock(GetUndoManager(), PropValuesText({old}),
+                           [&] { value = editor(space, PropValueDialogModeEdit(), old, settings, gluing); }))
+        value = nullptr; // taken back with the block
     if (value) {
         RebindProperties();
         // The clipboard keeps its order: the returned value takes the old one's place.

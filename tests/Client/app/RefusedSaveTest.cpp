@@ -3,11 +3,14 @@
 // switch refusing the save: the program stays alive, the user is told, the file is left as it was, the
 // windows show what the file holds, and the next ordinary edit is saved.
 #include "Client/base/UndoManager.h"
+#include "Client/catalogue/applicability/AbilityEditorImpl.h"
 #include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
+#include "Client/catalogue/properties/Properties.h"
+#include "Client/catalogue/related/PartnersForm.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/reference/coatings/CoatingWindows.h"
@@ -15,6 +18,7 @@
 #include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/instances/SortamentExPane.h"
 #include "Client/reference/instances/SortamentExWizard.h"
+#include "Client/reference/instances/SortamentPickers.h"
 #include "Client/reference/materials/MaterialSelect.h"
 #include "Client/reference/materials/MaterialWizard.h"
 #include "Client/reference/members/SortamentMembers.h"
@@ -29,11 +33,16 @@
 #include "Client/tools/categories/AdminCategoryAssign.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationSetup.h"
+#include "Client/tools/pairs/CoupleMain.h"
+#include "Client/tools/pairs/MainGlue.h"
 #include "Client/tools/suppliers/Suppliers.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ClipBoard.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
+#include "testsupport/catalogue/app/ValueDialogRun.h"
 #include "testsupport/catalogue/app/WizardRun.h"
 #include "testsupport/ui/ModalDriver.h"
 
@@ -45,10 +54,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -1565,6 +1576,551 @@ TEST_F(RefusedSaveTest, TheCodifierSetupsWizardsRefusedThenSaved) {
     EXPECT_NE(Named<TCodificationAttribute>(attributeName), nullptr);
     EXPECT_NE(Named<TCodificationTable>(tableName), nullptr);
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+}
+
+// A command of a window that ends its edit with a save, as the user drives it: once with the save
+// refused, once saved.
+struct WindowCommand {
+    const char* what;
+    // What the message names as not saved (as the user knows it).
+    QString names;
+    std::function<void()> run;
+    // After the refusal: the windows and the catalogue in memory as the file holds them.
+    std::function<void()> asBefore;
+    // After the same act saved.
+    std::function<void()> saved;
+};
+
+class RefusedWindowCommandTest : public RefusedSaveTest {
+protected:
+    // The errors the user was shown since the last Clear (a question the act answered is not one).
+    QStringList Errors() const {
+        QStringList shown;
+        for (const TDialogRequest& r : dialogs.Asked())
+            if (r.Kind == TDialogRequest::Message && r.DialogType == mtError)
+                shown << r.Text;
+        return shown;
+    }
+    // Each command refused, told in the program's words naming what was not saved, nothing of it kept;
+    // then the same act saved.
+    void RefusedThenSaved(const std::vector<WindowCommand>& commands) {
+        for (const WindowCommand& c : commands) {
+            SCOPED_TRACE(c.what);
+            Refused(c.run, c.what);
+            if (HasFatalFailure())
+                return;
+            const QString told = Errors().value(0);
+            EXPECT_TRUE(told.contains(QStringLiteral("Внесенные изменения отменены"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(c.names)) << told.toStdString();
+            if (c.asBefore)
+                c.asBefore();
+            dialogs.Clear();
+            c.run();
+            osys::displayAll();
+            EXPECT_TRUE(Errors().isEmpty()) << Errors().join('|').toStdString();
+            EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "not saved";
+            if (c.saved)
+                c.saved();
+        }
+    }
+    // The own value of the property with the name on the object.
+    static TPropValue* OwnValue(TPropHavingObject* owner, const QString& property) {
+        for (TPropValue* v : owner->GetPropValue())
+            if (v->GetPropDef() && v->GetPropDef()->GetName() == property)
+                return v;
+        return nullptr;
+    }
+    TfrmProperties* PropertiesPane() {
+        return dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
+    }
+    // The object shown in its tree, the value focused in the properties pane, then the pane's command.
+    void InPropertiesPane(osys::Object* object, TPropValue* value, QAction* TfrmProperties::*command) {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(object));
+        form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        TfrmProperties* pane = PropertiesPane();
+        ASSERT_NE(pane, nullptr);
+        osys::displayAll();
+        // The pane made the active zone, as a click into it does.
+        form->ZonesManager()->SetActiveZone(form->ZonesManager()->PropertiesZone);
+        pane->tv->LocateObject(value);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(pane->GetFocusedPropValue(), value);
+        pane->UpdateActions();
+        QAction* a = pane->*command;
+        ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        a->trigger();
+    }
+};
+
+// The properties pane of the catalogue window on a material, the most used place of edits: a value
+// changed through the value dialog (F4, a number typed, OK) and a value deleted (Del, "Да"). The pane's
+// block ends as the dialog closes or the deletion is done.
+TEST_F(RefusedWindowCommandTest, ThePropertiesPanesCommands) {
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    TPropValue* density = OwnValue(steel, QStringLiteral("Плотность"));
+    ASSERT_NE(density, nullptr);
+    const QString stored = density->GetFormat();
+    TPropValue* doomed = nullptr;
+    for (TPropValue* v : steel->GetPropValue())
+        if (v != density && v->GetPropDef())
+            doomed = v;
+    ASSERT_NE(doomed, nullptr);
+    const QString doomedName = doomed->GetPropDef()->GetName();
+    const qint64 doomedId = doomed->id();
+
+    const auto change = [&] {
+        bool shown = false;
+        WhenModalOf<TfrmPropValueEditor>(
+            [](TfrmPropValueEditor* d) { testsupport::TypeNumberAndOK(d, QStringLiteral("7,9")); }, &shown);
+        ASSERT_NO_FATAL_FAILURE(InPropertiesPane(steel, density, &TfrmProperties::ActionUpdate));
+        EXPECT_TRUE(shown);
+    };
+    const auto remove = [&] {
+        dialogs.Answer(mrYes);
+        ASSERT_NO_FATAL_FAILURE(InPropertiesPane(steel, doomed, &TfrmProperties::ActionDelete));
+    };
+    const auto valueOfDensity = [&] {
+        return Stored(
+            QStringLiteral("SELECT BU_ORIGIN FROM PROPVALUE WHERE BOLD_ID = %1").arg(density->id()));
+    };
+    const QString storedNumber = valueOfDensity();
+    ASSERT_FALSE(storedNumber.isEmpty());
+    RefusedThenSaved({
+        {"a value changed", QStringLiteral("«Плотность»"), change,
+         [&] {
+             EXPECT_FALSE(density->isDeleted());
+             EXPECT_EQ(density->GetFormat(), stored);
+             EXPECT_EQ(valueOfDensity(), storedNumber);
+         },
+         [&] {
+             EXPECT_NE(density->GetFormat(), stored);
+             EXPECT_NE(valueOfDensity(), storedNumber);
+         }},
+        {"a value deleted", QStringLiteral("«%1»").arg(doomedName), remove,
+         [&] {
+             EXPECT_FALSE(doomed->isDeleted());
+             EXPECT_EQ(PropertiesPane()->GetFocusedPropValue(), doomed);
+         },
+         [&] {
+             EXPECT_EQ(
+                 Stored(QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(doomedId)),
+                 QStringLiteral("0"));
+         }},
+    });
+}
+
+// "Изменение применяемости материалов" on a material: its applicability switched, OK. The window's
+// block ends as it closes.
+TEST_F(RefusedWindowCommandTest, TheApplicabilityEditor) {
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    const qint32 before = steel->GetAbility();
+    const auto flip = [&] {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steel));
+        bool shown = false;
+        WhenModalOf<TfrmAbilityEditor>(
+            [&](TfrmAbilityEditor* w) {
+                const QList<QRadioButton*> choices = w->rgMatAbility->findChildren<QRadioButton*>();
+                ASSERT_EQ(choices.size(), 2);
+                choices[before == 1 ? 1 : 0]->click();
+                w->btnOK->click();
+            },
+            &shown);
+        RunEnabled("ActionAbilityEditor");
+        EXPECT_TRUE(shown);
+    };
+    RefusedThenSaved({
+        {"applicability", QStringLiteral("применяемость «Сталь 20"), flip,
+         [&] { EXPECT_EQ(steel->GetAbility(), before); }, [&] { EXPECT_NE(steel->GetAbility(), before); }},
+    });
+}
+
+// The contexts manager ("Контексты"): a context no value refers to deleted ("Удалить", "Да"). (Its
+// wizards end through the editor dispatch, which tells a refused save itself.)
+TEST_F(RefusedWindowCommandTest, TheContextManagersCommands) {
+    // The catalogue has no contexts: a group with two, made and saved first.
+    osys::ObjectSpace& system = *space->GetSystem();
+    osys::Object* group = system.create(QStringLiteral("ContextGroup"));
+    group->setValue(group->findMember(QStringLiteral("name"))->index,
+                    osys::Value::string(QStringLiteral("Среды")));
+    const auto make = [&](const char* name) {
+        auto* c = static_cast<TContext*>(system.create(QStringLiteral("Context")));
+        c->setValue(c->findMember(QStringLiteral("name"))->index,
+                    osys::Value::string(QString::fromUtf8(name)));
+        c->setLink(c->findMember(QStringLiteral("partOf"))->index, group);
+        return c;
+    };
+    make("Морская вода");
+    TContext* unused = make("Пустой контекст");
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    const QString unusedName = unused->GetName();
+    const auto inManager = [&](TContext* context, const std::function<void(TfrmContextManager*)>& act) {
+        bool shown = false;
+        WhenModalOf<TfrmContextManager>(
+            [&](TfrmContextManager* w) {
+                ASSERT_TRUE(w->Locate(context));
+                w->UpdateActions();
+                act(w);
+                osys::displayAll();
+                EXPECT_TRUE(w->isVisible());
+                w->btnClose->click();
+            },
+            &shown);
+        RunEnabled("ActionContextManager");
+        EXPECT_TRUE(shown);
+    };
+    const auto remove = [&] {
+        inManager(unused, [&](TfrmContextManager* w) {
+            ASSERT_TRUE(w->ActionDelete->isEnabled());
+            dialogs.Answer(mrYes);
+            w->ActionDelete->trigger();
+        });
+    };
+    RefusedThenSaved({
+        {"context deleted", QStringLiteral("«%1»").arg(unusedName), remove,
+         [&] {
+             EXPECT_FALSE(unused->isDeleted());
+             EXPECT_EQ(Count("CONTEXT", unusedName), 1);
+         },
+         [&] { EXPECT_EQ(Count("CONTEXT", unusedName), 0); }},
+    });
+}
+
+// The typo-size pane's "Вставить": an instance copied in the instances pane ("Копировать") pasted onto a
+// typo-size row of its pair that has none, which makes a new instance there.
+TEST_F(RefusedWindowCommandTest, PastingAnInstanceOntoATypoSizeRow) {
+    // A pair with a row of its sortament that no instance of the pair stands on.
+    TSortamentEx* copied = nullptr;
+    osys::Object* freeRow = nullptr;
+    for (TSortamentMaterial* pair : extentOf<TSortamentMaterial>(*space->GetSystem())) {
+        QSet<osys::Object*> used;
+        for (TSortamentEx* e : pair->GetSortamentEx())
+            used.insert(e->GetTypoSizeValue());
+        TSortamentEx* any = nullptr;
+        for (TSortamentEx* e : pair->GetSortamentEx())
+            if (e->GetTypoSizeValue())
+                any = e;
+        if (!any || !pair->GetSortament())
+            continue;
+        for (TTypoSizeValue* row : pair->GetSortament()->GetTypoSizeValue())
+            if (!used.contains(row) && !freeRow)
+                freeRow = row;
+        if (freeRow) {
+            copied = any;
+            break;
+        }
+    }
+    // None: a row made free by deleting (and saving) one of two instances of a pair.
+    for (TSortamentMaterial* pair : extentOf<TSortamentMaterial>(*space->GetSystem())) {
+        if (copied)
+            break;
+        TSortamentEx* first = nullptr;
+        for (TSortamentEx* e : pair->GetSortamentEx()) {
+            if (!e->GetTypoSizeValue())
+                continue;
+            if (!first) {
+                first = e;
+            } else if (e->GetTypoSizeValue() != first->GetTypoSizeValue()) {
+                copied = first;
+                freeRow = e->GetTypoSizeValue();
+                e->deleteObject();
+                space->UndoManager()->SaveChanges(usNoWaitForm);
+                break;
+            }
+        }
+    }
+    ASSERT_NE(copied, nullptr) << "no pair with a free typo-size row";
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    mainwindow::TqorZonesManager* zones = form->ZonesManager();
+    const auto count = [&] { return extentOf<TSortamentEx>(*space->GetSystem()).size(); };
+    const auto paste = [&] {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(copied));
+        auto* instances = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
+        auto* sizes = dynamic_cast<TfrmTypoSizes*>(zones->TypoSizesForm);
+        ASSERT_TRUE(instances && sizes);
+        // "Копировать" on the instance in its pane.
+        zones->SetActiveZone(zones->SortamentExZone);
+        instances->LocateSortamentEx(copied);
+        QCoreApplication::processEvents();
+        instances->UpdateActions();
+        ASSERT_TRUE(instances->ActionCopy->isEnabled());
+        instances->ActionCopy->trigger();
+        // Every row listed, the free one focused, then "Вставить".
+        zones->SetActiveZone(zones->TypoSizesZone);
+        QAction* withInstances = form->Action(QStringLiteral("ActionShowTypoSizesAbility"));
+        if (withInstances->isChecked())
+            withInstances->trigger();
+        osys::displayAll();
+        sizes->LocateTypoSize(freeRow);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(sizes->GetFocusedTypoSize(), freeRow);
+        sizes->UpdateActions();
+        ASSERT_TRUE(sizes->ActionPaste->isEnabled());
+        sizes->ActionPaste->trigger();
+    };
+    const size_t before = count();
+    RefusedThenSaved({
+        {"instance pasted onto a row", QStringLiteral("экземпляр"), paste,
+         [&] {
+             EXPECT_EQ(count(), before);
+             ClipBoard()->Remove(copied);
+         },
+         [&] {
+             EXPECT_EQ(count(), before + 1);
+             ClipBoard()->Remove(copied);
+         }},
+    });
+}
+
+// "Экземпляры сортаментов...": an instance of a sortament chosen in the window's list deleted ("Удалить",
+// "Да"); the window's run keeps one block, ended as the window closes.
+TEST_F(RefusedWindowCommandTest, DeletingInTheAllInstancesWindow) {
+    auto* round = Named<TSortament>("Круг горячекатаный");
+    ASSERT_NE(round, nullptr);
+    TSortamentEx* doomed = nullptr;
+    qint64 doomedId = 0;
+    const auto remove = [&] {
+        bool shown = false;
+        WhenModalOf<TfrmSortamentExAll>(
+            [&](TfrmSortamentExAll* w) {
+                const int at = int(w->ComboSortaments().indexOf(round));
+                ASSERT_GE(at, 0);
+                w->cbSortament->setCurrentIndex(at);
+                emit w->cbSortament->activated(at);
+                ASSERT_FALSE(w->Instances().isEmpty());
+                if (!doomed) {
+                    doomed = w->Instances().front();
+                    doomedId = doomed->id();
+                }
+                const int row = int(w->Instances().indexOf(doomed));
+                ASSERT_GE(row, 0);
+                w->tv->FocusRecord(row);
+                w->UpdateActions();
+                ASSERT_TRUE(w->ActionDelete->isEnabled());
+                dialogs.Answer(mrYes);
+                w->ActionDelete->trigger();
+                w->btnExit->click();
+            },
+            &shown);
+        RunEnabled("ActionSortamentExAll");
+        EXPECT_TRUE(shown);
+    };
+    RefusedThenSaved({
+        {"an instance deleted", QStringLiteral("удаление экземпляров сортамента"), remove,
+         [&] {
+             ASSERT_NE(doomed, nullptr);
+             EXPECT_FALSE(doomed->isDeleted());
+         },
+         [&] {
+             // Saved, the deleted instance is released: only the file is asked.
+             EXPECT_EQ(
+                 Stored(QStringLiteral("SELECT COUNT(*) FROM SORTAMENTEX WHERE BOLD_ID = %1").arg(doomedId)),
+                 QStringLiteral("0"));
+         }},
+    });
+}
+
+// The gluing tool ("Склеиваемые материалы") in its edit mode on two materials: a glue chosen for them
+// ("Выбрать клей для материалов...", the material picked, "O&K" in the gluing's dialog), then a value of
+// the gluing added ("Добавить", the property chosen in the value dialog, a number typed, OK) and changed.
+TEST_F(RefusedWindowCommandTest, TheGluingTool) {
+    auto* left = Named<TMaterial>("Сталь 20");
+    auto* right = Named<TMaterial>("Ст3");
+    auto* glue = Named<TMaterial>("бронза БрАЖ9-4");
+    ASSERT_TRUE(left && right && glue);
+    TPropDef* density = OwnValue(left, QStringLiteral("Плотность"))->GetPropDef();
+    const auto gluings = [&] { return extentOf<TGluing>(*space->GetSystem()); };
+    const size_t before = gluings().size();
+    // The tool on the two materials in its edit mode, the act, the edit mode left.
+    const auto inTool = [&](const std::function<void(TfrmMainGlue*)>& act) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionGlue"), [&](QWidget* tool) {
+            auto* w = qobject_cast<TfrmMainGlue*>(tool);
+            ASSERT_NE(w, nullptr);
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Left(), left, false);
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Right(), right, false);
+            QCoreApplication::processEvents();
+            if (!w->ActionEditMode->isChecked())
+                w->ActionEditMode->trigger();
+            w->UpdateActions();
+            act(w);
+            if (w->ActionEditMode->isChecked())
+                w->ActionEditMode->trigger();
+        }));
+    };
+    const auto add = [&] {
+        inTool([&](TfrmMainGlue* w) {
+            ASSERT_TRUE(w->ActionAddGluing->isEnabled());
+            bool picked = false, members = false;
+            WhenModalOf<TfrmVodudoruDelect>(
+                [&](TfrmVodudoruDelect* p) {
+                    const TBoldTreeNode node = p->btv->LocateObject(glue, false);
+                    ASSERT_TRUE(node) << "no node of the glue";
+                    p->btv->setCurrentIndex(node.Index());
+                    WhenModalOf<TfrmGlueMembers>([](TfrmGlueMembers* d) { d->btnOK->click(); }, &members);
+                    p->ActionSelect->trigger();
+                },
+                &picked);
+            w->ActionAddGluing->trigger();
+            EXPECT_TRUE(picked);
+            EXPECT_TRUE(members);
+        });
+    };
+    TGluing* gluing = nullptr;
+    TPropValue* value = nullptr;
+    // The value dialog on the gluing: the command, the property chosen when new, the number, OK.
+    const auto valueDialog = [&](QAction* TTwoTreeToolWindow::*command, const QString& number) {
+        inTool([&](TfrmMainGlue* w) {
+            ASSERT_NE(gluing, nullptr);
+            w->GluingGrid->LocateObject(gluing);
+            QCoreApplication::processEvents();
+            if (value)
+                w->PropGrid->LocateObject(value);
+            w->UpdateActions();
+            QAction* a = w->*command;
+            ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+            bool shown = false;
+            WhenModalOf<TfrmPropValueEditor>(
+                [&](TfrmPropValueEditor* d) {
+                    if (!value)
+                        d->SetPropDef(density);
+                    if (d->cbContinue->isVisible() && d->cbContinue->isChecked())
+                        d->cbContinue->click();
+                    testsupport::TypeNumberAndOK(d, number);
+                },
+                &shown);
+            a->trigger();
+            EXPECT_TRUE(shown);
+        });
+    };
+    const auto valuesOf = [&] { return gluing ? gluing->GetPropValue().Count() : -1; };
+    RefusedThenSaved({
+        {"a new gluing", QStringLiteral("«бронза БрАЖ9-4»"), add,
+         [&] { EXPECT_EQ(gluings().size(), before); },
+         [&] {
+             ASSERT_EQ(gluings().size(), before + 1);
+             gluing = gluings().back();
+         }},
+        {"a value of the gluing added", QStringLiteral("«Плотность»"),
+         [&] { valueDialog(&TTwoTreeToolWindow::ActionAddProp, QStringLiteral("5")); },
+         [&] { EXPECT_EQ(valuesOf(), 0); },
+         [&] {
+             ASSERT_EQ(valuesOf(), 1);
+             value = gluing->GetPropValue()[0];
+         }},
+        {"a value of the gluing changed", QStringLiteral("«Плотность»"),
+         [&] { valueDialog(&TTwoTreeToolWindow::ActionEditProp, QStringLiteral("6")); },
+         [&] { EXPECT_EQ(value->GetFormat(), QStringLiteral("5")); },
+         [&] { EXPECT_EQ(value->GetFormat(), QStringLiteral("6")); }},
+    });
+}
+
+// The pairs tool ("Свойства пар материалов") in its edit mode on two materials, with a filter of the
+// property group: a value of the pair added ("Добавить", the property chosen in the value dialog, a number
+// typed, OK; the pair made with it) and changed.
+TEST_F(RefusedWindowCommandTest, ThePairsTool) {
+    auto* left = Named<TMaterial>("Сталь 20");
+    auto* right = Named<TMaterial>("Ст3");
+    ASSERT_TRUE(left && right);
+    TPropDef* density = OwnValue(left, QStringLiteral("Плотность"))->GetPropDef();
+    auto* group = dynamic_cast<TPropDefGroup*>(PartOf(density));
+    ASSERT_NE(group, nullptr);
+    // The catalogue has no filter of pairs: one of the property's group, saved first.
+    auto* filter =
+        static_cast<TCoupleFilter*>(space->GetSystem()->create(QString::fromUtf8(TCoupleFilter::ClassName)));
+    filter->SetPropDefGroup(group);
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+
+    TPropValue* value = nullptr;
+    const auto valueDialog = [&](QAction* TTwoTreeToolWindow::*command, const QString& number) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionPairProperties"), [&](QWidget* tool) {
+            auto* w = qobject_cast<TfrmCoupleMain*>(tool);
+            ASSERT_NE(w, nullptr);
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Left(), left, false);
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Right(), right, false);
+            QCoreApplication::processEvents();
+            if (!w->ActionEditMode->isChecked())
+                w->ActionEditMode->trigger();
+            if (value)
+                w->PropGrid->LocateObject(value);
+            w->UpdateActions();
+            QAction* a = w->*command;
+            ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+            bool shown = false;
+            WhenModalOf<TfrmPropValueEditor>(
+                [&](TfrmPropValueEditor* d) {
+                    if (!value)
+                        d->SetPropDef(density);
+                    if (d->cbContinue->isVisible() && d->cbContinue->isChecked())
+                        d->cbContinue->click();
+                    testsupport::TypeNumberAndOK(d, number);
+                },
+                &shown);
+            a->trigger();
+            EXPECT_TRUE(shown);
+            if (w->ActionEditMode->isChecked())
+                w->ActionEditMode->trigger();
+        }));
+    };
+    const auto pairs = [&] { return extentOf<TCouple>(*space->GetSystem()); };
+    const size_t before = pairs().size();
+    RefusedThenSaved({
+        {"a value of a new pair", QStringLiteral("«Плотность»"),
+         [&] { valueDialog(&TTwoTreeToolWindow::ActionAddProp, QStringLiteral("5")); },
+         [&] { EXPECT_EQ(pairs().size(), before); },
+         [&] {
+             ASSERT_EQ(pairs().size(), before + 1);
+             ASSERT_EQ(pairs().back()->GetPropValue().Count(), 1);
+             value = pairs().back()->GetPropValue()[0];
+         }},
+        {"a value of the pair changed", QStringLiteral("«Плотность»"),
+         [&] { valueDialog(&TTwoTreeToolWindow::ActionEditProp, QStringLiteral("6")); },
+         [&] { EXPECT_EQ(value->GetFormat(), QStringLiteral("5")); },
+         [&] { EXPECT_EQ(value->GetFormat(), QStringLiteral("6")); }},
+    });
+}
+
+// The related objects pane: "Удалить связь с элементом 1С" on a material's binding (a binding of its
+// own, made and saved first), "Да".
+TEST_F(RefusedWindowCommandTest, TheRelatedObjectsPanesBindingDeleted) {
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    auto* library = static_cast<TLibrary1C*>(space->GetSystem()->create(QStringLiteral("Library1C")));
+    library->SetChecked(true);
+    library->SetEnabled(true);
+    TBinding1C* binding = library->GetBinding1C().AddNew();
+    binding->SetCode(QStringLiteral("00123"));
+    binding->SetName(QStringLiteral("Болт М10"));
+    binding->SetPropHavingObject(steel);
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    const auto remove = [&] {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steel));
+        mainwindow::TqorZonesManager* zones = form->ZonesManager();
+        auto* pane = dynamic_cast<TfrmPartners*>(zones->PartnersForm);
+        ASSERT_NE(pane, nullptr);
+        // The pane's tab shown and the pane made the active zone, as a click into it does.
+        auto* tabs = form->findChild<QTabWidget*>("pcProperties");
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(pane))
+                tabs->setCurrentIndex(i);
+        zones->SetActiveZone(zones->PartnersZone);
+        osys::displayAll();
+        pane->LocateObject(binding);
+        ASSERT_EQ(pane->FocusedPartner(), binding);
+        pane->UpdateActions();
+        ASSERT_TRUE(pane->ActionDelete1C->isEnabled());
+        dialogs.Answer(mrYes);
+        pane->ActionDelete1C->trigger();
+    };
+    RefusedThenSaved({
+        {"a binding deleted", QStringLiteral("«Болт М10»"), remove,
+         [&] { EXPECT_FALSE(binding->isDeleted()); },
+         [&] { EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM BINDING1C")), QStringLiteral("0")); }},
+    });
 }
 
 } // namespace
