@@ -36,11 +36,13 @@ const char* const kEndWithoutSaving =
     "Изменения не сохранены: нет соединения с базой данных.\nЗакрыть программу? Несохранённые изменения "
     "будут потеряны.\n\nЕсли ответить «Нет», программа останется открытой и сохранит изменения, как только "
     "база данных снова будет доступна.";
-const char* const kEndWithoutSavingRefused = "%1\n\nЗакрыть программу? Несохранённые изменения будут потеряны.";
+const char* const kEndWithoutSavingRefused =
+    "%1\n\nЗакрыть программу? Несохранённые изменения будут потеряны.";
 const char* const kReloadWithoutSavingRefused =
     "%1\n\nОбновить каталог? Несохранённые изменения будут потеряны.\n\nЕсли ответить «Нет», изменения "
     "останутся в программе, а каталог не будет прочитан заново.";
-const char* const kNotReloadedUnsaved = "%1\n\nКаталог не обновлён: несохранённые изменения остались в программе.";
+const char* const kNotReloadedUnsaved =
+    "%1\n\nКаталог не обновлён: несохранённые изменения остались в программе.";
 const char* const kConnectionBack = "Соединение с базой данных восстановлено.";
 const char* const kConnectionBackSaved = "Соединение с базой данных восстановлено. Изменения сохранены.";
 const char* const kConnectionBackNotSaved =

@@ -146,10 +146,12 @@ TEST_F(RefreshUnsavedWorkTest, NobodyToAskRefusesTheReReadAndTheEndAsksInTheProg
     form->close();
     const auto asked = Questions();
     ASSERT_EQ(asked.size(), 1u) << dialogs.MessageTexts().join('|').toStdString();
-    EXPECT_TRUE(asked.front().Text.startsWith(QStringLiteral("Изменения не сохранены: база данных отказалась")))
+    EXPECT_TRUE(
+        asked.front().Text.startsWith(QStringLiteral("Изменения не сохранены: база данных отказалась")))
         << asked.front().Text.toStdString();
     EXPECT_TRUE(asked.front().Text.contains(QStringLiteral("Закрыть программу?")));
-    EXPECT_FALSE(asked.front().Text.contains(QStringLiteral("disk is full"))) << asked.front().Text.toStdString();
+    EXPECT_FALSE(asked.front().Text.contains(QStringLiteral("disk is full")))
+        << asked.front().Text.toStdString();
     EXPECT_EQ(asked.front().Default, mbNo);
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(group->isDirty());
@@ -163,7 +165,8 @@ TEST_F(RefreshUnsavedWorkTest, WritesRefusedAtTheRefreshKeepTheEditMode) {
     const QStringList tables = [this] {
         QStringList names;
         QSqlQuery q(space->Connection());
-        q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
+        q.exec(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
         while (q.next())
             names << q.value(0).toString();
         return names;
