@@ -20,28 +20,29 @@ QString Words(const char* text) {
 
 } // namespace
 
+QString RefusalReason(const std::exception& e) {
+    const auto* refused = dynamic_cast<const SaveError*>(&e);
+    if (!refused)
+        return QString::fromUtf8(e.what());
+    switch (refused->reason()) {
+    case SaveError::Reason::Database:
+    case SaveError::Reason::External:
+        return Words(osys::persist::refusedSaveMessage());
+    case SaveError::Reason::InvalidValue:
+        return Words("Изменения не сохранены: значение длиннее, чем может хранить база данных.");
+    case SaveError::Reason::Conflict:
+        return Words("Изменения не сохранены: другой пользователь удалил изменяемые объекты.");
+    default:
+        // Read only, damaged, lost, partly upgraded: these messages are the program's own already.
+        return refused->message();
+    }
+}
+
 QString FailureText(const std::exception& e, const QString& what) {
     const auto* refused = dynamic_cast<const SaveError*>(&e);
     if (!refused)
         return QString::fromUtf8(e.what());
-    QString reason;
-    switch (refused->reason()) {
-    case SaveError::Reason::Database:
-    case SaveError::Reason::External:
-        reason = Words(osys::persist::refusedSaveMessage());
-        break;
-    case SaveError::Reason::InvalidValue:
-        reason = Words("Изменения не сохранены: значение длиннее, чем может хранить база данных.");
-        break;
-    case SaveError::Reason::Conflict:
-        reason = Words("Изменения не сохранены: другой пользователь удалил изменяемые объекты.");
-        break;
-    default:
-        // Read only, damaged, lost, partly upgraded: these messages are the program's own already.
-        reason = refused->message();
-        break;
-    }
-    QString text = reason;
+    QString text = RefusalReason(e);
     if (!what.isEmpty())
         text += QLatin1Char('\n') + Words("Не сохранено: %1.").arg(what);
     // A lost connection keeps the edit for the write after the reconnection; any other refusal took it

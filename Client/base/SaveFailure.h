@@ -10,6 +10,10 @@
 // when there is nothing to name). A failure that is not a refused save keeps its own message.
 QString FailureText(const std::exception& e, const QString& what = {});
 
+// Why the save failed, in the same words, without what follows it in FailureText: for a caller that
+// still holds the work and asks the user what to do with it.
+QString RefusalReason(const std::exception& e);
+
 // Shows the failure once (ShowError with FailureText). A save that failed because the connection is
 // lost goes to the application's handler instead, which reconnects and says so.
 void ShowCommandFailure(const std::exception& e, const QString& what = {});

@@ -408,7 +408,7 @@ void TfrmClient::RunDataDoctor() {
             services.FreeSearch();
         QString why;
         if (TFormManager* manager = GetClientData() ? GetClientData()->FormManager() : nullptr;
-            manager && !manager->Notify(0, &why))
+            manager && !manager->Notify(0, &why) && !why.isEmpty())
             ShowError(why);
     }
 }
@@ -417,9 +417,11 @@ void TfrmClient::RefreshSystem() {
     TFormManager* manager = GetClientData() ? GetClientData()->FormManager() : nullptr;
     // Asked before the search or a window lets go of anything: while the database is away the
     // windows keep what they show, and the user learns why nothing was read.
+    // No reason: the user chose to keep unsaved work the catalogue refused, and was asked already.
     QString why;
     if (manager && !manager->CanReload(&why)) {
-        ShowError(why);
+        if (!why.isEmpty())
+            ShowError(why);
         return;
     }
     TObjectSpace* space = Space();
@@ -427,7 +429,7 @@ void TfrmClient::RefreshSystem() {
         space->ActionAbilityOnly()->setEnabled(false);
     if (ClientServices().FreeSearch)
         ClientServices().FreeSearch();
-    if (manager && !manager->Notify(0, &why))
+    if (manager && !manager->Notify(0, &why) && !why.isEmpty())
         ShowError(why);
     BindAbilityTriggered();
     if (TObjectSpace* reopened = Space())

@@ -48,6 +48,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -488,15 +489,23 @@ void TObjectSpace::CheckFileIntegrity() {
 void TObjectSpace::CheckWriteAccess() {
     QSqlDatabase db = Connection();
     bool ok = false;
+    QString refusal;
     if (db.transaction()) {
         QSqlQuery q(db);
         ok = q.exec(QStringLiteral("INSERT INTO BOLD_TYPE(BOLD_TYPE) VALUES(-1)")) &&
              q.exec(QStringLiteral("DELETE FROM BOLD_TYPE WHERE BOLD_TYPE=-1"));
+        refusal = q.lastError().text();
         // The probe leaves nothing behind.
         db.rollback();
     }
     CheckFileIntegrity();
-    readOnly_ = !ok || damaged_;
+    // The probe of a re-read stands for the start's question (may this program write the catalogue at
+    // all?), already answered yes: a refusal of the moment (a full disk, writes refused for a while)
+    // does not switch the user to reading only unasked; the saves it turns down are told as they come.
+    if (!ok && keepWritable_ && tracer_)
+        tracer_->Trace(QStringLiteral("TObjectSpace: the write probe of the re-read was refused: %1")
+                           .arg(platform::maskSecrets(refusal)));
+    readOnly_ = (!ok && !keepWritable_) || damaged_;
     if (readOnly_) {
         // Edits of a session that cannot write must not fill the queues of the save pass.
         SetQorHookEnabled<TqorPrepareUpdateHook>(PrepareUpdateHooks(), false);
@@ -1004,6 +1013,8 @@ bool TObjectSpace::Reconnect() {
         throw std::runtime_error(NotReloadedText().toStdString());
     if (config_)
         settings_->SaveUserSettings(config_);
+    keepWritable_ = IsOpen() && !readOnly_;
+    auto reset = qScopeGuard([this] { keepWritable_ = false; });
     Close();
     return ConnectDatabase();
 }

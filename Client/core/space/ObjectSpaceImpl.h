@@ -140,6 +140,8 @@ public:
     // A message asked the program to end.
     bool TerminateRequested() const { return terminate_; }
     bool ReadOnly() const { return readOnly_; }
+    // The unsaved work is to be dropped (DiscardSystem): the close does not save it.
+    bool Discarded() const { return aborted_; }
     // The file failed its integrity check at the start (the session is read-only too).
     bool Damaged() const { return damaged_; }
 
@@ -337,6 +339,8 @@ private:
     bool readOnly_ = false;
     bool damaged_ = false;
     bool aborted_ = false;
+    // Set while a session that could write is read anew: it keeps that mode.
+    bool keepWritable_ = false;
     QTimer* lostTimer_ = nullptr;
     bool idleHeldForLoss_ = false;
     bool patcherSystem_ = false;

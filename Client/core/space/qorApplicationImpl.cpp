@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/multiuser/ExchangeObjects.h"
 #include "Client/core/multiuser/SocketClient.h"
@@ -35,7 +36,12 @@ const char* const kEndWithoutSaving =
     "будут потеряны.\n\nЕсли ответить «Нет», программа останется открытой и сохранит изменения, как только "
     "база данных снова будет доступна.";
 const char* const kEndWithoutSavingRefused =
-    "Изменения не сохранены:\n%1\n\nЗакрыть программу? Несохранённые изменения будут потеряны.";
+    "%1\n\nЗакрыть программу? Несохранённые изменения будут потеряны.";
+const char* const kReloadWithoutSavingRefused =
+    "%1\n\nОбновить каталог? Несохранённые изменения будут потеряны.\n\nЕсли ответить «Нет», изменения "
+    "останутся в программе, а каталог не будет прочитан заново.";
+const char* const kNotReloadedUnsaved =
+    "%1\n\nКаталог не обновлён: несохранённые изменения остались в программе.";
 const char* const kConnectionBack = "Соединение с базой данных восстановлено.";
 const char* const kConnectionBackSaved = "Соединение с базой данных восстановлено. Изменения сохранены.";
 const char* const kConnectionBackNotSaved =
@@ -196,24 +202,60 @@ void TqorApplication::HandleException(QObject* sender, const std::exception& e) 
     TerminateWithMessage(QString::fromUtf8(e.what()), false);
 }
 
-bool TqorApplication::MayEndWithUnsavedWork() {
+bool TqorApplication::SaveUnsavedWork(QString* refused) {
+    refused->clear();
     TObjectSpace* space = objectSpace_.get();
     osys::ObjectSpace* system = space && space->IsOpen() ? space->GetSystem() : nullptr;
-    if (!system || space->ReadOnly() || system->dirtyObjects().empty() || !space->UndoManager())
+    // Work the user chose to drop is not asked about again.
+    if (!system || space->ReadOnly() || space->Discarded() || system->dirtyObjects().empty() ||
+        !space->UndoManager())
         return true;
     // Written now where the database answers: what follows has nothing left to lose.
-    QString refused;
-    if (space->EnsureConnection()) {
-        try {
-            space->UndoManager()->SaveChanges(usNoWaitForm);
-            return true;
-        } catch (const std::exception& e) {
-            refused = platform::maskSecrets(QString::fromUtf8(e.what()));
-            // The database went away under the save: the same case as when it was away already.
-            if (!space->EnsureConnection())
-                refused.clear();
-        }
+    if (!space->EnsureConnection())
+        return false;
+    try {
+        space->UndoManager()->SaveChanges(usNoWaitForm);
+        return true;
+    } catch (const std::exception& e) {
+        if (ICustomTracerPtr tracer = Tracer())
+            tracer->Trace(QStringLiteral("Unsaved work not saved: %1")
+                              .arg(platform::maskSecrets(QString::fromUtf8(e.what()))));
+        // The database went away under the save: the same case as when it was away already.
+        if (space->EnsureConnection())
+            *refused = RefusalReason(e);
+        return false;
     }
+}
+
+bool TqorApplication::MayReloadWithUnsavedWork(QString* why) {
+    why->clear();
+    QString refused;
+    if (SaveUnsavedWork(&refused))
+        return true;
+    if (refused.isEmpty()) {
+        *why = TObjectSpace::NotReloadedText();
+        return false;
+    }
+    const QString question = LocalizeString(QString::fromUtf8(kReloadWithoutSavingRefused)).arg(refused);
+    if (ICustomTracerPtr tracer = Tracer())
+        tracer->Trace(question);
+    // Nobody to ask (a request of an automation client, an unattended run): the work stays, and the
+    // catalogue is not read.
+    if (!CanShowMessages()) {
+        *why = LocalizeString(QString::fromUtf8(kNotReloadedUnsaved)).arg(refused);
+        return false;
+    }
+    if (!ConfirmLossDlg(question))
+        return false;
+    // The close of the session before the re-read must not try the refused save again.
+    objectSpace_->DiscardSystem();
+    return true;
+}
+
+bool TqorApplication::MayEndWithUnsavedWork() {
+    QString refused;
+    if (SaveUnsavedWork(&refused))
+        return true;
     const QString question = refused.isEmpty()
                                  ? LocalizeString(QString::fromUtf8(kEndWithoutSaving))
                                  : LocalizeString(QString::fromUtf8(kEndWithoutSavingRefused)).arg(refused);
@@ -314,12 +356,16 @@ void TqorFormManager::Activate() {
 
 bool TqorFormManager::CanReload(QString* why) {
     TObjectSpace* space = Space();
+    if (!space || !space->IsOpen())
+        return true;
     // Asked again here: the server may have gone since the last request, and may be back since the
     // loss was noticed.
-    if (!space || !space->IsOpen() || space->EnsureConnection())
+    QString reason = TObjectSpace::NotReloadedText();
+    auto* app = dynamic_cast<TqorApplication*>(Application());
+    if (space->EnsureConnection() && (!app || app->MayReloadWithUnsavedWork(&reason)))
         return true;
     if (why)
-        *why = TObjectSpace::NotReloadedText();
+        *why = reason;
     return false;
 }
 

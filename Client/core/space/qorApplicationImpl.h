@@ -29,6 +29,10 @@ public:
     void DoIdle() override;
     bool CanShowMessages() const override;
     bool MayEndWithUnsavedWork() override;
+    // Before the catalogue is read anew: the unsaved work is saved, or, where the save is refused, dropped
+    // only when the user says so (No, the default, keeps it). False: no re-read, with why (empty when
+    // the user chose to keep the work).
+    bool MayReloadWithUnsavedWork(QString* why);
     QString GetMutexName() const override { return QStringLiteral("VodudorudMutexName"); }
     QString GetProductName() const override;
     void InitTitle() override;
@@ -63,6 +67,9 @@ protected:
     std::unique_ptr<TFormManager> MakeFormManager() override;
 
 private:
+    // The session's unsaved work written now. False where it could not be, with the reason in the
+    // program's words (empty: the database is away).
+    bool SaveUnsavedWork(QString* refused);
     void DoTerminate();
     void MakeCodificationDM();
     // The database is away under the open session: reopened, or watched until it is back; the session
