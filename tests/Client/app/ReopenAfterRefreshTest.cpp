@@ -568,10 +568,10 @@ TEST_F(ReopenAfterRefreshTest, ThePropertyManagersVisitOverARefreshIsSavedOrUndo
     }
 }
 
-// The open property manager in edit mode while "Обновить" finds the catalogue refusing every write (the
-// catalogue window reads it anew as read-only): the manager draws the catalogue read anew and offers
-// no edits on it.
-TEST_F(ReopenAfterRefreshTest, ThePropertyManagerOffersNoEditsOnACatalogueReadAnewReadOnly) {
+// The open property manager in edit mode while "Обновить" finds the catalogue refusing the write it
+// probes with (a refusal of the moment): the session that could write keeps its mode, and the manager
+// draws the catalogue read anew with its edit commands and a block for the rest of the visit.
+TEST_F(ReopenAfterRefreshTest, ThePropertyManagerKeepsItsEditsOverARefreshWithWritesRefused) {
     QPointer<TfrmPropDefManager> manager = OpenPropertyManager();
     ASSERT_NE(manager, nullptr);
     ASSERT_TRUE(manager->Settings().EditMode);
@@ -586,17 +586,16 @@ TEST_F(ReopenAfterRefreshTest, ThePropertyManagerOffersNoEditsOnACatalogueReadAn
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     Refresh();
-    ASSERT_TRUE(space->ReadOnly());
+    ASSERT_FALSE(space->ReadOnly());
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(manager->isVisible());
     EXPECT_EQ(DrawnRows(manager), drawn);
     ClickFirstRow(manager);
     manager->UpdateActions();
-    EXPECT_FALSE(manager->Settings().EditMode);
-    for (QAction* edit : {manager->ActionNewPropDefGroup, manager->ActionNewPropDef, manager->ActionUpdate,
-                          manager->ActionDelete, manager->ActionCut, manager->ActionPaste})
-        EXPECT_FALSE(edit->isVisible() && edit->isEnabled()) << edit->objectName().toStdString();
-    EXPECT_EQ(space->UndoManager()->Level(), 0) << "no block opened for edits it cannot save";
+    EXPECT_TRUE(manager->Settings().EditMode);
+    for (QAction* edit : {manager->ActionNewPropDefGroup, manager->ActionNewPropDef, manager->ActionUpdate})
+        EXPECT_TRUE(edit->isVisible() && edit->isEnabled()) << edit->objectName().toStdString();
+    EXPECT_EQ(space->UndoManager()->Level(), 1) << "the rest of the visit has its block";
     dialogs.Clear();
 }
 
