@@ -1147,7 +1147,7 @@ void TfrmSortamentEx::ActionDeleteExecute() {
             undo->CancelChanges();
         if (module)
             module->Rollback();
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e, Text("удаление экземпляров сортамента"));
         Refresh(position);
         return;
     }

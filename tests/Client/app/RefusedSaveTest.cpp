@@ -1875,6 +1875,35 @@ TEST_F(RefusedWindowCommandTest, PastingAnInstanceOntoATypoSizeRow) {
     });
 }
 
+// The instances pane beside the typo-size rows: an instance deleted ("Удалить", "Да"), its block ended
+// with the deletion.
+TEST_F(RefusedWindowCommandTest, DeletingInTheInstancesPane) {
+    TSortamentEx* doomed = nullptr;
+    osys::Object* freeRow = nullptr;
+    ASSERT_NO_FATAL_FAILURE(InstanceBesideAFreeRow(doomed, freeRow));
+    const qint64 doomedId = doomed->id();
+    const auto remove = [&] {
+        TfrmSortamentEx* pane = nullptr;
+        ASSERT_NO_FATAL_FAILURE(InstancePaneAt(doomed, doomed->GetTypoSizeValue(), pane));
+        pane->LocateSortamentEx(doomed);
+        ASSERT_EQ(pane->GetFocusedSortamentEx(), doomed);
+        pane->UpdateActions();
+        ASSERT_TRUE(pane->ActionDelete->isEnabled());
+        dialogs.Answer(mrYes);
+        pane->ActionDelete->trigger();
+    };
+    RefusedThenSaved({
+        {"an instance deleted", QStringLiteral("удаление экземпляров сортамента"), remove,
+         [&] { EXPECT_FALSE(doomed->isDeleted()); },
+         [&] {
+             // Saved, the deleted instance is released: only the file is asked.
+             EXPECT_EQ(
+                 Stored(QStringLiteral("SELECT COUNT(*) FROM SORTAMENTEX WHERE BOLD_ID = %1").arg(doomedId)),
+                 QStringLiteral("0"));
+         }},
+    });
+}
+
 // "Экземпляры сортаментов...": an instance of a sortament chosen in the window's list deleted ("Удалить",
 // "Да"); the window's run keeps one block, ended as the window closes.
 TEST_F(RefusedWindowCommandTest, DeletingInTheAllInstancesWindow) {
