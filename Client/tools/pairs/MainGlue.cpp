@@ -97,6 +97,11 @@ QString GlueText(TGluing* gluing) {
     }
 }
 
+// The gluing as a refused save names it.
+QString GluingWhat(TGluing* gluing) {
+    return LocalizeString(QStringLiteral("клей «%1» для выбранных материалов")).arg(GlueText(gluing));
+}
+
 } // namespace
 
 // ---- Window ----------------------------------------------------------------------------------------
@@ -579,10 +584,16 @@ void TfrmMainGlue::CheckGluingDuplicate(TGluing* gluing) {
     if (existing->GetAbilityArea() == gluing->GetAbilityArea())
         ShowError(QStringLiteral("\"%1\" - ввод невозможен.\nИнформация о склеиваемости уже существует")
                       .arg(GlueText(existing)));
-    else if (ConfirmWarningDlg(
-                 QStringLiteral("Удалить информацию о склеиваемости\n\"%1\"?").arg(GlueText(existing))))
-        existing->SetAbilityArea(!existing->GetAbilityArea());
-    gluing->deleteObject();
+    const bool turn =
+        existing->GetAbilityArea() != gluing->GetAbilityArea() &&
+        ConfirmWarningDlg(
+            QStringLiteral("Удалить информацию о склеиваемости\n\"%1\"?").arg(GlueText(existing)));
+    // The dropped duplicate (and the other one's area turned) is one edit, saved now.
+    ChangeInUndoBlock(GetUndoManager(), GluingWhat(gluing), [&] {
+        if (turn)
+            existing->SetAbilityArea(!existing->GetAbilityArea());
+        gluing->deleteObject();
+    });
     RefreshGluings();
 }
 
@@ -592,7 +603,7 @@ void TfrmMainGlue::DeleteGluing() {
         return;
     if (!ConfirmDlg(QStringLiteral("Удалить информацию о склеиваемости\n\"%1\"?").arg(GlueText(gluing))))
         return;
-    gluing->deleteObject();
+    ChangeInUndoBlock(GetUndoManager(), GluingWhat(gluing), [gluing] { gluing->deleteObject(); });
     RefreshGluings();
 }
 
@@ -672,9 +683,11 @@ void TfrmMainGlue::DeleteProperties() {
     const std::vector<TPropValue*> values = SelectedValues();
     if (values.empty() || !ConfirmDlg(QStringLiteral("Удалить значение свойства?")))
         return;
-    for (TPropValue* value : values)
-        if (!value->isDeleted())
-            value->deleteObject();
+    ChangeInUndoBlock(GetUndoManager(), PropValuesText({values.begin(), values.end()}), [&] {
+        for (TPropValue* value : values)
+            if (!value->isDeleted())
+                value->deleteObject();
+    });
     RebindProperties();
     Clipboard->Refresh();
     PropGrid->setFocus();
