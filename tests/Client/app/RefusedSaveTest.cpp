@@ -33,6 +33,7 @@
 #include "Client/tools/categories/AdminCategoryAssign.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationSetup.h"
+#include "Client/tools/coatings/CoatingFilters.h"
 #include "Client/tools/composites/Composites.h"
 #include "Client/tools/pairs/CoupleFilters.h"
 #include "Client/tools/pairs/CoupleMain.h"
@@ -1761,9 +1762,15 @@ TEST_F(RefusedWindowCommandTest, ToolWritesAtTheActOutsideAnyWindowsBlock) {
     supplier->SetName(QStringLiteral("Завод"));
     supplier->SetPartOf(suppliers);
     supplier->GetProduct().Add(left);
+    auto* coatingFilter =
+        static_cast<TCoatingFilter*>(system.create(QString::fromUtf8(TCoatingFilter::ClassName)));
+    coatingFilter->SetPropDef(density);
     space->UndoManager()->SaveChanges(usNoWaitForm);
+    // The coatings tool makes its own property at its first opening.
+    ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [](QWidget*) {}));
     ASSERT_TRUE(system.dirtyObjects().empty());
     ASSERT_TRUE(gluingValue && pairValue);
+    const qint64 coatingFilterId = coatingFilter->id();
     const auto link = [&]() -> TSupplierProduct* {
         for (TSupplierProduct* l : supplier->GetProductSupplierProduct())
             return l;
@@ -1898,6 +1905,31 @@ TEST_F(RefusedWindowCommandTest, ToolWritesAtTheActOutsideAnyWindowsBlock) {
              nextWizardOpens();
          },
          [&] { EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM GLUING")), QStringLiteral("0")); }},
+        {"a pair's value copied and pasted onto a pair not made yet", QStringLiteral("«Плотность»"),
+         [&] {
+             inPairs([&](TfrmCoupleMain* w) {
+                 focus(w->PropGrid);
+                 w->PropGrid->LocateObject(pairValue);
+                 w->UpdateActions();
+                 ASSERT_TRUE(w->ActionCopyProps->isEnabled());
+                 w->ActionCopyProps->trigger();
+                 TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Right(), duralumin, false);
+                 QCoreApplication::processEvents();
+                 w->UpdateActions();
+                 ASSERT_TRUE(w->ActionPasteProps->isEnabled());
+                 w->ActionPasteProps->trigger();
+             });
+         },
+         [&] {
+             EXPECT_EQ(space->FindCouple(left, duralumin, false), nullptr);
+             nextWizardOpens();
+         },
+         [&] {
+             TCouple* made = space->FindCouple(left, duralumin, false);
+             ASSERT_NE(made, nullptr);
+             EXPECT_EQ(made->GetPropValue().Count(), 1);
+             EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM COUPLE")), QStringLiteral("2"));
+         }},
         {"a pair's value deleted", QStringLiteral("«Плотность»"),
          [&] {
              inPairs([&](TfrmCoupleMain* w) {
@@ -1915,7 +1947,7 @@ TEST_F(RefusedWindowCommandTest, ToolWritesAtTheActOutsideAnyWindowsBlock) {
              nextWizardOpens();
          },
          // The pair left without values goes with its value.
-         [&] { EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM COUPLE")), QStringLiteral("0")); }},
+         [&] { EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM COUPLE")), QStringLiteral("1")); }},
         {"a pair filter deleted", QStringLiteral("«%1»").arg(propGroup->GetName()),
          [&] {
              inPairs([&](TfrmCoupleMain* w) {
@@ -2017,6 +2049,41 @@ TEST_F(RefusedWindowCommandTest, ToolWritesAtTheActOutsideAnyWindowsBlock) {
              nextWizardOpens();
          },
          [&] { EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM SUPPLIERPRODUCT")), QStringLiteral("0")); }},
+        {"a property taken off the coatings tool", QStringLiteral("«Плотность»"),
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
+                 auto* editing = tool->findChild<QAction*>(QStringLiteral("ActionEditMode"));
+                 ASSERT_NE(editing, nullptr);
+                 if (!editing->isChecked())
+                     editing->trigger();
+                 auto* filters = tool->findChild<QAction*>(QStringLiteral("ActionFilters"));
+                 ASSERT_NE(filters, nullptr);
+                 ASSERT_TRUE(filters->isEnabled());
+                 bool shown = false;
+                 WhenModalOf<TfrmCoatingFilters>(
+                     [&](TfrmCoatingFilters* d) {
+                         d->Grid->LocateObject(coatingFilter);
+                         d->UpdateActions();
+                         ASSERT_TRUE(d->ActionDelete->isEnabled());
+                         dialogs.Answer(mrYes);
+                         d->ActionDelete->trigger();
+                         d->reject();
+                     },
+                     &shown);
+                 filters->trigger();
+                 EXPECT_TRUE(shown);
+                 editing->trigger();
+             }));
+         },
+         [&] {
+             EXPECT_FALSE(coatingFilter->isDeleted());
+             nextWizardOpens();
+         },
+         [&] {
+             EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM COATINGFILTER WHERE BOLD_ID = %1")
+                                  .arg(coatingFilterId)),
+                       QStringLiteral("0"));
+         }},
     });
 }
 
