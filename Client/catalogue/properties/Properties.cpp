@@ -972,10 +972,13 @@ void TfrmProperties::RunValueDialog(TPropValueDialogMode mode, TPropValue* value
     TPropValueEditorSettings settings;
     InitPropValueEditorSettings(settings);
     QPointer<TfrmProperties> self(this);
-    // What a refused save names: the value edited, or the one the dialog wrote.
-    QString what = PropValuesText({value});
-    auto written = [self, kind, &what](TPropValue* written) {
-        what = PropValuesText({written});
+    // What a refused save names: the value edited and every one the dialog wrote (it stays open for the
+    // next value when asked), all in the one block its close ends.
+    std::vector<osys::Object*> touched;
+    if (value)
+        touched.push_back(value);
+    auto written = [self, kind, &touched](TPropValue* written) {
+        touched.push_back(written);
         if (!self)
             return;
         self->RefreshGrid();
@@ -984,9 +987,9 @@ void TfrmProperties::RunValueDialog(TPropValueDialogMode mode, TPropValue* value
             self->OnValuesChanged(kind, {written});
     };
     (kind == pvcAdded ? settings.OnNewValue : settings.OnValueChanged) = written;
-    settings.OnClose = [self, &what] {
+    settings.OnClose = [self, &touched] {
         if (self)
-            self->EndChange(what);
+            self->EndChange(PropValuesText(touched));
     };
     if (TPropDef* def = value ? value->GetPropDef() : nullptr)
         if (TMeasurementEntity* entity = def->GetMeasurementEntity())
@@ -994,7 +997,7 @@ void TfrmProperties::RunValueDialog(TPropValueDialogMode mode, TPropValue* value
     mode.Window = tv;
     services.ShowPropValueEditor(space_, mode, value, settings, holder->GetReallyPropHavingObject());
     if (self) {
-        self->EndChange(what); // a dialog that never showed
+        self->EndChange(PropValuesText(touched)); // a dialog that never showed
         self->RefreshGrid();
     }
 }

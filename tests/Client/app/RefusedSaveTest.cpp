@@ -1492,6 +1492,7 @@ TEST_F(RefusedWindowCommandTest, DeletingInTheAllInstancesWindow) {
     auto* round = Named<TSortament>("Круг горячекатаный");
     ASSERT_NE(round, nullptr);
     TSortamentEx* doomed = nullptr;
+    qint64 doomedId = 0;
     const auto remove = [&] {
         bool shown = false;
         WhenModalOf<TfrmSortamentExAll>(
@@ -1501,8 +1502,10 @@ TEST_F(RefusedWindowCommandTest, DeletingInTheAllInstancesWindow) {
                 w->cbSortament->setCurrentIndex(at);
                 emit w->cbSortament->activated(at);
                 ASSERT_FALSE(w->Instances().isEmpty());
-                if (!doomed)
+                if (!doomed) {
                     doomed = w->Instances().front();
+                    doomedId = doomed->id();
+                }
                 const int row = int(w->Instances().indexOf(doomed));
                 ASSERT_GE(row, 0);
                 w->tv->FocusRecord(row);
@@ -1522,7 +1525,12 @@ TEST_F(RefusedWindowCommandTest, DeletingInTheAllInstancesWindow) {
              ASSERT_NE(doomed, nullptr);
              EXPECT_FALSE(doomed->isDeleted());
          },
-         [&] { EXPECT_TRUE(doomed->isDeleted()); }},
+         [&] {
+             // Saved, the deleted instance is released: only the file is asked.
+             EXPECT_EQ(
+                 Stored(QStringLiteral("SELECT COUNT(*) FROM SORTAMENTEX WHERE BOLD_ID = %1").arg(doomedId)),
+                 QStringLiteral("0"));
+         }},
     });
 }
 
