@@ -618,16 +618,39 @@ void TfrmMainGlue::ShowMembers() {
     }
     bool located = false;
     QPointer<TfrmMainGlue> self(this);
-    const bool ok =
-        ShowGluingMembers(gluing, EditMode() && !inherited, true, this, LocateCallback(), &located);
+    const bool editable = EditMode() && !inherited;
+    // The area the dialog turns (and a duplicate that turning makes) is one edit: saved at "O&K", taken
+    // back otherwise; a refused save takes it back and is told.
+    TUndoManager* undo = editable ? GetUndoManager() : nullptr;
+    const QString what = GluingWhat(gluing);
+    bool ok = false;
+    try {
+        if (undo)
+            undo->BeginChanges();
+        try {
+            ok = ShowGluingMembers(gluing, editable, true, this, LocateCallback(), &located);
+            if (ok && self && !located)
+                CheckGluingDuplicate(gluing);
+        } catch (...) {
+            if (undo)
+                undo->CancelChanges();
+            throw;
+        }
+        if (undo) {
+            if (ok && !located)
+                undo->CommitChanges();
+            else
+                undo->CancelChanges();
+        }
+    } catch (const std::exception& e) {
+        ShowCommandFailure(e, what);
+    }
     if (!self)
         return;
     if (located) {
         reject();
         return;
     }
-    if (ok)
-        CheckGluingDuplicate(gluing);
     RefreshGluings();
 }
 

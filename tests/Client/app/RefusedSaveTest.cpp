@@ -1779,6 +1779,7 @@ TEST_F(RefusedWindowCommandTest, ToolWritesAtTheActOutsideAnyWindowsBlock) {
     ASSERT_TRUE(system.dirtyObjects().empty());
     ASSERT_TRUE(gluingValue && pairValue);
     const qint64 coatingFilterId = coatingFilter->id();
+    const bool area = gluing->GetAbilityArea();
     const auto link = [&]() -> TSupplierProduct* {
         for (TSupplierProduct* l : supplier->GetProductSupplierProduct())
             return l;
@@ -1897,6 +1898,34 @@ TEST_F(RefusedWindowCommandTest, ToolWritesAtTheActOutsideAnyWindowsBlock) {
              nextWizardOpens();
          },
          [&] { EXPECT_EQ(gluing->GetPropValue().Count(), 0); }},
+        {"a gluing's area turned in its dialog", QStringLiteral("«бронза БрАЖ9-4»"),
+         [&] {
+             inGluing([&](TfrmMainGlue* w) {
+                 focus(w->GluingGrid);
+                 w->GluingGrid->LocateObject(gluing);
+                 w->UpdateActions();
+                 ASSERT_TRUE(w->ActionMembers->isEnabled());
+                 bool shown = false;
+                 WhenModalOf<TfrmGlueMembers>(
+                     [&](TfrmGlueMembers* d) {
+                         (area ? d->rbDenied : d->rbApplied)->click();
+                         d->btnOK->click();
+                     },
+                     &shown);
+                 w->ActionMembers->trigger();
+                 EXPECT_TRUE(shown);
+             });
+         },
+         [&] {
+             EXPECT_EQ(gluing->GetAbilityArea(), area);
+             nextWizardOpens();
+         },
+         [&] {
+             EXPECT_EQ(gluing->GetAbilityArea(), !area);
+             // Put back for the rows below, which find the gluing where the tool lists it.
+             gluing->SetAbilityArea(area);
+             space->UndoManager()->SaveChanges(usNoWaitForm);
+         }},
         {"a gluing deleted", QStringLiteral("«бронза БрАЖ9-4»"),
          [&] {
              inGluing([&](TfrmMainGlue* w) {
