@@ -37,7 +37,8 @@ QString FitToWidth(const QString& text, const QFontMetrics& metrics, int width) 
             if (metrics.horizontalAdvance(word) > width) {
                 // Shortened to the rest of the line where that leaves it readable, so that a name
                 // stays beside the words that introduce it.
-                const int rest = current.isEmpty() ? width : width - metrics.horizontalAdvance(current + QLatin1Char(' '));
+                const int rest =
+                    current.isEmpty() ? width : width - metrics.horizontalAdvance(current + QLatin1Char(' '));
                 word = metrics.elidedText(word, Qt::ElideMiddle, rest >= width / 2 ? rest : width);
             }
             const QString joined = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
@@ -192,8 +193,9 @@ void TfrmCustomDialog::Build() {
     const int imageRight = image_->x() + image_->width();
     // The widest text the screen holds beside the picture, with the box's margins and frame.
     const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    const int textWidth = screen ? screen->availableGeometry().width() - imageRight - 8 - 4 - 16 - kFrameAllowance
-                                 : QWIDGETSIZE_MAX;
+    const int textWidth =
+        screen ? screen->availableGeometry().width() - imageRight - 8 - 4 - 16 - kFrameAllowance
+               : QWIDGETSIZE_MAX;
     label_->setText("\n" + FitToWidth(rec_.Text, label_->fontMetrics(), std::max(textWidth, 100)) + "\n");
     label_->adjustSize();
     label_->setGeometry(imageRight + 8, kLabelTop, label_->width() + 4, label_->height() + 4);

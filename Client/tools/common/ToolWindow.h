@@ -7,8 +7,8 @@
 #include <QKeySequence>
 #include <QString>
 #include <functional>
-#include <vector>
 #include <initializer_list>
+#include <vector>
 
 class QAction;
 class QDialog;

@@ -662,17 +662,18 @@ void TfrmComposites::NewComponent() {
     InitVodudoruDelectParams(record, [this, target](TVodudoruDelectParams& r) {
         int refused = 0;
         // The components chosen at once are one edit, saved as the picker hands them over.
-        ChangeInUndoBlock(GetUndoManager(), ObjectsText(r.Result ? *r.Result : std::vector<osys::Object*>{}), [&] {
-            for (osys::Object* o : r.Result ? *r.Result : std::vector<osys::Object*>{}) {
-                auto* m = dynamic_cast<TMaterial*>(o);
-                if (!m)
-                    continue;
-                if (ObjectSpace->CanEditObject(m, true))
-                    CheckCompositionCycle(target, m, true);
-                else
-                    ++refused;
-            }
-        });
+        ChangeInUndoBlock(GetUndoManager(), ObjectsText(r.Result ? *r.Result : std::vector<osys::Object*>{}),
+                          [&] {
+                              for (osys::Object* o : r.Result ? *r.Result : std::vector<osys::Object*>{}) {
+                                  auto* m = dynamic_cast<TMaterial*>(o);
+                                  if (!m)
+                                      continue;
+                                  if (ObjectSpace->CanEditObject(m, true))
+                                      CheckCompositionCycle(target, m, true);
+                                  else
+                                      ++refused;
+                              }
+                          });
         if (refused > 0)
             ObjectSpace->Notify(2);
         RefreshPages();

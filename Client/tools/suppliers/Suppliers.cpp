@@ -789,20 +789,23 @@ void TfrmSuppliers::AddMaterials() {
     osys::Object* last = nullptr;
     TVodudoruDelectParams record;
     InitVodudoruDelectParams(record, [this, supplier, &last](TVodudoruDelectParams& r) {
-        // The materials chosen at once are one edit, saved as the picker hands them over.
-        ChangeInUndoBlock(GetUndoManager(), ObjectsText(r.Result ? *r.Result : std::vector<osys::Object*>{}),
-                          [&] {
-                              for (osys::Object* o : r.Result ? *r.Result : std::vector<osys::Object*>{}) {
-                                  // Objects the user's categories do not permit are passed over without a
-                                  // word.
-                                  auto* material = dynamic_cast<TMaterial*>(o);
-                                  if (!material || !Permitted(material))
-                                      continue;
-                                  if (!supplier->GetProduct().Includes(material))
-                                      supplier->GetProduct().Add(material);
-                                  last = material;
-                              }
-                          });
+        // The materials chosen at once are one edit, saved as the picker hands them over; refused, none
+        // of them is linked.
+        osys::Object* shown = last;
+        if (!ChangeInUndoBlock(
+                GetUndoManager(), ObjectsText(r.Result ? *r.Result : std::vector<osys::Object*>{}), [&] {
+                    for (osys::Object* o : r.Result ? *r.Result : std::vector<osys::Object*>{}) {
+                        // Objects the user's categories do not permit are passed over without a
+                        // word.
+                        auto* material = dynamic_cast<TMaterial*>(o);
+                        if (!material || !Permitted(material))
+                            continue;
+                        if (!supplier->GetProduct().Includes(material))
+                            supplier->GetProduct().Add(material);
+                        last = material;
+                    }
+                }))
+            last = shown;
     });
     record.HelpContext = kPickerHelpContext;
     record.StartObject = ProductObject();

@@ -31,9 +31,9 @@
 #include "Client/reference/wizard/qorWizard.h"
 #include "Client/tools/categories/AdminCategoryAll.h"
 #include "Client/tools/categories/AdminCategoryAssign.h"
+#include "Client/tools/coatings/CoatingFilters.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationSetup.h"
-#include "Client/tools/coatings/CoatingFilters.h"
 #include "Client/tools/composites/Composites.h"
 #include "Client/tools/pairs/CoupleFilters.h"
 #include "Client/tools/pairs/CoupleMain.h"
@@ -1795,7 +1795,8 @@ TEST_F(RefusedWindowCommandTest, ToolWritesAtTheActOutsideAnyWindowsBlock) {
         bool shown = false;
         testsupport::WhenWizardOf<TfrmMaterialWizard>([](TfrmMaterialWizard*, TkxWizardForm*) {}, &shown);
         RunEnabled("ActionUpdate");
-        EXPECT_TRUE(shown) << "the next window did not open: " << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(shown) << "the next window did not open: "
+                           << dialogs.MessageTexts().join('|').toStdString();
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
         EXPECT_EQ(faults::refused(), 0);
         faults::clear();
@@ -2006,7 +2007,9 @@ TEST_F(RefusedWindowCommandTest, ToolWritesAtTheActOutsideAnyWindowsBlock) {
              EXPECT_FALSE(filter->isDeleted());
              nextWizardOpens();
          },
-         [&] { EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM COUPLEFILTER")), QStringLiteral("0")); }},
+         [&] {
+             EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM COUPLEFILTER")), QStringLiteral("0"));
+         }},
         {"a component added", QStringLiteral("«Ст3»"),
          [&] {
              inComposites([&](TfrmComposites* w) {
@@ -2085,7 +2088,9 @@ TEST_F(RefusedWindowCommandTest, ToolWritesAtTheActOutsideAnyWindowsBlock) {
              EXPECT_NE(link(), nullptr);
              nextWizardOpens();
          },
-         [&] { EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM SUPPLIERPRODUCT")), QStringLiteral("0")); }},
+         [&] {
+             EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM SUPPLIERPRODUCT")), QStringLiteral("0"));
+         }},
         {"a property taken off the coatings tool", QStringLiteral("«Плотность»"),
          [&] {
              ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
@@ -2138,16 +2143,21 @@ TEST_F(RefusedWindowCommandTest, EarlierChangesRefusedAtTheNextWindowsStart) {
     ASSERT_NO_FATAL_FAILURE(ShowInTree(other));
     dialogs.Clear();
     faults::refuseTables({QStringLiteral("MATERIAL")});
-    bool shown = false;
-    testsupport::WhenWizardOf<TfrmMaterialWizard>([](TfrmMaterialWizard*, TkxWizardForm*) {}, &shown);
-    RunEnabled("ActionUpdate");
+    // The material wizard (F4), closed as it shows.
+    const auto wizardShown = [&] {
+        return testsupport::WhenModalWhile(
+            [](QDialog* d) { return testsupport::ShownWizardOf<TfrmMaterialWizard>(d) != nullptr; },
+            [](QDialog*) {}, [&] { RunEnabled("ActionUpdate"); });
+    };
+    bool shown = wizardShown();
     osys::displayAll();
     EXPECT_FALSE(shown) << "a window opened over changes the database did not take";
     EXPECT_GE(faults::refused(), 1);
     faults::clear();
     const QStringList told = Errors();
     ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("Ранее внесенные изменения еще не записаны"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("Ранее внесенные изменения еще не записаны")))
+        << told[0].toStdString();
     EXPECT_FALSE(told[0].contains(QStringLiteral("Ст3"))) << told[0].toStdString();
     EXPECT_FALSE(told[0].contains(QStringLiteral("отменены"))) << told[0].toStdString();
     EXPECT_EQ(FileDigest(), before);
@@ -2156,9 +2166,7 @@ TEST_F(RefusedWindowCommandTest, EarlierChangesRefusedAtTheNextWindowsStart) {
 
     // The database takes writes again: the next window opens, and the earlier change is written.
     dialogs.Clear();
-    shown = false;
-    testsupport::WhenWizardOf<TfrmMaterialWizard>([](TfrmMaterialWizard*, TkxWizardForm*) {}, &shown);
-    RunEnabled("ActionUpdate");
+    shown = wizardShown();
     osys::displayAll();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('|').toStdString();

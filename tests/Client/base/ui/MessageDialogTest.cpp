@@ -199,7 +199,8 @@ TEST(MessageBox, PictureByTypeAndTextShownAsWritten) {
 TEST(MessageBox, ALongNameKeepsTheBoxAndItsButtonsOnTheScreen) {
     const QString name = QString(120, QChar(u'Ж')) + QStringLiteral("-середина-") + QString(125, QChar(u'Щ'));
     ASSERT_EQ(name.size(), 255);
-    const osys::persist::SaveError refused(osys::persist::SaveError::Reason::Database, QStringLiteral("disk is full"));
+    const osys::persist::SaveError refused(osys::persist::SaveError::Reason::Database,
+                                           QStringLiteral("disk is full"));
     const QString text = FailureText(refused, QStringLiteral("«%1»").arg(name));
     TfrmCustomDialog dlg(Rec(mbOK, mtError, text));
     dlg.show();
@@ -211,7 +212,8 @@ TEST(MessageBox, ALongNameKeepsTheBoxAndItsButtonsOnTheScreen) {
         << screen.width() << "x" << screen.height();
     ASSERT_FALSE(dlg.Buttons().empty());
     for (QPushButton* b : dlg.Buttons())
-        EXPECT_TRUE(screen.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->text().toStdString();
+        EXPECT_TRUE(screen.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+            << b->text().toStdString();
     const QString shown = dlg.TextLabel()->text();
     EXPECT_TRUE(shown.contains(QStringLiteral("Не сохранено: «ЖЖЖ"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("ЩЩЩ».")));
