@@ -412,16 +412,12 @@ void TfrmContextProperties::MoveToContext() {
     const std::vector<TPropValue*> values = SelectedValues();
     const QString what =
         LocalizeString(QStringLiteral("контекст «%1» выбранных значений свойств")).arg(chosen->GetName());
-    ChangeAsOneStep(ObjectSpace, what, [&values, chosen] {
+    ChangeInUndoBlock(ObjectSpace ? ObjectSpace->UndoManager() : nullptr, what, [&values, chosen] {
         for (TPropValue* v : values)
             if (v->GetContext() != chosen)
                 v->SetContext(chosen);
     });
     Refill();
-}
-
-bool ChangeAsOneStep(TObjectSpace* space, const QString& what, const std::function<void()>& change) {
-    return ChangeInUndoBlock(space ? space->UndoManager() : nullptr, what, change);
 }
 
 int ShowContextObjects(TObjectSpace* space, bool editable, TContext* context) {

@@ -6,7 +6,6 @@
 #include "Client/base/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
-#include <functional>
 #include <vector>
 
 class QAction;
@@ -71,10 +70,6 @@ private:
     TContext* context_;
     bool editable_;
 };
-
-// Runs a change of the catalogue as one undo step of its own, written at once; a failure undoes it and
-// is shown, naming what was not saved (nothing raises into the window). True when the change was made.
-bool ChangeAsOneStep(TObjectSpace* space, const QString& what, const std::function<void()>& change);
 
 // Shows the window modally; answers its modal result.
 int ShowContextObjects(TObjectSpace* space, bool editable, TContext* context);

@@ -15,6 +15,7 @@
 #include "Client/ui/CutPaste.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/UndoBlock.h"
 #include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/handles/Handles.h"
@@ -384,8 +385,8 @@ void TfrmContextManager::Delete() {
         agreed = CanDeleteContext(context);
     }
     if (agreed)
-        ChangeAsOneStep(ObjectSpace, QStringLiteral("«%1»").arg(context->GetName()),
-                        [context] { context->deleteObject(); });
+        ChangeInUndoBlock(ObjectSpace->UndoManager(), QStringLiteral("«%1»").arg(context->GetName()),
+                          [context] { context->deleteObject(); });
     FocusChanged();
 }
 
