@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QtAlgorithms>
 
@@ -18,6 +19,40 @@ constexpr int kTemplateButtonWidth = 75;
 constexpr int kTemplateButtonHeight = 25;
 constexpr int kButtonPanelHeight = 42;
 constexpr int kLabelTop = 4;
+// What the window manager's frame may add on either side of the box.
+constexpr int kFrameAllowance = 32;
+
+// The text's lines as the box shows them within the width: a line too wide is wrapped at its spaces,
+// and a word wider than the width by itself (a long name without spaces) loses its middle, so that
+// the box and its buttons stay on the screen. Ctrl+C still copies the whole text.
+QString FitToWidth(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList shown;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (metrics.horizontalAdvance(line) <= width) {
+            shown << line;
+            continue;
+        }
+        QString current;
+        for (QString word : line.split(QLatin1Char(' '))) {
+            if (metrics.horizontalAdvance(word) > width) {
+                // Shortened to the rest of the line where that leaves it readable, so that a name
+                // stays beside the words that introduce it.
+                const int rest =
+                    current.isEmpty() ? width : width - metrics.horizontalAdvance(current + QLatin1Char(' '));
+                word = metrics.elidedText(word, Qt::ElideMiddle, rest >= width / 2 ? rest : width);
+            }
+            const QString joined = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+            if (!current.isEmpty() && metrics.horizontalAdvance(joined) > width) {
+                shown << current;
+                current = word;
+            } else {
+                current = joined;
+            }
+        }
+        shown << current;
+    }
+    return shown.join(QLatin1Char('\n'));
+}
 
 QPixmap SystemPicture(QStyle* style, quint8 type) {
     QStyle::StandardPixmap sp;
@@ -155,9 +190,14 @@ void TfrmCustomDialog::Build() {
     label_->setObjectName("cxLabel");
     label_->setTextFormat(Qt::PlainText); // texts carry names from data, never markup
     label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label_->setText("\n" + rec_.Text + "\n");
-    label_->adjustSize();
     const int imageRight = image_->x() + image_->width();
+    // The widest text the screen holds beside the picture, with the box's margins and frame.
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const int textWidth =
+        screen ? screen->availableGeometry().width() - imageRight - 8 - 4 - 16 - kFrameAllowance
+               : QWIDGETSIZE_MAX;
+    label_->setText("\n" + FitToWidth(rec_.Text, label_->fontMetrics(), std::max(textWidth, 100)) + "\n");
+    label_->adjustSize();
     label_->setGeometry(imageRight + 8, kLabelTop, label_->width() + 4, label_->height() + 4);
 
     int contentHeight = image_->height() + 16;
@@ -202,7 +242,8 @@ void TfrmCustomDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 QString TfrmCustomDialog::CopyText() const {
-    const QStringList textLines = TextLines(label_->text());
+    // The whole text, also where the box shows a long name shortened.
+    const QStringList textLines = TextLines("\n" + rec_.Text + "\n");
     QStringList captions;
     for (QPushButton* b : buttons_)
         captions << b->text();

@@ -3,6 +3,7 @@
 #include "Client/base/CustomApplication.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/UndoManager.h"
 #include "platform/objectsystem/persist/Errors.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
@@ -43,6 +44,12 @@ QString FailureText(const std::exception& e, const QString& what) {
     if (!refused)
         return QString::fromUtf8(e.what());
     QString text = RefusalReason(e);
+    if (dynamic_cast<const EEarlierChangesNotSaved*>(&e)) {
+        // Nothing of the act was made, and what waits for its write is kept, not taken back.
+        return text + QLatin1Char('\n') +
+               Words("Ранее внесенные изменения еще не записаны в базу данных: они сохранятся, когда база "
+                     "данных примет запись. До тех пор новые изменения начать нельзя.");
+    }
     if (!what.isEmpty())
         text += QLatin1Char('\n') + Words("Не сохранено: %1.").arg(what);
     // A lost connection keeps the edit for the write after the reconnection; any other refusal took it

@@ -149,7 +149,16 @@ std::exception_ptr TUndoManager::SaveOrUndo() {
 void TUndoManager::BeginChanges() {
     if (level_ == 0) {
         ClearUndo();
-        WriteDatabase();
+        // Changes still waiting for their write go first, so that the new block starts clean. Refused,
+        // they stay for a later write and the block does not start; the caller hears it as such, not as
+        // a refusal of its own change.
+        try {
+            WriteDatabase();
+        } catch (const osys::persist::SaveError& e) {
+            if (e.reason() == osys::persist::SaveError::Reason::ConnectionLost)
+                throw;
+            throw EEarlierChangesNotSaved(e);
+        }
         CheckPoint();
         CheckPoint();
     }

@@ -2,6 +2,7 @@
 
 #include "Client/base/IdleExecutor.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/persist/Errors.h"
 
 #include <QSet>
 #include <QString>
@@ -52,6 +53,14 @@ public:
 
 private:
     QString message_;
+};
+
+// A block could not start: the changes made before it (kept for a later write) were refused by the
+// database. They stay as they are, dirty, for the write after the database takes them again; nothing
+// of the new block was made.
+class EEarlierChangesNotSaved : public osys::persist::SaveError {
+public:
+    explicit EEarlierChangesNotSaved(const osys::persist::SaveError& refused) : SaveError(refused) {}
 };
 
 // (context, manager, kind)

@@ -6,7 +6,9 @@
 #include "Client/base/Localization.h"
 #include "Client/base/PluginLoader.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/ModelSlots.h"
 #include "Client/ui/BlobEditorAbi.h"
+#include "Client/ui/UndoBlock.h"
 #include "Client/ui/wizard/WizardSlots.h"
 #include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/handles/Handles.h"
@@ -220,6 +222,20 @@ bool TfrmDescriptionEditor::Apply() {
     TBusinessClassesRoot* owner = GetOwnerObject();
     if (!owner || !IsEditable() || !RichEdit->document()->isModified())
         return true;
+    const auto& undoOf = ModelSlots().UndoManagerOf;
+    bool ok = true;
+    // The text is one edit of its own, saved as it is stored (or in the block of the window around it):
+    // a refused save takes it back and the editor shows the stored text again.
+    if (!ChangeInUndoBlock(undoOf ? undoOf(owner) : nullptr, changeName_, [&] { ok = StoreText(owner); })) {
+        if (GetOwnerObject() == owner && !owner->isDeleted())
+            LoadDescription();
+        RichEdit->document()->setModified(false);
+        return false;
+    }
+    return ok;
+}
+
+bool TfrmDescriptionEditor::StoreText(TBusinessClassesRoot* owner) {
     if (!RichEdit->document()->isEmpty()) {
         TDescription* description = owner->GetDescription();
         const bool created = !description;
@@ -246,6 +262,10 @@ bool TfrmDescriptionEditor::Apply() {
     }
     RichEdit->document()->setModified(false);
     return true;
+}
+
+void TfrmDescriptionEditor::SetChangeName(const QString& name) {
+    changeName_ = name;
 }
 
 void TfrmDescriptionEditor::Clear() {

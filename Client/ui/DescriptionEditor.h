@@ -50,9 +50,12 @@ public:
     // Shows the object's description; the same owner again keeps what is being edited.
     void SetOwnerObject(TBusinessClassesRoot* object);
     TBusinessClassesRoot* GetOwnerObject() const;
-    // Stores the edited text in the owner's description (creating or deleting it); true when nothing
-    // failed. Failures are shown with ShowError.
+    // Stores the edited text in the owner's description (creating or deleting it) as one saved edit;
+    // true when nothing failed. Failures are shown with ShowError; a refused save names the text as
+    // SetChangeName gave it and the editor shows the stored text again.
     bool Apply();
+    // What a refused save of the text names as not saved ("описание" unless told).
+    void SetChangeName(const QString& name);
     // Writes the edited text into the description's blob; false (after ShowError) on failure.
     bool SaveToDescription(TDescription* description);
     void Clear();
@@ -85,12 +88,14 @@ protected:
 
 private:
     void LoadDescription();
+    bool StoreText(TBusinessClassesRoot* owner);
     void OwnerChanged();
     void Trace(const QString& line) const;
 
     QPointer<osys::SystemHandle> system_;
     QMenu* popupMenu_ = nullptr;
     bool storing_ = false;
+    QString changeName_ = QStringLiteral("описание");
 };
 
 // Fills the wizard driver's description-editor slot with this frame (start-up; tests call it too).

@@ -1,12 +1,14 @@
 #include "Client/tools/coatings/CoatingFilters.h"
 
 #include "Client/base/DialogTools.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/tools/common/ToolDeclarations.h"
 #include "Client/tools/common/ToolWindow.h"
+#include "Client/ui/UndoBlock.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/handles/Handles.h"
 
@@ -152,11 +154,14 @@ void TfrmCoatingFilters::AddProperty(TPropDef* propDef) {
     for (osys::Object* o : space->GetSystem()->extent(cls))
         if (auto* f = dynamic_cast<TCoatingFilter*>(o); f && !f->isDeleted() && f->GetPropDef() == propDef)
             filter = f;
-    if (!filter) {
-        filter = static_cast<TCoatingFilter*>(
-            space->GetSystem()->create(QString::fromUtf8(TCoatingFilter::ClassName)));
-        filter->SetPropDef(propDef);
-    }
+    // A new filter is one edit, saved now; refused, nothing is added.
+    if (!filter &&
+        !ChangeInUndoBlock(space->UndoManager(), QStringLiteral("«%1»").arg(propDef->GetName()), [&] {
+            filter = static_cast<TCoatingFilter*>(
+                space->GetSystem()->create(QString::fromUtf8(TCoatingFilter::ClassName)));
+            filter->SetPropDef(propDef);
+        }))
+        filter = nullptr;
     Grid->RefreshData();
     Grid->LocateObject(filter);
     UpdateActions();
@@ -170,7 +175,9 @@ void TfrmCoatingFilters::Delete() {
     if (!ConfirmDlg(
             QStringLiteral("Удалить \"%1\" из списка?").arg(propDef ? propDef->GetName() : QString())))
         return;
-    filter->deleteObject();
+    ChangeInUndoBlock(ObjectSpace ? ObjectSpace->UndoManager() : nullptr,
+                      QStringLiteral("«%1»").arg(propDef ? propDef->GetName() : QString()),
+                      [filter] { filter->deleteObject(); });
     Grid->RefreshData();
     if (!FocusedFilter() && Grid->GetRecordCount() > 0)
         Grid->FocusRecord(0);

@@ -1,6 +1,7 @@
 #include "Client/tools/common/ToolWindow.h"
 
 #include "Client/base/CustomApplication.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
@@ -104,4 +105,23 @@ QString ReadOrEmpty(const std::function<QString()>& read) {
 QString DisplayOfObject(osys::Object* object) {
     auto* root = dynamic_cast<TBusinessClassesRoot*>(object);
     return root ? ReadOrEmpty([root] { return root->GetDisplayValue(); }) : QString();
+}
+
+QString ObjectsText(const std::vector<osys::Object*>& objects) {
+    // A message lists a few; a long selection is counted, not spelt out.
+    constexpr int kNamed = 3;
+    QStringList names;
+    int more = 0;
+    for (osys::Object* o : objects) {
+        if (!o)
+            continue;
+        if (names.size() < kNamed)
+            names << QStringLiteral("«%1»").arg(DisplayOfObject(o));
+        else
+            ++more;
+    }
+    QString text = names.join(QStringLiteral(", "));
+    if (more > 0)
+        text += LocalizeString(QStringLiteral(" и ещё %1")).arg(more);
+    return text;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 class QAction;
 class QDialog;
@@ -59,3 +60,5 @@ QTreeWidget* MakeToolList(QWidget* parent, const char* name, const QStringList& 
 QString ReadOrEmpty(const std::function<QString()>& read);
 // The display value of a business object; empty for none, another kind of object or an unreadable one.
 QString DisplayOfObject(osys::Object* object);
+// The objects as a message names them: «a», «b», «c» (the first few, then how many more).
+QString ObjectsText(const std::vector<osys::Object*>& objects);

@@ -24,6 +24,7 @@
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/TreeExplorerAdapters.h"
+#include "Client/ui/UndoBlock.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/handles/Handles.h"
@@ -660,15 +661,19 @@ void TfrmComposites::NewComponent() {
     TVodudoruDelectParams record;
     InitVodudoruDelectParams(record, [this, target](TVodudoruDelectParams& r) {
         int refused = 0;
-        for (osys::Object* o : r.Result ? *r.Result : std::vector<osys::Object*>{}) {
-            auto* m = dynamic_cast<TMaterial*>(o);
-            if (!m)
-                continue;
-            if (ObjectSpace->CanEditObject(m, true))
-                CheckCompositionCycle(target, m, true);
-            else
-                ++refused;
-        }
+        // The components chosen at once are one edit, saved as the picker hands them over.
+        ChangeInUndoBlock(GetUndoManager(), ObjectsText(r.Result ? *r.Result : std::vector<osys::Object*>{}),
+                          [&] {
+                              for (osys::Object* o : r.Result ? *r.Result : std::vector<osys::Object*>{}) {
+                                  auto* m = dynamic_cast<TMaterial*>(o);
+                                  if (!m)
+                                      continue;
+                                  if (ObjectSpace->CanEditObject(m, true))
+                                      CheckCompositionCycle(target, m, true);
+                                  else
+                                      ++refused;
+                              }
+                          });
         if (refused > 0)
             ObjectSpace->Notify(2);
         RefreshPages();
@@ -717,7 +722,8 @@ void TfrmComposites::DeleteComponent() {
                                  .arg(DisplayOfObject(member), DisplayOfObject(owner));
     if (!ConfirmDlg(question))
         return;
-    RemoveCompositeComponent(owner, member);
+    ChangeInUndoBlock(GetUndoManager(), ObjectsText({member}),
+                      [owner, member] { RemoveCompositeComponent(owner, member); });
     RefreshPages();
     Tree->viewport()->update();
 }

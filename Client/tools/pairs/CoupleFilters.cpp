@@ -2,9 +2,11 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/common/ToolWindow.h"
+#include "Client/ui/UndoBlock.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/handles/Handles.h"
 
@@ -110,8 +112,13 @@ void TfrmCoupleFilters::Add() {
             Refresh(filter);
             return;
         }
-    auto* filter = static_cast<TCoupleFilter*>(system->create(QString::fromUtf8(TCoupleFilter::ClassName)));
-    filter->SetPropDefGroup(group);
+    // A new filter is one edit, saved now; refused, nothing is added.
+    TCoupleFilter* filter = nullptr;
+    if (!ChangeInUndoBlock(ObjectSpace->UndoManager(), QStringLiteral("«%1»").arg(group->GetName()), [&] {
+            filter = static_cast<TCoupleFilter*>(system->create(QString::fromUtf8(TCoupleFilter::ClassName)));
+            filter->SetPropDefGroup(group);
+        }))
+        filter = nullptr;
     Refresh(filter);
 }
 
@@ -125,7 +132,9 @@ void TfrmCoupleFilters::Delete() {
         QString::fromLatin1(kSection));
     if (!ConfirmDlg(QString(question).replace(QLatin1String("%s"), filter->GetName())))
         return;
-    filter->deleteObject();
+    // The filter and the values of its group go as one edit, saved now.
+    ChangeInUndoBlock(ObjectSpace ? ObjectSpace->UndoManager() : nullptr,
+                      QStringLiteral("«%1»").arg(filter->GetName()), [filter] { filter->deleteObject(); });
     Refresh(nullptr);
 }
 

@@ -429,15 +429,17 @@ void TfrmCoupleMain::DeleteProperties() {
     if (!ConfirmDlg(question))
         return;
     TCouple* couple = CurrentCouple();
-    // From the last selected to the first; inherited values are skipped silently.
-    for (auto it = values.rbegin(); it != values.rend(); ++it)
-        if (Alive(*it) && !IsInherited(*it))
-            (*it)->deleteObject();
+    // The values and the pair they leave empty are one edit, saved now.
+    ChangeInUndoBlock(GetUndoManager(), PropValuesText({values.begin(), values.end()}), [&] {
+        // From the last selected to the first; inherited values are skipped silently.
+        for (auto it = values.rbegin(); it != values.rend(); ++it)
+            if (Alive(*it) && !IsInherited(*it))
+                (*it)->deleteObject();
+        DropIfEmpty(couple);
+    });
     RecomputeValues();
     Clipboard->Refresh();
     PropGrid->setFocus();
-    DropIfEmpty(couple);
-    RecomputeValues();
 }
 
 void TfrmCoupleMain::CopyToClipboard(TPropValue* value) {
@@ -451,17 +453,18 @@ void TfrmCoupleMain::ClearClipboard() {
 void TfrmCoupleMain::PasteProperties() {
     if (!ActionPasteProps->isEnabled())
         return;
-    TCouple* couple = nullptr;
-    auto end = qScopeGuard([&] {
-        DropIfEmpty(couple);
-        RecomputeValues();
+    // The pair made for the values and the values are one edit, saved now.
+    ChangeInUndoBlock(GetUndoManager(), Clipboard->ValuesText(), [this] {
+        TCouple* couple = nullptr;
+        auto end = qScopeGuard([&] { DropIfEmpty(couple); });
+        couple = TargetCouple();
+        if (!couple)
+            return;
+        Clipboard->SetTarget(couple);
+        Clipboard->SelectAll();
+        Clipboard->Paste();
     });
-    couple = TargetCouple();
-    if (!couple)
-        return;
-    Clipboard->SetTarget(couple);
-    Clipboard->SelectAll();
-    Clipboard->Paste();
+    RecomputeValues();
 }
 
 void TfrmCoupleMain::ShowClipboard() {

@@ -97,6 +97,11 @@ QString GlueText(TGluing* gluing) {
     }
 }
 
+// The gluing as a refused save names it.
+QString GluingWhat(TGluing* gluing) {
+    return LocalizeString(QStringLiteral("клей «%1» для выбранных материалов")).arg(GlueText(gluing));
+}
+
 } // namespace
 
 // ---- Window ----------------------------------------------------------------------------------------
@@ -579,10 +584,16 @@ void TfrmMainGlue::CheckGluingDuplicate(TGluing* gluing) {
     if (existing->GetAbilityArea() == gluing->GetAbilityArea())
         ShowError(QStringLiteral("\"%1\" - ввод невозможен.\nИнформация о склеиваемости уже существует")
                       .arg(GlueText(existing)));
-    else if (ConfirmWarningDlg(
-                 QStringLiteral("Удалить информацию о склеиваемости\n\"%1\"?").arg(GlueText(existing))))
-        existing->SetAbilityArea(!existing->GetAbilityArea());
-    gluing->deleteObject();
+    const bool turn =
+        existing->GetAbilityArea() != gluing->GetAbilityArea() &&
+        ConfirmWarningDlg(
+            QStringLiteral("Удалить информацию о склеиваемости\n\"%1\"?").arg(GlueText(existing)));
+    // The dropped duplicate (and the other one's area turned) is one edit, saved now.
+    ChangeInUndoBlock(GetUndoManager(), GluingWhat(gluing), [&] {
+        if (turn)
+            existing->SetAbilityArea(!existing->GetAbilityArea());
+        gluing->deleteObject();
+    });
     RefreshGluings();
 }
 
@@ -592,7 +603,7 @@ void TfrmMainGlue::DeleteGluing() {
         return;
     if (!ConfirmDlg(QStringLiteral("Удалить информацию о склеиваемости\n\"%1\"?").arg(GlueText(gluing))))
         return;
-    gluing->deleteObject();
+    ChangeInUndoBlock(GetUndoManager(), GluingWhat(gluing), [gluing] { gluing->deleteObject(); });
     RefreshGluings();
 }
 
@@ -607,16 +618,39 @@ void TfrmMainGlue::ShowMembers() {
     }
     bool located = false;
     QPointer<TfrmMainGlue> self(this);
-    const bool ok =
-        ShowGluingMembers(gluing, EditMode() && !inherited, true, this, LocateCallback(), &located);
+    const bool editable = EditMode() && !inherited;
+    // The area the dialog turns (and a duplicate that turning makes) is one edit: saved at "O&K", taken
+    // back otherwise; a refused save takes it back and is told.
+    TUndoManager* undo = editable ? GetUndoManager() : nullptr;
+    const QString what = GluingWhat(gluing);
+    bool ok = false;
+    try {
+        if (undo)
+            undo->BeginChanges();
+        try {
+            ok = ShowGluingMembers(gluing, editable, true, this, LocateCallback(), &located);
+            if (ok && self && !located)
+                CheckGluingDuplicate(gluing);
+        } catch (...) {
+            if (undo)
+                undo->CancelChanges();
+            throw;
+        }
+        if (undo) {
+            if (ok && !located)
+                undo->CommitChanges();
+            else
+                undo->CancelChanges();
+        }
+    } catch (const std::exception& e) {
+        ShowCommandFailure(e, what);
+    }
     if (!self)
         return;
     if (located) {
         reject();
         return;
     }
-    if (ok)
-        CheckGluingDuplicate(gluing);
     RefreshGluings();
 }
 
@@ -672,9 +706,11 @@ void TfrmMainGlue::DeleteProperties() {
     const std::vector<TPropValue*> values = SelectedValues();
     if (values.empty() || !ConfirmDlg(QStringLiteral("Удалить значение свойства?")))
         return;
-    for (TPropValue* value : values)
-        if (!value->isDeleted())
-            value->deleteObject();
+    ChangeInUndoBlock(GetUndoManager(), PropValuesText({values.begin(), values.end()}), [&] {
+        for (TPropValue* value : values)
+            if (!value->isDeleted())
+                value->deleteObject();
+    });
     RebindProperties();
     Clipboard->Refresh();
     PropGrid->setFocus();

@@ -3,8 +3,10 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/PropDefCommon.h"
+#include "Client/model/values/ValueTexts.h"
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/tools/pairs/PropertyGrid.h"
+#include "Client/ui/UndoBlock.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
@@ -245,14 +247,17 @@ void TfrmPropClipboard::Paste() {
                 values.push_back(value);
     if (values.empty())
         return;
-    for (TPropValue* value : values) {
-        TPropValueRec record;
-        if (kind_ == TPasteKind::Gluing)
-            FillByPropertyType(value, record);
-        else
-            value->SaveToRecord(record);
-        target->EnsurePropValue(value->GetPropDef(), value->GetContext(), record, true);
-    }
+    // The pasted values are one edit, saved now (or with the block of the caller around it).
+    ChangeInUndoBlock(UndoManagerOf(target), PropValuesText({values.begin(), values.end()}), [&] {
+        for (TPropValue* value : values) {
+            TPropValueRec record;
+            if (kind_ == TPasteKind::Gluing)
+                FillByPropertyType(value, record);
+            else
+                value->SaveToRecord(record);
+            target->EnsurePropValue(value->GetPropDef(), value->GetContext(), record, true);
+        }
+    });
     if (kind_ == TPasteKind::Gluing) {
         if (GluingPasted)
             GluingPasted();
@@ -260,6 +265,10 @@ void TfrmPropClipboard::Paste() {
     } else if (OnChange) {
         OnChange();
     }
+}
+
+QString TfrmPropClipboard::ValuesText() const {
+    return PropValuesText({list_.begin(), list_.end()});
 }
 
 void TfrmPropClipboard::RefreshCommands() {

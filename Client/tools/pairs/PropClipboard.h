@@ -43,6 +43,8 @@ public:
     void SelectAll();
     // Pastes the selected rows (grid order) onto the target; nothing without a selected row.
     void Paste();
+    // The values on the clipboard as a refused save names them.
+    QString ValuesText() const;
     // Rebinds the grid to the list and refreshes the commands.
     void Refresh();
     void RefreshCommands();

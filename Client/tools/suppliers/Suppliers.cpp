@@ -21,6 +21,7 @@
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeExplorerAdapters.h"
+#include "Client/ui/UndoBlock.h"
 #include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
@@ -277,6 +278,7 @@ void TfrmSuppliers::BuildLayout() {
     Commentary->SetEditable(false);
     // The label "Комментарий" names it.
     Commentary->ShowCaption(false);
+    Commentary->SetChangeName(QStringLiteral("комментарий"));
     commentLayout->addWidget(Commentary, 1);
     ProductSplitter->addWidget(CommentaryPanel);
     central->addWidget(ProductSplitter);
@@ -786,16 +788,24 @@ void TfrmSuppliers::AddMaterials() {
         return;
     osys::Object* last = nullptr;
     TVodudoruDelectParams record;
-    InitVodudoruDelectParams(record, [supplier, &last](TVodudoruDelectParams& r) {
-        for (osys::Object* o : r.Result ? *r.Result : std::vector<osys::Object*>{}) {
-            // Objects the user's categories do not permit are passed over without a word.
-            auto* material = dynamic_cast<TMaterial*>(o);
-            if (!material || !Permitted(material))
-                continue;
-            if (!supplier->GetProduct().Includes(material))
-                supplier->GetProduct().Add(material);
-            last = material;
-        }
+    InitVodudoruDelectParams(record, [this, supplier, &last](TVodudoruDelectParams& r) {
+        // The materials chosen at once are one edit, saved as the picker hands them over; refused, none
+        // of them is linked.
+        osys::Object* shown = last;
+        if (!ChangeInUndoBlock(
+                GetUndoManager(), ObjectsText(r.Result ? *r.Result : std::vector<osys::Object*>{}), [&] {
+                    for (osys::Object* o : r.Result ? *r.Result : std::vector<osys::Object*>{}) {
+                        // Objects the user's categories do not permit are passed over without a
+                        // word.
+                        auto* material = dynamic_cast<TMaterial*>(o);
+                        if (!material || !Permitted(material))
+                            continue;
+                        if (!supplier->GetProduct().Includes(material))
+                            supplier->GetProduct().Add(material);
+                        last = material;
+                    }
+                }))
+            last = shown;
     });
     record.HelpContext = kPickerHelpContext;
     record.StartObject = ProductObject();
@@ -812,12 +822,11 @@ void TfrmSuppliers::AddInstances() {
     osys::Object* start = dynamic_cast<TSortamentEx*>(ProductObject());
     osys::Object* last = pick(
         ObjectSpace, start,
-        [supplier](void*, osys::Object* instance) {
+        [this, supplier](void*, osys::Object* instance) {
             auto* ex = dynamic_cast<TSortamentEx*>(instance);
-            if (!ex || !Permitted(ex))
+            if (!ex || !Permitted(ex) || supplier->GetProduct().Includes(ex))
                 return;
-            if (!supplier->GetProduct().Includes(ex))
-                supplier->GetProduct().Add(ex);
+            ChangeInUndoBlock(GetUndoManager(), ObjectsText({ex}), [&] { supplier->GetProduct().Add(ex); });
         },
         nullptr);
     RefreshProducts();
@@ -901,8 +910,13 @@ void TfrmSuppliers::DeleteLinks() {
     if (auto* owner = Commentary->GetOwnerObject();
         std::find(links.begin(), links.end(), owner) != links.end())
         Commentary->SetOwnerObject(nullptr);
-    for (auto it = links.rbegin(); it != links.rend(); ++it)
-        (*it)->deleteObject();
+    std::vector<osys::Object*> products;
+    for (TSupplierProduct* link : links)
+        products.push_back(link->GetProduct());
+    ChangeInUndoBlock(GetUndoManager(), ObjectsText(products), [&] {
+        for (auto it = links.rbegin(); it != links.rend(); ++it)
+            (*it)->deleteObject();
+    });
     RefreshProducts();
     if (QTreeWidget* list = ProductList()) {
         list->clearSelection();

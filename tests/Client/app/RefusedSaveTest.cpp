@@ -13,6 +13,8 @@
 #include "Client/catalogue/related/PartnersForm.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
+#include "Client/model/DescriptionServices.h"
+#include "Client/model/values/PropDefCommon.h"
 #include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/documents/DocumWindows.h"
@@ -31,13 +33,17 @@
 #include "Client/reference/wizard/qorWizard.h"
 #include "Client/tools/categories/AdminCategoryAll.h"
 #include "Client/tools/categories/AdminCategoryAssign.h"
+#include "Client/tools/coatings/CoatingFilters.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationSetup.h"
+#include "Client/tools/composites/Composites.h"
+#include "Client/tools/pairs/CoupleFilters.h"
 #include "Client/tools/pairs/CoupleMain.h"
 #include "Client/tools/pairs/MainGlue.h"
 #include "Client/tools/suppliers/Suppliers.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
+#include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
@@ -61,6 +67,7 @@
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <cstdio>
@@ -2150,6 +2157,473 @@ TEST_F(RefusedWindowCommandTest, TheRelatedObjectsPanesBindingDeleted) {
          [&] { EXPECT_FALSE(binding->isDeleted()); },
          [&] { EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM BINDING1C")), QStringLiteral("0")); }},
     });
+}
+
+// What the tools write at a user's act outside any window's block, each act with the save refused: the
+// user is told once naming what was not saved, the file keeps what it had, the tool and the catalogue show
+// what the file holds, nothing is left for a later write, and the next window (a wizard) opens although
+// the database still refuses; then the same act saved. Over a gluing of two materials with a value, a
+// pair of them with a value and its group's filter, a supplier with one material, made and saved first.
+TEST_F(RefusedWindowCommandTest, ToolWritesAtTheActOutsideAnyWindowsBlock) {
+    osys::ObjectSpace& system = *space->GetSystem();
+    auto* left = Named<TMaterial>("Сталь 20");
+    auto* right = Named<TMaterial>("Ст3");
+    auto* glue = Named<TMaterial>("бронза БрАЖ9-4");
+    auto* duralumin = Named<TMaterial>("Д16");
+    ASSERT_TRUE(left && right && glue && duralumin);
+    TPropValue* steelDensity = OwnValue(left, QStringLiteral("Плотность"));
+    ASSERT_NE(steelDensity, nullptr);
+    TPropDef* density = steelDensity->GetPropDef();
+    auto* propGroup = dynamic_cast<TPropDefGroup*>(PartOf(density));
+    ASSERT_NE(propGroup, nullptr);
+    TPropValueRec record;
+    steelDensity->SaveToRecord(record);
+
+    auto* gluing = static_cast<TGluing*>(system.create(QString::fromUtf8(TGluing::ClassName)));
+    gluing->SetLeftMember(left);
+    gluing->SetRightMember(right);
+    gluing->SetMaterial(glue);
+    TPropValue* gluingValue = gluing->EnsurePropValue(density, nullptr, record, true);
+    auto* filter = static_cast<TCoupleFilter*>(system.create(QString::fromUtf8(TCoupleFilter::ClassName)));
+    filter->SetPropDefGroup(propGroup);
+    TCouple* couple = space->FindCouple(left, right, true);
+    ASSERT_NE(couple, nullptr);
+    TPropValue* pairValue = couple->EnsurePropValue(density, nullptr, record, true);
+    auto* suppliers = static_cast<TSupplierGroup*>(system.create(QStringLiteral("SupplierGroup")));
+    suppliers->SetName(QStringLiteral("Поставщики"));
+    auto* supplier = static_cast<TSupplier*>(system.create(QStringLiteral("Supplier")));
+    supplier->SetName(QStringLiteral("Завод"));
+    supplier->SetPartOf(suppliers);
+    supplier->GetProduct().Add(left);
+    auto* coatingFilter =
+        static_cast<TCoatingFilter*>(system.create(QString::fromUtf8(TCoatingFilter::ClassName)));
+    coatingFilter->SetPropDef(density);
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    // The coatings tool makes its own property at its first opening.
+    ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [](QWidget*) {}));
+    ASSERT_TRUE(system.dirtyObjects().empty());
+    ASSERT_TRUE(gluingValue && pairValue);
+    const qint64 coatingFilterId = coatingFilter->id();
+    const bool area = gluing->GetAbilityArea();
+    const auto link = [&]() -> TSupplierProduct* {
+        for (TSupplierProduct* l : supplier->GetProductSupplierProduct())
+            return l;
+        return nullptr;
+    };
+    ASSERT_NE(link(), nullptr);
+
+    // With the database refusing still, the material wizard (F4) opens; closed without a change.
+    const auto nextWizardOpens = [&] {
+        faults::refuseNextSave();
+        dialogs.Clear();
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(left));
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmMaterialWizard>([](TfrmMaterialWizard*, TkxWizardForm*) {}, &shown);
+        RunEnabled("ActionUpdate");
+        EXPECT_TRUE(shown) << "the next window did not open: "
+                           << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_EQ(faults::refused(), 0);
+        faults::clear();
+    };
+    const auto focus = [](QWidget* widget) {
+        QApplication::setActiveWindow(widget->window());
+        widget->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+    };
+    // The gluing tool on the two materials in its edit mode, the act, the edit mode left.
+    const auto inGluing = [&](const std::function<void(TfrmMainGlue*)>& act) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionGlue"), [&](QWidget* tool) {
+            auto* w = qobject_cast<TfrmMainGlue*>(tool);
+            ASSERT_NE(w, nullptr);
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Left(), left, false);
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Right(), right, false);
+            QCoreApplication::processEvents();
+            if (!w->ActionEditMode->isChecked())
+                w->ActionEditMode->trigger();
+            w->GluingGrid->LocateObject(gluing);
+            QCoreApplication::processEvents();
+            act(w);
+            if (w->ActionEditMode->isChecked())
+                w->ActionEditMode->trigger();
+        }));
+    };
+    // The pairs tool the same way.
+    const auto inPairs = [&](const std::function<void(TfrmCoupleMain*)>& act) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionPairProperties"), [&](QWidget* tool) {
+            auto* w = qobject_cast<TfrmCoupleMain*>(tool);
+            ASSERT_NE(w, nullptr);
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Left(), left, false);
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Right(), right, false);
+            QCoreApplication::processEvents();
+            if (!w->ActionEditMode->isChecked())
+                w->ActionEditMode->trigger();
+            act(w);
+            if (w->ActionEditMode->isChecked())
+                w->ActionEditMode->trigger();
+        }));
+    };
+    // The composites tool on Д16 in its edit mode, its page of components active.
+    const auto inComposites = [&](const std::function<void(TfrmComposites*)>& act) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionComposites"), [&](QWidget* tool) {
+            auto* w = qobject_cast<TfrmComposites*>(tool);
+            if (!w)
+                w = tool->findChild<TfrmComposites*>();
+            ASSERT_NE(w, nullptr);
+            ASSERT_TRUE(w->SetCompositesEditMode(true));
+            focus(w->Tree);
+            TAbsTreeElementTreeViewManager::LocateNode(w->Tree, duralumin, false);
+            QCoreApplication::processEvents();
+            w->GridPages->setCurrentIndex(0);
+            focus(w->Page(0));
+            act(w);
+            w->SetCompositesEditMode(false);
+        }));
+    };
+    // The suppliers tool at the supplier's list of materials in its edit mode, the material's row current.
+    const auto inSuppliers = [&](const std::function<void(TfrmSuppliers*)>& act) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionSuppliers"), [&](QWidget* window) {
+            auto* w = qobject_cast<TfrmSuppliers*>(window);
+            if (!w)
+                w = window->findChild<TfrmSuppliers*>();
+            ASSERT_NE(w, nullptr);
+            if (!w->ActionEditMode->isChecked())
+                w->ActionEditMode->trigger();
+            ASSERT_TRUE(w->EditMode());
+            focus(w->Tree);
+            w->Tree->ShowNode(w->Tree->LocateObject(supplier, false), false);
+            QCoreApplication::processEvents();
+            w->ProductPages->setCurrentIndex(0);
+            w->MaterialPages->setCurrentIndex(0);
+            focus(w->MaterialList);
+            if (w->MaterialList->topLevelItemCount() > 0)
+                w->MaterialList->setCurrentItem(w->MaterialList->topLevelItem(0));
+            QCoreApplication::processEvents();
+            act(w);
+        }));
+    };
+    const auto components = [&] { return duralumin->GetCompositeMembers().Count(); };
+    const auto commentOf = [&] { return link() ? GetDescriptionPlainText(link()).trimmed() : QString(); };
+    QString comment = QStringLiteral("Поставка по договору");
+
+    RefusedThenSaved({
+        {"a gluing's value deleted", QStringLiteral("«Плотность»"),
+         [&] {
+             inGluing([&](TfrmMainGlue* w) {
+                 focus(w->PropGrid);
+                 w->PropGrid->LocateObject(gluingValue);
+                 w->UpdateActions();
+                 ASSERT_TRUE(w->ActionDeleteProp->isEnabled());
+                 dialogs.Answer(mrYes);
+                 w->ActionDeleteProp->trigger();
+             });
+         },
+         [&] {
+             EXPECT_FALSE(gluingValue->isDeleted());
+             EXPECT_EQ(gluing->GetPropValue().Count(), 1);
+             nextWizardOpens();
+         },
+         [&] { EXPECT_EQ(gluing->GetPropValue().Count(), 0); }},
+        {"a gluing's area turned in its dialog", QStringLiteral("«бронза БрАЖ9-4»"),
+         [&] {
+             inGluing([&](TfrmMainGlue* w) {
+                 focus(w->GluingGrid);
+                 w->GluingGrid->LocateObject(gluing);
+                 w->UpdateActions();
+                 ASSERT_TRUE(w->ActionMembers->isEnabled());
+                 bool shown = false;
+                 WhenModalOf<TfrmGlueMembers>(
+                     [&](TfrmGlueMembers* d) {
+                         (area ? d->rbDenied : d->rbApplied)->click();
+                         d->btnOK->click();
+                     },
+                     &shown);
+                 w->ActionMembers->trigger();
+                 EXPECT_TRUE(shown);
+             });
+         },
+         [&] {
+             EXPECT_EQ(gluing->GetAbilityArea(), area);
+             nextWizardOpens();
+         },
+         [&] {
+             EXPECT_EQ(gluing->GetAbilityArea(), !area);
+             // Put back for the rows below, which find the gluing where the tool lists it.
+             gluing->SetAbilityArea(area);
+             space->UndoManager()->SaveChanges(usNoWaitForm);
+         }},
+        {"a gluing deleted", QStringLiteral("«бронза БрАЖ9-4»"),
+         [&] {
+             inGluing([&](TfrmMainGlue* w) {
+                 focus(w->GluingGrid);
+                 w->GluingGrid->LocateObject(gluing);
+                 w->UpdateActions();
+                 ASSERT_TRUE(w->ActionDeleteGluing->isEnabled());
+                 dialogs.Answer(mrYes);
+                 w->ActionDeleteGluing->trigger();
+             });
+         },
+         [&] {
+             EXPECT_FALSE(gluing->isDeleted());
+             nextWizardOpens();
+         },
+         [&] { EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM GLUING")), QStringLiteral("0")); }},
+        {"a pair's value copied and pasted onto a pair not made yet", QStringLiteral("«Плотность»"),
+         [&] {
+             inPairs([&](TfrmCoupleMain* w) {
+                 focus(w->PropGrid);
+                 w->PropGrid->LocateObject(pairValue);
+                 w->UpdateActions();
+                 ASSERT_TRUE(w->ActionCopyProps->isEnabled());
+                 w->ActionCopyProps->trigger();
+                 TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Right(), duralumin, false);
+                 QCoreApplication::processEvents();
+                 w->UpdateActions();
+                 ASSERT_TRUE(w->ActionPasteProps->isEnabled());
+                 w->ActionPasteProps->trigger();
+             });
+         },
+         [&] {
+             EXPECT_EQ(space->FindCouple(left, duralumin, false), nullptr);
+             nextWizardOpens();
+         },
+         [&] {
+             TCouple* made = space->FindCouple(left, duralumin, false);
+             ASSERT_NE(made, nullptr);
+             EXPECT_EQ(made->GetPropValue().Count(), 1);
+             EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM COUPLE")), QStringLiteral("2"));
+         }},
+        {"a pair's value deleted", QStringLiteral("«Плотность»"),
+         [&] {
+             inPairs([&](TfrmCoupleMain* w) {
+                 focus(w->PropGrid);
+                 w->PropGrid->LocateObject(pairValue);
+                 w->UpdateActions();
+                 ASSERT_TRUE(w->ActionDeleteProp->isEnabled());
+                 dialogs.Answer(mrYes);
+                 w->ActionDeleteProp->trigger();
+             });
+         },
+         [&] {
+             EXPECT_FALSE(pairValue->isDeleted());
+             EXPECT_FALSE(couple->isDeleted());
+             nextWizardOpens();
+         },
+         // The pair left without values goes with its value.
+         [&] { EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM COUPLE")), QStringLiteral("1")); }},
+        {"a pair filter deleted", QStringLiteral("«%1»").arg(propGroup->GetName()),
+         [&] {
+             inPairs([&](TfrmCoupleMain* w) {
+                 bool shown = false;
+                 WhenModalOf<TfrmCoupleFilters>(
+                     [&](TfrmCoupleFilters* d) {
+                         d->Grid->LocateObject(filter);
+                         ASSERT_TRUE(d->ActionDelete->isEnabled());
+                         dialogs.Answer(mrYes);
+                         d->ActionDelete->trigger();
+                         d->reject();
+                     },
+                     &shown);
+                 w->ActionFilters->trigger();
+                 EXPECT_TRUE(shown);
+             });
+         },
+         [&] {
+             EXPECT_FALSE(filter->isDeleted());
+             nextWizardOpens();
+         },
+         [&] {
+             EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM COUPLEFILTER")), QStringLiteral("0"));
+         }},
+        {"a component added", QStringLiteral("«Ст3»"),
+         [&] {
+             inComposites([&](TfrmComposites* w) {
+                 w->UpdateActions();
+                 ASSERT_TRUE(w->ActionNewComponent->isEnabled());
+                 bool picked = false;
+                 WhenModalOf<TfrmVodudoruDelect>(
+                     [&](TfrmVodudoruDelect* p) {
+                         const TBoldTreeNode node = p->btv->LocateObject(right, false);
+                         ASSERT_TRUE(node) << "no node of the material";
+                         p->btv->setCurrentIndex(node.Index());
+                         p->ActionSelect->trigger();
+                         if (QApplication::activeModalWidget() == p)
+                             p->reject();
+                     },
+                     &picked);
+                 w->ActionNewComponent->trigger();
+                 EXPECT_TRUE(picked);
+             });
+         },
+         [&] {
+             EXPECT_EQ(components(), 0);
+             nextWizardOpens();
+         },
+         [&] { EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM COMPOSITE")), QStringLiteral("1")); }},
+        {"a component deleted", QStringLiteral("«Ст3»"),
+         [&] {
+             inComposites([&](TfrmComposites* w) {
+                 ASSERT_GT(w->Page(0)->topLevelItemCount(), 0);
+                 w->Page(0)->setCurrentItem(w->Page(0)->topLevelItem(0));
+                 QCoreApplication::processEvents();
+                 w->UpdateActions();
+                 ASSERT_TRUE(w->ActionDeleteComponent->isEnabled());
+                 dialogs.Answer(mrYes);
+                 w->ActionDeleteComponent->trigger();
+             });
+         },
+         [&] {
+             EXPECT_EQ(components(), 1);
+             nextWizardOpens();
+         },
+         [&] { EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM COMPOSITE")), QStringLiteral("0")); }},
+        {"a link's comment typed and left", QStringLiteral("комментарий"),
+         [&] {
+             inSuppliers([&](TfrmSuppliers* w) {
+                 ASSERT_TRUE(w->Commentary->IsEditable());
+                 focus(w->Commentary->RichEdit);
+                 w->Commentary->RichEdit->selectAll();
+                 w->Commentary->RichEdit->textCursor().insertText(comment);
+                 // Leaving the text for the list stores it.
+                 focus(w->MaterialList);
+                 w->MaterialList->setCurrentItem(nullptr);
+                 QCoreApplication::processEvents();
+                 w->MaterialList->setCurrentItem(w->MaterialList->topLevelItem(0));
+                 QCoreApplication::processEvents();
+                 EXPECT_EQ(w->Commentary->RichEdit->toPlainText().trimmed(), commentOf())
+                     << "the editor shows what the file holds";
+             });
+         },
+         [&] {
+             EXPECT_EQ(commentOf(), QString());
+             nextWizardOpens();
+         },
+         [&] { EXPECT_EQ(commentOf(), comment); }},
+        {"a supplier's material unlinked", QStringLiteral("«Сталь 20"),
+         [&] {
+             inSuppliers([&](TfrmSuppliers* w) {
+                 w->UpdateActions();
+                 ASSERT_TRUE(w->ActionDeleteMaterial->isEnabled());
+                 dialogs.Answer(mrYes);
+                 w->ActionDeleteMaterial->trigger();
+                 EXPECT_EQ(w->MaterialList->topLevelItemCount(), link() ? 1 : 0) << "the list shows the file";
+             });
+         },
+         [&] {
+             EXPECT_NE(link(), nullptr);
+             nextWizardOpens();
+         },
+         [&] {
+             EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM SUPPLIERPRODUCT")), QStringLiteral("0"));
+         }},
+        {"a material linked to the supplier", QStringLiteral("«Ст3"),
+         [&] {
+             inSuppliers([&](TfrmSuppliers* w) {
+                 w->UpdateActions();
+                 ASSERT_TRUE(w->ActionAddMaterial->isEnabled());
+                 bool picked = false;
+                 WhenModalOf<TfrmVodudoruDelect>(
+                     [&](TfrmVodudoruDelect* p) {
+                         const TBoldTreeNode node = p->btv->LocateObject(right, false);
+                         ASSERT_TRUE(node) << "no node of the material";
+                         p->btv->setCurrentIndex(node.Index());
+                         p->ActionSelect->trigger();
+                         if (QApplication::activeModalWidget() == p)
+                             p->reject();
+                     },
+                     &picked);
+                 w->ActionAddMaterial->trigger();
+                 EXPECT_TRUE(picked);
+                 EXPECT_EQ(w->MaterialList->topLevelItemCount(), link() ? 1 : 0) << "the list shows the file";
+             });
+         },
+         [&] {
+             EXPECT_EQ(link(), nullptr);
+             nextWizardOpens();
+         },
+         [&] {
+             EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM SUPPLIERPRODUCT")), QStringLiteral("1"));
+         }},
+        {"a property taken off the coatings tool", QStringLiteral("«Плотность»"),
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
+                 auto* editing = tool->findChild<QAction*>(QStringLiteral("ActionEditMode"));
+                 ASSERT_NE(editing, nullptr);
+                 if (!editing->isChecked())
+                     editing->trigger();
+                 auto* filters = tool->findChild<QAction*>(QStringLiteral("ActionFilters"));
+                 ASSERT_NE(filters, nullptr);
+                 ASSERT_TRUE(filters->isEnabled());
+                 bool shown = false;
+                 WhenModalOf<TfrmCoatingFilters>(
+                     [&](TfrmCoatingFilters* d) {
+                         d->Grid->LocateObject(coatingFilter);
+                         d->UpdateActions();
+                         ASSERT_TRUE(d->ActionDelete->isEnabled());
+                         dialogs.Answer(mrYes);
+                         d->ActionDelete->trigger();
+                         d->reject();
+                     },
+                     &shown);
+                 filters->trigger();
+                 EXPECT_TRUE(shown);
+                 editing->trigger();
+             }));
+         },
+         [&] {
+             EXPECT_FALSE(coatingFilter->isDeleted());
+             nextWizardOpens();
+         },
+         [&] {
+             EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM COATINGFILTER WHERE BOLD_ID = %1")
+                                  .arg(coatingFilterId)),
+                       QStringLiteral("0"));
+         }},
+    });
+}
+
+// Changes still waiting for their write (as the idle save leaves them when the database refuses) when
+// the user opens the next window: the window does not open, and the message says that the earlier
+// changes are not written yet and are kept; it names no object of the window and claims no undo. The
+// changes stay and are written once the database takes them.
+TEST_F(RefusedWindowCommandTest, EarlierChangesRefusedAtTheNextWindowsStart) {
+    auto* steel = Named<TMaterial>("Сталь 20");
+    auto* other = Named<TMaterial>("Ст3");
+    ASSERT_TRUE(steel && other);
+    steel->SetName(QStringLiteral("Сталь 20 изм."));
+    ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty());
+    const QByteArray before = FileDigest();
+    ASSERT_NO_FATAL_FAILURE(ShowInTree(other));
+    dialogs.Clear();
+    faults::refuseTables({QStringLiteral("MATERIAL")});
+    // The material wizard (F4), closed as it shows.
+    const auto wizardShown = [&] {
+        return testsupport::WhenModalWhile(
+            [](QDialog* d) { return testsupport::ShownWizardOf<TfrmMaterialWizard>(d) != nullptr; },
+            [](QDialog*) {}, [&] { RunEnabled("ActionUpdate"); });
+    };
+    bool shown = wizardShown();
+    osys::displayAll();
+    EXPECT_FALSE(shown) << "a window opened over changes the database did not take";
+    EXPECT_GE(faults::refused(), 1);
+    faults::clear();
+    const QStringList told = Errors();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("Ранее внесенные изменения еще не записаны")))
+        << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("Ст3"))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("отменены"))) << told[0].toStdString();
+    EXPECT_EQ(FileDigest(), before);
+    EXPECT_EQ(steel->GetName(), QStringLiteral("Сталь 20 изм.")) << "the earlier change was lost";
+    EXPECT_EQ(space->UndoManager()->Level(), 0);
+
+    // The database takes writes again: the next window opens, and the earlier change is written.
+    dialogs.Clear();
+    shown = wizardShown();
+    osys::displayAll();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('|').toStdString();
+    EXPECT_EQ(Count("MATERIAL", QStringLiteral("Сталь 20 изм.")), 1);
 }
 
 } // namespace

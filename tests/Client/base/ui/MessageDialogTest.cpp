@@ -1,8 +1,10 @@
 #include "Client/base/DialogService.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/DialogToolsForm.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
 
+#include "platform/objectsystem/persist/Errors.h"
 #include "platform/system/ShellOpen.h"
 
 #include "UiTestHelpers.h"
@@ -10,6 +12,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -187,6 +190,39 @@ TEST(MessageBox, PictureByTypeAndTextShownAsWritten) {
     // Names from data are never read as markup.
     EXPECT_EQ(custom.TextLabel()->text(), "\n<b>Болт</b>\n");
     EXPECT_EQ(custom.TextLabel()->textFormat(), Qt::PlainText);
+}
+
+// A refused save naming an object of the longest name (255 characters, no space to wrap at): the box
+// and its buttons stay on the screen (run on a 1280x800 one as well as on offscreen's own), the name
+// keeps its start and end where the box shortens it, and Ctrl+C copies it whole. Short lines are shown
+// as written.
+TEST(MessageBox, ALongNameKeepsTheBoxAndItsButtonsOnTheScreen) {
+    const QString name = QString(120, QChar(u'Ж')) + QStringLiteral("-середина-") + QString(125, QChar(u'Щ'));
+    ASSERT_EQ(name.size(), 255);
+    const osys::persist::SaveError refused(osys::persist::SaveError::Reason::Database,
+                                           QStringLiteral("disk is full"));
+    const QString text = FailureText(refused, QStringLiteral("«%1»").arg(name));
+    TfrmCustomDialog dlg(Rec(mbOK, mtError, text));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const QRect screen = dlg.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(dlg.frameGeometry()))
+        << "box " << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y() << " "
+        << dlg.frameGeometry().width() << "x" << dlg.frameGeometry().height() << " on a screen "
+        << screen.width() << "x" << screen.height();
+    ASSERT_FALSE(dlg.Buttons().empty());
+    for (QPushButton* b : dlg.Buttons())
+        EXPECT_TRUE(screen.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+            << b->text().toStdString();
+    const QString shown = dlg.TextLabel()->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Не сохранено: «ЖЖЖ"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("ЩЩЩ».")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Внесенные изменения отменены.")));
+    EXPECT_TRUE(dlg.CopyText().contains(name));
+    dlg.close();
+
+    TfrmCustomDialog plain(Rec(mbOK, mtError, QStringLiteral("Не сохранено: «Сталь 20».")));
+    EXPECT_EQ(plain.TextLabel()->text(), QStringLiteral("\nНе сохранено: «Сталь 20».\n"));
 }
 
 TEST(MessageBox, RealServiceShowsTheBoxModally) {
