@@ -123,13 +123,14 @@ private:
     TfrmDomainPropDefs* frame_;
 };
 
-// A command run from an action: an error is shown, never raised into the event loop.
+// A command run from an action: an error is shown (a refused save in the program's words), never raised
+// into the event loop.
 std::function<void()> Guarded(TfrmPropDefManager* form, void (TfrmPropDefManager::*command)()) {
     return [form, command] {
         try {
             (form->*command)();
         } catch (const std::exception& e) {
-            ShowError(QString::fromUtf8(e.what()));
+            ShowCommandFailure(e);
         }
     };
 }
@@ -1002,6 +1003,14 @@ TfrmPropDefManager* ShowPropDefManager(TObjectSpace* space, const TPropDefManage
         manager->BeginOwnBlock();
         ForceForegroundWindow(manager);
     } else {
+        // The visit's block begins before the window shows: where changes made earlier still wait for a
+        // write the database refuses, the window stays closed and the user is told why.
+        try {
+            manager->BeginOwnBlock();
+        } catch (const std::exception& e) {
+            ShowCommandFailure(e);
+            return manager;
+        }
         manager->show();
     }
     return manager;

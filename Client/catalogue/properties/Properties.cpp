@@ -397,8 +397,9 @@ void TfrmProperties::BuildControls() {
             try {
                 (this->*run)();
             } catch (const std::exception& e) {
-                // Nothing a command raises reaches the event loop.
-                ShowError(QString::fromUtf8(e.what()));
+                // Nothing a command raises reaches the event loop; a refused save is told in the
+                // program's words.
+                ShowCommandFailure(e);
             }
             UpdateActions();
         });

@@ -6,6 +6,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/ReportsFolder.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
@@ -57,7 +58,9 @@ QString ErrorText(const std::exception& e) {
         return xml->Text();
     if (auto* shell = dynamic_cast<const EShellExecuteError*>(&e))
         return shell->Text();
-    return QString::fromUtf8(e.what());
+    // A refused write in the program's words, never the driver's text; what the run wrote is taken
+    // back, what waited for its write stays unsaved, so nothing more is claimed.
+    return RefusalReason(e);
 }
 
 // The idle jobs of the application and of the space, suspended for exactly the time of a run.

@@ -254,6 +254,25 @@ protected:
         return field;
     }
 
+    // The object picker the next command opens: the object located in its tree, `also` done, then
+    // "Выбрать" (a picker still open after it is closed, so that a refusal of the choice ends the test's
+    // act).
+    static void WhenObjectPicked(osys::Object* object, bool* picked,
+                                 const std::function<void(TfrmVodudoruDelect*)>& also = {}) {
+        WhenModalOf<TfrmVodudoruDelect>(
+            [object, also](TfrmVodudoruDelect* p) {
+                const TBoldTreeNode node = p->btv->LocateObject(object, false);
+                ASSERT_TRUE(node) << "no node of the object";
+                p->btv->setCurrentIndex(node.Index());
+                if (also)
+                    also(p);
+                p->ActionSelect->trigger();
+                if (QApplication::activeModalWidget() == p)
+                    p->reject();
+            },
+            picked);
+    }
+
     // The command run on the element shown in its tree, the wizard it opens driven to its end: the
     // name typed (appended to the old one when editing), then "Готово" or OK.
     void RunWizard(osys::Object* at, const char* command, const QString& typed) {
@@ -1424,18 +1443,12 @@ TEST_F(RefusedSaveTest, TheSortamentWizardInInsertModeRefusedThenSaved) {
                     if (!pair)
                         pair = p;
                 ASSERT_NE(pair, nullptr);
-                WhenModalOf<TfrmVodudoruDelect>(
-                    [&](TfrmVodudoruDelect* p) {
-                        const TBoldTreeNode node = p->btv->LocateObject(pair->GetMaterial(), false);
-                        ASSERT_TRUE(node) << "no node of the material";
-                        p->btv->setCurrentIndex(node.Index());
-                        if (pair->GetGost_TU()) {
-                            testsupport::WhenPickerOf<TfrmDocumSelect>(pair->GetGost_TU());
-                            p->btnDocum->click();
-                        }
-                        p->ActionSelect->trigger();
-                    },
-                    &materialPicked);
+                WhenObjectPicked(pair->GetMaterial(), &materialPicked, [pair](TfrmVodudoruDelect* p) {
+                    if (pair->GetGost_TU()) {
+                        testsupport::WhenPickerOf<TfrmDocumSelect>(pair->GetGost_TU());
+                        p->btnDocum->click();
+                    }
+                });
                 f->ActionInsertSortamentMaterial->trigger();
                 testsupport::FinishWizard(w, 8);
                 EXPECT_NE(QApplication::activeModalWidget(), w)
@@ -1990,15 +2003,9 @@ TEST_F(RefusedWindowCommandTest, TheGluingTool) {
         inTool([&](TfrmMainGlue* w) {
             ASSERT_TRUE(w->ActionAddGluing->isEnabled());
             bool picked = false, members = false;
-            WhenModalOf<TfrmVodudoruDelect>(
-                [&](TfrmVodudoruDelect* p) {
-                    const TBoldTreeNode node = p->btv->LocateObject(glue, false);
-                    ASSERT_TRUE(node) << "no node of the glue";
-                    p->btv->setCurrentIndex(node.Index());
-                    WhenModalOf<TfrmGlueMembers>([](TfrmGlueMembers* d) { d->btnOK->click(); }, &members);
-                    p->ActionSelect->trigger();
-                },
-                &picked);
+            WhenObjectPicked(glue, &picked, [&members](TfrmVodudoruDelect*) {
+                WhenModalOf<TfrmGlueMembers>([](TfrmGlueMembers* d) { d->btnOK->click(); }, &members);
+            });
             w->ActionAddGluing->trigger();
             EXPECT_TRUE(picked);
             EXPECT_TRUE(members);
@@ -2441,16 +2448,7 @@ TEST_F(RefusedWindowCommandTest, ToolWritesAtTheActOutsideAnyWindowsBlock) {
                  w->UpdateActions();
                  ASSERT_TRUE(w->ActionNewComponent->isEnabled());
                  bool picked = false;
-                 WhenModalOf<TfrmVodudoruDelect>(
-                     [&](TfrmVodudoruDelect* p) {
-                         const TBoldTreeNode node = p->btv->LocateObject(right, false);
-                         ASSERT_TRUE(node) << "no node of the material";
-                         p->btv->setCurrentIndex(node.Index());
-                         p->ActionSelect->trigger();
-                         if (QApplication::activeModalWidget() == p)
-                             p->reject();
-                     },
-                     &picked);
+                 WhenObjectPicked(right, &picked);
                  w->ActionNewComponent->trigger();
                  EXPECT_TRUE(picked);
              });
@@ -2522,16 +2520,7 @@ TEST_F(RefusedWindowCommandTest, ToolWritesAtTheActOutsideAnyWindowsBlock) {
                  w->UpdateActions();
                  ASSERT_TRUE(w->ActionAddMaterial->isEnabled());
                  bool picked = false;
-                 WhenModalOf<TfrmVodudoruDelect>(
-                     [&](TfrmVodudoruDelect* p) {
-                         const TBoldTreeNode node = p->btv->LocateObject(right, false);
-                         ASSERT_TRUE(node) << "no node of the material";
-                         p->btv->setCurrentIndex(node.Index());
-                         p->ActionSelect->trigger();
-                         if (QApplication::activeModalWidget() == p)
-                             p->reject();
-                     },
-                     &picked);
+                 WhenObjectPicked(right, &picked);
                  w->ActionAddMaterial->trigger();
                  EXPECT_TRUE(picked);
                  EXPECT_EQ(w->MaterialList->topLevelItemCount(), link() ? 1 : 0) << "the list shows the file";
@@ -2584,46 +2573,87 @@ TEST_F(RefusedWindowCommandTest, ToolWritesAtTheActOutsideAnyWindowsBlock) {
 
 // Changes still waiting for their write (as the idle save leaves them when the database refuses) when
 // the user opens the next window: the window does not open, and the message says that the earlier
-// changes are not written yet and are kept; it names no object of the window and claims no undo. The
-// changes stay and are written once the database takes them.
+// changes are not written yet and are kept; it names no object of the window, claims no undo and shows
+// no text of the database. The changes stay and are written once the database takes them. The next
+// windows: the material wizard (F4 in the tree), the value dialog of the properties pane (F4) and the
+// property manager in edit mode ("Свойства...", whose visit begins its own block).
 TEST_F(RefusedWindowCommandTest, EarlierChangesRefusedAtTheNextWindowsStart) {
-    auto* steel = Named<TMaterial>("Сталь 20");
-    auto* other = Named<TMaterial>("Ст3");
-    ASSERT_TRUE(steel && other);
-    steel->SetName(QStringLiteral("Сталь 20 изм."));
-    ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty());
-    const QByteArray before = FileDigest();
-    ASSERT_NO_FATAL_FAILURE(ShowInTree(other));
-    dialogs.Clear();
-    faults::refuseTables({QStringLiteral("MATERIAL")});
-    // The material wizard (F4), closed as it shows.
-    const auto wizardShown = [&] {
-        return testsupport::WhenModalWhile(
-            [](QDialog* d) { return testsupport::ShownWizardOf<TfrmMaterialWizard>(d) != nullptr; },
-            [](QDialog*) {}, [&] { RunEnabled("ActionUpdate"); });
+    // The change waiting for its write is a rename of one material; the windows open on another.
+    auto* changed = Named<TMaterial>("Ст3");
+    auto* shown = Named<TMaterial>("Сталь 20");
+    ASSERT_TRUE(changed && shown);
+    TPropValue* density = OwnValue(shown, QStringLiteral("Плотность"));
+    ASSERT_NE(density, nullptr);
+    struct Case {
+        const char* what;
+        // Runs the command; whether its window opened (closed again as it shows).
+        std::function<bool()> opened;
     };
-    bool shown = wizardShown();
-    osys::displayAll();
-    EXPECT_FALSE(shown) << "a window opened over changes the database did not take";
-    EXPECT_GE(faults::refused(), 1);
-    faults::clear();
-    const QStringList told = Errors();
-    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("Ранее внесенные изменения еще не записаны")))
-        << told[0].toStdString();
-    EXPECT_FALSE(told[0].contains(QStringLiteral("Ст3"))) << told[0].toStdString();
-    EXPECT_FALSE(told[0].contains(QStringLiteral("отменены"))) << told[0].toStdString();
-    EXPECT_EQ(FileDigest(), before);
-    EXPECT_EQ(steel->GetName(), QStringLiteral("Сталь 20 изм.")) << "the earlier change was lost";
-    EXPECT_EQ(space->UndoManager()->Level(), 0);
+    const Case cases[] = {
+        {"the material wizard",
+         [&] {
+             EXPECT_NO_FATAL_FAILURE(ShowInTree(shown));
+             return testsupport::WhenModalWhile(
+                 [](QDialog* d) { return testsupport::ShownWizardOf<TfrmMaterialWizard>(d) != nullptr; },
+                 [](QDialog*) {}, [&] { RunEnabled("ActionUpdate"); });
+         }},
+        {"the properties pane's value dialog",
+         [&] {
+             return testsupport::WhenModalWhile(
+                 [](QDialog* d) { return qobject_cast<TfrmPropValueEditor*>(d) != nullptr; },
+                 [](QDialog* d) { d->reject(); },
+                 [&] {
+                     EXPECT_NO_FATAL_FAILURE(InPropertiesPane(shown, density, &TfrmProperties::ActionUpdate));
+                 });
+         }},
+        {"the property manager in edit mode",
+         [&] {
+             A("ActionPropDefManager")->trigger();
+             osys::displayAll();
+             TfrmPropDefManager* manager = ExistingPropDefManager();
+             const bool opened = manager && manager->isVisible();
+             // Open in edit mode, its visit holds its own block.
+             EXPECT_EQ(space->UndoManager()->Level(), opened ? 1 : 0);
+             if (opened)
+                 manager->btnExit->click();
+             osys::displayAll();
+             return opened;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        changed->SetName(QStringLiteral("Ст3 изм."));
+        ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty());
+        const QByteArray before = FileDigest();
+        dialogs.Clear();
+        faults::refuseTables({QStringLiteral("MATERIAL")});
+        bool opened = c.opened();
+        osys::displayAll();
+        EXPECT_FALSE(opened) << "a window opened over changes the database did not take";
+        EXPECT_GE(faults::refused(), 1);
+        faults::clear();
+        const QStringList told = Errors();
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("Ранее внесенные изменения еще не записаны")))
+            << told[0].toStdString();
+        EXPECT_FALSE(told[0].contains(QStringLiteral("Сталь 20"))) << told[0].toStdString();
+        EXPECT_FALSE(told[0].contains(QStringLiteral("отменены"))) << told[0].toStdString();
+        EXPECT_FALSE(told[0].contains(QStringLiteral("refused"))) << told[0].toStdString();
+        EXPECT_EQ(FileDigest(), before);
+        EXPECT_EQ(changed->GetName(), QStringLiteral("Ст3 изм.")) << "the earlier change was lost";
+        EXPECT_EQ(space->UndoManager()->Level(), 0);
 
-    // The database takes writes again: the next window opens, and the earlier change is written.
-    dialogs.Clear();
-    shown = wizardShown();
-    osys::displayAll();
-    EXPECT_TRUE(shown);
-    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('|').toStdString();
-    EXPECT_EQ(Count("MATERIAL", QStringLiteral("Сталь 20 изм.")), 1);
+        // The database takes writes again: the next window opens, and the earlier change is written.
+        dialogs.Clear();
+        opened = c.opened();
+        osys::displayAll();
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(Errors().isEmpty()) << Errors().join('|').toStdString();
+        EXPECT_EQ(Count("MATERIAL", QStringLiteral("Ст3 изм.")), 1);
+        // Back to the stored name for the next case.
+        changed->SetName(QStringLiteral("Ст3"));
+        space->UndoManager()->SaveChanges(usNoWaitForm);
+    }
 }
 
 } // namespace

@@ -517,8 +517,8 @@ TEST_F(Maintenance, DesignationsRefreshFormsOnceAtTheEnd) {
     EXPECT_EQ(NotifyingApplication::notified, (std::vector<std::pair<int, int>>{{0, 4500}}));
 }
 
-// A refused write in a run: its text is shown, the action stays undone, no success message, and the
-// report of the findings so far is still written.
+// A refused write in a run: told in the program's words (never the database's own text), the action
+// stays undone, no success message, and the report of the findings so far is still written.
 TEST_F(Maintenance, RefusedWriteEndsTheRun) {
     Open(Damaged);
     testsupport::GiveInstancesDesignations(*space.GetSystem());
@@ -534,7 +534,10 @@ TEST_F(Maintenance, RefusedWriteEndsTheRun) {
     EXPECT_TRUE(integrity->Done());
     EXPECT_FALSE(names->Done());
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_TRUE(dialogs.MessageTexts().first().contains("запись запрещена"));
+    const QString told = dialogs.MessageTexts().first();
+    EXPECT_TRUE(told.contains(QStringLiteral("база данных отказалась их записать"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("запись запрещена"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("Unable"))) << told.toStdString();
 }
 
 // The index rebuild: the registry's indexes afterwards, the missing column skipped and traced; a stop
