@@ -546,7 +546,9 @@ TEST_F(LargeCatalogueLifetimeTest, DesignationSyncIsOneUnitOverEveryInstance) {
     EXPECT_FALSE(run());
     EXPECT_EQ(Shown(), shown);
     EXPECT_EQ(StoredNames(), before);
-    EXPECT_TRUE(dialogs.MessageTexts().join('\n').contains(QStringLiteral("запись запрещена")))
+    // Told in the program's words, never the database's own text.
+    EXPECT_TRUE(
+        dialogs.MessageTexts().join('\n').contains(QStringLiteral("база данных отказалась их записать")))
         << dialogs.MessageTexts().join('\n').toStdString();
     dialogs.Clear();
 

@@ -506,7 +506,9 @@ TEST_F(CompositesWindowTest, RemovalAsksAndRemovesTheLinkWithItsShares) {
     });
     ASSERT_EQ(dialogs.Asked().size(), 1u);
     EXPECT_EQ(dialogs.Asked()[0].Text, "Удалить \"Смола ЭД-20\"\nиз состава \"Стеклотекстолит\"?");
-    EXPECT_TRUE(c.laminateResin->isDeleted());
+    // The removal is saved at once (the link is freed then): the laminate has no resin among its parts.
+    for (TComposite* l : c.laminate->GetCompositeMembersComposite())
+        EXPECT_NE(l->GetCompositeMembers(), c.resin);
     EXPECT_EQ(Count(space.calls, "unlock"), 1);
 }
 

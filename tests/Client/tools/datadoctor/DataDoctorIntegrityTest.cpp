@@ -141,7 +141,9 @@ TEST_F(Integrity, RepairsAreOneUnit) {
         RunCheck();
         ADD_FAILURE() << "no error";
     } catch (const EDataDoctorWriteError& e) {
-        EXPECT_TRUE(e.Text().contains("удаление запрещено")) << e.what();
+        // In the program's words, never the database's own text.
+        EXPECT_TRUE(e.Text().contains("база данных отказалась их записать")) << e.what();
+        EXPECT_FALSE(e.Text().contains("удаление запрещено")) << e.what();
     }
     EXPECT_EQ(Digest(), before);
     osys::Object* orphan = space.GetSystem()->findById(900101);

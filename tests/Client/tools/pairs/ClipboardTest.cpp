@@ -106,9 +106,11 @@ TEST_F(ClipboardTest, WindowCommandsAndDeletedValues) {
         EXPECT_TRUE(shown);
         EXPECT_FALSE(w->Clipboard->isVisible());
         Focus(w->GluingGrid);
+        const int gluings = w->GluingGrid->GetRecordCount();
         dialogs.Answer(mrYes);
         QTest::keyClick(w->GluingGrid, Qt::Key_Delete);
-        ASSERT_TRUE(c.own->isDeleted());
+        // The deletion is saved at once (the gluing is freed then): its row goes.
+        ASSERT_EQ(w->GluingGrid->GetRecordCount(), gluings - 1);
         EXPECT_EQ(w->Clipboard->Count(), 0);
         EXPECT_EQ(w->Clipboard->Grid->GetRecordCount(), 0);
         EXPECT_FALSE(w->ActionClearClipboard->isEnabled());
