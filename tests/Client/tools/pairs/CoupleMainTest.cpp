@@ -284,9 +284,12 @@ TEST_F(CoupleTest, DeletingAsksAndDropsTheEmptiedPair) {
         dialogs.Answer(mrYes);
         w->ActionDeleteProp->trigger();
         EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Удалить значения выбранных свойств?"});
-        EXPECT_TRUE(p.ownFriction->isDeleted());
+        // The deletion is saved at once (the value is freed then): the pair keeps its wear value alone.
+        QList<TPropValue*> left;
+        for (TPropValue* v : p.own->GetPropValue())
+            left << v;
+        EXPECT_EQ(left, QList<TPropValue*>{p.ownWear});
         EXPECT_FALSE(p.groupFriction->isDeleted());
-        // The pair still has its wear value.
         EXPECT_FALSE(p.own->isDeleted());
         p.ownWear->deleteObject();
     });
@@ -389,9 +392,11 @@ TEST_F(CoupleTest, FilterDialogAddsOncePerGroupAndAsksBeforeDeleting) {
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{"При удалении группы будут удалены значения свойств.\nУдалить группу \"Трение\"?"});
     EXPECT_FALSE(p.filter->isDeleted());
+    const int filters = dialog.Grid->GetRecordCount();
     dialogs.Answer(mrYes);
     dialog.ActionDelete->trigger();
-    EXPECT_TRUE(p.filter->isDeleted());
+    // Saved at once (the filter is freed then): its row goes.
+    EXPECT_EQ(dialog.Grid->GetRecordCount(), filters - 1);
     // Read-only: neither command.
     TfrmCoupleFilters readOnly(nullptr, &space, false);
     EXPECT_FALSE(readOnly.ActionAdd->isEnabled());

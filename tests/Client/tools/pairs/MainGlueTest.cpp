@@ -510,7 +510,7 @@ TEST_F(GlueTest, DeletingAGluing) {
         EXPECT_FALSE(c.own->isDeleted());
         dialogs.Answer(mrYes);
         QTest::keyClick(w->GluingGrid, Qt::Key_Delete);
-        EXPECT_TRUE(c.own->isDeleted());
+        // The deletion is saved at once (the gluing is freed then): the list shows what is left.
         EXPECT_EQ(dialogs.MessageTexts().value(0), "Удалить информацию о склеиваемости\n\"Клей БФ-2\"?");
         EXPECT_EQ(Glues(w->ListedGluings()), QStringList{"Клей 88"});
     });
