@@ -41,6 +41,7 @@
 #include "Client/tools/pairs/CoupleMain.h"
 #include "Client/tools/pairs/MainGlue.h"
 #include "Client/tools/suppliers/Suppliers.h"
+#include "Client/ui/BoldEditors.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/DescriptionEditor.h"
@@ -1738,9 +1739,25 @@ TEST_F(RefusedWindowCommandTest, ThePropertiesPanesCommands) {
 
     const auto change = [&] {
         bool shown = false;
+        std::unique_ptr<WhileTold> whileTold;
         WhenModalOf<TfrmPropValueEditor>(
-            [](TfrmPropValueEditor* d) { testsupport::TypeNumberAndOK(d, QStringLiteral("7,9")); }, &shown);
+            [&](TfrmPropValueEditor* d) {
+                auto* numeric = dynamic_cast<TfrmNumericPropValueEditor*>(d->Editor());
+                ASSERT_NE(numeric, nullptr);
+                const QString unit = numeric->MUnitComboBox->currentText();
+                EXPECT_FALSE(unit.isEmpty());
+                // The save comes as the dialog closes: behind the message of a refusal the dialog
+                // still shows what the user entered.
+                whileTold = std::make_unique<WhileTold>([d, numeric, unit] {
+                    EXPECT_TRUE(d->isVisible());
+                    EXPECT_EQ(numeric->MUnitComboBox->currentText(), unit) << "the unit box went blank";
+                    EXPECT_EQ(numeric->edNumberSimple->text(), QStringLiteral("7,9"));
+                });
+                testsupport::TypeNumberAndOK(d, QStringLiteral("7,9"));
+            },
+            &shown);
         ASSERT_NO_FATAL_FAILURE(InPropertiesPane(steel, density, &TfrmProperties::ActionUpdate));
+        whileTold.reset();
         EXPECT_TRUE(shown);
     };
     const auto remove = [&] {
