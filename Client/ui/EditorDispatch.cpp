@@ -259,7 +259,8 @@ namespace {
 // What the user knows the object by, as a refused save names it; empty when it has no display value.
 QString KnownAs(osys::Object* object) {
     if (auto* root = dynamic_cast<TBusinessClassesRoot*>(object))
-        return QStringLiteral("«%1»").arg(root->GetDisplayValue());
+        if (const QString shown = root->GetDisplayValue(); !shown.trimmed().isEmpty())
+            return QStringLiteral("«%1»").arg(shown);
     return {};
 }
 
