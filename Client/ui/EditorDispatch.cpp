@@ -254,14 +254,25 @@ void SetEditorDispatchTracer(ICustomTracerPtr tracer) {
     registry().tracer = std::move(tracer);
 }
 
+namespace {
+
+// What the user knows the object by, as a refused save names it; empty when it has no display value.
+QString KnownAs(osys::Object* object) {
+    if (auto* root = dynamic_cast<TBusinessClassesRoot*>(object))
+        if (const QString shown = root->GetDisplayValue(); !shown.trimmed().isEmpty())
+            return QStringLiteral("«%1»").arg(shown);
+    return {};
+}
+
+} // namespace
+
 bool EditObject(osys::Object* object, const TDialogSettings* settings, const TAcceptedProc& accepted) {
     if (!object || object->isDeleted())
         return false;
     // What the user knows the object by, read before the edit: a refused save names it.
     QString known;
     try {
-        if (auto* root = dynamic_cast<TBusinessClassesRoot*>(object))
-            known = QStringLiteral("«%1»").arg(root->GetDisplayValue());
+        known = KnownAs(object);
         TDialogSettings s;
         CopyDialogRec(settings, DialogSettingsEdit, s);
         osys::Object* result = nullptr;
@@ -393,12 +404,25 @@ bool PrepareFromTree(TObjectSpace* space, const TNewObjectParams& record, TNewOb
 
 osys::Object* RunFromTree(const TEditorOpener& wizard, const TNewObjectParams& params) {
     osys::Object* result = nullptr;
+    // The name the user gave the new object, read as the wizard accepts it (before its save; a refused
+    // save frees the object): the refusal names it so. An editor that is no wizard tells no name.
+    QString typed;
+    TNewObjectParams run = params;
+    run.Accepted = [&typed, accepted = params.Accepted](osys::Object* object) {
+        try {
+            typed = KnownAs(object);
+        } catch (const std::exception& e) {
+            trace(QStringLiteral("NewObjectFromTree: %1").arg(QString::fromUtf8(e.what())));
+        }
+        if (accepted)
+            accepted(object);
+    };
     try {
-        result = wizard(nullptr, params);
+        result = wizard(nullptr, run);
     } catch (const std::exception& e) {
         trace(QStringLiteral("NewObjectFromTree: %1").arg(QString::fromUtf8(e.what())));
         // The wizard closed on a failure the user must hear of (a refused save above all).
-        ShowCommandFailure(e, LocalizeString(QStringLiteral("новый объект")));
+        ShowCommandFailure(e, typed.isEmpty() ? LocalizeString(QStringLiteral("новый объект")) : typed);
         return nullptr;
     }
     if (auto* tree = qobject_cast<TcxBoldTreeView*>(params.Tree); tree && result) {

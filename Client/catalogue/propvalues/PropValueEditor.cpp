@@ -551,8 +551,6 @@ bool TfrmPropValueEditor::ConfirmValue() {
     if (created)
         SetEditingValue(created);
     const bool keepOpen = cbContinue->isChecked() && !cbContinue->isHidden();
-    if (!keepOpen && editor_)
-        editor_->ClearValue();
     if (mode_ == 0 && settings_->OnNewValue)
         settings_->OnNewValue(target);
     if (mode_ == 1 && settings_->OnValueChanged)
@@ -581,14 +579,25 @@ void TfrmPropValueEditor::showEvent(QShowEvent* event) {
 void TfrmPropValueEditor::done(int result) {
     if (!closed_) {
         closed_ = true;
-        if (editor_)
-            editor_->ClearValue();
         if (idleJob_ && ObjectSpace) {
             ObjectSpace->IdleExecutor().RemoveJob(idleJob_);
             idleJob_ = nullptr;
         }
+        // The close ends the caller's change, which saves it: the editor lets go of its scratch value
+        // and bindings only after, so that behind the message of a refused or lost save the dialog still
+        // shows what the user entered. Should that failure close the object system the scratch value
+        // lives in (a reconnection), the editor lets go of it first, while it is still there.
+        QMetaObject::Connection closing;
+        if (ObjectSpace && editor_)
+            closing = connect(ObjectSpace, &TObjectSpace::ObjectSystemClosing, this, [this] {
+                if (editor_)
+                    editor_->ClearValue();
+            });
         if (settings_->OnClose)
             settings_->OnClose();
+        disconnect(closing);
+        if (editor_)
+            editor_->ClearValue();
         if (TPropDef* definition = GetPropDef()) {
             lastPropDefKey() = definition->GetObjectID();
             if (TContext* context = GetContext())

@@ -1147,8 +1147,12 @@ void TfrmSortamentEx::ActionDeleteExecute() {
             undo->CancelChanges();
         if (module)
             module->Rollback();
-        ShowCommandFailure(e, Text("удаление экземпляров сортамента"));
+        // The instances are back: the pane and those that show its focused instance (the properties
+        // pane let go of it as it was deleted) show it again before the user is told.
         Refresh(position);
+        if (zone_)
+            zone_->NotifyDependants();
+        ShowCommandFailure(e, Text("удаление экземпляров сортамента"));
         return;
     }
     if (module)

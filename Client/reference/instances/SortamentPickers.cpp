@@ -677,6 +677,11 @@ void TfrmSortamentExAll::EndRun() {
     } catch (const std::exception& e) {
         while (undo && undo->Level() > runLevel_)
             undo->CancelChanges();
+        // The window, still up behind the message, lists the instances back and counts them.
+        if (isVisible()) {
+            RefreshList();
+            CurrentChanged();
+        }
         ShowCommandFailure(e, Text("удаление экземпляров сортамента"));
         committed = false;
     }

@@ -41,6 +41,7 @@
 #include "Client/tools/pairs/CoupleMain.h"
 #include "Client/tools/pairs/MainGlue.h"
 #include "Client/tools/suppliers/Suppliers.h"
+#include "Client/ui/BoldEditors.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/DescriptionEditor.h"
@@ -891,7 +892,13 @@ TEST_F(RefusedSaveTest, TheContextManagersWizardsRefusedThenSaved) {
         EXPECT_TRUE(shown);
         EXPECT_TRUE(made);
     };
+    // The message names the new object as the user typed it.
+    const auto told = [&](const QString& name) {
+        const QString text = dialogs.MessageTexts().join('|');
+        EXPECT_TRUE(text.contains(QStringLiteral("Не сохранено: «%1»").arg(name))) << text.toStdString();
+    };
     Refused([&] { make(true, QStringLiteral("Среды")); }, "new context group");
+    told(QStringLiteral("Среды"));
     EXPECT_EQ(ByName("ContextGroup", QStringLiteral("Среды")), nullptr);
     EXPECT_FALSE(drawn.contains(QStringLiteral("Среды"))) << drawn.join('|').toStdString();
     dialogs.Clear();
@@ -900,6 +907,7 @@ TEST_F(RefusedSaveTest, TheContextManagersWizardsRefusedThenSaved) {
     EXPECT_TRUE(drawn.contains(QStringLiteral("Среды"))) << drawn.join('|').toStdString();
 
     Refused([&] { make(false, QStringLiteral("Морская вода")); }, "new context");
+    told(QStringLiteral("Морская вода"));
     EXPECT_EQ(ByName("Context", QStringLiteral("Морская вода")), nullptr);
     EXPECT_FALSE(drawn.contains(QStringLiteral("Морская вода"))) << drawn.join('|').toStdString();
     dialogs.Clear();
@@ -1598,6 +1606,45 @@ TEST_F(RefusedSaveTest, TheCodifierSetupsWizardsRefusedThenSaved) {
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
 }
 
+// Looks at the windows while the next error message is up, as the user sees them behind it, then lets
+// the message go on to the service installed before (the test's answers and records).
+class WhileTold final : public IDialogService {
+public:
+    explicit WhileTold(std::function<void()> look) : look_(std::move(look)), previous_(SetDialogService(this)) {}
+    ~WhileTold() override { SetDialogService(previous_); }
+    WhileTold(const WhileTold&) = delete;
+    WhileTold& operator=(const WhileTold&) = delete;
+    bool Looked() const { return !look_; }
+
+    int ExecuteDialog(const TDialogRec& rec) override {
+        if (rec.DialogType == mtError && look_) {
+            const std::function<void()> look = std::move(look_);
+            look_ = nullptr;
+            look();
+        }
+        return previous_->ExecuteDialog(rec);
+    }
+    QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                            const QString& filter) override {
+        return previous_->GetOpenFileName(parent, caption, directory, filter);
+    }
+    QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& directory,
+                            const QString& filter) override {
+        return previous_->GetSaveFileName(parent, caption, directory, filter);
+    }
+    QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& directory) override {
+        return previous_->GetExistingDirectory(parent, caption, directory);
+    }
+    void ExecuteFile(const QString& file, const QString& parameters, const QString& verb,
+                     const QString& workDir) override {
+        previous_->ExecuteFile(file, parameters, verb, workDir);
+    }
+
+private:
+    std::function<void()> look_;
+    IDialogService* previous_;
+};
+
 // A command of a window that ends its edit with a save, as the user drives it: once with the save
 // refused, once saved.
 struct WindowCommand {
@@ -1692,9 +1739,25 @@ TEST_F(RefusedWindowCommandTest, ThePropertiesPanesCommands) {
 
     const auto change = [&] {
         bool shown = false;
+        std::unique_ptr<WhileTold> whileTold;
         WhenModalOf<TfrmPropValueEditor>(
-            [](TfrmPropValueEditor* d) { testsupport::TypeNumberAndOK(d, QStringLiteral("7,9")); }, &shown);
+            [&](TfrmPropValueEditor* d) {
+                auto* numeric = dynamic_cast<TfrmNumericPropValueEditor*>(d->Editor());
+                ASSERT_NE(numeric, nullptr);
+                const QString unit = numeric->MUnitComboBox->currentText();
+                EXPECT_FALSE(unit.isEmpty());
+                // The save comes as the dialog closes: behind the message of a refusal the dialog
+                // still shows what the user entered.
+                whileTold = std::make_unique<WhileTold>([d, numeric, unit] {
+                    EXPECT_TRUE(d->isVisible());
+                    EXPECT_EQ(numeric->MUnitComboBox->currentText(), unit) << "the unit box went blank";
+                    EXPECT_EQ(numeric->edNumberSimple->text(), QStringLiteral("7,9"));
+                });
+                testsupport::TypeNumberAndOK(d, QStringLiteral("7,9"));
+            },
+            &shown);
         ASSERT_NO_FATAL_FAILURE(InPropertiesPane(steel, density, &TfrmProperties::ActionUpdate));
+        whileTold.reset();
         EXPECT_TRUE(shown);
     };
     const auto remove = [&] {
@@ -1908,13 +1971,22 @@ TEST_F(RefusedWindowCommandTest, DeletingInTheInstancesPane) {
         pane->LocateSortamentEx(doomed);
         ASSERT_EQ(pane->GetFocusedSortamentEx(), doomed);
         pane->UpdateActions();
+        ASSERT_EQ(PropertiesPane()->PropHavingObject(), doomed) << "the properties pane shows another";
         ASSERT_TRUE(pane->ActionDelete->isEnabled());
         dialogs.Answer(mrYes);
         pane->ActionDelete->trigger();
     };
     RefusedThenSaved({
         {"an instance deleted", QStringLiteral("удаление экземпляров сортамента"), remove,
-         [&] { EXPECT_FALSE(doomed->isDeleted()); },
+         [&] {
+             EXPECT_FALSE(doomed->isDeleted());
+             // The instance is back, focused, and the properties pane shows it again at once.
+             auto* pane = dynamic_cast<TfrmSortamentEx*>(form->ZonesManager()->SortamentExForm);
+             ASSERT_NE(pane, nullptr);
+             EXPECT_EQ(pane->GetFocusedSortamentEx(), doomed);
+             EXPECT_EQ(PropertiesPane()->PropHavingObject(), doomed);
+             EXPECT_GT(PropertiesPane()->tv->GetRecordCount(), 0) << "the properties pane is empty";
+         },
          [&] {
              // Saved, the deleted instance is released: only the file is asked.
              EXPECT_EQ(
@@ -1951,6 +2023,14 @@ TEST_F(RefusedWindowCommandTest, DeletingInTheAllInstancesWindow) {
                 ASSERT_TRUE(w->ActionDelete->isEnabled());
                 dialogs.Answer(mrYes);
                 w->ActionDelete->trigger();
+                EXPECT_EQ(w->lbCount->text().toInt(), w->tv->GetRecordCount());
+                // The deletions are saved as the window closes; a refusal is told while it is still
+                // up, its list and count showing the instances back.
+                WhileTold whileTold([&] {
+                    EXPECT_TRUE(w->Instances().contains(doomed));
+                    EXPECT_EQ(w->lbCount->text().toInt(), w->tv->GetRecordCount())
+                        << "the count does not follow the rows";
+                });
                 w->btnExit->click();
             },
             &shown);
