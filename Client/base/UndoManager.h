@@ -125,7 +125,9 @@ public:
 
     // Writes the dirty objects unless a block is open: the callback hears unBeforeUpdate, then,
     // after a successful write, unAfterUpdate. More than 200 objects are written under the wait
-    // window "Сохранение изменений" unless `flags` holds usNoWaitForm. Errors propagate.
+    // window "Сохранение изменений" unless `flags` holds usNoWaitForm. A write that meets another
+    // writer's lock is tried again under the wait window for at most OtherWriterWaitMs (once only with
+    // usNoWaitForm). Errors propagate.
     void SaveChanges(int flags);
     // Whether an editor may close without losing anything: true when nothing would be lost or the
     // user agrees ("Отказываетесь от внесенных изменений?"); false without an explorer. Mode
@@ -139,12 +141,18 @@ public:
     bool KeepsWorkOnLostConnection() const { return keepOnLostConnection_; }
     void SetKeepsWorkOnLostConnection(bool keep) { keepOnLostConnection_ = keep; }
 
+    // How long a save waits for another writer holding the database: the machine setting SaveLockWait
+    // (milliseconds) under OtherWriterSettingsKey, 20 s unless set between 1 ms and 10 min.
+    static const QString OtherWriterSettingsKey;
+    static int OtherWriterWaitMs();
+
 private:
     struct TSaving;
     void Notify(int kind);
     void CheckPoint();
     void ClearUndo();
     void WriteDatabase();
+    void WriteDatabaseWaitingForOthers(bool mayWait, bool& windowShown);
     std::exception_ptr SaveOrUndo();
     // The dirty objects the block recorded.
     std::vector<osys::Object*> DirtyObjectsOf(int block) const;

@@ -72,6 +72,21 @@ private:
     QString nativeCode_;
 };
 
+// While it lives, a statement of the SQLite connection that meets another writer's lock gives up after
+// `ms` rather than after the connection's own wait, inside which nothing of the program runs: the caller
+// waits itself, its window painting. Other engines are left as they are.
+class BriefLockWait {
+public:
+    BriefLockWait(const QSqlDatabase& connection, int ms);
+    ~BriefLockWait();
+    BriefLockWait(const BriefLockWait&) = delete;
+    BriefLockWait& operator=(const BriefLockWait&) = delete;
+
+private:
+    const QSqlDatabase& connection_;
+    int saved_ = -1; // the connection's own wait; -1 when nothing was changed
+};
+
 // Prepares and runs a statement with its values bound in order to the "?" placeholders; the query
 // comes back forward-only and positioned before its first row. Raises SqlError.
 QSqlQuery exec(const QSqlDatabase& connection, const QString& statement, const QList<QVariant>& values = {});

@@ -3,6 +3,7 @@
 // switch refusing the save: the program stays alive, the user is told, the file is left as it was, the
 // windows show what the file holds, and the next ordinary edit is saved.
 #include "Client/base/UndoManager.h"
+#include "Client/base/Waiting.h"
 #include "Client/catalogue/applicability/AbilityEditorImpl.h"
 #include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
@@ -47,6 +48,7 @@
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
+#include "platform/system/Registry.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/catalogue/app/ValueDialogRun.h"
 #include "testsupport/catalogue/app/WizardRun.h"
@@ -73,6 +75,7 @@
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace faults = osys::persist::faults;
 
@@ -2654,6 +2657,130 @@ TEST_F(RefusedWindowCommandTest, EarlierChangesRefusedAtTheNextWindowsStart) {
         changed->SetName(QStringLiteral("Ст3"));
         space->UndoManager()->SaveChanges(usNoWaitForm);
     }
+}
+
+// ---- Another program writing the catalogue file ----
+// A second connection of SQLite's own holds the file in a write transaction, as another program's write
+// does, while the user saves a value through the properties pane's value dialog (F4, a number typed, OK).
+// The save waits for the other writer a bounded time with the wait window painting; released in that
+// time, the value is written as if nothing happened. Still held, the save is told in the program's words
+// as one the database did not take, never as a lost connection nor with a reconnection, and the value stays
+// for the automatic save, which writes it once the other writer is done: the message says so.
+class OtherWriterTest : public RefusedWindowCommandTest {
+protected:
+    void SetUp() override {
+        RefusedWindowCommandTest::SetUp();
+        ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                        .writeInteger(kSettings, QStringLiteral("SaveLockWait"), 300));
+    }
+    void TearDown() override {
+        Release();
+        platform::Registry::root(platform::RegistryRoot::LocalMachine)
+            .deleteValue(kSettings, QStringLiteral("SaveLockWait"));
+        RefusedWindowCommandTest::TearDown();
+    }
+    // The other writer: a connection of its own holding the file in an exclusive transaction.
+    void Hold() {
+        ASSERT_EQ(sqlite3_open(file_.toUtf8().constData(), &other_), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void Release() {
+        if (!other_)
+            return;
+        sqlite3_exec(other_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other_);
+        other_ = nullptr;
+    }
+    // Watches the wait window while the act runs: its caption each time it paints, and `whenShown` run
+    // as it first shows (the save runs no timer while it waits, so the window is watched by its events).
+    QStringList WatchWaitWindow(const std::function<void()>& act, const std::function<void()>& whenShown = {}) {
+        struct Watch : QObject {
+            QStringList captions;
+            std::function<void()> shown;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                auto* w = qobject_cast<TfrmWait*>(o);
+                if (!w)
+                    return false;
+                if (e->type() == QEvent::Show && shown)
+                    std::exchange(shown, nullptr)();
+                if (e->type() == QEvent::Paint && !captions.contains(w->CaptionText()))
+                    captions << w->CaptionText();
+                return false;
+            }
+        } watch;
+        watch.shown = whenShown;
+        qApp->installEventFilter(&watch);
+        act();
+        qApp->removeEventFilter(&watch);
+        return watch.captions;
+    }
+
+    static inline const QString kSettings = QStringLiteral("Software\\Vornik\\Vodudorud\\Database");
+    sqlite3* other_ = nullptr;
+};
+
+TEST_F(OtherWriterTest, AValueSavedWhileAnotherProgramWritesTheFile) {
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    TPropValue* density = OwnValue(steel, QStringLiteral("Плотность"));
+    ASSERT_NE(density, nullptr);
+    const auto valueOfDensity = [&] {
+        return Stored(QStringLiteral("SELECT BU_ORIGIN FROM PROPVALUE WHERE BOLD_ID = %1").arg(density->id()));
+    };
+    // The other program starts its write while the dialog is open; then the number is typed, OK.
+    const auto change = [&](const QString& number) {
+        bool shown = false;
+        WhenModalOf<TfrmPropValueEditor>(
+            [&](TfrmPropValueEditor* d) {
+                ASSERT_NO_FATAL_FAILURE(Hold());
+                testsupport::TypeNumberAndOK(d, number);
+            },
+            &shown);
+        ASSERT_NO_FATAL_FAILURE(InPropertiesPane(steel, density, &TfrmProperties::ActionUpdate));
+        EXPECT_TRUE(shown);
+    };
+    const QString stored = valueOfDensity();
+    ASSERT_FALSE(stored.isEmpty());
+
+    // Let go while the save waits: written, nothing told.
+    dialogs.Clear();
+    QStringList waited =
+        WatchWaitWindow([&] { ASSERT_NO_FATAL_FAILURE(change(QStringLiteral("7,1"))); }, [&] { Release(); });
+    osys::displayAll();
+    EXPECT_FALSE(waited.isEmpty()) << "no wait window painted while the other program wrote";
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_FALSE(space->ConnectionLost());
+    const QString first = valueOfDensity();
+    EXPECT_NE(first, stored);
+
+    // Held past the wait: told once, as a save the database did not take yet that will be made by itself.
+    dialogs.Clear();
+    waited = WatchWaitWindow([&] { ASSERT_NO_FATAL_FAILURE(change(QStringLiteral("7,3"))); });
+    osys::displayAll();
+    EXPECT_FALSE(waited.isEmpty()) << "no wait window painted while the other program wrote";
+    EXPECT_FALSE(space->ConnectionLost()) << "taken for a lost connection";
+    const QStringList told = Errors();
+    ASSERT_EQ(told.size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("не сохран"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("«Плотность»"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("сохранятся сами"))) << told[0].toStdString();
+    for (const char* wrong : {"соединение", "Сохраните", "отменены", "locked", "busy"})
+        EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+    EXPECT_EQ(space->UndoManager()->Level(), 0);
+    EXPECT_FALSE(space->GetSystem()->dirtyObjects().empty()) << "the value was not kept";
+    EXPECT_NE(density->GetFormat(), QString()) << "the value was not kept";
+
+    // The other program is done: the automatic save writes the value, and nobody is told anything more.
+    Release();
+    dialogs.Clear();
+    // The event loop turning idle.
+    space->IdleExecutor().RunJobs();
+    osys::displayAll();
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "the kept value was never written";
+    EXPECT_NE(valueOfDensity(), first);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
 }
 
 } // namespace
