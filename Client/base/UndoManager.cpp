@@ -10,6 +10,7 @@
 #include "platform/system/SecretMask.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 
 #include <exception>
 
@@ -20,6 +21,7 @@ constexpr size_t kQuietSaveLimit = 200;
 constexpr int kOtherWriterRetryMs = 50;
 constexpr int kOtherWriterWaitMs = 20000;
 constexpr int kLongestOtherWriterWaitMs = 600000;
+constexpr int kIdleRetryAfterLockMs = 1000;
 } // namespace
 
 const QString TUndoManager::OtherWriterSettingsKey = QStringLiteral("Software\\Vornik\\Vodudorud\\Database");
@@ -171,7 +173,12 @@ void TUndoManager::BeginChanges() {
         // they stay for a later write and the block does not start; the caller hears it as such, not as
         // a refusal of its own change.
         try {
-            WriteDatabase();
+            bool windowShown = false;
+            const auto window = qScopeGuard([&] {
+                if (windowShown)
+                    HideWaitForm();
+            });
+            WriteDatabaseWaitingForOthers(true, windowShown);
         } catch (const osys::persist::SaveError& e) {
             if (e.reason() == osys::persist::SaveError::Reason::ConnectionLost)
                 throw;
@@ -323,7 +330,7 @@ bool TUndoManager::ConfirmDiscard(int mode) {
 }
 
 void TidleAutoUpdateDataBase::Execute() {
-    if (!Manager)
+    if (!Manager || !retryAfter_.hasExpired())
         return;
     // Nobody asked for this write, so no window tells of its failure (a box would run an event loop in
     // the middle of whatever the program does): the changes stay to be written by the next save, whose
@@ -331,6 +338,9 @@ void TidleAutoUpdateDataBase::Execute() {
     try {
         Manager->SaveChanges(usNoWaitForm);
     } catch (const std::exception& e) {
+        if (const auto* refused = dynamic_cast<const osys::persist::SaveError*>(&e);
+            refused && refused->reason() == osys::persist::SaveError::Reason::Locked)
+            retryAfter_.setRemainingTime(kIdleRetryAfterLockMs);
         qWarning().noquote() << "the idle save failed:" << platform::maskSecrets(QString::fromUtf8(e.what()));
     } catch (...) {
         qWarning("the idle save failed");

@@ -4,6 +4,7 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Errors.h"
 
+#include <QDeadlineTimer>
 #include <QSet>
 #include <QString>
 #include <exception>
@@ -176,4 +177,9 @@ public:
     void Execute() override;
 
     TUndoManager* Manager;
+
+private:
+    // After another writer's lock turned the write down: tried again a moment later, not at each turn of
+    // the loop (each try stops the program for a little while).
+    QDeadlineTimer retryAfter_;
 };

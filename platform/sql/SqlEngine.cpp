@@ -123,6 +123,19 @@ BriefLockWait::~BriefLockWait() {
         setBusyTimeout(connection_, saved_);
 }
 
+bool anotherWriterHolds(const QSqlDatabase& connection) {
+    if (!connection.isOpen() || engineOf(connection) != Engine::SQLite)
+        return false;
+    QSqlQuery q(connection);
+    if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        q.finish();
+        QSqlQuery(connection).exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    return SqlError(SqlError::Reason::Statement, q.lastError().text(), {}, q.lastError().nativeErrorCode())
+        .isConflict(Engine::SQLite);
+}
+
 bool SqlError::isConflict(Engine engine) const {
     if (engine == Engine::SQLite)
         return nativeCode_ == QLatin1String("5") || nativeCode_ == QLatin1String("6");

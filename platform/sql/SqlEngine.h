@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
@@ -83,9 +84,14 @@ public:
     BriefLockWait& operator=(const BriefLockWait&) = delete;
 
 private:
-    const QSqlDatabase& connection_;
+    QSqlDatabase connection_;
     int saved_ = -1; // the connection's own wait; -1 when nothing was changed
 };
+
+// Whether another connection holds the SQLite file for its write now (tried by taking the write lock
+// and letting it go at once, within the connection's wait); false for other engines and inside an open
+// transaction.
+bool anotherWriterHolds(const QSqlDatabase& connection);
 
 // Prepares and runs a statement with its values bound in order to the "?" placeholders; the query
 // comes back forward-only and positioned before its first row. Raises SqlError.

@@ -603,8 +603,12 @@ bool TObjectSpace::Open() {
         abilityHook_->SetSystem(persistence_.get());
         undo_ = std::make_unique<TUndoManager>(QStringLiteral("CustomDummy"));
         undo_->SetSystemHandle(system_.get(), [this] {
-            // The undo manager waits for another writer itself, the wait window painting.
+            // The undo manager waits for another writer itself, the wait window painting. One found
+            // before the save is not waited for by the reservation of new ids' own tries either.
             const platform::sql::BriefLockWait brief(Connection(), BriefLockWaitMs);
+            if (platform::sql::anotherWriterHolds(Connection()))
+                throw osys::persist::SaveError(osys::persist::SaveError::Reason::Locked,
+                                               osys::persist::lockedSaveMessage());
             persistence_->save();
         });
         undo_->SetCallback([this](void*, TUndoManager*, int kind) { UndoNotification(kind); }, this);

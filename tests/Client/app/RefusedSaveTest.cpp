@@ -2715,6 +2715,33 @@ protected:
         return watch.captions;
     }
 
+    // The other program done: the loop turns idle until the automatic save has written what waited (it
+    // tries again a moment after a try the lock turned down).
+    void IdleSaveAfterRelease() {
+        Release();
+        for (int turn = 0; turn < 100 && !space->GetSystem()->dirtyObjects().empty(); ++turn) {
+            space->IdleExecutor().RunJobs();
+            if (!space->GetSystem()->dirtyObjects().empty())
+                QTest::qWait(50);
+        }
+        osys::displayAll();
+        EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "what waited was never written";
+    }
+    // The one error told since the last Clear, in the program's words, as a save not taken now that
+    // will be made by itself, naming what waits.
+    void ToldKeptForTheAutomaticSave(const QString& names) {
+        EXPECT_FALSE(space->ConnectionLost()) << "taken for a lost connection";
+        const QStringList told = Errors();
+        ASSERT_EQ(told.size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("не сохран"))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(names)) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("сохранятся сами"))) << told[0].toStdString();
+        for (const char* wrong : {"соединение", "Сохраните", "отменены", "locked", "busy"})
+            EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+        EXPECT_EQ(space->UndoManager()->Level(), 0);
+    }
+
     static inline const QString kSettings = QStringLiteral("Software\\Vornik\\Vodudorud\\Database");
     sqlite3* other_ = nullptr;
 };
@@ -2759,27 +2786,57 @@ TEST_F(OtherWriterTest, AValueSavedWhileAnotherProgramWritesTheFile) {
     waited = WatchWaitWindow([&] { ASSERT_NO_FATAL_FAILURE(change(QStringLiteral("7,3"))); });
     osys::displayAll();
     EXPECT_FALSE(waited.isEmpty()) << "no wait window painted while the other program wrote";
-    EXPECT_FALSE(space->ConnectionLost()) << "taken for a lost connection";
-    const QStringList told = Errors();
-    ASSERT_EQ(told.size(), 1) << dialogs.MessageTexts().join('|').toStdString();
-    EXPECT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("не сохран"))) << told[0].toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("«Плотность»"))) << told[0].toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("сохранятся сами"))) << told[0].toStdString();
-    for (const char* wrong : {"соединение", "Сохраните", "отменены", "locked", "busy"})
-        EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
-    EXPECT_EQ(space->UndoManager()->Level(), 0);
+    ASSERT_NO_FATAL_FAILURE(ToldKeptForTheAutomaticSave(QStringLiteral("«Плотность»")));
     EXPECT_FALSE(space->GetSystem()->dirtyObjects().empty()) << "the value was not kept";
     EXPECT_NE(density->GetFormat(), QString()) << "the value was not kept";
 
     // The other program is done: the automatic save writes the value, and nobody is told anything more.
-    Release();
     dialogs.Clear();
-    // The event loop turning idle.
-    space->IdleExecutor().RunJobs();
-    osys::displayAll();
-    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "the kept value was never written";
+    ASSERT_NO_FATAL_FAILURE(IdleSaveAfterRelease());
     EXPECT_NE(valueOfDensity(), first);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+}
+
+// A new group through its wizard ("Готово"), the other program writing from the moment the wizard is open
+// to past the save's wait: the group stays in the catalogue window for the automatic save. A window
+// opened while the other still writes does not open over it: it waits, then says the earlier changes are
+// not written yet. Once the other is done, the group is written once.
+TEST_F(OtherWriterTest, ANewGroupFinishedWhileAnotherProgramWritesTheFile) {
+    TAbsTreeNode* steels = Group("Стали");
+    ASSERT_NE(steels, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
+    dialogs.Clear();
+    bool shown = false;
+    testsupport::WhenWizardOf<TfrmGroupWizard>(
+        [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
+            ASSERT_NO_FATAL_FAILURE(Hold());
+            TypeText(g->edName, QStringLiteral("Нержавеющие"));
+            testsupport::FinishWizard(wizard);
+        },
+        &shown);
+    const QStringList waited = WatchWaitWindow([&] { RunEnabled("ActionNewTreeNode"); });
+    osys::displayAll();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(waited.isEmpty()) << "no wait window painted while the other program wrote";
+    ASSERT_NO_FATAL_FAILURE(ToldKeptForTheAutomaticSave(QStringLiteral("Не сохранено")));
+    EXPECT_NE(Group("Нержавеющие"), nullptr) << "the new group was not kept";
+
+    // Still held: the wizard of the next new group does not open over the waiting one.
+    dialogs.Clear();
+    bool opened = false;
+    testsupport::WhenWizardOf<TfrmGroupWizard>([](TfrmGroupWizard*, TkxWizardForm* w) { w->reject(); }, &opened);
+    const QStringList waitedAgain = WatchWaitWindow([&] { RunEnabled("ActionNewTreeNode"); });
+    osys::displayAll();
+    EXPECT_FALSE(opened) << "a window opened over changes not written yet";
+    EXPECT_FALSE(waitedAgain.isEmpty()) << "no wait window painted while the other program wrote";
+    const QStringList told = Errors();
+    ASSERT_EQ(told.size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("Ранее внесенные изменения еще не записаны"))) << told[0].toStdString();
+    EXPECT_FALSE(space->ConnectionLost()) << "taken for a lost connection";
+
+    dialogs.Clear();
+    ASSERT_NO_FATAL_FAILURE(IdleSaveAfterRelease());
+    EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Нержавеющие")), 1);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
 }
 
