@@ -2823,9 +2823,14 @@ TEST_F(OtherWriterTest, ANewGroupFinishedWhileAnotherProgramWritesTheFile) {
 
     // Still held: the wizard of the next new group does not open over the waiting one.
     dialogs.Clear();
+    // Any window that shows after all is ended, so the test never waits for a user; the watch lets go
+    // of itself at its next turn.
     bool opened = false;
-    testsupport::WhenWizardOf<TfrmGroupWizard>([](TfrmGroupWizard*, TkxWizardForm* w) { w->reject(); }, &opened);
+    auto done = std::make_shared<bool>(false);
+    testsupport::WhenModalWindow([](QDialog*) { return true; }, [](QDialog* d) { d->reject(); }, &opened, done);
     const QStringList waitedAgain = WatchWaitWindow([&] { RunEnabled("ActionNewTreeNode"); });
+    *done = true;
+    QTest::qWait(5 * testsupport::kModalPollMs);
     osys::displayAll();
     EXPECT_FALSE(opened) << "a window opened over changes not written yet";
     EXPECT_FALSE(waitedAgain.isEmpty()) << "no wait window painted while the other program wrote";
