@@ -52,9 +52,11 @@ QString FailureText(const std::exception& e, const QString& what) {
     }
     if (!what.isEmpty())
         text += QLatin1Char('\n') + Words("Не сохранено: %1.").arg(what);
-    // A lost connection keeps the edit for the write after the reconnection; any other refusal took it
-    // back.
-    if (refused->reason() != SaveError::Reason::ConnectionLost)
+    // A lost connection keeps the edit for the write after the reconnection, another writer's lock for
+    // the automatic save once it is let go; any other refusal took it back.
+    if (refused->reason() == SaveError::Reason::Locked)
+        text += QLatin1Char('\n') + Words("Изменения сохранятся сами, как только база данных освободится.");
+    else if (refused->reason() != SaveError::Reason::ConnectionLost)
         text += QLatin1Char('\n') + Words("Внесенные изменения отменены.");
     return text;
 }

@@ -6,14 +6,31 @@
 #include "platform/automation/BusServer.h"
 #include "platform/objectsystem/core/UndoLog.h"
 #include "platform/objectsystem/persist/Errors.h"
+#include "platform/system/Registry.h"
 #include "platform/system/SecretMask.h"
+
+#include <QDeadlineTimer>
+#include <QScopeGuard>
 
 #include <exception>
 
 namespace {
 // More dirty objects than this are written under the wait window.
 constexpr size_t kQuietSaveLimit = 200;
+// Another writer's lock: the save tries again this often, and waits this long unless set otherwise.
+constexpr int kOtherWriterRetryMs = 50;
+constexpr int kOtherWriterWaitMs = 20000;
+constexpr int kLongestOtherWriterWaitMs = 600000;
+constexpr int kIdleRetryAfterLockMs = 1000;
 } // namespace
+
+const QString TUndoManager::OtherWriterSettingsKey = QStringLiteral("Software\\Vornik\\Vodudorud\\Database");
+
+int TUndoManager::OtherWriterWaitMs() {
+    const qint64 ms = platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                          .readInteger(OtherWriterSettingsKey, QStringLiteral("SaveLockWait"), kOtherWriterWaitMs);
+    return ms > 0 && ms <= kLongestOtherWriterWaitMs ? int(ms) : kOtherWriterWaitMs;
+}
 
 // A save is one step for everyone else: a client's call waits for its end, and a save asked for
 // meanwhile (the idle one, from an event loop the save runs to paint its wait window) finds nothing to
@@ -101,11 +118,14 @@ void TUndoManager::WriteDatabase() {
 
 namespace {
 
-bool LostConnection(const std::exception_ptr& failure) {
+// A save the database could not take now but may later: its connection lost, or another writer holding
+// the file.
+bool NotTakenYet(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const osys::persist::SaveError& e) {
-        return e.reason() == osys::persist::SaveError::Reason::ConnectionLost;
+        return e.reason() == osys::persist::SaveError::Reason::ConnectionLost ||
+               e.reason() == osys::persist::SaveError::Reason::Locked;
     } catch (...) {
         return false;
     }
@@ -125,9 +145,9 @@ std::exception_ptr TUndoManager::SaveOrUndo() {
         return {};
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        if (keepOnLostConnection_ && LostConnection(failure)) {
-            // The database is away, not refusing: the edit stays dirty for the write after the
-            // reconnection, its blocks closed.
+        if (keepOnLostConnection_ && NotTakenYet(failure)) {
+            // The database is away or held by another writer, not refusing: the edit stays dirty for the
+            // write after the reconnection or the other's end, its blocks closed.
             ClearUndo();
             return failure;
         }
@@ -153,7 +173,12 @@ void TUndoManager::BeginChanges() {
         // they stay for a later write and the block does not start; the caller hears it as such, not as
         // a refusal of its own change.
         try {
-            WriteDatabase();
+            bool windowShown = false;
+            const auto window = qScopeGuard([&] {
+                if (windowShown)
+                    HideWaitForm();
+            });
+            WriteDatabaseWaitingForOthers(true, windowShown);
         } catch (const osys::persist::SaveError& e) {
             if (e.reason() == osys::persist::SaveError::Reason::ConnectionLost)
                 throw;
@@ -247,9 +272,30 @@ void TUndoManager::SaveChanges(int flags) {
         } window{wait};
         if (wait)
             ShowWaitForm(QStringLiteral("Сохранение изменений"));
-        WriteDatabase();
+        WriteDatabaseWaitingForOthers(!(flags & usNoWaitForm), window.shown);
     }
     Notify(unAfterUpdate);
+}
+
+// Another program or user writing the database holds it: nothing of the save was written, and the same
+// save is tried again while the wait window paints, until the other is done or the wait is over; the
+// last refusal is given back. The idle save does not wait: it comes again by itself.
+void TUndoManager::WriteDatabaseWaitingForOthers(bool mayWait, bool& windowShown) {
+    const QDeadlineTimer deadline(mayWait ? OtherWriterWaitMs() : 0);
+    for (;;) {
+        try {
+            WriteDatabase();
+            return;
+        } catch (const osys::persist::SaveError& e) {
+            if (e.reason() != osys::persist::SaveError::Reason::Locked || deadline.hasExpired())
+                throw;
+        }
+        if (!windowShown) {
+            ShowWaitForm(QStringLiteral("Сохранение изменений: база данных занята, ожидание..."));
+            windowShown = true;
+        }
+        PauseWithWaitForm(int(qMin<qint64>(kOtherWriterRetryMs, deadline.remainingTime())));
+    }
 }
 
 std::vector<osys::Object*> TUndoManager::DirtyObjectsOf(int block) const {
@@ -284,7 +330,7 @@ bool TUndoManager::ConfirmDiscard(int mode) {
 }
 
 void TidleAutoUpdateDataBase::Execute() {
-    if (!Manager)
+    if (!Manager || !retryAfter_.hasExpired())
         return;
     // Nobody asked for this write, so no window tells of its failure (a box would run an event loop in
     // the middle of whatever the program does): the changes stay to be written by the next save, whose
@@ -292,6 +338,9 @@ void TidleAutoUpdateDataBase::Execute() {
     try {
         Manager->SaveChanges(usNoWaitForm);
     } catch (const std::exception& e) {
+        if (const auto* refused = dynamic_cast<const osys::persist::SaveError*>(&e);
+            refused && refused->reason() == osys::persist::SaveError::Reason::Locked)
+            retryAfter_.setRemainingTime(kIdleRetryAfterLockMs);
         qWarning().noquote() << "the idle save failed:" << platform::maskSecrets(QString::fromUtf8(e.what()));
     } catch (...) {
         qWarning("the idle save failed");

@@ -4,6 +4,7 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Errors.h"
 
+#include <QDeadlineTimer>
 #include <QSet>
 #include <QString>
 #include <exception>
@@ -125,7 +126,9 @@ public:
 
     // Writes the dirty objects unless a block is open: the callback hears unBeforeUpdate, then,
     // after a successful write, unAfterUpdate. More than 200 objects are written under the wait
-    // window "Сохранение изменений" unless `flags` holds usNoWaitForm. Errors propagate.
+    // window "Сохранение изменений" unless `flags` holds usNoWaitForm. A write that meets another
+    // writer's lock is tried again under the wait window for at most OtherWriterWaitMs (once only with
+    // usNoWaitForm). Errors propagate.
     void SaveChanges(int flags);
     // Whether an editor may close without losing anything: true when nothing would be lost or the
     // user agrees ("Отказываетесь от внесенных изменений?"); false without an explorer. Mode
@@ -139,12 +142,18 @@ public:
     bool KeepsWorkOnLostConnection() const { return keepOnLostConnection_; }
     void SetKeepsWorkOnLostConnection(bool keep) { keepOnLostConnection_ = keep; }
 
+    // How long a save waits for another writer holding the database: the machine setting SaveLockWait
+    // (milliseconds) under OtherWriterSettingsKey, 20 s unless set between 1 ms and 10 min.
+    static const QString OtherWriterSettingsKey;
+    static int OtherWriterWaitMs();
+
 private:
     struct TSaving;
     void Notify(int kind);
     void CheckPoint();
     void ClearUndo();
     void WriteDatabase();
+    void WriteDatabaseWaitingForOthers(bool mayWait, bool& windowShown);
     std::exception_ptr SaveOrUndo();
     // The dirty objects the block recorded.
     std::vector<osys::Object*> DirtyObjectsOf(int block) const;
@@ -168,4 +177,9 @@ public:
     void Execute() override;
 
     TUndoManager* Manager;
+
+private:
+    // After another writer's lock turned the write down: tried again a moment later, not at each turn of
+    // the loop (each try stops the program for a little while).
+    QDeadlineTimer retryAfter_;
 };

@@ -4,9 +4,11 @@
 #include "platform/automation/BusServer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <optional>
 
@@ -121,6 +123,14 @@ void ShowWaitForm(const QString& text, QWidget* owner) {
     QCoreApplication::processEvents(kPaintOnly);
     if (form)
         form->repaint();
+}
+
+void PauseWithWaitForm(int ms) {
+    const QDeadlineTimer pause(qMax(0, ms));
+    do {
+        QCoreApplication::processEvents(kPaintOnly);
+        QThread::msleep(quint64(qBound<qint64>(0, pause.remainingTime(), qint64(10))));
+    } while (!pause.hasExpired());
 }
 
 void HideWaitForm() {

@@ -29,5 +29,8 @@ public slots:
 void ShowWaitForm(const QString& text, QWidget* owner = nullptr);
 // Closes the wait window, if any; it is freed once no code uses it any more.
 void HideWaitForm();
+// Lets the wait window paint for about `ms` milliseconds while a long operation waits for something:
+// no user input and no timer meanwhile.
+void PauseWithWaitForm(int ms);
 // The wait window now shown, or none.
 TfrmWait* WaitForm();

@@ -97,6 +97,45 @@ QSqlQuery exec(const QSqlDatabase& connection, const QString& statement, const Q
     return q;
 }
 
+namespace {
+
+bool setBusyTimeout(const QSqlDatabase& connection, int ms) {
+    QSqlQuery q(connection);
+    return q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
+}
+
+} // namespace
+
+BriefLockWait::BriefLockWait(const QSqlDatabase& connection, int ms) : connection_(connection) {
+    if (!connection.isOpen() || engineOf(connection) != Engine::SQLite)
+        return;
+    QSqlQuery q(connection);
+    if (!q.exec(QStringLiteral("PRAGMA busy_timeout")) || !q.next())
+        return;
+    const int own = q.value(0).toInt();
+    q.finish();
+    if (own > ms && setBusyTimeout(connection, ms))
+        saved_ = own;
+}
+
+BriefLockWait::~BriefLockWait() {
+    if (saved_ >= 0 && connection_.isOpen())
+        setBusyTimeout(connection_, saved_);
+}
+
+bool anotherWriterHolds(const QSqlDatabase& connection) {
+    if (!connection.isOpen() || engineOf(connection) != Engine::SQLite)
+        return false;
+    QSqlQuery q(connection);
+    if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        q.finish();
+        QSqlQuery(connection).exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    return SqlError(SqlError::Reason::Statement, q.lastError().text(), {}, q.lastError().nativeErrorCode())
+        .isConflict(Engine::SQLite);
+}
+
 bool SqlError::isConflict(Engine engine) const {
     if (engine == Engine::SQLite)
         return nativeCode_ == QLatin1String("5") || nativeCode_ == QLatin1String("6");

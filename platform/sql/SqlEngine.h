@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
@@ -71,6 +72,26 @@ private:
     QString statement_;
     QString nativeCode_;
 };
+
+// While it lives, a statement of the SQLite connection that meets another writer's lock gives up after
+// `ms` rather than after the connection's own wait, inside which nothing of the program runs: the caller
+// waits itself, its window painting. Other engines are left as they are.
+class BriefLockWait {
+public:
+    BriefLockWait(const QSqlDatabase& connection, int ms);
+    ~BriefLockWait();
+    BriefLockWait(const BriefLockWait&) = delete;
+    BriefLockWait& operator=(const BriefLockWait&) = delete;
+
+private:
+    QSqlDatabase connection_;
+    int saved_ = -1; // the connection's own wait; -1 when nothing was changed
+};
+
+// Whether another connection holds the SQLite file for its write now (tried by taking the write lock
+// and letting it go at once, within the connection's wait); false for other engines and inside an open
+// transaction.
+bool anotherWriterHolds(const QSqlDatabase& connection);
 
 // Prepares and runs a statement with its values bound in order to the "?" placeholders; the query
 // comes back forward-only and positioned before its first row. Raises SqlError.

@@ -40,6 +40,7 @@
 #include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/SQLiteCollations.h"
+#include "platform/sql/SqlEngine.h"
 #include "platform/system/SecretMask.h"
 #include "platform/system/TerminationSignal.h"
 
@@ -601,7 +602,15 @@ bool TObjectSpace::Open() {
         abilityHook_->SetConnection(Connection());
         abilityHook_->SetSystem(persistence_.get());
         undo_ = std::make_unique<TUndoManager>(QStringLiteral("CustomDummy"));
-        undo_->SetSystemHandle(system_.get(), [this] { persistence_->save(); });
+        undo_->SetSystemHandle(system_.get(), [this] {
+            // The undo manager waits for another writer itself, the wait window painting. One found
+            // before the save is not waited for by the reservation of new ids' own tries either.
+            const platform::sql::BriefLockWait brief(Connection(), BriefLockWaitMs);
+            if (platform::sql::anotherWriterHolds(Connection()))
+                throw osys::persist::SaveError(osys::persist::SaveError::Reason::Locked,
+                                               osys::persist::lockedSaveMessage());
+            persistence_->save();
+        });
         undo_->SetCallback([this](void*, TUndoManager*, int kind) { UndoNotification(kind); }, this);
         auto job = std::make_unique<TidleAutoUpdateDataBase>(undo_.get());
         // A session that cannot write refuses each save: nothing is tried behind the user's back.
@@ -1023,8 +1032,16 @@ bool TObjectSpace::ConnectionAnswers() const {
     const QSqlDatabase db = Connection();
     if (!db.isOpen())
         return false;
+    const platform::sql::BriefLockWait brief(db, BriefLockWaitMs);
     QSqlQuery probe(db);
-    return probe.exec(QStringLiteral("SELECT * FROM VERSION"));
+    if (probe.exec(QStringLiteral("SELECT * FROM VERSION")))
+        return true;
+    // Another writer holding the SQLite file answered for it: the connection is sound.
+    const platform::sql::Engine engine = platform::sql::engineOf(db);
+    return engine == platform::sql::Engine::SQLite &&
+           platform::sql::SqlError(platform::sql::SqlError::Reason::Statement, probe.lastError().text(), {},
+                                   probe.lastError().nativeErrorCode())
+               .isConflict(engine);
 }
 
 bool TObjectSpace::ReopenConnection() {

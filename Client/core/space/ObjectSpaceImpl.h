@@ -100,8 +100,12 @@ public:
     static QString CommandNotRunText();
     // That the work is kept while the database is away, said after each text telling it is away.
     static QString WorkKeptText();
-    // Whether the open connection answers a query of the catalogue.
+    // Whether the open connection answers a query of the catalogue: another writer holding the SQLite
+    // file answers for it (the connection is sound, only busy).
     bool ConnectionAnswers() const;
+    // How long a save's or a probe's statement waits inside SQLite for another writer's lock; the undo
+    // manager's own wait, painting, follows.
+    static constexpr int BriefLockWaitMs = 20;
     // The connection broke under the open session (the server went away, the network dropped):
     // opens it again under the same name, at most ReconnectAttempts times, ReconnectPauseMs apart,
     // with progress. The object system, its objects and their unsaved changes stay, so the user can

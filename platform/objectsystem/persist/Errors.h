@@ -38,7 +38,8 @@ public:
         Conflict,       // rows to update or delete were gone (another user deleted them); rolled back
         Damaged,        // the database file is damaged (its integrity check fails)
         ConnectionLost, // the connection is broken (the server went away): reconnect and save again
-        MissingColumn   // a partly upgraded database lacks the table or column a value needs
+        MissingColumn,  // a partly upgraded database lacks the table or column a value needs
+        Locked          // another writer holds what the save needed; the same save may pass once it is done
     };
     SaveError(Reason reason, const QString& message, const QString& statement = {},
               const QString& nativeCode = {}, const Object* object = nullptr)

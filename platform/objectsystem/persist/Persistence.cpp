@@ -657,6 +657,10 @@ SaveError Persistence::Impl::databaseError(const QString& message, const QString
     if (connectionLost())
         return SaveError(SaveError::Reason::ConnectionLost,
                          connectionLostMessage() + QLatin1Char(' ') + message, statement, code);
+    // Another writer's lock: the connection is sound, and nothing of the save was written.
+    if (platform::sql::SqlError(platform::sql::SqlError::Reason::Statement, message, statement, code)
+            .isConflict(engine))
+        return SaveError(SaveError::Reason::Locked, lockedSaveMessage(), statement, code);
     return SaveError(SaveError::Reason::Database, message, statement, code);
 }
 
@@ -1120,6 +1124,10 @@ QString damagedSaveMessage() {
 
 QString connectionLostMessage() {
     return QStringLiteral("Изменения не сохранены: соединение с базой данных потеряно.");
+}
+
+QString lockedSaveMessage() {
+    return QStringLiteral("Изменения не сохранены: база данных занята другим пользователем.");
 }
 
 QString refusedSaveMessage() {

@@ -200,6 +200,8 @@ QString connectionLostMessage();
 // The Russian text of a save whose SQLite file was deleted while the session had it open (a
 // ConnectionLost save: the file must come back before the changes can be saved).
 QString missingFileSaveMessage(const QString& file);
+// The Russian text of a save that met another writer's lock (a Locked save).
+QString lockedSaveMessage();
 // The Russian text for the user of a save a statement of which the database refused (a full disk, a
 // trigger, a constraint): the error's own message is the database's text.
 QString refusedSaveMessage();

@@ -66,7 +66,7 @@ struct Persistence::Impl {
     // Whether the SQLite file fails its integrity check (false for other engines).
     bool fileDamaged() const;
     // A refused statement of a save: ConnectionLost when the connection no longer answers, so the
-    // caller can reconnect; Database otherwise.
+    // caller can reconnect; Locked when another writer held what it needed; Database otherwise.
     SaveError databaseError(const QString& message, const QString& statement, const QString& code) const;
     static QString placeholders(int n);
     static QString typeFilter(const TableSlice& slice);

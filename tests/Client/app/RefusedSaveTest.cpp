@@ -3,6 +3,7 @@
 // switch refusing the save: the program stays alive, the user is told, the file is left as it was, the
 // windows show what the file holds, and the next ordinary edit is saved.
 #include "Client/base/UndoManager.h"
+#include "Client/base/Waiting.h"
 #include "Client/catalogue/applicability/AbilityEditorImpl.h"
 #include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
@@ -48,6 +49,7 @@
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
+#include "platform/system/Registry.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/catalogue/app/ValueDialogRun.h"
 #include "testsupport/catalogue/app/WizardRun.h"
@@ -74,6 +76,7 @@
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace faults = osys::persist::faults;
 
@@ -2734,6 +2737,192 @@ TEST_F(RefusedWindowCommandTest, EarlierChangesRefusedAtTheNextWindowsStart) {
         changed->SetName(QStringLiteral("Ст3"));
         space->UndoManager()->SaveChanges(usNoWaitForm);
     }
+}
+
+// ---- Another program writing the catalogue file ----
+// A second connection of SQLite's own holds the file in a write transaction, as another program's write
+// does, while the user saves a value through the properties pane's value dialog (F4, a number typed, OK).
+// The save waits for the other writer a bounded time with the wait window painting; released in that
+// time, the value is written as if nothing happened. Still held, the save is told in the program's words
+// as one the database did not take, never as a lost connection nor with a reconnection, and the value stays
+// for the automatic save, which writes it once the other writer is done: the message says so.
+class OtherWriterTest : public RefusedWindowCommandTest {
+protected:
+    void SetUp() override {
+        RefusedWindowCommandTest::SetUp();
+        ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                        .writeInteger(kSettings, QStringLiteral("SaveLockWait"), 300));
+    }
+    void TearDown() override {
+        Release();
+        platform::Registry::root(platform::RegistryRoot::LocalMachine)
+            .deleteValue(kSettings, QStringLiteral("SaveLockWait"));
+        RefusedWindowCommandTest::TearDown();
+    }
+    // The other writer: a connection of its own holding the file in an exclusive transaction.
+    void Hold() {
+        ASSERT_EQ(sqlite3_open(file_.toUtf8().constData(), &other_), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void Release() {
+        if (!other_)
+            return;
+        sqlite3_exec(other_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other_);
+        other_ = nullptr;
+    }
+    // Watches the wait window while the act runs: its caption each time it paints, and `whenShown` run
+    // as it first shows (the save runs no timer while it waits, so the window is watched by its events).
+    QStringList WatchWaitWindow(const std::function<void()>& act, const std::function<void()>& whenShown = {}) {
+        struct Watch : QObject {
+            QStringList captions;
+            std::function<void()> shown;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                auto* w = qobject_cast<TfrmWait*>(o);
+                if (!w)
+                    return false;
+                if (e->type() == QEvent::Show && shown)
+                    std::exchange(shown, nullptr)();
+                if (e->type() == QEvent::Paint && !captions.contains(w->CaptionText()))
+                    captions << w->CaptionText();
+                return false;
+            }
+        } watch;
+        watch.shown = whenShown;
+        qApp->installEventFilter(&watch);
+        act();
+        qApp->removeEventFilter(&watch);
+        return watch.captions;
+    }
+
+    // The other program done: the loop turns idle until the automatic save has written what waited (it
+    // tries again a moment after a try the lock turned down).
+    void IdleSaveAfterRelease() {
+        Release();
+        for (int turn = 0; turn < 100 && !space->GetSystem()->dirtyObjects().empty(); ++turn) {
+            space->IdleExecutor().RunJobs();
+            if (!space->GetSystem()->dirtyObjects().empty())
+                QTest::qWait(50);
+        }
+        osys::displayAll();
+        EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "what waited was never written";
+    }
+    // The one error told since the last Clear, in the program's words, as a save not taken now that
+    // will be made by itself, naming what waits.
+    void ToldKeptForTheAutomaticSave(const QString& names) {
+        EXPECT_FALSE(space->ConnectionLost()) << "taken for a lost connection";
+        const QStringList told = Errors();
+        ASSERT_EQ(told.size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("не сохран"))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(names)) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("сохранятся сами"))) << told[0].toStdString();
+        for (const char* wrong : {"соединение", "Сохраните", "отменены", "locked", "busy"})
+            EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+        EXPECT_EQ(space->UndoManager()->Level(), 0);
+    }
+
+    static inline const QString kSettings = QStringLiteral("Software\\Vornik\\Vodudorud\\Database");
+    sqlite3* other_ = nullptr;
+};
+
+TEST_F(OtherWriterTest, AValueSavedWhileAnotherProgramWritesTheFile) {
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    TPropValue* density = OwnValue(steel, QStringLiteral("Плотность"));
+    ASSERT_NE(density, nullptr);
+    const auto valueOfDensity = [&] {
+        return Stored(QStringLiteral("SELECT BU_ORIGIN FROM PROPVALUE WHERE BOLD_ID = %1").arg(density->id()));
+    };
+    // The other program starts its write while the dialog is open; then the number is typed, OK.
+    const auto change = [&](const QString& number) {
+        bool shown = false;
+        WhenModalOf<TfrmPropValueEditor>(
+            [&](TfrmPropValueEditor* d) {
+                ASSERT_NO_FATAL_FAILURE(Hold());
+                testsupport::TypeNumberAndOK(d, number);
+            },
+            &shown);
+        ASSERT_NO_FATAL_FAILURE(InPropertiesPane(steel, density, &TfrmProperties::ActionUpdate));
+        EXPECT_TRUE(shown);
+    };
+    const QString stored = valueOfDensity();
+    ASSERT_FALSE(stored.isEmpty());
+
+    // Let go while the save waits: written, nothing told.
+    dialogs.Clear();
+    QStringList waited =
+        WatchWaitWindow([&] { ASSERT_NO_FATAL_FAILURE(change(QStringLiteral("7,1"))); }, [&] { Release(); });
+    osys::displayAll();
+    EXPECT_FALSE(waited.isEmpty()) << "no wait window painted while the other program wrote";
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_FALSE(space->ConnectionLost());
+    const QString first = valueOfDensity();
+    EXPECT_NE(first, stored);
+
+    // Held past the wait: told once, as a save the database did not take yet that will be made by itself.
+    dialogs.Clear();
+    waited = WatchWaitWindow([&] { ASSERT_NO_FATAL_FAILURE(change(QStringLiteral("7,3"))); });
+    osys::displayAll();
+    EXPECT_FALSE(waited.isEmpty()) << "no wait window painted while the other program wrote";
+    ASSERT_NO_FATAL_FAILURE(ToldKeptForTheAutomaticSave(QStringLiteral("«Плотность»")));
+    EXPECT_FALSE(space->GetSystem()->dirtyObjects().empty()) << "the value was not kept";
+    EXPECT_NE(density->GetFormat(), QString()) << "the value was not kept";
+
+    // The other program is done: the automatic save writes the value, and nobody is told anything more.
+    dialogs.Clear();
+    ASSERT_NO_FATAL_FAILURE(IdleSaveAfterRelease());
+    EXPECT_NE(valueOfDensity(), first);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+}
+
+// A new group through its wizard ("Готово"), the other program writing from the moment the wizard is open
+// to past the save's wait: the group stays in the catalogue window for the automatic save. A window
+// opened while the other still writes does not open over it: it waits, then says the earlier changes are
+// not written yet. Once the other is done, the group is written once.
+TEST_F(OtherWriterTest, ANewGroupFinishedWhileAnotherProgramWritesTheFile) {
+    TAbsTreeNode* steels = Group("Стали");
+    ASSERT_NE(steels, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
+    dialogs.Clear();
+    bool shown = false;
+    testsupport::WhenWizardOf<TfrmGroupWizard>(
+        [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
+            ASSERT_NO_FATAL_FAILURE(Hold());
+            TypeText(g->edName, QStringLiteral("Нержавеющие"));
+            testsupport::FinishWizard(wizard);
+        },
+        &shown);
+    const QStringList waited = WatchWaitWindow([&] { RunEnabled("ActionNewTreeNode"); });
+    osys::displayAll();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(waited.isEmpty()) << "no wait window painted while the other program wrote";
+    ASSERT_NO_FATAL_FAILURE(ToldKeptForTheAutomaticSave(QStringLiteral("Не сохранено")));
+    EXPECT_NE(Group("Нержавеющие"), nullptr) << "the new group was not kept";
+
+    // Still held: the wizard of the next new group does not open over the waiting one.
+    dialogs.Clear();
+    // Any window that shows after all is ended, so the test never waits for a user; the watch lets go
+    // of itself at its next turn.
+    bool opened = false;
+    auto done = std::make_shared<bool>(false);
+    testsupport::WhenModalWindow([](QDialog*) { return true; }, [](QDialog* d) { d->reject(); }, &opened, done);
+    const QStringList waitedAgain = WatchWaitWindow([&] { RunEnabled("ActionNewTreeNode"); });
+    *done = true;
+    QTest::qWait(5 * testsupport::kModalPollMs);
+    osys::displayAll();
+    EXPECT_FALSE(opened) << "a window opened over changes not written yet";
+    EXPECT_FALSE(waitedAgain.isEmpty()) << "no wait window painted while the other program wrote";
+    const QStringList told = Errors();
+    ASSERT_EQ(told.size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("Ранее внесенные изменения еще не записаны"))) << told[0].toStdString();
+    EXPECT_FALSE(space->ConnectionLost()) << "taken for a lost connection";
+
+    dialogs.Clear();
+    ASSERT_NO_FATAL_FAILURE(IdleSaveAfterRelease());
+    EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Нержавеющие")), 1);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
 }
 
 } // namespace
