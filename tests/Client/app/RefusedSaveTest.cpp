@@ -1613,7 +1613,8 @@ TEST_F(RefusedSaveTest, TheCodifierSetupsWizardsRefusedThenSaved) {
 // the message go on to the service installed before (the test's answers and records).
 class WhileTold final : public IDialogService {
 public:
-    explicit WhileTold(std::function<void()> look) : look_(std::move(look)), previous_(SetDialogService(this)) {}
+    explicit WhileTold(std::function<void()> look)
+        : look_(std::move(look)), previous_(SetDialogService(this)) {}
     ~WhileTold() override { SetDialogService(previous_); }
     WhileTold(const WhileTold&) = delete;
     WhileTold& operator=(const WhileTold&) = delete;
@@ -1663,6 +1664,19 @@ struct WindowCommand {
 
 class RefusedWindowCommandTest : public RefusedSaveTest {
 protected:
+    // The value dialog the next command opens: the property chosen when it makes a new value (none when it
+    // edits one), continuous entry off, the number typed, OK.
+    static void WhenValueDialog(TPropDef* chosen, const QString& number, bool* shown) {
+        WhenModalOf<TfrmPropValueEditor>(
+            [chosen, number](TfrmPropValueEditor* d) {
+                if (chosen)
+                    d->SetPropDef(chosen);
+                if (d->cbContinue->isVisible() && d->cbContinue->isChecked())
+                    d->cbContinue->click();
+                testsupport::TypeNumberAndOK(d, number);
+            },
+            shown);
+    }
     // The errors the user was shown since the last Clear (a question the act answered is not one).
     QStringList Errors() const {
         QStringList shown;
@@ -2108,15 +2122,7 @@ TEST_F(RefusedWindowCommandTest, TheGluingTool) {
             QAction* a = w->*command;
             ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
             bool shown = false;
-            WhenModalOf<TfrmPropValueEditor>(
-                [&](TfrmPropValueEditor* d) {
-                    if (!value)
-                        d->SetPropDef(density);
-                    if (d->cbContinue->isVisible() && d->cbContinue->isChecked())
-                        d->cbContinue->click();
-                    testsupport::TypeNumberAndOK(d, number);
-                },
-                &shown);
+            WhenValueDialog(value ? nullptr : density, number, &shown);
             a->trigger();
             EXPECT_TRUE(shown);
         });
@@ -2176,15 +2182,7 @@ TEST_F(RefusedWindowCommandTest, ThePairsTool) {
             QAction* a = w->*command;
             ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
             bool shown = false;
-            WhenModalOf<TfrmPropValueEditor>(
-                [&](TfrmPropValueEditor* d) {
-                    if (!value)
-                        d->SetPropDef(density);
-                    if (d->cbContinue->isVisible() && d->cbContinue->isChecked())
-                        d->cbContinue->click();
-                    testsupport::TypeNumberAndOK(d, number);
-                },
-                &shown);
+            WhenValueDialog(value ? nullptr : density, number, &shown);
             a->trigger();
             EXPECT_TRUE(shown);
             if (w->ActionEditMode->isChecked())
@@ -2773,7 +2771,8 @@ protected:
     }
     // Watches the wait window while the act runs: its caption each time it paints, and `whenShown` run
     // as it first shows (the save runs no timer while it waits, so the window is watched by its events).
-    QStringList WatchWaitWindow(const std::function<void()>& act, const std::function<void()>& whenShown = {}) {
+    QStringList WatchWaitWindow(const std::function<void()>& act,
+                                const std::function<void()>& whenShown = {}) {
         struct Watch : QObject {
             QStringList captions;
             std::function<void()> shown;
@@ -2832,7 +2831,8 @@ TEST_F(OtherWriterTest, AValueSavedWhileAnotherProgramWritesTheFile) {
     TPropValue* density = OwnValue(steel, QStringLiteral("Плотность"));
     ASSERT_NE(density, nullptr);
     const auto valueOfDensity = [&] {
-        return Stored(QStringLiteral("SELECT BU_ORIGIN FROM PROPVALUE WHERE BOLD_ID = %1").arg(density->id()));
+        return Stored(
+            QStringLiteral("SELECT BU_ORIGIN FROM PROPVALUE WHERE BOLD_ID = %1").arg(density->id()));
     };
     // The other program starts its write while the dialog is open; then the number is typed, OK.
     const auto change = [&](const QString& number) {
@@ -2907,7 +2907,8 @@ TEST_F(OtherWriterTest, ANewGroupFinishedWhileAnotherProgramWritesTheFile) {
     // of itself at its next turn.
     bool opened = false;
     auto done = std::make_shared<bool>(false);
-    testsupport::WhenModalWindow([](QDialog*) { return true; }, [](QDialog* d) { d->reject(); }, &opened, done);
+    testsupport::WhenModalWindow([](QDialog*) { return true; }, [](QDialog* d) { d->reject(); }, &opened,
+                                 done);
     const QStringList waitedAgain = WatchWaitWindow([&] { RunEnabled("ActionNewTreeNode"); });
     *done = true;
     QTest::qWait(5 * testsupport::kModalPollMs);
@@ -2916,7 +2917,8 @@ TEST_F(OtherWriterTest, ANewGroupFinishedWhileAnotherProgramWritesTheFile) {
     EXPECT_FALSE(waitedAgain.isEmpty()) << "no wait window painted while the other program wrote";
     const QStringList told = Errors();
     ASSERT_EQ(told.size(), 1) << dialogs.MessageTexts().join('|').toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("Ранее внесенные изменения еще не записаны"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("Ранее внесенные изменения еще не записаны")))
+        << told[0].toStdString();
     EXPECT_FALSE(space->ConnectionLost()) << "taken for a lost connection";
 
     dialogs.Clear();
