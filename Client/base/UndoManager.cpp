@@ -27,8 +27,9 @@ constexpr int kIdleRetryAfterLockMs = 1000;
 const QString TUndoManager::OtherWriterSettingsKey = QStringLiteral("Software\\Vornik\\Vodudorud\\Database");
 
 int TUndoManager::OtherWriterWaitMs() {
-    const qint64 ms = platform::Registry::root(platform::RegistryRoot::LocalMachine)
-                          .readInteger(OtherWriterSettingsKey, QStringLiteral("SaveLockWait"), kOtherWriterWaitMs);
+    const qint64 ms =
+        platform::Registry::root(platform::RegistryRoot::LocalMachine)
+            .readInteger(OtherWriterSettingsKey, QStringLiteral("SaveLockWait"), kOtherWriterWaitMs);
     return ms > 0 && ms <= kLongestOtherWriterWaitMs ? int(ms) : kOtherWriterWaitMs;
 }
 

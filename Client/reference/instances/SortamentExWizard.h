@@ -6,8 +6,8 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/reference/instances/SortamentExWindows.h"
 #include "Client/reference/wizard/qorWizard.h"
-#include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "Client/ui/wizard/kxWizardBase.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
 
 #include <QPointer>
 #include <functional>

@@ -456,6 +456,6 @@ TEST(ListDataSourceTest, EdgeCases) {
     EXPECT_EQ(strings.IndexOfObject(&a), 0);
 }
 
-} // namespace osys::test
-
 } // namespace
+
+} // namespace osys::test
