@@ -26,3 +26,31 @@ public:
 private:
     QProcess process_;
 };
+
+// Another program holding the SQLite file in an exclusive transaction (a backup tool, an administrator's
+// query left open), a process of its own, until it lets go.
+class OtherProgramHolding {
+public:
+    explicit OtherProgramHolding(const QString& file) {
+        process_.start(QStringLiteral(VD_FILE_HOLDER), {file});
+        held_ = process_.waitForStarted(10000) && process_.waitForReadyRead(10000) &&
+                process_.readAllStandardOutput().startsWith("held");
+    }
+    ~OtherProgramHolding() { LetGo(); }
+    OtherProgramHolding(const OtherProgramHolding&) = delete;
+    OtherProgramHolding& operator=(const OtherProgramHolding&) = delete;
+    bool Holds() const { return held_; }
+    void LetGo() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.closeWriteChannel();
+            if (!process_.waitForFinished(10000))
+                process_.kill();
+            process_.waitForFinished(10000);
+        }
+        held_ = false;
+    }
+
+private:
+    QProcess process_;
+    bool held_ = false;
+};

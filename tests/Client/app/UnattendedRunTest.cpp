@@ -289,6 +289,47 @@ TEST_F(UnattendedRun, OptionsLeaveAnOldCatalogueAsItWas) {
     EXPECT_EQ(StoredVersion(path), QStringLiteral("NUM 13 SUBNUM 3"));
 }
 
+// A catalogue another program holds for the whole run (its exclusive transaction open: a backup tool,
+// an administrator's query), up to date or older: the installer's run and the user's start say it is
+// held, end with the connection failure's code, and neither calls it a catalogue of no version nor
+// advises making a new one at its path. The file stays as it was.
+TEST_F(UnattendedRun, AHeldCatalogueIsReportedAsHeldAndLeftAsItWas) {
+    testsupport::CatalogueFile current;
+    const struct {
+        const char* label;
+        QString path;
+    } catalogues[] = {{"up to date", current.path()}, {"older", OlderCatalogue(QStringLiteral("1.3.3"))}};
+    for (const auto& c : catalogues) {
+        SCOPED_TRACE(c.label);
+        NameCatalogueFile(c.path);
+        const QByteArray before = FileBytes(c.path);
+        ASSERT_FALSE(before.isEmpty());
+        OtherProgramHolding other(c.path);
+        ASSERT_TRUE(other.Holds());
+        const struct {
+            const char* label;
+            QStringList arguments;
+            int exitCode;
+        } starts[] = {{"unattended", {errors}, kExitUnattendedUpgradeFailed},
+                      {"the user's", {}, TCustomApplication::kExitStartFailed}};
+        for (const auto& start : starts) {
+            SCOPED_TRACE(start.label);
+            QFile::remove(errors);
+            const ProgramRun run = Run(start.arguments);
+            ASSERT_TRUE(run.endedByItself);
+            EXPECT_EQ(run.exitCode, start.exitCode) << run.err.toStdString();
+            // The unattended run says it in the errors file, the user's start in its message box (offscreen:
+            // on the terminal).
+            const QString said = start.arguments.isEmpty() ? run.err : QString::fromUtf8(FileBytes(errors));
+            EXPECT_TRUE(said.contains(QStringLiteral("занята другой программой"))) << said.toStdString();
+            for (const char* wrong : {"Не удается определить версию", "new-catalogue", "locked", "busy"})
+                EXPECT_FALSE(said.contains(QString::fromUtf8(wrong))) << said.toStdString();
+        }
+        other.LetGo();
+        EXPECT_TRUE(FileBytes(c.path) == before) << "the catalogue was changed";
+    }
+}
+
 // What the errors file may be: a new file, an empty one (as a temporary-name tool leaves it) or an
 // earlier errors file of the program. Anything else named there (the catalogue of either engine, its
 // config.xml, another catalogue, a user's file, a folder, a pipe) ends the run with 3 and the reason on

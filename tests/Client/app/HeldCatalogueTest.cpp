@@ -1,0 +1,221 @@
+// Another program holding the catalogue file (a backup tool, a second user on a shared folder, an
+// administrator's query keeping its transaction open), played by a child process holding the SQLite file
+// in an exclusive transaction, while the user works in the program's windows over a copy of the demo
+// catalogue: the program stays alive, says what happened at most once and in its own words, and the same
+// step works once the other program is done.
+#include "Client/base/UndoManager.h"
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/properties/Properties.h"
+#include "Client/model/BusinessClasses.h"
+#include "platform/sql/SqlEngine.h"
+#include "platform/system/Registry.h"
+#include "tests/Client/app/AppTestSupport.h"
+#include "testsupport/catalogue/app/ProgramHarness.h"
+#include "testsupport/catalogue/app/ValueDialogRun.h"
+#include "testsupport/ui/ModalDriver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace held_catalogue {
+
+// What the driver says of a held file; the user never reads it.
+const char* const kDriverWords[] = {"locked", "busy", "Unable to fetch", "database is"};
+
+class HeldCatalogueTest : public ProgramWindowTest {
+protected:
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        // The save's wait for another writer kept short, so that the cases run in a moment each.
+        ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                        .writeInteger(kSettings, QStringLiteral("SaveLockWait"), 300));
+        ASSERT_NE(OpenEditing(QSize(1200, 800)), nullptr);
+        file_ = space->ConnectionString().section(QStringLiteral("Data Source="), 1);
+    }
+    void TearDown() override {
+        platform::Registry::root(platform::RegistryRoot::LocalMachine)
+            .deleteValue(kSettings, QStringLiteral("SaveLockWait"));
+        ProgramWindowTest::TearDown();
+    }
+
+    // Every message the user was shown since the last Clear.
+    QStringList Told() const { return dialogs.MessageTexts(); }
+    // At most one message, and none in the driver's words.
+    void ToldAtMostOnceInTheProgramsWords() const {
+        const QStringList told = Told();
+        EXPECT_LE(told.size(), 1) << told.join('|').toStdString();
+        for (const QString& text : told)
+            for (const char* words : kDriverWords)
+                EXPECT_FALSE(text.contains(QLatin1String(words), Qt::CaseInsensitive)) << text.toStdString();
+    }
+
+    // The window activated again after another window had the focus, as the user's return to it from
+    // another program does.
+    void ActivateAgain() {
+        QWidget elsewhere;
+        elsewhere.resize(200, 100);
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QTest::qWaitForWindowActive(&elsewhere, 2000);
+        elsewhere.hide();
+        form->activateWindow();
+        QTest::qWaitForWindowActive(form, 2000);
+        // What the activation left queued (a report handed on after its slot) runs.
+        QTest::qWait(50);
+    }
+
+    // The row of the tree a click would load: down from the top, the last row at each level (the one
+    // nothing of the start read), at most three levels deep, its parent made current and its children
+    // listed as the user's expanding them does.
+    static QModelIndex UnreadRow(TcxBoldTreeView* tree) {
+        QAbstractItemModel* model = tree->model();
+        QModelIndex at;
+        for (int depth = 0; depth < 3; ++depth) {
+            if (model->canFetchMore(at))
+                model->fetchMore(at);
+            const int rows = model->rowCount(at);
+            if (rows == 0)
+                break;
+            if (at.isValid())
+                tree->expand(at);
+            at = model->index(rows - 1, 0, at);
+        }
+        return at;
+    }
+
+    void Click(TcxBoldTreeView* tree, const QModelIndex& row) {
+        tree->scrollTo(row);
+        QCoreApplication::processEvents();
+        const QRect place = tree->visualRect(row);
+        ASSERT_TRUE(place.isValid());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, place.center());
+        QCoreApplication::processEvents();
+    }
+
+    static inline const QString kSettings = QStringLiteral("Software\\Vornik\\Vodudorud\\Database");
+    QString file_;
+};
+
+// A click on a row of each catalogue tree whose object nothing has read yet, while the other program holds
+// the file, then the window activated again (a focus change, which Qt reports outside any event's
+// dispatch): the program lives on, tells at most once in its own words, and the same click, once the file
+// is free, makes the row current with nothing told.
+TEST_F(HeldCatalogueTest, AClickOnAnUnreadRowOfEachTreeThenTheWindowActivatedAgain) {
+    for (const char* name :
+         {"btvMaterial", "btvSortament", "btvShape", "btvProcessing", "btvGOST", "btvLegacy"}) {
+        SCOPED_TRACE(name);
+        TcxBoldTreeView* tree = form->Tree(QString::fromLatin1(name));
+        ASSERT_NE(tree, nullptr);
+        form->ShowSheet(tree->parentWidget());
+        tree->setFocus();
+        QCoreApplication::processEvents();
+        const QModelIndex row = UnreadRow(tree);
+        ASSERT_TRUE(row.isValid()) << "the tree shows nothing";
+        osys::Object* object = tree->NodeOf(row).Object();
+        tree->setCurrentIndex(row.parent().isValid() ? row.parent() : tree->model()->index(0, 0));
+        QCoreApplication::processEvents();
+        dialogs.Clear();
+        {
+            OtherProgramHolding other(file_);
+            ASSERT_TRUE(other.Holds());
+            ASSERT_NO_FATAL_FAILURE(Click(tree, row));
+            ActivateAgain();
+            ToldAtMostOnceInTheProgramsWords();
+        }
+        // The file free: the same click as before.
+        tree->setCurrentIndex(row.parent().isValid() ? row.parent() : tree->model()->index(0, 0));
+        QCoreApplication::processEvents();
+        dialogs.Clear();
+        ASSERT_NO_FATAL_FAILURE(Click(tree, row));
+        ActivateAgain();
+        EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+        EXPECT_EQ(tree->currentIndex(), row);
+        if (object)
+            EXPECT_EQ(tree->GetCurrentObject(), object);
+    }
+}
+
+// A value saved through the properties pane's value dialog (F4, a number typed, OK) while the other
+// program holds the file past the save's wait: told once that it will be saved by itself, and so it is,
+// within a few seconds of the other program letting go, with nothing more from the user.
+TEST_F(HeldCatalogueTest, AChangeKeptForTheAutomaticSaveIsWrittenOnceTheFileIsFree) {
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    TPropValue* density = nullptr;
+    for (TPropValue* v : steel->GetPropValue())
+        if (v->GetPropDef() && v->GetPropDef()->GetName() == QStringLiteral("Плотность"))
+            density = v;
+    ASSERT_NE(density, nullptr);
+    const auto stored = [&] {
+        QString value;
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("held_peek"));
+            db.setDatabaseName(file_);
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("SELECT BU_ORIGIN FROM PROPVALUE WHERE BOLD_ID = %1")
+                               .arg(density->id())) &&
+                    q.next())
+                    value = q.value(0).toString();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("held_peek"));
+        return value;
+    };
+    const QString before = stored();
+    ASSERT_FALSE(before.isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(ShowInTree(steel));
+    form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    auto* pane = dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
+    ASSERT_NE(pane, nullptr);
+    form->ZonesManager()->SetActiveZone(form->ZonesManager()->PropertiesZone);
+    pane->tv->LocateObject(density);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pane->GetFocusedPropValue(), density);
+    pane->UpdateActions();
+    ASSERT_TRUE(pane->ActionUpdate->isEnabled());
+
+    std::unique_ptr<OtherProgramHolding> other;
+    bool shown = false;
+    WhenModalOf<TfrmPropValueEditor>(
+        [&](TfrmPropValueEditor* d) {
+            other = std::make_unique<OtherProgramHolding>(file_);
+            ASSERT_TRUE(other->Holds());
+            testsupport::TypeNumberAndOK(d, QStringLiteral("7,4"));
+        },
+        &shown);
+    dialogs.Clear();
+    pane->ActionUpdate->trigger();
+    osys::displayAll();
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(Told().size(), 1) << Told().join('|').toStdString();
+    ASSERT_TRUE(Told()[0].contains(QStringLiteral("сохранятся сами"))) << Told()[0].toStdString();
+    ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty()) << "the value was not kept";
+    // The automatic save meets the lock too, as long as it is held.
+    QTest::qWait(1500);
+    ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty());
+
+    // Let go; from here on nothing comes from the user: the loop alone runs.
+    dialogs.Clear();
+    other->LetGo();
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 3000 && stored() == before)
+        QTest::qWait(100);
+    EXPECT_NE(stored(), before) << "not in the file " << since.elapsed() << " ms after the lock ended";
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+}
+
+} // namespace held_catalogue
