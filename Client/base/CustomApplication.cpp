@@ -8,6 +8,7 @@
 #include "Client/base/ErrorsFile.h"
 #include "Client/base/HelpCommands.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/Tracer.h"
 #include "platform/system/HelpCommands.h"
 #include "platform/system/SingleInstance.h"
@@ -839,11 +840,11 @@ void TCustomApplication::Initialize() {
     formManager_ = MakeFormManager();
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         activation_ = std::make_unique<QObject>();
-        QObject::connect(gui, &QGuiApplication::applicationStateChanged, activation_.get(),
-                         [this](Qt::ApplicationState state) {
-                             if (state == Qt::ApplicationActive)
-                                 DoActivate();
-                         });
+        ConnectGuarded(gui, &QGuiApplication::applicationStateChanged, activation_.get(),
+                       [this](Qt::ApplicationState state) {
+                           if (state == Qt::ApplicationActive)
+                               DoActivate();
+                       });
     }
 }
 

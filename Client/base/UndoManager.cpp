@@ -330,8 +330,13 @@ bool TUndoManager::ConfirmDiscard(int mode) {
                                             QStringLiteral("UndoManager")));
 }
 
+TidleAutoUpdateDataBase::TidleAutoUpdateDataBase(TUndoManager* manager) : Manager(manager) {
+    retry_.setSingleShot(true);
+    retry_.setTimerType(Qt::PreciseTimer);
+}
+
 void TidleAutoUpdateDataBase::Execute() {
-    if (!Manager || !retryAfter_.hasExpired())
+    if (!Manager || retry_.isActive())
         return;
     // Nobody asked for this write, so no window tells of its failure (a box would run an event loop in
     // the middle of whatever the program does): the changes stay to be written by the next save, whose
@@ -341,7 +346,7 @@ void TidleAutoUpdateDataBase::Execute() {
     } catch (const std::exception& e) {
         if (const auto* refused = dynamic_cast<const osys::persist::SaveError*>(&e);
             refused && refused->reason() == osys::persist::SaveError::Reason::Locked)
-            retryAfter_.setRemainingTime(kIdleRetryAfterLockMs);
+            retry_.start(kIdleRetryAfterLockMs);
         qWarning().noquote() << "the idle save failed:" << platform::maskSecrets(QString::fromUtf8(e.what()));
     } catch (...) {
         qWarning("the idle save failed");

@@ -4,9 +4,9 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Errors.h"
 
-#include <QDeadlineTimer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -173,13 +173,14 @@ private:
 // Writes the changes made outside any block whenever the application is idle.
 class TidleAutoUpdateDataBase : public TIdleJob {
 public:
-    explicit TidleAutoUpdateDataBase(TUndoManager* manager) : Manager(manager) {}
+    explicit TidleAutoUpdateDataBase(TUndoManager* manager);
     void Execute() override;
 
     TUndoManager* Manager;
 
 private:
     // After another writer's lock turned the write down: tried again a moment later, not at each turn of
-    // the loop (each try stops the program for a little while).
-    QDeadlineTimer retryAfter_;
+    // the loop (each try stops the program for a little while). The timer's own event wakes the idle
+    // loop for that try, so the changes are written once the lock is gone with nothing else happening.
+    QTimer retry_;
 };

@@ -1,5 +1,7 @@
 #include "Client/ui/Zones.h"
 
+#include "Client/base/SlotGuard.h"
+
 #include <QApplication>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -153,8 +155,8 @@ void TZonesManager::Activate(bool on) {
     if (on) {
         if (focusHook_)
             return;
-        focusHook_ = connect(qApp, &QApplication::focusChanged, this,
-                             [this](QWidget*, QWidget* now) { ActiveControlChanged(now); });
+        focusHook_ = ConnectGuarded(qApp, &QApplication::focusChanged, this,
+                                    [this](QWidget*, QWidget* now) { ActiveControlChanged(now); });
         ActiveControlChanged(QApplication::focusWidget());
     } else if (focusHook_) {
         disconnect(focusHook_);
@@ -182,6 +184,10 @@ void TZonesManager::ActiveControlChanged(QWidget* control) {
         return;
     for (TCustomZone* zone : zones_.items()) {
         if (zone->OwnsControl(control)) {
+            // The focus back in the zone that had it (the window activated again) changes nothing: the
+            // zone and its dependants show what they showed, without reading it all again.
+            if (zone == activeZone_)
+                return;
             busy_ = true;
             try {
                 SetActiveZone(zone);

@@ -63,6 +63,7 @@ public:
     static const char* GroupClassOf(int kind);
 
 private:
+    void UpdateCommands();
     bool LocateLocation(TLocationObject& location);
     bool LocateInTab(TLocationObject& location);
     osys::Object* NearestGroup();

@@ -16,6 +16,7 @@
 
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/sql/SqlEngine.h"
 
 #include <QAction>
 #include <QMenu>
@@ -105,6 +106,41 @@ const char* TTreeViewZone::GroupClassOf(int kind) {
 void TTreeViewZone::UpdateView() {
     if (!Enabled())
         return;
+    try {
+        UpdateCommands();
+    } catch (const platform::sql::SqlError&) {
+        // The enabling reads what the tree has not loaded yet; a read the database turned down (another
+        // program holds the file, the server is away) leaves the commands off and says nothing: the step
+        // that needs the data tells the user when it is taken.
+        for (const char* name : {"ActionShowPrototypeMaterial",
+                                 "ActionNewTreeNode",
+                                 "ActionNewTreeLeaf",
+                                 "ActionUpdate",
+                                 "ActionCloneObject",
+                                 "ActionDelete",
+                                 "ActionCut",
+                                 "ActionPaste",
+                                 "ActionInform",
+                                 "ActionAnalogs",
+                                 "ActionPerlax",
+                                 "ActionAddToFavorites",
+                                 "ActionAbilityEditor",
+                                 "ActionCategoriesManager",
+                                 "ActionWithPrototype",
+                                 "ActionWithoutPrototype",
+                                 "ActionApplyLegacyFilters",
+                                 "Action1CInsert",
+                                 "ActionSelectExt",
+                                 "ActionShowAtToolGlue",
+                                 "ActionShowAtToolPair",
+                                 "ActionShowAtToolCoating",
+                                 "ActionShowAtToolComposite"})
+            if (QAction* action = form_->Action(QString::fromLatin1(name)))
+                action->setEnabled(false);
+    }
+}
+
+void TTreeViewZone::UpdateCommands() {
     TcxBoldTreeView* tree = form_->CurrentTree();
     const bool editing = form_->IsEditing();
     const bool active = IsActive();

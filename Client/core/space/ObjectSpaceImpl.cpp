@@ -106,6 +106,39 @@ void InstallSpaceModelSlots() {
         };
 }
 
+namespace {
+
+// The catalogue's table list as the start reads it. A list the database did not give is no empty
+// database: only a list read and empty is one.
+enum class TTableList { Empty, Some, Held, Unread };
+
+TTableList ReadTableList(const QSqlDatabase& db) {
+    using platform::sql::Engine;
+    const Engine engine = platform::sql::engineOf(db);
+    QString statement;
+    if (engine == Engine::SQLite)
+        statement = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
+    else if (engine == Engine::Firebird)
+        statement =
+            QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+    else
+        return db.tables().isEmpty() ? TTableList::Empty : TTableList::Some;
+    try {
+        QSqlQuery q = platform::sql::exec(db, statement);
+        if (!q.next())
+            return TTableList::Unread;
+        return q.value(0).toInt() == 0 ? TTableList::Empty : TTableList::Some;
+    } catch (const platform::sql::SqlError& e) {
+        return e.isConflict(engine) ? TTableList::Held : TTableList::Unread;
+    }
+}
+
+// A catalogue another program holds (its transaction keeps the file) cannot be read at the start.
+const QString kCatalogueHeld = QStringLiteral("Каталог не открыт: база данных занята другой программой.\n"
+                                              "Повторите запуск, когда она освободит файл каталога.");
+
+} // namespace
+
 TObjectSpace::TObjectSpace(QObject* parent) : QObject(parent), connectionName_(NextConnectionName()) {
     InstallSpaceModelSlots();
     settings_ = std::make_unique<TTransientManager>(
@@ -352,9 +385,15 @@ bool TObjectSpace::RunPatcher() {
     try {
         const bool prepared = patcher.Prepare();
         if (patcher.VersionUnreadable() || !prepared) {
+            const TTableList tables = ReadTableList(Connection());
+            if (tables == TTableList::Held) {
+                stateCode_ = 1; // as a connection that failed
+                ShowMessage(kCatalogueHeld, true);
+                return false;
+            }
             QString text = QStringLiteral("Не удается определить версию базы данных");
             // A database with no table at all is no catalogue yet: say how one is made.
-            if (Connection().tables().isEmpty())
+            if (tables == TTableList::Empty)
                 text += QStringLiteral("\n") + NewCatalogueAdvice(connectionString_);
             ShowMessage(text, true);
             return false;

@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
 #include "Client/base/WeakObjectList.h"
@@ -248,7 +249,7 @@ void TfrmSortamentTypoSizes::BuildActions() {
         UpdateActions();
     });
     // "Удалить" follows whether the filter box has the focus.
-    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
+    focusWatch_ = ConnectGuarded(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
 }
 
 void TfrmSortamentTypoSizes::SetSortament(TSortament* sortament, bool editable) {

@@ -1,5 +1,6 @@
 #include "Client/tools/common/TwoTreeFrame.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/model/BusinessClasses.h"
@@ -67,7 +68,8 @@ TTwoTreeFrame::TTwoTreeFrame(QWidget* parent, TTwoTreeSpec spec) : QWidget(paren
         (side == 0 ? leftPath_ : rightPath_) = path;
     }
     PaintStrips();
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusMoved(now); });
+    ConnectGuarded(qApp, &QApplication::focusChanged, this,
+                   [this](QWidget*, QWidget* now) { FocusMoved(now); });
 }
 
 TTwoTreeFrame::~TTwoTreeFrame() {

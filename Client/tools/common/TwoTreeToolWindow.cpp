@@ -1,6 +1,7 @@
 #include "Client/tools/common/TwoTreeToolWindow.h"
 
 #include "Client/base/DialogButtons.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/BoldTreeView.h"
@@ -43,7 +44,8 @@ TTwoTreeToolWindow::TTwoTreeToolWindow(QWidget* parent, const TTwoTreeToolSetup&
     editMode_->OnChanged = [this] { EditModeChanged(); };
     BuildFrame(setup);
     BuildCommands(setup);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusMoved(now); });
+    ConnectGuarded(qApp, &QApplication::focusChanged, this,
+                   [this](QWidget*, QWidget* now) { FocusMoved(now); });
 }
 
 TTwoTreeToolWindow::~TTwoTreeToolWindow() {

@@ -1,6 +1,7 @@
 #include "Client/tools/pairs/PairSearch.h"
 
 #include "Client/base/DialogTools.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/db/BoldADOFetch.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/common/ToolWindow.h"
@@ -169,7 +170,8 @@ TfrmPartOfPairs::TfrmPartOfPairs(QWidget* parent, TPairSearchSetup setup, TPairS
     ShowInformation = [](osys::Object* object) { ShowObjectInfo(object); };
     BuildLayout();
     BuildCommands();
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusMoved(now); });
+    ConnectGuarded(qApp, &QApplication::focusChanged, this,
+                   [this](QWidget*, QWidget* now) { FocusMoved(now); });
 }
 
 TfrmPartOfPairs::~TfrmPartOfPairs() {

@@ -1,0 +1,29 @@
+#pragma once
+
+// Slots that Qt calls outside the dispatch of an event (application-wide signals emitted while the window
+// system's events are processed: focusChanged, applicationStateChanged), where the application's catch
+// never sees an error and Qt ends the program on it.
+
+#include <QObject>
+#include <functional>
+#include <type_traits>
+
+// Runs the slot's body; an error it raises is handed to the application's handler once the slot has
+// returned (a queued call), as an error of an event would be. `sender` is what the handler is told about
+// (none when it is gone by then).
+void RunGuardedSlot(QObject* sender, const std::function<void()>& body);
+
+// The connection of an application-wide signal to a slot run under RunGuardedSlot; the slot takes the
+// signal's arguments or none.
+template <typename Sender, typename Owner, typename... Args, typename Slot>
+QMetaObject::Connection ConnectGuarded(Sender* sender, void (Owner::*signal)(Args...), QObject* context,
+                                       Slot slot) {
+    return QObject::connect(sender, signal, context, [context, slot](Args... args) mutable {
+        RunGuardedSlot(context, [&] {
+            if constexpr (std::is_invocable_v<Slot&, Args...>)
+                slot(args...);
+            else
+                slot();
+        });
+    });
+}
