@@ -155,8 +155,14 @@ void TZonesManager::Activate(bool on) {
     if (on) {
         if (focusHook_)
             return;
-        focusHook_ = ConnectGuarded(qApp, &QApplication::focusChanged, this,
-                                    [this](QWidget*, QWidget* now) { ActiveControlChanged(now); });
+        focusHook_ =
+            ConnectGuarded(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+                // The window activated again gives the focus back where it was: the
+                // active zone and its dependants keep what they show, unread again.
+                if (!old && now && activeZone_ && activeZone_->OwnsControl(now))
+                    return;
+                ActiveControlChanged(now);
+            });
         ActiveControlChanged(QApplication::focusWidget());
     } else if (focusHook_) {
         disconnect(focusHook_);
@@ -184,10 +190,6 @@ void TZonesManager::ActiveControlChanged(QWidget* control) {
         return;
     for (TCustomZone* zone : zones_.items()) {
         if (zone->OwnsControl(control)) {
-            // The focus back in the zone that had it (the window activated again) changes nothing: the
-            // zone and its dependants show what they showed, without reading it all again.
-            if (zone == activeZone_)
-                return;
             busy_ = true;
             try {
                 SetActiveZone(zone);
