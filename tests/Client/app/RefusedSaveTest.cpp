@@ -3080,62 +3080,53 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
         std::function<void()> held;    // the step while it is held: checks what the user was told
         std::function<void()> free;    // the same step once it is free: checks it did what it should
     };
-    const std::vector<Step> steps = {
+    // A client's request: held, answered as the database's error in the program's words, never as an
+    // object that does not exist nor as a search without its condition; free, answered in full.
+    struct Request {
+        const char* what;
+        std::function<Reply()> ask;
+        int objects; // at least, once the file is free
+    };
+    const std::vector<Request> requests = {
         {"a client's Properties of an existing material",
-         {},
          [&] {
-             const Reply r =
-                 Ask(QStringLiteral("Properties"), {{QStringLiteral("ClassID"), QStringLiteral("Material")},
-                                                    {QStringLiteral("ObjectID"), st3Key},
-                                                    {QStringLiteral("Action"), QStringLiteral("get")}});
-             EXPECT_EQ(r.code, 1022) << r.message.toStdString();
-             EXPECT_TRUE(r.message.contains(QStringLiteral("занята другой программой")))
-                 << r.message.toStdString();
+             return Ask(QStringLiteral("Properties"),
+                        {{QStringLiteral("ClassID"), QStringLiteral("Material")},
+                         {QStringLiteral("ObjectID"), st3Key},
+                         {QStringLiteral("Action"), QStringLiteral("get")}});
          },
-         [&] {
-             const Reply r =
-                 Ask(QStringLiteral("Properties"), {{QStringLiteral("ClassID"), QStringLiteral("Material")},
-                                                    {QStringLiteral("ObjectID"), st3Key},
-                                                    {QStringLiteral("Action"), QStringLiteral("get")}});
-             EXPECT_EQ(r.code, 0) << r.message.toStdString();
-             EXPECT_GT(r.objects, 0);
-         }},
+         1},
         {"a client's GetObject of an existing material",
-         {},
-         [&] {
-             const Reply r = GetObject(QStringLiteral("Material"), st3Key);
-             EXPECT_EQ(r.code, 1022) << r.message.toStdString();
-             EXPECT_TRUE(r.message.contains(QStringLiteral("занята другой программой")))
-                 << r.message.toStdString();
-         },
-         [&] {
-             const Reply r = GetObject(QStringLiteral("Material"), st3Key);
-             EXPECT_EQ(r.code, 0) << r.message.toStdString();
-             EXPECT_EQ(r.objects, 1);
-         }},
+         [&] { return GetObject(QStringLiteral("Material"), st3Key); }, 1},
         {"a client's Search with a property condition",
-         {},
          [&] {
-             const Reply r = Ask(QStringLiteral("Search"),
-                                 {{QStringLiteral("SearchType"), QStringLiteral("5")},
-                                  {QStringLiteral("SearchContext"), QStringLiteral("0")}},
-                                 {{QStringLiteral("2"),
-                                   {{QStringLiteral("PropID"), density->GetObjectID()},
-                                    {QStringLiteral("Condition"), QStringLiteral("0")},
-                                    {QStringLiteral("Value"), QStringLiteral("7850")}}}});
-             EXPECT_EQ(r.code, 1022) << r.message.toStdString();
-             EXPECT_EQ(r.objects, 0) << "answered as if the condition were not there";
+             return Ask(QStringLiteral("Search"),
+                        {{QStringLiteral("SearchType"), QStringLiteral("5")},
+                         {QStringLiteral("SearchContext"), QStringLiteral("0")}},
+                        {{QStringLiteral("2"),
+                          {{QStringLiteral("PropID"), density->GetObjectID()},
+                           {QStringLiteral("Condition"), QStringLiteral("0")},
+                           {QStringLiteral("Value"), QStringLiteral("7850")}}}});
          },
-         [&] {
-             const Reply r = Ask(QStringLiteral("Search"),
-                                 {{QStringLiteral("SearchType"), QStringLiteral("5")},
-                                  {QStringLiteral("SearchContext"), QStringLiteral("0")}},
-                                 {{QStringLiteral("2"),
-                                   {{QStringLiteral("PropID"), density->GetObjectID()},
-                                    {QStringLiteral("Condition"), QStringLiteral("0")},
-                                    {QStringLiteral("Value"), QStringLiteral("7850")}}}});
-             EXPECT_EQ(r.code, 0) << r.message.toStdString();
-         }},
+         0},
+    };
+    std::vector<Step> steps;
+    for (const Request& request : requests)
+        steps.push_back({request.what,
+                         {},
+                         [&request] {
+                             const Reply r = request.ask();
+                             EXPECT_EQ(r.code, 1022) << r.message.toStdString();
+                             EXPECT_TRUE(r.message.contains(QStringLiteral("занята другой программой")))
+                                 << r.message.toStdString();
+                             EXPECT_EQ(r.objects, 0);
+                         },
+                         [&request] {
+                             const Reply r = request.ask();
+                             EXPECT_EQ(r.code, 0) << r.message.toStdString();
+                             EXPECT_GE(r.objects, request.objects);
+                         }});
+    const std::vector<Step> windowSteps = {
         {"the search window opened with the search kept from the last one",
          [&] {
              TfrmQorSearch* w = OpenSearch();
@@ -3195,6 +3186,7 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
              FreeSearch();
          }},
     };
+    steps.insert(steps.end(), windowSteps.begin(), windowSteps.end());
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         if (step.prepare)
@@ -3208,6 +3200,30 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
         step.free();
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     }
+}
+
+// The other program lets go while a read waits for it: the read waits as a save does, its wait window
+// painting, and then answers as if nothing happened.
+TEST_F(HeldCatalogueReadTest, AReadWaitsForTheOtherProgramWithItsWindowPainting) {
+    auto* st3 = Named<TMaterial>("Ст3");
+    ASSERT_NE(st3, nullptr);
+    ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                    .writeInteger(kSettings, QStringLiteral("SaveLockWait"), 10000));
+    dialogs.Clear();
+    ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+    Reply r;
+    const QStringList waited = WatchWaitWindow(
+        [&] {
+            r = Ask(QStringLiteral("Properties"), {{QStringLiteral("ClassID"), QStringLiteral("Material")},
+                                                   {QStringLiteral("ObjectID"), st3->GetObjectID()},
+                                                   {QStringLiteral("Action"), QStringLiteral("get")}});
+        },
+        [&] { LetGo(); });
+    EXPECT_FALSE(waited.isEmpty()) << "no wait window painted while the other program held the file";
+    EXPECT_EQ(r.code, 0) << r.message.toStdString();
+    EXPECT_GT(r.objects, 0);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(WaitForm(), nullptr) << "the wait window stayed";
 }
 
 } // namespace
