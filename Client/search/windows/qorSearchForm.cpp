@@ -1081,7 +1081,7 @@ TKeptConditions TfrmQorSearch::CurrentConditions() const {
 TKeptConditions TfrmQorSearch::ConditionsToKeep() const {
     // Conditions the database did not let be restored stay kept while the user made no others.
     const TKeptConditions current = CurrentConditions();
-    return !notRead_.isEmpty() && current.Items.empty() ? notRead_ : current;
+    return !notRead_.isEmpty() && current == shownInstead_ ? notRead_ : current;
 }
 
 QString TfrmQorSearch::DroppedText(const QStringList& dropped) {
@@ -1117,6 +1117,7 @@ void TfrmQorSearch::RestoreKept(const TKeptConditions& kept) {
         return true;
     });
     RefreshFromSearch();
+    shownInstead_ = unread ? CurrentConditions() : TKeptConditions();
     if (unread) {
         // Told once the window is drawn, as the conditions not restored are.
         QTimer::singleShot(0, this, [unread] {

@@ -274,8 +274,9 @@ private:
     bool abilityChecked_ = false;
     bool running_ = false;
     bool shownOnce_ = false;
-    // Kept conditions whose restore the database did not answer.
+    // Kept conditions whose restore the database did not answer, and what the window showed instead.
     TKeptConditions notRead_;
+    TKeptConditions shownInstead_;
     bool filling_ = false;
     bool loading_ = false;
 };
