@@ -2960,8 +2960,10 @@ protected:
         holder_->write(".timeout 5000\nBEGIN EXCLUSIVE;\nSELECT 'held';\n");
         QByteArray said;
         const QDeadlineTimer deadline(10000);
-        while (!said.contains("held") && !deadline.hasExpired() && holder_->waitForReadyRead(100))
+        while (!said.contains("held") && !deadline.hasExpired()) {
+            holder_->waitForReadyRead(100);
             said += holder_->readAll();
+        }
         ASSERT_TRUE(said.contains("held")) << said.toStdString();
     }
     void LetGo() {
