@@ -40,7 +40,10 @@ void RegisterComRequestFrameErrors() {
                          {BadClass, u(kClassUnknown)},
                          {BadType, u(kBadType), true},
                          {CallNotPermitted, u(kCallNotPermitted)},
-                         {CatalogueBusy, u(kCatalogueBusy)}});
+                         {CatalogueBusy, u(kCatalogueBusy)},
+                         {DatabaseUnavailable, u(kDatabaseLocked)},
+                         {DatabaseUnavailable, u(kDatabaseRefused)},
+                         {ConnectionFailed, u(kConnectionFailed)}});
 }
 
 const std::vector<TComRequestError>& ComRequestErrors() {

@@ -29,6 +29,11 @@ inline constexpr int CallNotPermitted = 1020;
 // catalogue's edit block: its changes would join that block and go with its Cancel, so nothing is
 // done and the client may ask again.
 inline constexpr int CatalogueBusy = 1021;
+// The database did not answer a read of the request (another program holds the file, a refused
+// statement): nothing is known of the objects asked for, so no "does not exist" is answered, and the
+// client may ask again. A lost connection answers the connection's state error 1 instead.
+inline constexpr int DatabaseUnavailable = 1022;
+inline constexpr int ConnectionFailed = 1;
 inline constexpr int BadType = 333;
 
 inline constexpr const char* kObjectNotFound = "Объект класса \"%s\" с идентификатором \"%s\" не существует";
@@ -41,6 +46,10 @@ inline constexpr const char* kCallNotPermitted =
     "Вызов не разрешен: подключение не открыто ключом доступа для вызовов этого вида.";
 inline constexpr const char* kCatalogueBusy =
     "Каталог редактируется в другом сеансе: запрос не выполнен, повторите его позже.";
+inline constexpr const char* kDatabaseLocked =
+    "База данных занята другой программой: запрос не выполнен, повторите его позже.";
+inline constexpr const char* kDatabaseRefused = "База данных не выполнила запрос: данные не прочитаны.";
+inline constexpr const char* kConnectionFailed = "Ошибка соединения с базой данных.";
 // A fixed text: never translated.
 inline constexpr const char* kBadType = "Недопустимый тип!";
 } // namespace comerr
@@ -49,7 +58,8 @@ inline constexpr const char* kBadType = "Недопустимый тип!";
 // "API". A row
 // whose code and message are already there is not added again, so registering twice is harmless.
 void AddComRequestErrors(const std::vector<TComRequestError>& rows);
-// The rows of the frame (codes 2, 3, 4, 7, 109, 333, the gate's 1020 and the busy catalogue's 1021).
+// The rows of the frame (codes 2, 3, 4, 7, 109, 333, the gate's 1020, the busy catalogue's 1021, the
+// database's 1022 and 1).
 void RegisterComRequestFrameErrors();
 // Every row in the order of adding.
 const std::vector<TComRequestError>& ComRequestErrors();

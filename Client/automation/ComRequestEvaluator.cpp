@@ -16,6 +16,7 @@
 #include "Client/base/CustomApplication.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/qorApplicationImpl.h"
@@ -92,6 +93,34 @@ TComRequestEvaluator::TComRequestEvaluator(IComRequestClient* client, TObjectSpa
 TComRequestEvaluator::~TComRequestEvaluator() = default;
 
 bool TComRequestEvaluator::Evaluate() {
+    try {
+        return EvaluateTopic();
+    } catch (const std::exception& e) {
+        if (!IsReadFailure(e))
+            throw;
+        AnswerReadFailure(e, response_);
+        return false;
+    }
+}
+
+void TComRequestEvaluator::AnswerReadFailure(const std::exception& e,
+                                             const Ptr<IBOResponse>& response) const {
+    // The database did not answer a look-up: no object is known not to exist. A lost connection answers
+    // the connection's error, anything else (another program's lock, a refused statement) the database's.
+    if (!response)
+        return;
+    response->clear();
+    if (!IsLockedReadFailure(e) && objectSpace_ && !objectSpace_->ConnectionAnswers()) {
+        response->setError(comerr::ConnectionFailed,
+                           FormatComRequestError(QString::fromUtf8(comerr::kConnectionFailed)));
+        return;
+    }
+    response->setError(comerr::DatabaseUnavailable,
+                       FormatComRequestError(QString::fromUtf8(
+                           IsLockedReadFailure(e) ? comerr::kDatabaseLocked : comerr::kDatabaseRefused)));
+}
+
+bool TComRequestEvaluator::EvaluateTopic() {
     const QString name = request_->topic();
     const TComRequestTopicFactory* factory = FindRequestTopic(name);
     if (!factory) {
@@ -128,6 +157,19 @@ bool TComRequestEvaluator::Evaluate() {
 void TComRequestEvaluator::GetObjectProperties(const QString& classId, const QString& objectId,
                                                const Ptr<IBOObject>& target, const Ptr<IBOResponse>& response,
                                                const Ptr<IBORequest>& callerRequest, int options) {
+    try {
+        WriteObjectProperties(classId, objectId, target, response, callerRequest, options);
+    } catch (const std::exception& e) {
+        if (!IsReadFailure(e))
+            throw;
+        AnswerReadFailure(e, response);
+    }
+}
+
+void TComRequestEvaluator::WriteObjectProperties(const QString& classId, const QString& objectId,
+                                                 const Ptr<IBOObject>& target,
+                                                 const Ptr<IBOResponse>& response,
+                                                 const Ptr<IBORequest>& callerRequest, int options) {
     TComRequestEvaluator temporary(client_, objectSpace_);
     const Ptr<IBORequest>& request = temporary.Request();
     request->setTopic(QStringLiteral("properties"));

@@ -102,7 +102,9 @@ public:
 
     // Runs the request standing in Request: true when its topic ran. A name no topic serves clears
     // the response and writes the error comerr::UnknownRequest. The topic is freed on every path; an
-    // exception of Prepare, the validation or Execute is passed on.
+    // exception of Prepare, the validation or Execute is passed on, but for a read the database did not
+    // answer: that is answered as the database's error (comerr::DatabaseUnavailable, or
+    // comerr::ConnectionFailed when the connection is lost), never as an object that does not exist.
     bool Evaluate();
 
     // The "properties" request of an object, run in a temporary evaluator and copied into
@@ -118,6 +120,13 @@ public:
     TUndoManager* UndoManager() const;
 
 private:
+    bool EvaluateTopic();
+    void WriteObjectProperties(const QString& classId, const QString& objectId,
+                               const automation::Ptr<trelmo::IBOObject>& target,
+                               const automation::Ptr<trelmo::IBOResponse>& response,
+                               const automation::Ptr<trelmo::IBORequest>& callerRequest, int options);
+    void AnswerReadFailure(const std::exception& e,
+                           const automation::Ptr<trelmo::IBOResponse>& response) const;
     IComRequestClient* client_;
     TObjectSpace* objectSpace_;
     automation::Ptr<trelmo::IBORequest> request_;

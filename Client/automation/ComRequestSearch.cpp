@@ -318,6 +318,8 @@ private:
                 // all) is refused as a saved search refuses it: skipped, the search would widen.
                 BadValue(e, conditions, refused.Text());
                 return false;
+            } catch (const platform::sql::SqlError&) {
+                throw; // the database did not answer: the request fails rather than widen the search
             } catch (...) {
                 // A condition that cannot be read is skipped; what it read before failing stays.
             }

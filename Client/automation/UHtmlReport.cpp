@@ -4,6 +4,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/ReportsFolder.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/base/XMLElement.h"
 #include "Client/base/XSLTransform.h"
@@ -493,7 +494,7 @@ QString TfrmHtmlReport::MakeReport() {
     } catch (const EXMLError& e) {
         ShowError(e.Text());
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
     } catch (...) {
         ShowError(LocalizeString("Не удается составить отчет."));
     }

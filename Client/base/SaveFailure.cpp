@@ -19,9 +19,35 @@ QString Words(const char* text) {
     return Words(QString::fromUtf8(text));
 }
 
+// A statement that met another writer's lock: SQLite busy or locked, Firebird update or lock conflict
+// (the codes of the two engines do not overlap).
+bool MetAnotherWriter(const platform::sql::SqlError& e) {
+    return e.isConflict(platform::sql::Engine::SQLite) || e.isConflict(platform::sql::Engine::Firebird);
+}
+
 } // namespace
 
+bool IsReadFailure(const std::exception& e) {
+    return dynamic_cast<const platform::sql::SqlError*>(&e) && !dynamic_cast<const SaveError*>(&e);
+}
+
+bool IsLockedReadFailure(const std::exception& e) {
+    const auto* failed = dynamic_cast<const platform::sql::SqlError*>(&e);
+    return failed && !dynamic_cast<const SaveError*>(&e) && MetAnotherWriter(*failed);
+}
+
+QString ReadFailureText(const std::exception& e, bool connectionLost) {
+    if (connectionLost)
+        return Words("Данные не прочитаны: соединение с базой данных потеряно.");
+    if (IsLockedReadFailure(e))
+        return Words("Данные не прочитаны: база данных занята другой программой. Повторите действие, когда "
+                     "она освободится.");
+    return Words("Данные не прочитаны: база данных не выполнила запрос.");
+}
+
 QString RefusalReason(const std::exception& e) {
+    if (IsReadFailure(e))
+        return ReadFailureText(e);
     const auto* refused = dynamic_cast<const SaveError*>(&e);
     if (!refused)
         return QString::fromUtf8(e.what());
@@ -40,6 +66,9 @@ QString RefusalReason(const std::exception& e) {
 }
 
 QString FailureText(const std::exception& e, const QString& what) {
+    // A read the database did not answer changed nothing: there is nothing to name as not saved.
+    if (IsReadFailure(e))
+        return ReadFailureText(e);
     const auto* refused = dynamic_cast<const SaveError*>(&e);
     if (!refused)
         return QString::fromUtf8(e.what());
@@ -62,8 +91,12 @@ QString FailureText(const std::exception& e, const QString& what) {
 }
 
 void ShowCommandFailure(const std::exception& e, const QString& what) {
+    // A save that lost the connection, and a read that failed for any reason other than another
+    // writer's lock (the handler tells a lost connection from a refused statement by asking the
+    // database).
     if (const auto* refused = dynamic_cast<const SaveError*>(&e);
-        refused && refused->reason() == SaveError::Reason::ConnectionLost &&
+        ((refused && refused->reason() == SaveError::Reason::ConnectionLost) ||
+         (IsReadFailure(e) && !IsLockedReadFailure(e))) &&
         ApplicationExceptionEventBound()) {
         HandleApplicationException(nullptr, e);
         return;

@@ -7,12 +7,23 @@
 #include <exception>
 
 // The text for the user. what names what was not saved (an object's name as the user knows it; empty
-// when there is nothing to name). A failure that is not a refused save keeps its own message.
+// when there is nothing to name). A failed read is said by ReadFailureText; any other failure that is not
+// a refused save keeps its own message.
 QString FailureText(const std::exception& e, const QString& what = {});
 
 // Why the save failed, in the same words, without what follows it in FailureText: for a caller that
 // still holds the work and asks the user what to do with it.
 QString RefusalReason(const std::exception& e);
+
+// A statement of a read the database did not answer (a save's refusal is no read failure): another
+// writer's lock, a lost connection, a refused statement. Such a failure is never an answer ("not found",
+// "none"): it travels up as it is and is said once in the program's words.
+bool IsReadFailure(const std::exception& e);
+// A read failure that met another program's (or user's) lock: the same step may pass once it is done.
+bool IsLockedReadFailure(const std::exception& e);
+// The words for the user of a failed read: the lock, the lost connection (the caller found it lost), or a
+// refused statement; never the driver's text.
+QString ReadFailureText(const std::exception& e, bool connectionLost = false);
 
 // Shows the failure once (ShowError with FailureText). A save that failed because the connection is
 // lost goes to the application's handler instead, which reconnects and says so.

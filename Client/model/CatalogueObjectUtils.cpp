@@ -306,6 +306,9 @@ osys::Object* FindObjectByMember(osys::ObjectSpace& system, const osys::ClassInf
         for (osys::Object* o : system.knownExtent(cls).items())
             if (!o->isDeleted() && o->getString(number) == value)
                 return o;
+    } catch (const platform::sql::SqlError&) {
+        // The database did not answer: that is no answer about the object.
+        throw;
     } catch (...) {
     }
     return nullptr;

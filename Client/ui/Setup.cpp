@@ -3,6 +3,7 @@
 #include "Client/base/ConfigFile.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/settings/SettingsSections.h"
 #include "Client/core/settings/TransientSettings.h"
@@ -950,7 +951,7 @@ void TfrmSetup::CloseSteps() {
         try {
             settings->SaveUserSettings(config);
         } catch (const std::exception& e) {
-            ShowError(QString::fromUtf8(e.what()));
+            ShowCommandFailure(e);
         }
     }
     if (MasksChanged() && ConfirmWarningDlg(LocalizeString(QStringLiteral(
@@ -1009,7 +1010,7 @@ bool ShowSetup(TObjectSpace* space, bool editMode) {
             try {
                 settings->SaveUserSettings(config);
             } catch (const std::exception& e) {
-                ShowError(QString::fromUtf8(e.what()));
+                ShowCommandFailure(e);
             }
         }
     } else {

@@ -215,7 +215,7 @@ void TfrmAbilityEditor::showEvent(QShowEvent* event) {
     try {
         FillLists();
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
     }
 }
 
@@ -281,7 +281,7 @@ void TfrmAbilityEditor::OkClick() {
     } catch (const std::exception& e) {
         // What was changed goes back with the block.
         stop_ = true;
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
     }
     running_ = false;
     UpdateCounters();
@@ -347,7 +347,7 @@ int ShowAbilityEditor(TObjectSpace* space, osys::Object* root) {
     try {
         space->UndoManager()->BeginChanges();
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
         if (form->Module)
             form->Module->Rollback();
         delete form;

@@ -403,7 +403,7 @@ void TfrmCloneObject::OkClick() {
         if (FindDuplicate(name))
             return;
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
         return;
     }
     // A nested block: a copy that fails half-way is taken back, so the dialog's block never commits
@@ -430,7 +430,7 @@ void TfrmCloneObject::OkClick() {
         RemoveWritten();
         if (Indicator.Running())
             Indicator.Finish();
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
         return;
     }
     if (Result)
@@ -465,7 +465,7 @@ osys::Object* ShowCloneDialog(TAbsTreeElement* element) {
     try {
         undo->BeginChanges();
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
         return nullptr;
     }
     osys::Object* result = nullptr;

@@ -5,6 +5,7 @@
 #include "Client/base/DialogService.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/XMLElement.h"
 #include "Client/catalogue/favourites/MsgLoadFavorites.h"
 #include "Client/catalogue/favourites/SelFolderEditor.h"
@@ -416,7 +417,7 @@ void TfrmFavorites::Run(const char* name, const std::function<void()>& effect) {
         if (GetTracer())
             GetTracer()->Trace(
                 QStringLiteral("Избранное, %1: %2").arg(QLatin1String(name), QString::fromUtf8(e.what())));
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
     }
     UpdateActions();
 }

@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/pickers/SelectSortamentEx.h"
 #include "Client/core/space/LocationObjects.h"
@@ -424,7 +425,7 @@ void TfrmLegacySelectPrototype::Run(const std::function<void()>& command) {
         if (self && GetTracer())
             GetTracer()->Trace(
                 QStringLiteral("Выбор материала/сортамента: %1").arg(QString::fromUtf8(e.what())));
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
     }
     if (self)
         UpdateActions();

@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/propvalues/BooleanPropValueEditorImpl.h"
 #include "Client/catalogue/propvalues/ColorPropValueEditorImpl.h"
@@ -545,7 +546,7 @@ bool TfrmPropValueEditor::ConfirmValue() {
         // Nothing half-made remains: a value made for this OK goes again and the dialog stays open.
         if (created && !created->isDeleted())
             created->deleteObject();
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
         return false;
     }
     if (created)

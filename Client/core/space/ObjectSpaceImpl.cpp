@@ -9,6 +9,7 @@
 #include "Client/base/ProgressIndicator.h"
 #include "Client/base/ReportsFolder.h"
 #include "Client/base/UndoManager.h"
+#include "Client/base/Waiting.h"
 #include "Client/base/db/BoldADOFetch.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
@@ -45,6 +46,7 @@
 #include "platform/system/TerminationSignal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -79,6 +81,9 @@ QString NextConnectionName() {
     return QStringLiteral("ObjectSpace_%1").arg(++serial);
 }
 
+// Another program's lock met by a read: tried again this often.
+constexpr int kReadRetryMs = 50;
+
 // The name the analog search gives its prototype material.
 const QString kAnalogPrototypeName = QStringLiteral("$$$_tempObject");
 
@@ -88,6 +93,44 @@ constexpr int kAbilityRight = 240;
 
 QString ErrorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
+}
+
+// A read that meets another program's lock waits as a save does: the wait window painting, at most the
+// machine's wait for other writers, then the refusal goes up as it is. A read made while the window
+// paints (one that waits already) is not waited for again. Without windows nothing can paint: the
+// refusal goes up at once.
+std::function<bool(int)> ReadLockWait() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return {};
+    struct Waiting {
+        bool on = false;
+        bool ownWindow = false;
+        QDeadlineTimer deadline;
+    };
+    auto state = std::make_shared<Waiting>();
+    return [state](int refused) {
+        Waiting& w = *state;
+        if (refused == 0) {
+            if (w.ownWindow)
+                HideWaitForm();
+            w = Waiting();
+            return false;
+        }
+        if (refused == 1) {
+            if (w.on)
+                return false;
+            w.on = true;
+            w.deadline = QDeadlineTimer(TUndoManager::OtherWriterWaitMs());
+        }
+        if (w.deadline.hasExpired())
+            return false;
+        if (!WaitForm()) {
+            ShowWaitForm(QStringLiteral("Чтение данных: база данных занята другой программой, ожидание..."));
+            w.ownWindow = true;
+        }
+        PauseWithWaitForm(int(qMin<qint64>(kReadRetryMs, w.deadline.remainingTime())));
+        return true;
+    };
 }
 
 const osys::ClassInfo* ClassOf(const osys::ObjectSpace& system, const char* name) {
@@ -567,6 +610,7 @@ void TObjectSpace::OpenObjectSystem(bool partialSchema) {
     persistence_->setReadOnly(readOnly_);
     persistence_->setDamaged(damaged_);
     persistence_->setExternalStorage(external_.get());
+    persistence_->setReadLockWait(ReadLockWait());
     AttachPMUpdateHooks(*persistence_);
     ocl_ = std::make_unique<osys::ocl::Evaluator>(*system_);
     ConnectBusinessClasses(*ocl_, persistence_.get());

@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/db/ObjectLists.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
@@ -307,6 +308,16 @@ bool TTreeExplorer::Search(int mode, ITreeExplorerSearchBox* box, const QString&
                 }
             }
         } catch (const std::exception& e) {
+            // The database did not answer (another program holds it, the server is away): that is no
+            // answer about the pattern, so neither "too many" nor "nothing found" is said.
+            if (IsReadFailure(e)) {
+                ClearResults();
+                current_ = -1;
+                ShowCommandFailure(e);
+                if (box)
+                    box->FocusEdit();
+                return false;
+            }
             // A pattern whose search runs past the bounds: what was found so far is kept.
             if (space_.Tracer())
                 space_.Tracer()->Trace(QStringLiteral("TTreeExplorer: %1").arg(QString::fromUtf8(e.what())));

@@ -199,6 +199,14 @@ void TqorApplication::HandleException(QObject* sender, const std::exception& e) 
         HandleLostConnection(e);
         return;
     }
+    // A read the database turned down (another program's lock, a refused statement) is said in the
+    // program's words; the driver's text goes to the trace only.
+    if (IsReadFailure(e)) {
+        if (ICustomTracerPtr tracer = Tracer())
+            tracer->Trace(platform::maskSecrets(QString::fromUtf8(e.what())));
+        TerminateWithMessage(ReadFailureText(e), false);
+        return;
+    }
     TerminateWithMessage(QString::fromUtf8(e.what()), false);
 }
 
@@ -275,9 +283,9 @@ void TqorApplication::HandleLostConnection(const std::exception& e) {
     const bool known = objectSpace_->ConnectionLost();
     const bool back = known ? objectSpace_->EnsureConnection() : objectSpace_->ReopenConnection();
     if (back) {
-        TerminateWithMessage(QString::fromUtf8(e.what()) + QLatin1Char('\n') +
-                                 LocalizeString(QString::fromUtf8(kConnectionRestored)),
-                             false);
+        const QString failed = IsReadFailure(e) ? ReadFailureText(e, true) : QString::fromUtf8(e.what());
+        TerminateWithMessage(
+            failed + QLatin1Char('\n') + LocalizeString(QString::fromUtf8(kConnectionRestored)), false);
     } else {
         objectSpace_->WatchLostConnection();
         // Told once; again only when the user saves again (a window repainting while the database is

@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
@@ -362,7 +363,7 @@ void TfrmContextManager::Edit() {
         root->RunUpdate(&DialogSettingsEdit);
     } catch (const std::exception& e) {
         // Nothing raises into the window: the failure is shown, the lock is gone.
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
     }
     Locate(element);
 }

@@ -4,6 +4,7 @@
 #include "Client/base/DialogService.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/base/Waiting.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
@@ -536,7 +537,7 @@ void TfrmDocumWizard::ViewURL() {
     try {
         DialogService().ExecuteFile(location, {}, QStringLiteral("open"));
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
     }
 }
 

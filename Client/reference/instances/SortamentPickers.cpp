@@ -224,7 +224,7 @@ void TfrmSelectSortament::Fill() {
         elements_ = ReadSortamentElements(ObjectSpace, onlyWithInstances_);
     } catch (const std::exception& e) {
         elements_.clear();
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
     }
     QList<TSortamentGroup*> roots;
     for (osys::Object* o : elements_)
@@ -521,7 +521,7 @@ void TfrmSortamentExAll::FillCombo() {
             if (auto* s = dynamic_cast<TSortament*>(o))
                 comboSortaments_ << s;
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
     }
     std::sort(comboSortaments_.begin(), comboSortaments_.end(),
               [](TSortament* a, TSortament* b) { return a->GetDisplayValue() < b->GetDisplayValue(); });

@@ -5,6 +5,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/Waiting.h"
 #include "Client/base/db/ObjectLists.h"
 #include "Client/core/space/SpaceObjectUtils.h"
@@ -703,7 +704,7 @@ void TfrmObjectAnalogs::EditValue(TPropValue* value) {
         mode.Window = this;
         services.ShowPropValueEditor(ObjectSpace, mode, value, settings, prototype_);
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
     }
     FillPropertyGrid();
     RebuildSearches();
@@ -822,7 +823,7 @@ void TfrmObjectAnalogs::RunFind() {
     } catch (const std::exception& e) {
         EnableWorkArea(true);
         UpdateActions();
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
         return;
     }
     lastHash_ = qint64(ConditionsHash());
@@ -1132,7 +1133,7 @@ void TfrmObjectAnalogs::SyncPages() {
                 BuildTree();
             } catch (const std::exception& e) {
                 HideWaitForm();
-                ShowError(QString::fromUtf8(e.what()));
+                ShowCommandFailure(e);
                 return;
             }
             HideWaitForm();
@@ -1456,7 +1457,7 @@ void ShowObjectAnalogs(osys::Object* subject, osys::Object* owner, bool editMode
         form.exec();
         form.ReleasePrototype();
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
     }
 }
 

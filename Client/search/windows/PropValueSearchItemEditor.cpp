@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/MessageCatalogue.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/search/qorSearch.h"
@@ -573,7 +574,7 @@ void TfrmPropValueSearchItemEditor::ChooseProperty() {
     try {
         select(SearchSpaceOf(Item), args);
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
     }
 }
 

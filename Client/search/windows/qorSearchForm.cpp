@@ -5,6 +5,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/Tracer.h"
 #include "Client/base/Waiting.h"
 #include "Client/core/space/LocationObjects.h"
@@ -1077,6 +1078,12 @@ TKeptConditions TfrmQorSearch::CurrentConditions() const {
     return Search ? Search->KeepConditions() : TKeptConditions();
 }
 
+TKeptConditions TfrmQorSearch::ConditionsToKeep() const {
+    // Conditions the database did not let be restored stay kept while the user made no others.
+    const TKeptConditions current = CurrentConditions();
+    return !notRead_.isEmpty() && current == shownInstead_ ? notRead_ : current;
+}
+
 QString TfrmQorSearch::DroppedText(const QStringList& dropped) {
     if (dropped.isEmpty())
         return {};
@@ -1086,10 +1093,21 @@ QString TfrmQorSearch::DroppedText(const QStringList& dropped) {
 
 void TfrmQorSearch::RestoreKept(const TKeptConditions& kept) {
     QStringList dropped;
+    std::exception_ptr unread;
     ReplaceConditions([&] {
         try {
             dropped = Search->RestoreConditions(kept);
-        } catch (const std::exception&) {
+            notRead_ = {};
+        } catch (const std::exception& e) {
+            if (IsReadFailure(e)) {
+                // The database did not answer (another program holds it): no condition is lost. The
+                // window stays as it was, "Восстановить" brings them back, and they are kept for the
+                // next window as they were.
+                unread = std::current_exception();
+                notRead_ = kept;
+                LastConditions = kept;
+                return true;
+            }
             // Nothing could be made of them (the catalogue is away): the window keeps what it shows,
             // and the user hears which conditions are gone rather than find them missing.
             dropped.clear();
@@ -1099,6 +1117,18 @@ void TfrmQorSearch::RestoreKept(const TKeptConditions& kept) {
         return true;
     });
     RefreshFromSearch();
+    shownInstead_ = unread ? CurrentConditions() : TKeptConditions();
+    if (unread) {
+        // Told once the window is drawn, as the conditions not restored are.
+        QTimer::singleShot(0, this, [unread] {
+            try {
+                std::rethrow_exception(unread);
+            } catch (const std::exception& e) {
+                ShowCommandFailure(e);
+            }
+        });
+        return;
+    }
     const QString text = DroppedText(dropped);
     if (!text.isEmpty())
         // Told once the window is drawn: this runs while it shows, or while the catalogue is read again.
@@ -1487,7 +1517,18 @@ void TfrmQorSearch::LoadFromFile() {
     if (fileName.isEmpty())
         return;
     QString error;
-    const bool loaded = ReplaceConditions([&] { return Search->LoadFromFile(fileName, &error); });
+    bool loaded = false;
+    try {
+        loaded = ReplaceConditions([&] { return Search->LoadFromFile(fileName, &error); });
+    } catch (const std::exception& e) {
+        // The database did not answer the look-ups of the file's conditions: the window keeps its own,
+        // and the same file loads once the database answers.
+        if (!IsReadFailure(e))
+            throw;
+        ShowCommandFailure(e);
+        UpdateActions();
+        return;
+    }
     if (loaded)
         RefreshFromSearch();
     else
@@ -1800,7 +1841,7 @@ void FreeSearch() {
     if (going->Running())
         return;
     if (going->Search)
-        TfrmQorSearch::KeptConditions() = going->Search->KeepConditions();
+        TfrmQorSearch::KeptConditions() = going->ConditionsToKeep();
     window = nullptr;
     if (going->OwnerWindow)
         going->OwnerWindow->setEnabled(true);

@@ -99,6 +99,8 @@ public:
     // ---- the one desktop window and the conditions kept for the next one
     static TfrmQorSearch* DesktopWindow();
     static TKeptConditions& KeptConditions();
+    // What the window keeps for the next one: its conditions, or those it could not restore.
+    TKeptConditions ConditionsToKeep() const;
 
     // Binds the window to a search (events, grids) and to its object space.
     void BindSearch(TqorSearch* search, bool owns);
@@ -272,6 +274,9 @@ private:
     bool abilityChecked_ = false;
     bool running_ = false;
     bool shownOnce_ = false;
+    // Kept conditions whose restore the database did not answer, and what the window showed instead.
+    TKeptConditions notRead_;
+    TKeptConditions shownInstead_;
     bool filling_ = false;
     bool loading_ = false;
 };

@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
@@ -156,7 +157,7 @@ TfrmCodificationDelete::TfrmCodificationDelete(TObjectSpace* space, QWidget* par
             DeleteObject();
         } catch (const std::exception& e) {
             // The window stays open: nothing was deleted.
-            ShowError(QString::fromUtf8(e.what()));
+            ShowCommandFailure(e);
         }
     });
     connect(actCancel, &QAction::triggered, this, [this] { reject(); });
@@ -329,7 +330,7 @@ void TfrmCodificationDelete::Fill(QTreeWidgetItem* item) {
                     children << MakeItem(part.descriptionName, child);
     } catch (const std::exception& e) {
         qDeleteAll(children);
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
         return;
     }
     item->addChildren(children);
@@ -424,7 +425,7 @@ bool DeleteCodificationObject(osys::Object* object) {
         form.exec();
         return form.Deleted();
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
         return false;
     }
 }

@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/EditorDispatch.h"
@@ -233,7 +234,7 @@ bool Show(const QList<osys::Object*>& list, const QString& expression, TCodifica
         LoadObjects(nullptr, ToList(objects), QStringLiteral("displayValue"), QString(), true,
                     LocalizeString(QStringLiteral("Зависимые объекты")));
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
         return false;
     }
     TfrmCodificationDependentObjects form(space, std::move(operation), data);

@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
@@ -521,7 +522,7 @@ TCodificationCode* ShowCodificationTable(TObjectSpace* space, bool editable, TCo
     try {
         form.Setup(editable, table, focus, subObject);
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
         return nullptr;
     }
     form.exec();

@@ -3,6 +3,7 @@
 #include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
@@ -187,7 +188,7 @@ bool ExecuteCodeAssignment(TObjectSpace* space, TNameAbleObject* nativeObject, T
         form.ClearPages();
         if (undo)
             undo->CancelChanges();
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
         return false;
     }
     if (undo) {

@@ -3,6 +3,7 @@
 #include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/tools/codifier/CodificationTSVFrame.h"
@@ -49,7 +50,7 @@ int ShowTypoSizeCodes(TCodificationObject* object, bool editable) {
     try {
         form.Setup(object, editable);
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
         return QDialog::Rejected;
     }
     return form.exec();

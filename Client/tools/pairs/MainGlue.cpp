@@ -567,7 +567,7 @@ void TfrmMainGlue::AddGluing() {
     try {
         picker(space, record);
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowCommandFailure(e);
     }
     if (self) {
         RefreshGluings();

@@ -35,6 +35,10 @@ void Persistence::Impl::note(const QString& text) const {
         qCWarning(lcPersist).noquote() << text;
 }
 
+void Persistence::setReadLockWait(std::function<bool(int refused)> wait) {
+    d->readLockWait = std::move(wait);
+}
+
 void Persistence::Impl::raise(const QSqlQuery& q, const QString& sql) {
     throw PersistenceError(PersistenceError::Reason::Statement, q.lastError().text(), sql,
                            q.lastError().nativeErrorCode());
@@ -276,7 +280,13 @@ std::vector<Object*> Persistence::Impl::select(int table, const QString& where, 
         }
         if (platform::sql::SQLiteRows* rows = load.prepared.get()) {
             observe(sql);
-            while (rows->next())
+            // Another writer's lock is met at the first row: the statement starts again from there.
+            bool more = waitingForOthers([&](bool again) {
+                if (again)
+                    rows->rebind(binds);
+                return rows->next();
+            });
+            for (; more; more = rows->next())
                 if (Object* o = readRow(*rows, table, present, load))
                     out.push_back(o);
             return out;

@@ -149,6 +149,13 @@ public:
     // fetched before is fetched again, and loaded lists kept in the table are read again.
     std::vector<Object*> directWrite(const QString& table);
 
+    // ---- another writer's lock ----
+    // Asked when a read outside a save meets another writer's lock (SQLite busy or locked, a Firebird
+    // lock conflict), with the number of tries refused so far (1, 2, ...): it may wait (its window
+    // painting) and answer true to have the read tried again, or false to let the refusal go up as it is.
+    // Asked with 0 once the read it waited for is over, passed or not. Unset, a refusal goes up at once.
+    void setReadLockWait(std::function<bool(int refused)> wait);
+
     // ---- diagnostics ----
     // Where traces go (missing rows, refused rows, unsaved objects at close); qWarning when unset.
     void setTrace(std::function<void(const QString&)> trace);

@@ -26,6 +26,8 @@ struct Persistence::Impl {
     const ExternalStorage* external = nullptr;
     std::function<void(const QString&)> trace;
     std::function<void(const QString&)> observer;
+    std::function<bool(int)> readLockWait;
+    bool saving = false; // a save's statements: its refusal is the save's, waited for by its caller
     std::function<void(Persistence::WriteGroup, const std::vector<qint32>&)> writeGroupObserver;
     std::vector<QString> selects; // by table: "SELECT <every column> FROM <table>"
 
@@ -58,8 +60,39 @@ struct Persistence::Impl {
     // A fresh query for each statement: a Firebird query keeps the transaction of its first run.
     QSqlQuery run(const QString& sql, const QVariantList& binds = {}) const {
         observe(sql);
-        return platform::sql::exec(db, sql, binds);
+        return waitingForOthers([&](bool) { return platform::sql::exec(db, sql, binds); });
     }
+    // The try (told whether it is a second or later one) again while it meets another writer's lock and
+    // readLockWait says to wait; a save's statements are tried once (its caller waits for the save).
+    template <class Try> auto waitingForOthers(Try&& attempt) const -> decltype(attempt(false)) {
+        if (!readLockWait || saving)
+            return attempt(false);
+        const std::function<bool(int)> wait = readLockWait;
+        int refused = 0;
+        bool waited = false;
+        struct Done {
+            const std::function<bool(int)>& wait;
+            const bool& waited;
+            ~Done() {
+                if (waited)
+                    wait(0);
+            }
+        } done{wait, waited};
+        for (;;) {
+            try {
+                if (refused == 0)
+                    return attempt(false);
+                // Later tries give up at once on the lock: the waiting between them is the caller's.
+                const platform::sql::BriefLockWait brief(db, kBriefLockWaitMs);
+                return attempt(true);
+            } catch (const platform::sql::SqlError& e) {
+                if (!e.isConflict(engine) || !wait(++refused))
+                    throw;
+                waited = true;
+            }
+        }
+    }
+    static constexpr int kBriefLockWaitMs = 20;
     [[noreturn]] static void raise(const QSqlQuery& q, const QString& sql);
     // After a failure: whether the connection still answers a trivial query.
     bool connectionLost() const;

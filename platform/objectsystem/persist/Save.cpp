@@ -5,6 +5,7 @@
 
 #include "platform/sql/IdCounter.h"
 
+#include <QScopedValueRollback>
 #include <QSqlError>
 #include <optional>
 #include <unordered_map>
@@ -105,6 +106,7 @@ void Persistence::saveInTransaction() {
 void Persistence::saveWith(bool own) {
     Impl& x = *d;
     x.space.checkThread();
+    const QScopedValueRollback<bool> saving(x.saving, true);
     if (x.damaged)
         throw SaveError(SaveError::Reason::Damaged, damagedSaveMessage());
     if (x.readOnly)

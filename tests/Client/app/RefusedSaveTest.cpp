@@ -2,6 +2,7 @@
 // driven as a user drives them over a copy of the demo catalogue with the persistence layer's fault
 // switch refusing the save: the program stays alive, the user is told, the file is left as it was, the
 // windows show what the file holds, and the next ordinary edit is saved.
+#include "Client/automation/ComRequestEvaluator.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
 #include "Client/catalogue/applicability/AbilityEditorImpl.h"
@@ -12,6 +13,8 @@
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/catalogue/related/PartnersForm.h"
+#include "Client/core/space/search/qorSearch.h"
+#include "Client/core/space/search/qorSearchClassifier.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/DescriptionServices.h"
@@ -32,6 +35,7 @@
 #include "Client/reference/typosizes/TypoSizesPane.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/reference/wizard/qorWizard.h"
+#include "Client/search/windows/qorSearchForm.h"
 #include "Client/tools/categories/AdminCategoryAll.h"
 #include "Client/tools/categories/AdminCategoryAssign.h"
 #include "Client/tools/coatings/CoatingFilters.h"
@@ -61,6 +65,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -69,6 +74,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -2925,6 +2931,301 @@ TEST_F(OtherWriterTest, ANewGroupFinishedWhileAnotherProgramWritesTheFile) {
     ASSERT_NO_FATAL_FAILURE(IdleSaveAfterRelease());
     EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Нержавеющие")), 1);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+}
+
+// ---- Another program holding the catalogue file while the user reads ----
+// The sqlite3 shell, a process of its own, holds the file in an exclusive transaction, as a backup tool
+// or an administrator's query does, while the user reads through the windows or a client asks. A read
+// the database turned down is never an answer ("no such object", "nothing found", a condition dropped):
+// the program stays alive, says so once in its own words, the window keeps what it showed, and the same
+// step succeeds once the other program is done.
+class HeldCatalogueReadTest : public OtherWriterTest {
+protected:
+    void SetUp() override {
+        OtherWriterTest::SetUp();
+        RegisterComRequestTopics();
+    }
+    void TearDown() override {
+        LetGo();
+        FreeSearch();
+        TfrmQorSearch::KeptConditions().clear();
+        OtherWriterTest::TearDown();
+    }
+    // The other program takes the file and keeps it until LetGo.
+    void HoldInAnotherProcess() {
+        holder_ = std::make_unique<QProcess>();
+        holder_->setProcessChannelMode(QProcess::MergedChannels);
+        holder_->start(QStringLiteral("sqlite3"), {file_});
+        ASSERT_TRUE(holder_->waitForStarted()) << "no sqlite3 shell";
+        holder_->write(".timeout 5000\nBEGIN EXCLUSIVE;\nSELECT 'held';\n");
+        QByteArray said;
+        const QDeadlineTimer deadline(10000);
+        while (!said.contains("held") && !deadline.hasExpired()) {
+            holder_->waitForReadyRead(100);
+            said += holder_->readAll();
+        }
+        ASSERT_TRUE(said.contains("held")) << said.toStdString();
+    }
+    void LetGo() {
+        if (!holder_)
+            return;
+        holder_->write("ROLLBACK;\n.quit\n");
+        holder_->closeWriteChannel();
+        if (!holder_->waitForFinished(10000))
+            holder_->kill();
+        holder_.reset();
+    }
+    // The one error the user was told since the last Clear: in the program's words, about the other
+    // program, never the driver's text nor an answer about the objects.
+    void ToldOnceTheDatabaseIsHeld() {
+        const QStringList told = Errors();
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+        ASSERT_EQ(told.size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("занята другой программой"))) << told[0].toStdString();
+        for (const char* wrong : {"locked", "Unable", "busy", "не существует", "Не восстановлены",
+                                  "Неправильная структура", "не найден"})
+            EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+        EXPECT_FALSE(space->ConnectionLost()) << "taken for a lost connection";
+    }
+
+    struct Reply {
+        int code = 0;
+        QString message;
+        int objects = 0;
+    };
+    // A client's request through the program's evaluator, as the bus hands it over.
+    Reply Ask(const QString& topic, const QList<QPair<QString, QString>>& attributes,
+              const QList<QPair<QString, QList<QPair<QString, QString>>>>& conditions = {}) {
+        TComRequestEvaluator e(nullptr, space);
+        e.Request()->setTopic(topic);
+        for (const auto& [name, value] : attributes)
+            e.Request()->attributes()->add(name, value);
+        if (!conditions.isEmpty()) {
+            const auto list = e.Request()->attributes()->add(QStringLiteral("SearchConditions"), QString());
+            for (const auto& [type, arguments] : conditions) {
+                const auto item = list->attributes()->add(QStringLiteral("C"), type);
+                for (const auto& [name, value] : arguments)
+                    item->attributes()->add(name, value);
+            }
+        }
+        e.Evaluate();
+        return Answer(e.Response());
+    }
+    // "GetObject": the object of a key with its properties, as the connection's call reads it.
+    Reply GetObject(const QString& cls, const QString& key) {
+        TComRequestEvaluator e(nullptr, space);
+        const automation::Ptr<trelmo::IBOResponse> response = e.Response();
+        response->clear();
+        e.GetObjectProperties(cls, key, {}, response, {}, 1);
+        return Answer(response);
+    }
+    static Reply Answer(const automation::Ptr<trelmo::IBOResponse>& response) {
+        Reply r;
+        if (auto code = response->attributes()->find(QStringLiteral("errorcode")))
+            r.code = code->value().toInt();
+        if (auto message = response->attributes()->find(QStringLiteral("errormessage")))
+            r.message = message->value();
+        r.objects = response->objects()->count();
+        return r;
+    }
+
+    // "Поиск..." of the catalogue window.
+    TfrmQorSearch* OpenSearch() {
+        A("ActionSearch")->trigger();
+        QCoreApplication::processEvents();
+        return TfrmQorSearch::DesktopWindow();
+    }
+    // A search of materials under "Стали" whose density is 7850: the scope and a property condition.
+    void ScopeAndDensity(TfrmQorSearch* w) {
+        auto* steels = Group("Стали");
+        ASSERT_NE(steels, nullptr);
+        w->SelectKind(1);
+        w->Search->GetScopeItem()->SetObjectKind(1);
+        w->Search->GetScopeItem()->SetScopeNode(steels);
+        w->ShowScope();
+        TPropDef* density = Named<TPropDef>("Плотность");
+        ASSERT_NE(density, nullptr);
+        ASSERT_NE(w->Search->AddPropValueCondition(0, 0, QString(), true, false, 7850, QString(),
+                                                   density->GetObjectID()),
+                  nullptr);
+        w->RefreshConditions();
+    }
+    // What the window shows of the search: its scope and its conditions' texts.
+    static QStringList Shown(TfrmQorSearch* w) {
+        QStringList shown{w->edContext->text()};
+        for (TCustomSearchItem* item : w->ConditionRows()) {
+            QString text;
+            item->GetText(text);
+            shown << text;
+        }
+        return shown;
+    }
+
+    std::unique_ptr<QProcess> holder_;
+};
+
+// Each step once with the file held by the other program, then the same step after it let go.
+TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLater) {
+    auto* st3 = Named<TMaterial>("Ст3");
+    ASSERT_NE(st3, nullptr);
+    TPropDef* density = Named<TPropDef>("Плотность");
+    ASSERT_NE(density, nullptr);
+    const QString st3Key = st3->GetObjectID();
+    QTemporaryDir folder;
+    const QString saved = folder.filePath(QStringLiteral("steels.xml"));
+
+    // The window's state before the step, to compare with what it shows after a refused one.
+    QStringList before;
+    struct Step {
+        const char* what;
+        std::function<void()> prepare; // before the file is held
+        std::function<void()> held;    // the step while it is held: checks what the user was told
+        std::function<void()> free;    // the same step once it is free: checks it did what it should
+    };
+    // A client's request: held, answered as the database's error in the program's words, never as an
+    // object that does not exist nor as a search without its condition; free, answered in full.
+    struct Request {
+        const char* what;
+        std::function<Reply()> ask;
+        int objects; // at least, once the file is free
+    };
+    const std::vector<Request> requests = {
+        {"a client's Properties of an existing material",
+         [&] {
+             return Ask(QStringLiteral("Properties"),
+                        {{QStringLiteral("ClassID"), QStringLiteral("Material")},
+                         {QStringLiteral("ObjectID"), st3Key},
+                         {QStringLiteral("Action"), QStringLiteral("get")}});
+         },
+         1},
+        {"a client's GetObject of an existing material",
+         [&] { return GetObject(QStringLiteral("Material"), st3Key); }, 1},
+        {"a client's Search with a property condition",
+         [&] {
+             return Ask(QStringLiteral("Search"),
+                        {{QStringLiteral("SearchType"), QStringLiteral("5")},
+                         {QStringLiteral("SearchContext"), QStringLiteral("0")}},
+                        {{QStringLiteral("2"),
+                          {{QStringLiteral("PropID"), density->GetObjectID()},
+                           {QStringLiteral("Condition"), QStringLiteral("0")},
+                           {QStringLiteral("Value"), QStringLiteral("7850")}}}});
+         },
+         0},
+    };
+    std::vector<Step> steps;
+    for (const Request& request : requests)
+        steps.push_back({request.what,
+                         {},
+                         [&request] {
+                             const Reply r = request.ask();
+                             EXPECT_EQ(r.code, 1022) << r.message.toStdString();
+                             EXPECT_TRUE(r.message.contains(QStringLiteral("занята другой программой")))
+                                 << r.message.toStdString();
+                             EXPECT_EQ(r.objects, 0);
+                         },
+                         [&request] {
+                             const Reply r = request.ask();
+                             EXPECT_EQ(r.code, 0) << r.message.toStdString();
+                             EXPECT_GE(r.objects, request.objects);
+                         }});
+    const std::vector<Step> windowSteps = {
+        {"the search window opened with the search kept from the last one",
+         [&] {
+             TfrmQorSearch* w = OpenSearch();
+             ASSERT_NE(w, nullptr);
+             ASSERT_NO_FATAL_FAILURE(ScopeAndDensity(w));
+             before = Shown(w);
+             w->ActionExit->trigger();
+             FreeSearch();
+         },
+         [&] {
+             TfrmQorSearch* w = OpenSearch();
+             ASSERT_NE(w, nullptr);
+             QTest::qWait(20); // the message is told once the window is drawn
+             ToldOnceTheDatabaseIsHeld();
+             w->ActionExit->trigger();
+             FreeSearch();
+         },
+         [&] {
+             TfrmQorSearch* w = OpenSearch();
+             ASSERT_NE(w, nullptr);
+             QTest::qWait(20);
+             EXPECT_EQ(Shown(w), before) << "the kept search lost its scope or its conditions";
+             w->ActionExit->trigger();
+             FreeSearch();
+         }},
+        {"a saved search loaded into the search window",
+         [&] {
+             TfrmQorSearch* w = OpenSearch();
+             ASSERT_NE(w, nullptr);
+             ASSERT_NO_FATAL_FAILURE(ScopeAndDensity(w));
+             before = Shown(w);
+             dialogs.AnswerFile(saved);
+             w->ActionSaveToFile->trigger();
+             ASSERT_TRUE(QFile::exists(saved));
+             // A fresh window with nothing chosen.
+             w->ActionExit->trigger();
+             FreeSearch();
+             TfrmQorSearch::KeptConditions().clear();
+             ASSERT_NE(OpenSearch(), nullptr);
+         },
+         [&] {
+             TfrmQorSearch* w = TfrmQorSearch::DesktopWindow();
+             ASSERT_NE(w, nullptr);
+             const QStringList shown = Shown(w);
+             dialogs.AnswerFile(saved);
+             w->ActionLoadFromFile->trigger();
+             ToldOnceTheDatabaseIsHeld();
+             EXPECT_EQ(Shown(w), shown) << "the window did not keep what it showed";
+         },
+         [&] {
+             TfrmQorSearch* w = TfrmQorSearch::DesktopWindow();
+             ASSERT_NE(w, nullptr);
+             dialogs.AnswerFile(saved);
+             w->ActionLoadFromFile->trigger();
+             EXPECT_EQ(Shown(w), before) << "the saved search lost its scope or its conditions";
+             w->ActionExit->trigger();
+             FreeSearch();
+         }},
+    };
+    steps.insert(steps.end(), windowSteps.begin(), windowSteps.end());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.prepare)
+            ASSERT_NO_FATAL_FAILURE(step.prepare());
+        dialogs.Clear();
+        ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+        step.held();
+        LetGo();
+        osys::displayAll();
+        dialogs.Clear();
+        step.free();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    }
+}
+
+// The other program lets go while a read waits for it: the read waits as a save does, its wait window
+// painting, and then answers as if nothing happened.
+TEST_F(HeldCatalogueReadTest, AReadWaitsForTheOtherProgramWithItsWindowPainting) {
+    auto* st3 = Named<TMaterial>("Ст3");
+    ASSERT_NE(st3, nullptr);
+    ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                    .writeInteger(kSettings, QStringLiteral("SaveLockWait"), 10000));
+    dialogs.Clear();
+    ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+    Reply r;
+    const QStringList waited = WatchWaitWindow(
+        [&] {
+            r = Ask(QStringLiteral("Properties"), {{QStringLiteral("ClassID"), QStringLiteral("Material")},
+                                                   {QStringLiteral("ObjectID"), st3->GetObjectID()},
+                                                   {QStringLiteral("Action"), QStringLiteral("get")}});
+        },
+        [&] { LetGo(); });
+    EXPECT_FALSE(waited.isEmpty()) << "no wait window painted while the other program held the file";
+    EXPECT_EQ(r.code, 0) << r.message.toStdString();
+    EXPECT_GT(r.objects, 0);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(WaitForm(), nullptr) << "the wait window stayed";
 }
 
 } // namespace

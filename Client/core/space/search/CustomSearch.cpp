@@ -634,6 +634,8 @@ void TCustomSearch::LoadFromXML(const QString& text) {
         if (e.Text().startsWith(BadStructureText()))
             throw;
         RaiseBadStructure();
+    } catch (const platform::sql::SqlError&) {
+        throw; // the database did not answer: that says nothing of the text
     } catch (...) {
         RaiseBadStructure();
     }
@@ -687,6 +689,8 @@ QStringList TCustomSearch::RestoreConditions(const TKeptConditions& kept) {
                 try {
                     const TXMLElement element = TXMLElement::CreateFromXML(entry.Text);
                     read = element.Node() && ReadCondition(element.Node());
+                } catch (const platform::sql::SqlError&) {
+                    throw; // a condition the database did not let be read is not lost: all stay
                 } catch (...) {
                     read = false;
                 }
@@ -701,6 +705,8 @@ QStringList TCustomSearch::RestoreConditions(const TKeptConditions& kept) {
             }
         });
     } catch (const ESearchError&) {
+        throw;
+    } catch (const platform::sql::SqlError&) {
         throw;
     } catch (...) {
         RaiseBadStructure();
@@ -752,6 +758,8 @@ bool TCustomSearch::LoadFromFile(const QString& fileName, QString* error) {
         if (error)
             *error = e.Text().startsWith(BadStructureText()) ? e.Text() : BadStructureText();
         return false;
+    } catch (const platform::sql::SqlError&) {
+        throw; // the database did not answer: the file may be good, and the caller says why
     } catch (...) {
         // A file that did not parse changed nothing.
         if (error)

@@ -398,11 +398,12 @@ TEST_F(PickerRequests, TheErrorTableHoldsEveryCodeAndMessage) {
         table.insert({row.Code, row.Message});
     for (const auto& row : expected)
         EXPECT_TRUE(table.count(row)) << row.first << " " << row.second.toStdString();
-    // Beyond the catalogue's rows: the frame's own (7, 1020, 1021) and the XML import's (120, 121, 1000).
+    // Beyond the catalogue's rows: the frame's own (1, 7, 1020, 1021, 1022) and the XML import's (120, 121,
+    // 1000).
     for (const auto& [code, message] : table)
         if (!expected.count({code, message})) {
-            EXPECT_TRUE(code == 7 || code == 1020 || code == 1021 || code == 120 || code == 121 ||
-                        code == 1000)
+            EXPECT_TRUE(code == 1 || code == 7 || code == 1020 || code == 1021 || code == 1022 ||
+                        code == 120 || code == 121 || code == 1000)
                 << code << " " << message.toStdString();
         }
 }
