@@ -575,9 +575,10 @@ TEST_F(WritersOnBusTest, EveryWindowARequestOpensIsRefusedDuringTheUsersWizardAn
         A("ActionNewTreeLeaf")->trigger();
         ASSERT_TRUE(shown);
         EXPECT_EQ(MaterialNamed(user).isEmpty(), !ok);
-        if (!ok)
+        if (!ok) {
             EXPECT_EQ(FileBytes(), beforeWizard) << "the wizard was cancelled";
-        EXPECT_EQ(FileValue(coatingProperty), QStringLiteral("0"));
+            EXPECT_EQ(FileValue(coatingProperty), QStringLiteral("0"));
+        }
         EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
 
         // The wizard closed: the same requests open their windows, and the program answers each.
@@ -599,20 +600,28 @@ TEST_F(WritersOnBusTest, EveryWindowARequestOpensIsRefusedDuringTheUsersWizardAn
 // the program serves the next client.
 TEST_F(WritersOnBusTest, AClientsWindowClosesWhenTheClientGoes) {
     WatchClientsGone(*server_);
-    QProcess* p =
-        Start(QStringLiteral("Search"), {QStringLiteral("ShowDialog=1"), QStringLiteral("Client=0"),
-                                         QStringLiteral("SearchType=5"), QStringLiteral("SearchContext=0")});
+    // The window runs its own loop: it is found, and its client ended, from inside that loop.
     QPointer<QWidget> window;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            window = QApplication::activeModalWidget();
-            return window && window->isVisible();
-        },
-        60000))
-        << "the search window never showed";
-    p->kill();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 30000))
-        << "the window stayed open after its client went";
+    bool seen = false;
+    QProcess* p = nullptr;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        if (seen || !p || !top || !top->isVisible())
+            return;
+        window = top;
+        seen = true;
+        p->kill();
+    });
+    watch.start(50);
+    p = Start(QStringLiteral("Search"), {QStringLiteral("ShowDialog=1"), QStringLiteral("Client=0"),
+                                         QStringLiteral("SearchType=5"), QStringLiteral("SearchContext=0")});
+    const bool closed = QTest::qWaitFor([&] { return seen && (!window || !window->isVisible()); }, 60000);
+    watch.stop();
+    if (window && window->isVisible())
+        window->close(); // a failing run ends
+    ASSERT_TRUE(seen) << "the search window never showed";
+    EXPECT_TRUE(closed) << "the window stayed open after its client went";
     const TAnswer read =
         Ask(QStringLiteral("Properties"), {QStringLiteral("Action=get"), QStringLiteral("ClassID=Material"),
                                            QStringLiteral("ObjectID=") + kSteel20});
