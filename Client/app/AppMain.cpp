@@ -235,8 +235,6 @@ int ExecuteMainBlock(const QStringList& arguments) {
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;
 
-    // Object paths of the bus server to their connections' client numbers; outlives the server.
-    QHash<QString, int> paths;
     std::unique_ptr<automation::BusServer> server;
     // The desktop program serves the automation clients of its user too: while it owns the bus name,
     // a client's connection reaches it and the bus starts no second program on the same catalogue.
@@ -246,17 +244,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     if (line.ErrorsFileName.isEmpty()) {
         server = std::make_unique<automation::BusServer>(kVodudorudBusService);
         server->addClass(TCOMClient::ClassID, ComClientClassFactory(), trelmo::providerMirroredMembers());
-        // Which connection an object path is, so that a client that goes ends a dialog running for it.
-        QObject::connect(server.get(), &automation::BusServer::objectCreated, [&paths](const QString& path) {
-            if (!TCOMClient::Connections().isEmpty())
-                paths[path] = TCOMClient::Connections().last()->ClientID();
-        });
-        QObject::connect(server.get(), &automation::BusServer::objectReleased, [&paths](const QString& path) {
-            const int id = paths.take(path);
-            for (TCOMClient* client : TCOMClient::Connections())
-                if (client->ClientID() == id)
-                    client->ClientGone();
-        });
+        // A client that goes ends a dialog running for it.
+        WatchClientsGone(*server);
         if (!server->start(&error)) {
             if (line.Mode == TCommandLine::Automation) {
                 PrintError(error);

@@ -10,6 +10,7 @@ namespace {
 
 class TComRequestSelectAdmCategory : public TComRequestTopic {
 public:
+    bool OpensWindow() const override { return true; }
     void Execute(TComRequestEvaluator& e) override {
         const auto& picker = ClientServices().SelectAdminCategory;
         if (!picker)

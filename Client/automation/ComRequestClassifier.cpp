@@ -76,6 +76,7 @@ public:
 
 class TComRequestSelectGroup : public TComRequestTopic {
 public:
+    bool OpensWindow() const override { return true; }
     void Prepare(TComRequestEvaluator& e) override {
         TComRequestTopic::Prepare(e);
         class_ = e.Params().AddClass(ModelClassOf(e, "AbsTreeElement"), QStringLiteral("ClassID"));
@@ -115,6 +116,7 @@ private:
 
 class TComRequestSelectContext : public TComRequestTopic {
 public:
+    bool OpensWindow() const override { return true; }
     void Prepare(TComRequestEvaluator& e) override {
         TComRequestTopic::Prepare(e);
         current_ = e.Params().AddObjectOfClass(ModelClassOf(e, "Context"), QStringLiteral("ObjectID"));
@@ -140,6 +142,7 @@ private:
 
 class TComRequestSelectProperty : public TComRequestTopic {
 public:
+    bool OpensWindow() const override { return showDialog_ && showDialog_->Value.toBool(); }
     void Prepare(TComRequestEvaluator& e) override {
         TComRequestTopic::Prepare(e);
         TBOParams& p = e.Params();

@@ -109,6 +109,7 @@ private:
 // written. Without the classifier in the program the request answers "Not implemented".
 class TComRequestCodificationDialog : public TComRequestTopic {
 public:
+    bool OpensWindow() const override { return true; }
     void Prepare(TComRequestEvaluator& e) override {
         TComRequestTopic::Prepare(e);
         client_ = e.Params().AddClient();

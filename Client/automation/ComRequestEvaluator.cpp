@@ -20,8 +20,13 @@
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/qorApplicationImpl.h"
+#include "platform/automation/BusServer.h"
 #include "platform/automation/Result.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
 #include <optional>
 
 using automation::Ptr;
@@ -83,6 +88,53 @@ template <class I> Ptr<I> Made(Ptr<I> object, const char* what) {
     return object;
 }
 
+// A request while it runs, with the top-level windows shown while it was the innermost one running: a
+// window a request opens runs its own event loop, in which another client's request may run and open
+// windows of its own, so each window belongs to the innermost request at its first showing.
+class TRunningRequest : public QObject {
+public:
+    explicit TRunningRequest(const TComRequestEvaluator* evaluator) : evaluator_(evaluator) {
+        Running().push_back(this);
+        if (qApp)
+            qApp->installEventFilter(this);
+    }
+    ~TRunningRequest() override { std::erase(Running(), this); }
+    TRunningRequest(const TRunningRequest&) = delete;
+    TRunningRequest& operator=(const TRunningRequest&) = delete;
+
+    static std::vector<TRunningRequest*>& Running() {
+        static std::vector<TRunningRequest*> running;
+        return running;
+    }
+    const TComRequestEvaluator* Evaluator() const { return evaluator_; }
+    // Its windows still open, the newest first.
+    QList<QWidget*> OpenWindows() const {
+        QList<QWidget*> open;
+        for (auto at = windows_.crbegin(); at != windows_.crend(); ++at)
+            if (*at && (*at)->isVisible())
+                open << at->data();
+        return open;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || Running().empty() || Running().back() != this)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !widget->isWindow())
+            return false;
+        const Qt::WindowType type = widget->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+            return false;
+        if (!windows_.contains(widget))
+            windows_.append(widget);
+        return false;
+    }
+
+private:
+    const TComRequestEvaluator* evaluator_;
+    QList<QPointer<QWidget>> windows_;
+};
+
 } // namespace
 
 TComRequestEvaluator::TComRequestEvaluator(IComRequestClient* client, TObjectSpace* objectSpace)
@@ -132,6 +184,7 @@ bool TComRequestEvaluator::EvaluateTopic() {
         return false;
     }
     const std::unique_ptr<TComRequestTopic> topic = (*factory)();
+    const TRunningRequest running(this);
     params_->Clear();
     response_->clear();
     topic->Prepare(*this);
@@ -145,6 +198,8 @@ bool TComRequestEvaluator::EvaluateTopic() {
         std::optional<TWritingRequest> writing;
         if (topic->Writes())
             writing.emplace(UndoManager());
+        else if (topic->OpensWindow())
+            RequireCatalogueFree(UndoManager());
         topic->Execute(*this);
     } catch (const EComRequestRefused& refused) {
         response_->clear();
@@ -152,6 +207,24 @@ bool TComRequestEvaluator::EvaluateTopic() {
         return false;
     }
     return true;
+}
+
+void TComRequestEvaluator::CloseWindows() {
+    // A copy: closing a window ends its request, which leaves the list.
+    const std::vector<TRunningRequest*> running = TRunningRequest::Running();
+    std::vector<QPointer<QWidget>> closing;
+    for (auto at = running.crbegin(); at != running.crend(); ++at)
+        if ((*at)->Evaluator() == this)
+            for (QWidget* window : (*at)->OpenWindows())
+                closing.emplace_back(window);
+    for (const QPointer<QWidget>& window : closing) {
+        if (!window || !window->isVisible())
+            continue;
+        if (auto* dialog = qobject_cast<QDialog*>(window.data()))
+            dialog->reject();
+        else
+            window->close();
+    }
 }
 
 void TComRequestEvaluator::GetObjectProperties(const QString& classId, const QString& objectId,
@@ -408,6 +481,24 @@ void TCOMClient::ClientGone() {
     // Closing the window ends a selection loop running for the client; the loop frees nothing.
     if (TApplicationClientForm* form = SessionForm(); form && form->isVisible())
         form->close();
+    // So does closing a window a request of the client runs.
+    if (evaluator_)
+        evaluator_->CloseWindows();
+}
+
+void WatchClientsGone(automation::BusServer& server) {
+    // Object paths to their connections' client numbers, as long as the server lives.
+    auto paths = std::make_shared<QHash<QString, int>>();
+    QObject::connect(&server, &automation::BusServer::objectCreated, &server, [paths](const QString& path) {
+        if (!TCOMClient::Connections().isEmpty())
+            (*paths)[path] = TCOMClient::Connections().last()->ClientID();
+    });
+    QObject::connect(&server, &automation::BusServer::objectReleased, &server, [paths](const QString& path) {
+        const int id = paths->take(path);
+        for (TCOMClient* client : TCOMClient::Connections())
+            if (client->ClientID() == id)
+                client->ClientGone();
+    });
 }
 
 int TCOMClient::VStatus() {

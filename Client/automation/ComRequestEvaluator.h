@@ -15,6 +15,9 @@
 namespace osys {
 class ObjectSpace;
 } // namespace osys
+namespace automation {
+class BusServer;
+} // namespace automation
 class TAPIElements;
 class TApplicationClientForm;
 class QWidget;
@@ -53,6 +56,12 @@ public:
     // window in edit mode. The evaluator lets such a request run only while no other session holds an
     // edit block (RequireCatalogueFree), so no topic can forget to ask. The base: a reading request.
     virtual bool Writes() const { return false; }
+    // Whether the request, with its parameters as read, opens a window (a picker, a viewer, a tool). Such
+    // a window has commands that create and edit, and whatever it makes for itself would join another
+    // session's open block and go with its Cancel: it opens only while no other session holds one, else
+    // the request is refused as a writing one is. A topic that reads its parameters only in Execute asks
+    // there (RequireCatalogueFree) before its window opens.
+    virtual bool OpensWindow() const { return false; }
 
     bool Valid = false;
 };
@@ -118,6 +127,11 @@ public:
     TObjectSpace* ObjectSpace() const { return objectSpace_; }
     osys::ObjectSpace* BoldSystem() const;
     TUndoManager* UndoManager() const;
+
+    // Closes the windows that the requests of this evaluator running now have opened (a picker, a
+    // search window, a tool), innermost first, as their "Отмена" or "Выход" does: the client they
+    // answer has gone, and a window left open would serve nobody.
+    void CloseWindows();
 
 private:
     bool EvaluateTopic();
@@ -227,6 +241,10 @@ private:
     // Cleared by the destructor, so a selection loop that outlives the object returns without it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// Ends what a connection's call runs for its client (TCOMClient::ClientGone) when the client releases
+// the connection's object on the bus server or leaves the bus.
+void WatchClientsGone(automation::BusServer& server);
 
 // The state texts of the gate (codes 1, 8 and 32; any other code has none), through the localizer.
 QString ComStateText(quint32 stateCode);

@@ -106,6 +106,7 @@ private:
 
 class TComRequestMeasurementUnitSelect : public TComRequestTopic {
 public:
+    bool OpensWindow() const override { return true; }
     void Prepare(TComRequestEvaluator& e) override {
         TComRequestTopic::Prepare(e);
         unit_ = e.Params().Add(QStringLiteral("MUnitID"), 0, TBOParam::vtText);

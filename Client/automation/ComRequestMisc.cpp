@@ -119,6 +119,7 @@ osys::Object* LocationTarget(TComRequestEvaluator& e, const QString& text) {
 
 class TComRequestSelectCoating : public TComRequestTopic {
 public:
+    bool OpensWindow() const override { return showDialog_ && showDialog_->Value.toBool(); }
     void Prepare(TComRequestEvaluator& e) override {
         TComRequestTopic::Prepare(e);
         TBOParams& p = e.Params();
@@ -160,6 +161,7 @@ private:
 
 class TComRequestSelected : public TComRequestTopic {
 public:
+    bool OpensWindow() const override { return true; }
     void Prepare(TComRequestEvaluator& e) override {
         TComRequestTopic::Prepare(e);
         client_ = e.Params().AddClient();

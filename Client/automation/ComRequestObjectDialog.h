@@ -17,6 +17,7 @@ public:
     void Execute(TComRequestEvaluator& evaluator) override;
     // The object's dialog in edit mode (ReadOnly 0).
     bool Writes() const override;
+    bool OpensWindow() const override { return true; }
 
 private:
     TBOParamObject* object_ = nullptr;

@@ -52,6 +52,7 @@ public:
     void Execute(TComRequestEvaluator& evaluator) override;
     // The value editor in edit mode (Options 1).
     bool Writes() const override;
+    bool OpensWindow() const override { return true; }
 
 private:
     TBOParamObject* object_ = nullptr;

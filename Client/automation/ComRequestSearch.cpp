@@ -197,6 +197,9 @@ public:
         TBOParam* client = declare("Client", 0, TBOParam::vtInteger, 0);
         if (!valid(showDialog) || !valid(client))
             return;
+        // Its window opens only while no other session edits (TComRequestTopic::OpensWindow).
+        if (showDialog->Value.toBool())
+            RequireCatalogueFree(e.UndoManager());
         if (e.Client())
             e.Client()->SetCallerWindow(client->Value.toLongLong());
 

@@ -894,9 +894,11 @@ TSelReference* AddLocationToFavorites(TManagedForm* form, std::unique_ptr<TLocat
                                       int duplicateMode) {
     if (!location || !location->GetTarget())
         return nullptr;
-    // The form's UI session, and that session's catalogue window.
+    // The form's UI session, and that session's catalogue window: an automation client's session makes
+    // its window only when a selection or a request needs it, as adding to its favourites does.
     TApplicationClient* session = SessionOf(form);
-    TfrmFavorites* window = session ? FavoritesOfClient(session->Form()) : nullptr;
+    TfrmFavorites* window =
+        session ? FavoritesOfClient(session->Form() ? session->Form() : session->CreateForm()) : nullptr;
     if (!window)
         return nullptr;
     if (auto* client = dynamic_cast<TqorClient*>(session); client && client->GetObjectSpace())

@@ -15,8 +15,15 @@ TPropDef* EnsureCoatingPropDefs(TObjectSpace* space) {
         return nullptr;
     osys::ObjectSpace& system = *space->GetSystem();
     TUndoManager* undo = space->UndoManager();
-    if (TPropDef* found = FindCoatingPropDef(system); found || !undo || undo->InChanges())
-        return found ? found : EnsureCoatingPropDefs(system, space->GetPropDefDomain(3));
+    if (TPropDef* found = FindCoatingPropDef(system))
+        return found;
+    // An open block belongs to an edit under way (the user's wizard, another session's dialog): made in
+    // it, the property would be saved with that edit and taken back, freed, by its Cancel. It is made at
+    // a later opening instead, once no block is open.
+    if (undo && undo->InChanges())
+        return nullptr;
+    if (!undo)
+        return EnsureCoatingPropDefs(system, space->GetPropDefDomain(3));
     // Made at a first opening, outside any edit: in a block of their own, saved at once or, refused, taken
     // back, so that nothing stays dirty for the save that begins the next edit.
     undo->BeginChanges();

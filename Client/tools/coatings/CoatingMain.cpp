@@ -86,6 +86,10 @@ template <class T> T* Alive(osys::Object* object) {
     return typed && !typed->isDeleted() ? typed : nullptr;
 }
 
+template <class T> T* Held(const std::unique_ptr<osys::ReferenceHandle>& handle) {
+    return handle ? Alive<T>(handle->object()) : nullptr;
+}
+
 QString LocationOf(osys::Object* object) {
     auto* selectable = dynamic_cast<TSelectedAbleObject*>(object);
     return selectable ? selectable->DefaultLocation() : QString();
@@ -356,10 +360,13 @@ void TfrmCoatingMain::SetObjectSpace(TObjectSpace* space) {
     CoatingDescription->SetSystemHandle(nullptr);
     ItemDescription->SetSystemHandle(nullptr);
     Trees->SetRightVariables(nullptr);
+    properties_.clear();
+    propDef_.reset();
+    result_.reset();
+    start_.reset();
     rowList_.reset();
     variables_.reset();
     system_.reset();
-    propDef_ = nullptr;
     TObjectSpaceForm::SetObjectSpace(space);
     if (space && space->Evaluator()) {
         if (osys::persist::Persistence* persistence = space->SystemPersistence())
@@ -395,12 +402,12 @@ void TfrmCoatingMain::SetObjectSpace(TObjectSpace* space) {
 
 void TfrmCoatingMain::Prepare(osys::Object* start, TAPIElements* apiElements,
                               TClientServices::TLocateCallback locate) {
-    start_ = start;
+    start_ = Hold(start);
     apiElements_ = apiElements;
     locate_ = std::move(locate);
-    result_ = nullptr;
-    // The built-in property is made at each opening that finds it missing: one refused is tried again at
-    // the next.
+    result_.reset();
+    // The built-in property is made at each opening that finds it missing: one refused, or not made
+    // because another session's edit is open, is tried again at the next.
     if (ObjectSpace && ObjectSpace->Evaluator())
         try {
             EnsureCoatingPropDefs(ObjectSpace);
@@ -411,8 +418,16 @@ void TfrmCoatingMain::Prepare(osys::Object* start, TAPIElements* apiElements,
     UpdateActions();
 }
 
+std::unique_ptr<osys::ReferenceHandle> TfrmCoatingMain::Hold(osys::Object* object) const {
+    if (!system_)
+        return nullptr;
+    auto handle = std::make_unique<osys::ReferenceHandle>(system_.get());
+    handle->setValue(object);
+    return handle;
+}
+
 TCoatingEx* TfrmCoatingMain::Result() const {
-    return result_ && !result_->isDeleted() ? result_ : nullptr;
+    return Held<TCoatingEx>(result_);
 }
 
 TAbsTreeElement* TfrmCoatingMain::Material() const {
@@ -424,7 +439,7 @@ TCoating* TfrmCoatingMain::CoatingKind() const {
 }
 
 TPropDef* TfrmCoatingMain::Property() const {
-    return propDef_ && !propDef_->isDeleted() ? propDef_ : nullptr;
+    return Held<TPropDef>(propDef_);
 }
 
 TTmpCoatingEx* TfrmCoatingMain::FocusedRow() const {
@@ -445,9 +460,9 @@ std::vector<TTmpCoatingEx*> TfrmCoatingMain::ShownRows() const {
 
 std::vector<TPropDef*> TfrmCoatingMain::Properties() const {
     std::vector<TPropDef*> out;
-    for (TPropDef* p : properties_)
-        if (p && !p->isDeleted())
-            out.push_back(p);
+    for (const auto& p : properties_)
+        if (TPropDef* alive = Held<TPropDef>(p))
+            out.push_back(alive);
     return out;
 }
 
@@ -456,33 +471,38 @@ void TfrmCoatingMain::FillProperties() {
     auto done = qScopeGuard([this] { filling_ = false; });
     properties_.clear();
     PropertyBox->clear();
-    if (!ObjectSpace || !ObjectSpace->GetSystem())
+    if (!ObjectSpace || !ObjectSpace->GetSystem() || !system_)
         return;
     try {
         for (osys::Object* o : DeclaredObjects(
                  *ObjectSpace->GetSystem(),
                  ToolDeclarations(kTool).List(QStringLiteral("CoatingProperties")).expression, nullptr))
             if (auto* p = Alive<TPropDef>(o)) {
-                properties_.push_back(p);
+                properties_.push_back(Hold(p));
                 PropertyBox->addItem(p->GetName());
             }
     } catch (const std::exception& e) {
         qWarning("coating properties: %s", e.what());
     }
-    const auto at = std::find(properties_.begin(), properties_.end(), Property());
-    PropertyBox->setCurrentIndex(at == properties_.end() ? -1 : int(at - properties_.begin()));
+    PropertyBox->setCurrentIndex(IndexOfProperty(Property()));
+}
+
+int TfrmCoatingMain::IndexOfProperty(TPropDef* propDef) const {
+    const auto at = std::find_if(properties_.begin(), properties_.end(), [propDef](const auto& p) {
+        return propDef && Held<TPropDef>(p) == propDef;
+    });
+    return at == properties_.end() ? -1 : int(at - properties_.begin());
 }
 
 void TfrmCoatingMain::ChooseProperty(TPropDef* propDef) {
-    const auto at = std::find(properties_.begin(), properties_.end(), propDef);
-    if (at == properties_.end())
-        return;
-    PropertyBox->setCurrentIndex(int(at - properties_.begin()));
+    if (const int index = IndexOfProperty(propDef); index >= 0)
+        PropertyBox->setCurrentIndex(index);
 }
 
 void TfrmCoatingMain::PropertyChosen() {
     const int index = PropertyBox->currentIndex();
-    propDef_ = index >= 0 && index < int(properties_.size()) ? properties_[size_t(index)] : nullptr;
+    propDef_ = Hold(index >= 0 && index < int(properties_.size()) ? Held<TPropDef>(properties_[size_t(index)])
+                                                                  : nullptr);
     if (TUserConfig* config = ObjectSpace ? ObjectSpace->GetCurrentConfig() : nullptr)
         config->SetCoatingPropDef(Property());
     if (variables_)
@@ -524,9 +544,9 @@ void TfrmCoatingMain::ApplyFilter() {
 
 void TfrmCoatingMain::ClearRows() {
     TObjectSpace* space = ObjectSpace;
+    std::vector<TTmpCoatingEx*> rows;
     if (space && space->GetSystem())
-        ClearCoatingRows(*space->GetSystem(), rows_);
-    rows_.clear();
+        ClearCoatingRows(*space->GetSystem(), rows);
     if (variables_ && space)
         variables_->setList(kRowsVariable, osys::ObjectList(), ClassOf(space, TTmpCoatingEx::ClassName));
 }
@@ -536,15 +556,17 @@ void TfrmCoatingMain::RebuildRows() {
     if (!space || !space->GetSystem() || !variables_)
         return;
     RefreshTimer->stop();
+    std::vector<TTmpCoatingEx*> rows;
     try {
-        RebuildCoatingRows(*space->GetSystem(), rows_, Material(), CoatingKind(), Property());
+        RebuildCoatingRows(*space->GetSystem(), rows, Material(), CoatingKind(), Property());
     } catch (const std::exception& e) {
         // No half-made rows stay behind.
+        rows.clear();
         ClearRows();
         qWarning("coating rows: %s", e.what());
     }
     osys::ObjectList list;
-    for (TTmpCoatingEx* row : rows_)
+    for (TTmpCoatingEx* row : rows)
         list.add(row);
     variables_->setList(kRowsVariable, list, ClassOf(space, TTmpCoatingEx::ClassName));
     RefreshGrid();
@@ -563,7 +585,7 @@ void TfrmCoatingMain::RefreshGrid() {
 
 void TfrmCoatingMain::ShowDescriptions() {
     try {
-        TCoating* kind = rows_.empty() ? nullptr : CoatingKind();
+        TCoating* kind = RowGrid->GetRecordCount() == 0 ? nullptr : CoatingKind();
         if (kind)
             CoatingDescription->SetOwnerObject(kind);
         else
@@ -645,7 +667,7 @@ void TfrmCoatingMain::EditList() {
         return;
     if (!space->LockObjectArray({material, kind, propDef}))
         return;
-    EditCoatingList(space, material, kind, propDef, rows_);
+    EditCoatingList(space, material, kind, propDef, ShownRows());
     RefreshGrid();
     UpdateActions();
     update();
@@ -655,7 +677,7 @@ void TfrmCoatingMain::Select() {
     TCoatingEx* nearest = NearestOf(FocusedRow());
     if (!nearest || !ActionSelect->isEnabled())
         return;
-    result_ = nearest;
+    result_ = Hold(nearest);
     std::unique_ptr<TLocationObject> location =
         TLocationObject::CreateForObject(nearest, nullptr, lkCoatingEx, &nearest->space());
     const QString text = location ? location->GetText() : QString();
@@ -672,8 +694,8 @@ void TfrmCoatingMain::Locate(osys::Object* object) {
 }
 
 void TfrmCoatingMain::LocateStart() {
-    osys::Object* start = start_;
-    start_ = nullptr;
+    osys::Object* start = start_ ? start_->object() : nullptr;
+    start_.reset();
     if (!start || start->isDeleted())
         return;
     auto* assignment = Alive<TCoatingEx>(start);
@@ -709,7 +731,7 @@ void TfrmCoatingMain::showEvent(QShowEvent* event) {
         TUserConfig* config = ObjectSpace ? ObjectSpace->GetCurrentConfig() : nullptr;
         TPropDef* before = config ? Alive<TPropDef>(config->GetCoatingPropDef()) : nullptr;
         TPropDef* builtIn = nullptr;
-        for (TPropDef* p : properties_)
+        for (TPropDef* p : Properties())
             if (p->GetObjectID() == QLatin1String(kCoatingConditionsPropDefID))
                 builtIn = p;
         ChooseProperty(before ? before : builtIn);

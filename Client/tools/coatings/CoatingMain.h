@@ -35,6 +35,7 @@ namespace osys {
 class ListHandle;
 class Object;
 class OclVariables;
+class ReferenceHandle;
 class SystemHandle;
 } // namespace osys
 
@@ -124,18 +125,24 @@ private:
     void EditModeChanged();
     void Locate(osys::Object* object);
     void ClearRows();
+    // A handle on the window's system holding the object (none without a system).
+    std::unique_ptr<osys::ReferenceHandle> Hold(osys::Object* object) const;
+    // The property's place in the combo; -1 for none or one not offered.
+    int IndexOfProperty(TPropDef* propDef) const;
 
     std::unique_ptr<TToolEditMode> editMode_;
-    osys::Object* start_ = nullptr;
     TAPIElements* apiElements_ = nullptr;
     TClientServices::TLocateCallback locate_;
-    TCoatingEx* result_ = nullptr;
-    std::vector<TTmpCoatingEx*> rows_;
-    std::vector<TPropDef*> properties_;
-    TPropDef* propDef_ = nullptr;
     std::unique_ptr<osys::SystemHandle> system_;
     std::unique_ptr<osys::OclVariables> variables_;
     std::unique_ptr<osys::ListHandle> rowList_;
+    // The window is kept between openings, and what it shows may be deleted or taken back (an edit's
+    // Cancel frees what the edit made) meanwhile: it holds those objects through handles that drop them,
+    // never as bare pointers. The rows themselves are read from the grid's list handle.
+    std::unique_ptr<osys::ReferenceHandle> start_;
+    std::unique_ptr<osys::ReferenceHandle> result_;
+    std::unique_ptr<osys::ReferenceHandle> propDef_;
+    std::vector<std::unique_ptr<osys::ReferenceHandle>> properties_;
     bool wasEditing_ = false;
     bool filling_ = false;
 };

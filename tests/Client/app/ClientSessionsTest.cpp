@@ -70,10 +70,10 @@ protected:
         EXPECT_FALSE(response->attributes()->exists(QStringLiteral("errorcode")))
             << response->xml().toStdString();
     }
-    // The objects the desktop's favourites hold.
-    std::vector<osys::Object*> Favourites() {
+    // The objects the favourites of a session's catalogue window hold (the desktop's by default).
+    std::vector<osys::Object*> Favourites(QWidget* catalogueWindow = nullptr) {
         std::vector<osys::Object*> held;
-        TfrmFavorites* favorites = FavoritesOfClient(form);
+        TfrmFavorites* favorites = FavoritesOfClient(catalogueWindow ? catalogueWindow : form);
         if (!favorites)
             return held;
         for (TSelElement* e : favorites->Root()->GetParts())
@@ -160,6 +160,46 @@ TEST_F(ClientSessionsTest, EveryDesktopWindowThatAddsToTheFavouritesServesTheDes
         ASSERT_TRUE(added);
         EXPECT_EQ(Favourites(), std::vector<osys::Object*>{steel});
     }
+}
+
+// "Включить в избранное" in the search window of a client's request adds the chosen result to the
+// favourites of the client's session, as the client's own AddToSelected does; before, the command was
+// enabled and did nothing.
+TEST_F(ClientSessionsTest, AClientsSearchWindowAddsToTheFavouritesOfTheClientsSession) {
+    TMaterial* steel = Named<TMaterial>("Сталь 20");
+    Ptr<ITrelmoProvider> client = Connect();
+    ASSERT_TRUE(client);
+    bool used = false;
+    const bool shown = testsupport::WhenModalWhile(
+        [](QDialog* d) { return qobject_cast<TfrmQorSearch*>(d) != nullptr; },
+        [&](QDialog* d) {
+            auto* w = static_cast<TfrmQorSearch*>(d);
+            QCoreApplication::processEvents();
+            const int row = w->IdModel()->rowOf(steel);
+            ASSERT_GE(row, 0);
+            QTest::mouseClick(w->tvResultIDs->viewport(), Qt::LeftButton, {},
+                              w->tvResultIDs->visualRect(w->IdModel()->index(row, 1)).center());
+            w->UpdateActions();
+            ASSERT_EQ(w->CurrentObject(), steel);
+            ASSERT_TRUE(w->ActionAddToFavorites->isEnabled());
+            w->ActionAddToFavorites->trigger();
+            used = true;
+            d->reject();
+        },
+        [&] {
+            Ptr<trelmo::IBORequest> request;
+            client->GetRequest(request);
+            request->setTopic(QStringLiteral("Search"));
+            for (const auto& [name, value] : {std::pair{"ShowDialog", "1"}, std::pair{"Client", "0"},
+                                              std::pair{"SearchType", "5"}, std::pair{"SearchContext", "0"}})
+                request->attributes()->add(QString::fromLatin1(name), QString::fromLatin1(value));
+            EXPECT_EQ(client->Execute(), automation::hr::Ok);
+        });
+    ASSERT_TRUE(shown && used) << "the client's search window never showed";
+    QWidget* clientWindow = dynamic_cast<TCOMClient*>(client.get())->SessionForm();
+    ASSERT_NE(clientWindow, nullptr) << "the client's session has no catalogue window";
+    const std::vector<osys::Object*> held = Favourites(clientWindow);
+    EXPECT_NE(std::find(held.begin(), held.end(), steel), held.end()) << "nothing was added";
 }
 
 // A window kept between showings, made for a client's request (the coatings picker), then opened by the

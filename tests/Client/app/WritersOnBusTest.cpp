@@ -10,6 +10,7 @@
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/materials/MaterialWizard.h"
@@ -26,6 +27,7 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -468,6 +470,162 @@ TEST_F(WritersOnBusTest, EveryWritingRequestDuringTheUsersWizardIsRefusedAndTheW
                 << requests[i].what;
         EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
     }
+}
+
+// Every request that opens a window (a picker, a viewer, a tool or the search window), while the user's
+// material wizard is open: refused with the busy catalogue's error, no window shown over the wizard and
+// the file byte for byte as it was, for nothing such a window makes (a group of the group picker's
+// "Создать новую группу", the coatings tool's built-in property) may join the user's edit and go with its
+// Cancel. After the wizard's Cancel, and after its OK, the same requests open their windows again
+// (closed as "Отмена" does): the program alive, nothing left unsaved, and the coatings tool's property
+// made then in a block of its own and written.
+TEST_F(WritersOnBusTest, EveryWindowARequestOpensIsRefusedDuringTheUsersWizardAndOpensAfterIt) {
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    auto* density = Named<TPropDef>("Плотность");
+    ASSERT_NE(density, nullptr);
+    const QString steelId = QStringLiteral("ObjectID=") + kSteel20;
+    const QString client = QStringLiteral("Client=0");
+    const struct {
+        const char* what;
+        QString topic;
+        QStringList attributes;
+    } requests[] = {
+        {"the group picker",
+         QStringLiteral("SelectGroup"),
+         {QStringLiteral("ClassID=MaterialGroup"), client}},
+        {"the context picker", QStringLiteral("SelectContext"), {client}},
+        {"the property picker", QStringLiteral("SelectProperty"), {QStringLiteral("ShowDialog=1"), client}},
+        {"the coatings tool", QStringLiteral("SelectCoating"), {QStringLiteral("ShowDialog=1"), client}},
+        {"the categories picker", QStringLiteral("SelectAdmCategory"), {}},
+        {"the favourites", QStringLiteral("Selected"), {client}},
+        {"the units picker", QStringLiteral("MeasurementUnitSelect"), {client}},
+        {"the codifier", QStringLiteral("CodificationDialog"), {client}},
+        {"the object's dialog read-only",
+         QStringLiteral("ObjectDialog"),
+         {QStringLiteral("ClassID=Material"), steelId, client, QStringLiteral("ReadOnly=1")}},
+        {"the object's update dialog read-only",
+         QStringLiteral("ObjectUpdate"),
+         {QStringLiteral("ClassID=Material"), steelId, client, QStringLiteral("ReadOnly=1")}},
+        {"the value viewer",
+         QStringLiteral("SetPropertyDialog"),
+         {QStringLiteral("ClassID=Material"), steelId, QStringLiteral("PropID=") + density->GetObjectID(),
+          client, QStringLiteral("Options=0")}},
+        {"the search window",
+         QStringLiteral("Search"),
+         {QStringLiteral("ShowDialog=1"), client, QStringLiteral("SearchType=5"),
+          QStringLiteral("SearchContext=0")}},
+    };
+    const QString coatingProperty =
+        QStringLiteral("SELECT COUNT(*) FROM PROPDEF WHERE OBJECTID COLLATE BINARY='%1'")
+            .arg(QString::fromLatin1(kCoatingConditionsPropDefID));
+    ASSERT_EQ(FileValue(coatingProperty), QStringLiteral("0"))
+        << "the demo catalogue has no coating property";
+
+    // A window a request opens is noted and closed as its "Отмена" does, so the run ends.
+    QStringList opened;
+    QPointer<QWidget> wizardWindow;
+    bool armed = false; // not while the wizard opens or the user works in it
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        if (!armed || !top || top == wizardWindow)
+            return;
+        opened << QString::fromLatin1(top->metaObject()->className());
+        if (auto* d = qobject_cast<QDialog*>(top))
+            d->reject();
+        else
+            top->close();
+    });
+    closer.start(50);
+
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "the wizard's OK" : "the wizard's Cancel");
+        const QString user =
+            ok ? QStringLiteral("Материал пользователя, ОК") : QStringLiteral("Материал пользователя");
+        const QByteArray beforeWizard = FileBytes();
+        ShowInTree(Named<TMaterialGroup>("Пластмассы"));
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmMaterialWizard>(
+            [&](TfrmMaterialWizard* f, TkxWizardForm* wizard) {
+                wizardWindow = wizard;
+                TypeText(f->edName, user);
+                armed = true;
+                const QByteArray before = FileBytes();
+                for (const auto& r : requests) {
+                    SCOPED_TRACE(r.what);
+                    opened.clear();
+                    const TAnswer a = Ask(r.topic, r.attributes);
+                    EXPECT_EQ(a.code, comerr::CatalogueBusy) << a.exitCode << " " << a.error.toStdString();
+                    EXPECT_EQ(a.error.toStdString(), QString::fromUtf8(comerr::kCatalogueBusy).toStdString());
+                    EXPECT_TRUE(opened.isEmpty())
+                        << "shown over the wizard: " << opened.join(' ').toStdString();
+                    EXPECT_EQ(FileBytes(), before);
+                }
+                armed = false;
+                if (ok) {
+                    bool picked = false;
+                    testsupport::WhenPickerOf<TfrmDocumSelect>(steel->GetGost_Mat(), &picked);
+                    f->btnSelectDocum->click();
+                    EXPECT_TRUE(picked);
+                    testsupport::FinishWizard(wizard, 8);
+                }
+            },
+            &shown);
+        A("ActionNewTreeLeaf")->trigger();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(MaterialNamed(user).isEmpty(), !ok);
+        if (!ok) {
+            EXPECT_EQ(FileBytes(), beforeWizard) << "the wizard was cancelled";
+            EXPECT_EQ(FileValue(coatingProperty), QStringLiteral("0"));
+        }
+        EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+
+        // The wizard closed: the same requests open their windows, and the program answers each.
+        armed = true;
+        for (const auto& r : requests) {
+            SCOPED_TRACE(r.what);
+            opened.clear();
+            const TAnswer a = Ask(r.topic, r.attributes);
+            EXPECT_EQ(a.exitCode, 0) << a.code << " " << a.error.toStdString();
+            EXPECT_FALSE(opened.isEmpty()) << "no window opened";
+            EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+        }
+        armed = false;
+        EXPECT_EQ(FileValue(coatingProperty), QStringLiteral("1")) << "made once no edit is open";
+    }
+}
+
+// A client's search window is open when the client goes: the window closes, as its "Отмена" does, and
+// the program serves the next client.
+TEST_F(WritersOnBusTest, AClientsWindowClosesWhenTheClientGoes) {
+    WatchClientsGone(*server_);
+    // The window runs its own loop: it is found, and its client ended, from inside that loop.
+    QPointer<QWidget> window;
+    bool seen = false;
+    QProcess* p = nullptr;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        if (seen || !p || !top || !top->isVisible())
+            return;
+        window = top;
+        seen = true;
+        p->kill();
+    });
+    watch.start(50);
+    p = Start(QStringLiteral("Search"), {QStringLiteral("ShowDialog=1"), QStringLiteral("Client=0"),
+                                         QStringLiteral("SearchType=5"), QStringLiteral("SearchContext=0")});
+    const bool closed = QTest::qWaitFor([&] { return seen && (!window || !window->isVisible()); }, 60000);
+    watch.stop();
+    if (window && window->isVisible())
+        window->close(); // a failing run ends
+    ASSERT_TRUE(seen) << "the search window never showed";
+    EXPECT_TRUE(closed) << "the window stayed open after its client went";
+    const TAnswer read =
+        Ask(QStringLiteral("Properties"), {QStringLiteral("Action=get"), QStringLiteral("ClassID=Material"),
+                                           QStringLiteral("ObjectID=") + kSteel20});
+    EXPECT_EQ(read.exitCode, 0) << read.error.toStdString();
 }
 
 // Client A's object dialog is open (ObjectNew with ShowDialog) while client B writes; A cancels.

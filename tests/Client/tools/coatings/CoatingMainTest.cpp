@@ -6,6 +6,7 @@
 #include "Client/base/DialogService.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/DialogToolsForm.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/ObjectKinds.h"
@@ -746,6 +747,43 @@ TEST_F(CoatingMainTest, PropertyDialogAddsRefusesAndRemoves) {
         EXPECT_EQ(space.GetCurrentConfig()->GetCoatingPropDef(), c.colour);
     });
     EXPECT_TRUE(ran);
+}
+
+// The tool is kept between openings. A property it showed, made inside an edit that is then cancelled, is
+// freed with that edit: the next opening neither reads nor offers it, and shows the built-in one.
+TEST_F(CoatingMainTest, AKeptToolLetsGoOfAPropertyAnEditsCancelTookBack) {
+    TUndoManager* undo = space.UndoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->BeginChanges();
+    auto* made = CoatingContent::C::make<TPropDef>(system());
+    made->SetName(QStringLiteral("Блеск"));
+    made->SetPropType(1);
+    for (const char* value : {"матовый", "глянцевый"}) {
+        auto* item = CoatingContent::C::make<TPropDefEnumItem>(system());
+        item->SetPropDef(made);
+        item->SetItemValue(QString::fromUtf8(value));
+    }
+    CoatingContent::C::make<TCoatingFilter>(system())->SetPropDef(made);
+    Open(nullptr, [&](TfrmCoatingMain* w) {
+        const std::vector<TPropDef*> offered = w->Properties();
+        ASSERT_NE(std::find(offered.begin(), offered.end(), made), offered.end());
+        w->ChooseProperty(made);
+        ASSERT_EQ(w->Property(), made);
+        w->ActionShowAssigned->trigger();
+        Choose(w, c.steel20, c.zinc);
+        EXPECT_EQ(w->ShownRows().size(), 2u);
+    });
+    ASSERT_NE(ExistingCoatingMain(), nullptr) << "the tool is kept";
+    undo->CancelChanges();
+    system().releaseDeleted();
+
+    Open(nullptr, [&](TfrmCoatingMain* w) {
+        EXPECT_EQ(w->Properties(), std::vector<TPropDef*>{c.conditions});
+        EXPECT_EQ(w->Property(), c.conditions);
+        Choose(w, c.steel20, c.zinc);
+        EXPECT_EQ(w->ShownRows().size(), 8u);
+        EXPECT_EQ(w->ItemCaption->text(), c.conditions->GetName());
+    });
 }
 
 // At the window's default size the tools' bar has a row of its own, and every command of it is seen.
