@@ -1786,9 +1786,12 @@ protected:
                 return u;
         return nullptr;
     }
-    // The number typed into the share editor and the unit picked by its button (the picker answers the
-    // unit, as the user's choice there), then OK.
+    // "Нет данных" unchecked, the number typed into the share editor and the unit picked by its button (the
+    // picker answers the unit, as the user's choice there), then OK.
     static void TypeShareAndOK(TfrmComponentEditor* d, const QString& number, TMeasurementUnit* unit) {
+        // A new component's share is unknown until the user says otherwise.
+        if (d->cbUnknown->isChecked())
+            d->cbUnknown->click();
         d->edMin->clear();
         QTest::keyClicks(d->edMin, number);
         TClientServices& services = ClientServices();
