@@ -1,5 +1,6 @@
 #include "Client/ui/UndoBlock.h"
 
+#include "Client/base/DialogTools.h"
 #include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 
@@ -52,6 +53,27 @@ bool ChangeInUndoBlock(TUndoManager* undo, const QString& what, const std::funct
         ShowCommandFailure(e, what);
         return false;
     }
+}
+
+bool CommitDialogBlock(TUndoManager* undo) {
+    if (!undo)
+        return true;
+    const bool keep = undo->KeepsWorkOnLostConnection();
+    undo->SetKeepsWorkOnLostConnection(false);
+    try {
+        undo->CommitChanges();
+        undo->SetKeepsWorkOnLostConnection(keep);
+        return true;
+    } catch (const std::exception& e) {
+        undo->SetKeepsWorkOnLostConnection(keep);
+        ShowError(RefusalReason(e));
+    }
+    try {
+        undo->BeginChanges();
+    } catch (const std::exception& e) {
+        ShowCommandFailure(e);
+    }
+    return false;
 }
 
 bool MayCloseDiscarding(TUndoManager* undo) {

@@ -6,6 +6,7 @@
 #include "Client/base/SqlDialect.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
 #include <QHash>
@@ -107,12 +108,27 @@ QSqlQuery& TBoldObjectCopier::Prepared(std::unique_ptr<QSqlQuery>& slot, const Q
 }
 
 void TBoldObjectCopier::Execute(QSqlQuery& query) {
+    try {
+        osys::persist::faults::check(query.lastQuery());
+    } catch (const osys::persist::PersistenceError& e) {
+        throw ESQLDirectError(e.message(), query.lastQuery(), e.nativeCode());
+    }
     if (!query.exec())
         throw ESQLDirectError(query.lastError().text(), query.lastQuery(),
                               query.lastError().nativeErrorCode());
 }
 
+int TBoldObjectCopier::Reserve(int typeNumber, const QString& caption, int n) {
+    try {
+        osys::persist::faults::check(QStringLiteral("UPDATE BOLD_ID SET BOLD_ID=BOLD_ID+?"));
+    } catch (const osys::persist::PersistenceError& e) {
+        throw ESQLDirectError(e.message(), e.statement(), e.nativeCode());
+    }
+    return ReserveIds(typeNumber, true, caption, n);
+}
+
 TSortament* TBoldObjectCopier::CopySortament(TSortament* source, int flags) {
+    written_ = {};
     if (!source)
         return nullptr;
     const int sourceId = StoredId(source);
@@ -126,7 +142,7 @@ TSortament* TBoldObjectCopier::CopySortament(TSortament* source, int flags) {
     {
         CopyTransaction transaction(GetConnection());
         // 1 to 3: the sortament row.
-        newId = ReserveIds(kSortamentType, true, QString(), 1);
+        newId = Reserve(kSortamentType, QString(), 1);
         const QList<TADOParamDesc> sortamentParams = {
             {QStringLiteral("BOLD_ID"), ftInteger},     {QStringLiteral("BOLD_TYPE"), ftInteger},
             {QStringLiteral("OBJECTID"), ftString, 40}, {QStringLiteral("NAME"), ftString, 255},
@@ -153,8 +169,8 @@ TSortament* TBoldObjectCopier::CopySortament(TSortament* source, int flags) {
                                "WHERE SORTAMENT=:SORTAMENT ORDER BY BOLD_ID"),
                 {{QStringLiteral("SORTAMENT"), ftInteger}}, {sourceId});
             const int n = RecordCount();
-            const int first = ReserveIds(kTypoSizeValueType, true,
-                                         LocalizeString(QStringLiteral("Создание типоразмеров")), n);
+            const int first =
+                Reserve(kTypoSizeValueType, LocalizeString(QStringLiteral("Создание типоразмеров")), n);
             const QList<TADOParamDesc> sizeParams = {
                 {QStringLiteral("BOLD_ID"), ftInteger},       {QStringLiteral("BOLD_TYPE"), ftInteger},
                 {QStringLiteral("ITEMVALUE"), ftString, 255}, {QStringLiteral("SORTAMENT"), ftInteger},
@@ -204,6 +220,7 @@ TSortament* TBoldObjectCopier::CopySortament(TSortament* source, int flags) {
         Close();
         transaction.Commit();
     }
+    written_ = {{newId}, sizeIds, valueIds};
 
     // 5: the object space learns of the rows only once they are all in.
     osys::persist::Persistence& system = System();
@@ -235,7 +252,7 @@ std::vector<qint32> TBoldObjectCopier::InsertPropValues(int column,
     std::vector<qint32> written;
     if (n == 0)
         return written;
-    const int first = ReserveIds(kPropValueType, true, QString(), n);
+    const int first = Reserve(kPropValueType, QString(), n);
     static const QList<TADOParamDesc> params = {
         {QStringLiteral("BOLD_ID"), ftInteger},       {QStringLiteral("BOLD_TYPE"), ftInteger},
         {QStringLiteral("BU_ORIGIN"), ftFloat},       {QStringLiteral("BU_MIN"), ftFloat},
@@ -267,4 +284,43 @@ std::vector<qint32> TBoldObjectCopier::InsertPropValues(int column,
             afterRow(i);
     }
     return written;
+}
+
+void TBoldObjectCopier::TakeBack(const TCopiedRows& rows) {
+    if (rows.empty())
+        return;
+    const std::pair<QString, const std::vector<qint32>*> tables[] = {
+        {QStringLiteral("PROPVALUE"), &rows.values},
+        {QStringLiteral("TYPOSIZEVALUE"), &rows.sizes},
+        {QStringLiteral("SORTAMENT"), &rows.sortament}};
+    osys::persist::Persistence& system = System();
+    {
+        CopyTransaction transaction(GetConnection());
+        for (const auto& [table, ids] : tables) {
+            for (const QString& target : {table, system.mapping().objectTable()}) {
+                for (size_t i = 0; i < ids->size(); i += osys::persist::Persistence::kBlockSize) {
+                    const size_t n =
+                        std::min<size_t>(osys::persist::Persistence::kBlockSize, ids->size() - i);
+                    QStringList marks;
+                    for (size_t k = 0; k < n; ++k)
+                        marks << QStringLiteral("?");
+                    QSqlQuery remove(GetConnection());
+                    const QString statement =
+                        QStringLiteral("DELETE FROM %1 WHERE BOLD_ID IN (%2)").arg(target, marks.join(','));
+                    System().notifyStatement(statement);
+                    if (!remove.prepare(statement))
+                        throw ESQLDirectError(remove.lastError().text(), statement,
+                                              remove.lastError().nativeErrorCode());
+                    for (size_t k = 0; k < n; ++k)
+                        remove.addBindValue((*ids)[i + k]);
+                    Execute(remove);
+                }
+            }
+        }
+        transaction.Commit();
+    }
+    // The rows are gone: their objects leave memory (and the lists and extents that held them).
+    for (const auto& [table, ids] : tables)
+        if (!ids->empty())
+            system.directWrite(table, *ids);
 }

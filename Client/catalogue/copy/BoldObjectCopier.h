@@ -19,6 +19,12 @@ enum : int {
     cfProcessing = 8, // the link to the processing
 };
 
+// The rows one sortament copy wrote, by table (each with its object row).
+struct TCopiedRows {
+    std::vector<qint32> sortament, sizes, values;
+    bool empty() const { return sortament.empty(); }
+};
+
 // Copies a sortament with its typo-size list by plain SQL on the mapped tables, so that thousands of
 // rows and their values never become business objects one at a time. All rows of one copy, the
 // advance of the identity counter included, are written in one transaction: a failure leaves the
@@ -44,6 +50,12 @@ public:
     // Every property-value row of the source owner copied to the new owner (new identities), inside
     // the caller's transaction. Answers the identities written.
     std::vector<qint32> CopyPropValueRows(int newOwner, int sourceOwner);
+    // The rows the last CopySortament wrote (none before one succeeded).
+    const TCopiedRows& Written() const { return written_; }
+    // Removes the rows of a copy again, their object rows with them, in one transaction, and the object
+    // space lets go of their objects: for a copy whose confirming save was refused. The objects must
+    // hold no unsaved change. Raises ESQLDirectError (nothing removed then).
+    void TakeBack(const TCopiedRows& rows);
 
     TObjectSpace* Space() const { return space_; }
 
@@ -57,6 +69,10 @@ private:
     QSqlQuery& Prepared(std::unique_ptr<QSqlQuery>& slot, const QString& statement);
     void Execute(QSqlQuery& query);
 
+    // Asks the persistence fault switch first (tests refuse any statement of a copy as a save's).
+    int Reserve(int typeNumber, const QString& caption, int n);
+
     TObjectSpace* space_;
     std::unique_ptr<QSqlQuery> propValueInsert_;
+    TCopiedRows written_;
 };

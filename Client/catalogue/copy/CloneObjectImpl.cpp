@@ -17,6 +17,9 @@
 #include "Client/ui/StoredTextField.h"
 #include "Client/ui/TypoSizeRoutines.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/persist/Errors.h"
+
+#include <QRegularExpression>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +33,44 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A save the database could not take now but takes later by itself (the edit stays for it).
+bool KeptForLaterWrite(const std::exception& e) {
+    const auto* refused = dynamic_cast<const osys::persist::SaveError*>(&e);
+    return refused && (refused->reason() == osys::persist::SaveError::Reason::Locked ||
+                       refused->reason() == osys::persist::SaveError::Reason::ConnectionLost);
+}
+
+// Removes what the copier committed for a copy that was not kept. Answers what is left to tell: empty
+// when the rows are gone, else the line saying the copy stays.
+QString TakeBackCopy(TObjectSpace* space, TCopiedRows& rows) {
+    if (rows.empty() || !space)
+        return {};
+    try {
+        TBoldObjectCopier(space, nullptr).TakeBack(rows);
+        rows = {};
+        return {};
+    } catch (const std::exception& e) {
+        if (space->Tracer())
+            space->Tracer()->Trace(QString::fromUtf8(e.what()));
+        return QLatin1Char('\n') +
+               LocalizeString(QStringLiteral("Скопированный сортамент остался в базе данных под прежним "
+                                             "именем: отменить копирование не удалось."));
+    }
+}
+
+// A copy that failed, in the program's words: a write the database refused is not shown as the
+// driver's text (the trace has it).
+QString CopyFailureText(const std::exception& e) {
+    static const QRegularExpression write(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (const auto* refused = dynamic_cast<const ESQLDirectError*>(&e);
+        refused && write.match(refused->Statement()).hasMatch())
+        return LocalizeString(
+            QStringLiteral("Копия не создана: база данных отказалась записать её (возможно, "
+                           "на диске нет места или запись в неё запрещена)."));
+    return FailureText(e);
+}
 
 struct Choice {
     const char* role;
@@ -371,6 +412,7 @@ osys::Object* TfrmCloneObject::MakeCopy(const QString& name) {
             flags |= cfDocument;
         TBoldObjectCopier copier(ObjectSpace, &Indicator);
         TSortament* copy = copier.CopySortament(sortament, flags);
+        Copied = copier.Written();
         if (!copy)
             return nullptr;
         Result = copy;
@@ -415,7 +457,6 @@ void TfrmCloneObject::OkClick() {
         if (undo)
             undo->CommitChanges();
     } catch (const std::exception& e) {
-        osys::Object* written = Result;
         Result = nullptr;
         try {
             if (undo)
@@ -423,14 +464,12 @@ void TfrmCloneObject::OkClick() {
         } catch (const std::exception& inner) {
             Trace(inner);
         }
-        // The rows the SQL copier wrote are in the database already: they go through the object
-        // system, with the dialog's block (once more at the close when the database refuses now).
-        if (dynamic_cast<TSortament*>(Source) && written)
-            Written.push_back(written);
-        RemoveWritten();
         if (Indicator.Running())
             Indicator.Finish();
-        ShowCommandFailure(e);
+        // The rows the SQL copier committed go again at once, in one transaction of their own.
+        Trace(e);
+        const QString leftOver = TakeBackCopy(ObjectSpace, Copied);
+        ShowError(CopyFailureText(e) + leftOver);
         return;
     }
     if (Result)
@@ -440,19 +479,6 @@ void TfrmCloneObject::OkClick() {
 void TfrmCloneObject::Trace(const std::exception& e) const {
     if (ObjectSpace && ObjectSpace->Tracer())
         ObjectSpace->Tracer()->Trace(QString::fromUtf8(e.what()));
-}
-
-void TfrmCloneObject::RemoveWritten() {
-    for (auto it = Written.begin(); it != Written.end();) {
-        try {
-            if (!(*it)->isDeleted())
-                (*it)->deleteObject();
-            it = Written.erase(it);
-        } catch (const std::exception& e) {
-            Trace(e);
-            ++it;
-        }
-    }
 }
 
 osys::Object* ShowCloneDialog(TAbsTreeElement* element) {
@@ -470,6 +496,7 @@ osys::Object* ShowCloneDialog(TAbsTreeElement* element) {
     }
     osys::Object* result = nullptr;
     QString copyName;
+    TCopiedRows copied;
     if (space->LockObject(element, 4, false) == 0) {
         auto* form = new TfrmCloneObject();
         form->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -481,8 +508,8 @@ osys::Object* ShowCloneDialog(TAbsTreeElement* element) {
         form->FillMembers();
         form->Result = nullptr;
         form->exec();
-        form->RemoveWritten();
         result = form->Result;
+        copied = form->Copied;
         if (result)
             copyName = form->NewName();
         delete form;
@@ -491,9 +518,18 @@ osys::Object* ShowCloneDialog(TAbsTreeElement* element) {
     try {
         undo->CommitChanges();
     } catch (const std::exception& e) {
-        // The refused save took the copy back (it is freed): told once in the program's words, and no
-        // view is handed the copy.
-        ShowCommandFailure(e, copyName);
+        // Another writer's lock or a lost connection keeps the edit for the later write, and the copied
+        // rows with it. Any other refusal took the edit back: the rows the copier committed go too, so
+        // that the message tells what the file holds. No view is handed the copy.
+        if (copied.empty() || KeptForLaterWrite(e)) {
+            ShowCommandFailure(e, copyName);
+        } else {
+            const QString leftOver = TakeBackCopy(space, copied);
+            if (leftOver.isEmpty())
+                ShowCommandFailure(e, copyName);
+            else
+                ShowError(RefusalReason(e) + leftOver);
+        }
         return nullptr;
     }
     return result;

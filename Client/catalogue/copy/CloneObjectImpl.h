@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Client/base/ProgressIndicator.h"
+#include "Client/catalogue/copy/BoldObjectCopier.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 #include <QStringList>
@@ -49,10 +50,9 @@ public:
     QCheckBox* Item(int index) const;
     int ItemCount() const { return int(items_.size()); }
 
-    // Deletes (through the object system) the sortaments the copier wrote for copies that failed
-    // afterwards; one the object system cannot delete now stays listed for the next call.
-    void RemoveWritten();
-    std::vector<osys::Object*> Written;
+    // The rows the SQL copier wrote for the copy made (a sortament), committed before the dialog's
+    // block is saved: taken back when that save is refused.
+    TCopiedRows Copied;
 
     // The window's height for the source: the highest for a sortament (the most choices), the lowest
     // for the other kinds.

@@ -442,14 +442,17 @@ bool TObjectSpace::RunPatcher() {
             return false;
         }
         const bool unattended = Unattended();
-        if (patcher.ExecuteList().isEmpty()) {
+        // A run cut off in its last phase (after every patch) left that phase recorded: the catalogue
+        // is not current until it is finished, which needs no question and is done by every start.
+        const bool lastPhaseOnly = patcher.ExecuteList().isEmpty();
+        if (!patcher.HasWork()) {
             if (!unattended)
                 return true;
             // Nothing to upgrade: the unattended run is done, and ends the program like any other.
             SucceedUnattended();
             return false;
         }
-        if (comStarted_) {
+        if (comStarted_ && !lastPhaseOnly) {
             // An automation start never upgrades (nobody is asked) and must not write into a catalogue
             // of an older structure either: its client hears why, and the user's start upgrades it.
             stateCode_ = 8;
@@ -462,17 +465,27 @@ bool TObjectSpace::RunPatcher() {
         if (readOnly_) {
             // Patches pending on a catalogue this session cannot write: the user's start ends without a
             // message; an unattended run says why.
-            if (unattended)
-                FailUnattended(QStringLiteral("База данных доступна только для чтения: обновление "
-                                              "структуры не выполнено."));
+            const QString text =
+                QStringLiteral("База данных доступна только для чтения: обновление структуры не выполнено.");
+            if (unattended) {
+                FailUnattended(text);
+            } else if (comStarted_) {
+                stateCode_ = 8;
+                ShowMessage(text, true);
+            }
             return false;
         }
-        patcher.SetUnattended(unattended);
+        // An automation start has nobody to show the trace to.
+        patcher.SetUnattended(unattended || comStarted_);
         {
             TfrmPatcherTreeListController dialog;
             patcher.Run(&dialog);
         }
         result = patcher.Success();
+        if (!result && comStarted_) {
+            stateCode_ = 8;
+            ShowMessage(QStringLiteral("Обновление базы данных не выполнено."), true);
+        }
         if (unattended) {
             if (result) {
                 SucceedUnattended();

@@ -323,7 +323,7 @@ void TCustomPatcher::Run(IPatcherController* controller) {
         tracer_->TraceDateTime(QDateTime::currentDateTime());
     if (!shown_.isEmpty() && controller_)
         controller_->Show(*this);
-    else if (!executeList_.isEmpty() || AfterRunPending())
+    else if (HasWork())
         Execute(nullptr);
 }
 

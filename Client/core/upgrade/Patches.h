@@ -234,6 +234,9 @@ public:
     const QList<TPatchItem*>& FlatList() const { return flat_; }
     const QList<TPatchItem*>& ShownItems() const { return shown_; }
     const QList<TPatchProxy*>& ExecuteList() const { return executeList_; }
+    // Whether the catalogue is not current: patches to run, or the last phase of a run cut off after
+    // them (Run does either).
+    bool HasWork() { return !executeList_.isEmpty() || AfterRunPending(); }
     void SetFaultInjector(IPatchFaultInjector* injector) { injector_ = injector; }
 
     // The first item in pre-order among items (and, when recursive, their descendants) whose name is

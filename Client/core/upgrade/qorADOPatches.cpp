@@ -396,12 +396,15 @@ void TqorPatcher::AfterRun() {
         ShowStatus({});
         throw;
     }
-    // The indexes of the current structure: an index is no data, so one the database refuses is
-    // traced and the run still ends.
+    // The indexes of the current structure (the unique keys among them) are part of it: one the
+    // database refuses fails the run, and the phase stays recorded for the next.
     QSqlDatabase connection = Connection();
-    for (const QString& refused : EnsureMappedIndexes(connection))
-        Trace(QStringLiteral("Индекс не создан: %1").arg(refused));
+    const QStringList refused = EnsureMappedIndexes(connection);
     ShowStatus({});
+    for (const QString& index : refused)
+        Trace(QStringLiteral("Индекс не создан: %1").arg(index));
+    if (!refused.isEmpty())
+        throw EPatchError(QStringLiteral("Индексы каталога не созданы: %1").arg(refused.size()));
     // The run is complete only now: without the position row a later connect finds nothing to do.
     QSqlQuery q(Connection());
     q.prepare(QStringLiteral("DELETE FROM VERSION WHERE ID = ?"));

@@ -2,12 +2,14 @@
 
 #include "Client/tools/common/ToolWindow.h"
 
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ValueTexts.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/FieldButtons.h"
+#include "Client/ui/UndoBlock.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -202,18 +204,20 @@ TfrmComponentEditor::TfrmComponentEditor(QWidget* parent) : TObjectSpaceForm(par
 
 TfrmComponentEditor::~TfrmComponentEditor() {
     // A dialog that goes without closing (its owner went) still drops what it wrote.
-    CloseBlock(false);
+    CloseBlock();
 }
 
-void TfrmComponentEditor::CloseBlock(bool commit) {
+void TfrmComponentEditor::CloseBlock() {
     if (!blockOpen_)
         return;
+    TUndoManager* undo = GetUndoManager();
     blockOpen_ = false;
-    if (TUndoManager* undo = GetUndoManager()) {
-        if (commit)
-            undo->CommitChanges();
-        else
+    if (undo) {
+        try {
             undo->CancelChanges();
+        } catch (const std::exception& e) {
+            ShowCommandFailure(e);
+        }
     }
 }
 
@@ -229,7 +233,13 @@ void TfrmComponentEditor::Bind(TCompositePart* part, bool editable, TMeasurement
     binding_ = true;
     lbOwner->setText(DisplayOfObject(OwnerOf(part_)));
     lbMember->setText(DisplayOfObject(MemberOf(part_)));
+    unit_ = nullptr;
     if (part_) {
+        try {
+            unit_ = part_->GetMeasurementUnit();
+        } catch (...) {
+            // A unit that cannot be read is none, as the field shows it.
+        }
         cbUnknown->setChecked(part_->GetIsUnknown());
         (part_->GetIsByMass() ? rbByMass : part_->GetIsByObjem() ? rbByObjem : rbByNone)->setChecked(true);
         (part_->GetIsRange() ? rbRange : rbSimple)->setChecked(true);
@@ -301,6 +311,7 @@ void TfrmComponentEditor::UnknownChanged() {
         part_->SetVMax(0);
         rbSimple->setChecked(true);
         rbByNone->setChecked(true);
+        unit_ = nullptr;
         part_->SetMeasurementUnit(nullptr);
         part_->SetIsRange(false);
         part_->SetIsByMass(false);
@@ -334,8 +345,10 @@ void TfrmComponentEditor::PickUnit() {
         return;
     TMeasurementUnit* current = part_->GetMeasurementUnit();
     TMeasurementUnit* chosen = select(ObjectSpace, current ? current : startUnit_, nullptr, this);
-    if (chosen && chosen != current)
+    if (chosen && chosen != current) {
+        unit_ = chosen;
         part_->SetMeasurementUnit(chosen);
+    }
     ShowUnit();
     RefreshState();
 }
@@ -375,7 +388,7 @@ void TfrmComponentEditor::TrackedFormNotify(quint8 code) {
     if (code != 1)
         return;
     if (editable_)
-        CloseBlock(false);
+        CloseBlock();
     editable_ = false;
     ApplyMode();
 }
@@ -389,28 +402,51 @@ void TfrmComponentEditor::showEvent(QShowEvent* event) {
 }
 
 void TfrmComponentEditor::done(int result) {
-    const bool accepted = result == QDialog::Accepted && editable_ && btnOK->isEnabled() && part_;
+    bool accepted = result == QDialog::Accepted && editable_ && btnOK->isEnabled() && part_;
     if (accepted) {
-        double low = part_->GetVMin(), high = part_->GetVMax();
-        const bool unknown = cbUnknown->isChecked();
-        if (!unknown) {
-            ReadShareNumber(edMin->text(), low);
-            if (!rbRange->isChecked() && !ReadShareNumber(edMax->text(), high))
-                high = part_->GetVMax();
-            else
-                ReadShareNumber(edMax->text(), high);
+        ApplyFields();
+        if (blockOpen_) {
+            // Saved before the block ends.
+            TUndoManager* undo = GetUndoManager();
+            blockOpen_ = false;
+            if (!CommitDialogBlock(undo)) {
+                if (undo && undo->InChanges()) {
+                    // Refused: the dialog stays, its share holding what the fields show in the new block.
+                    blockOpen_ = true;
+                    ApplyFields();
+                    RefreshState();
+                    return;
+                }
+                // Taken back wholly and told: the dialog closes as cancelled.
+                accepted = false;
+            }
         }
-        part_->SetVMin(low);
-        part_->SetVMax(high);
-        const int index = RatioIndex();
-        part_->SetIsByMass(index == 0);
-        part_->SetIsByObjem(index == 1);
-        part_->SetIsByNone(index == 2);
-        part_->SetIsRange(rbRange->isChecked());
-        part_->SetIsUnknown(unknown);
     }
-    CloseBlock(accepted);
+    CloseBlock();
     TObjectSpaceForm::done(accepted ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TfrmComponentEditor::ApplyFields() {
+    double low = part_->GetVMin(), high = part_->GetVMax();
+    const bool unknown = cbUnknown->isChecked();
+    if (!unknown) {
+        ReadShareNumber(edMin->text(), low);
+        if (!rbRange->isChecked() && !ReadShareNumber(edMax->text(), high))
+            high = part_->GetVMax();
+        else
+            ReadShareNumber(edMax->text(), high);
+    }
+    part_->SetVMin(low);
+    part_->SetVMax(high);
+    const int index = RatioIndex();
+    part_->SetIsByMass(index == 0);
+    part_->SetIsByObjem(index == 1);
+    part_->SetIsByNone(index == 2);
+    part_->SetIsRange(rbRange->isChecked());
+    part_->SetIsUnknown(unknown);
+    TMeasurementUnit* unit = unknown ? nullptr : unit_;
+    if (part_->GetMeasurementUnit() != unit)
+        part_->SetMeasurementUnit(unit);
 }
 
 TMeasurementUnit* ShowComponentEditor(TObjectSpace* space, bool editable, TCompositePart* part,

@@ -55,10 +55,15 @@ private:
     void ShowValues();
     void ApplyMode();
     int RatioIndex() const;
-    void CloseBlock(bool commit);
+    // Drops the block the dialog holds (a refused drop is told).
+    void CloseBlock();
+    // Writes what the fields show into the share (inside the block).
+    void ApplyFields();
 
     TCompositePart* part_ = nullptr;
     TMeasurementUnit* startUnit_ = nullptr;
+    // The unit the dialog shows: kept apart from the share, whose change a refused save takes back.
+    TMeasurementUnit* unit_ = nullptr;
     bool editable_ = false;
     bool blockOpen_ = false;
     bool binding_ = false;

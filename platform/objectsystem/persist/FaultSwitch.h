@@ -12,7 +12,9 @@
 //     osys::persist::faults::clear();
 //
 // Counted are the statements a save writes with: the reservation of new objects' ids (its table
-// BOLD_ID, before the save's transaction), then the inserts, updates and deletes of rows.
+// BOLD_ID, before the save's transaction), then the inserts, updates and deletes of rows. Code that writes
+// rows with its own SQL beside the saves (the sortament copier) asks the switch before each of its writes
+// too.
 
 #include <QString>
 #include <QStringList>

@@ -41,6 +41,7 @@
 #include "Client/tools/coatings/CoatingFilters.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationSetup.h"
+#include "Client/tools/composites/ComponentEditor.h"
 #include "Client/tools/composites/Composites.h"
 #include "Client/tools/pairs/CoupleFilters.h"
 #include "Client/tools/pairs/CoupleMain.h"
@@ -1741,6 +1742,80 @@ protected:
         ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
         a->trigger();
     }
+    // The composites tool in its edit mode on the composite material, the first row of its components
+    // current, then the act.
+    void InComposites(TMaterial* owner, const std::function<void(TfrmComposites*)>& act) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionComposites"), [&](QWidget* tool) {
+            auto* w = qobject_cast<TfrmComposites*>(tool);
+            if (!w)
+                w = tool->findChild<TfrmComposites*>();
+            ASSERT_NE(w, nullptr);
+            ASSERT_TRUE(w->SetCompositesEditMode(true));
+            QApplication::setActiveWindow(w->window());
+            w->Tree->setFocus(Qt::MouseFocusReason);
+            TAbsTreeElementTreeViewManager::LocateNode(w->Tree, owner, false);
+            QCoreApplication::processEvents();
+            w->GridPages->setCurrentIndex(0);
+            w->Page(0)->setFocus(Qt::MouseFocusReason);
+            if (w->Page(0)->topLevelItemCount() > 0)
+                w->Page(0)->setCurrentItem(w->Page(0)->topLevelItem(0));
+            QCoreApplication::processEvents();
+            w->UpdateActions();
+            act(w);
+            w->SetCompositesEditMode(false);
+        }));
+    }
+    // The share editor of the owner's first component ("Изменить"), driven by the act.
+    void InShareEditor(TMaterial* owner, const std::function<void(TfrmComponentEditor*)>& act) {
+        bool shown = false;
+        WhenModalOf<TfrmComponentEditor>(act, &shown);
+        ASSERT_NO_FATAL_FAILURE(InComposites(owner, [](TfrmComposites* w) {
+            ASSERT_TRUE(w->ActionEditComponent->isEnabled());
+            w->ActionEditComponent->trigger();
+        }));
+        EXPECT_TRUE(shown);
+    }
+    // The material made a component of the owner through the tool, and saved.
+    void MakeComponent(TMaterial* owner, TMaterial* member) {
+        bool picked = false;
+        WhenObjectPicked(member, &picked);
+        ASSERT_NO_FATAL_FAILURE(
+            InComposites(owner, [](TfrmComposites* w) { w->ActionNewComponent->trigger(); }));
+        ASSERT_TRUE(picked);
+        ASSERT_EQ(owner->GetCompositeMembers().Count(), 1);
+        ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    }
+    // The unit with the designation, in the open catalogue.
+    TMeasurementUnit* Unit(const QString& designation) {
+        for (TMeasurementUnit* u : extentOf<TMeasurementUnit>(*space->GetSystem()))
+            if (u->GetDesignation() == designation)
+                return u;
+        return nullptr;
+    }
+    // "Нет данных" unchecked, the number typed into the share editor and the unit picked by its button (the
+    // picker answers the unit, as the user's choice there), then OK.
+    static void TypeShareAndOK(TfrmComponentEditor* d, const QString& number, TMeasurementUnit* unit) {
+        // A new component's share is unknown until the user says otherwise.
+        if (d->cbUnknown->isChecked())
+            d->cbUnknown->click();
+        d->edMin->clear();
+        QTest::keyClicks(d->edMin, number);
+        TClientServices& services = ClientServices();
+        const auto picker = services.SelectMeasurementUnit;
+        services.SelectMeasurementUnit = [unit](auto&&...) { return unit; };
+        d->btnUnit->click();
+        services.SelectMeasurementUnit = picker;
+        ASSERT_TRUE(d->btnOK->isEnabled());
+        d->btnOK->click();
+    }
+    // The first share of the owner's first component as the file holds it: value and unit.
+    QString StoredShare(TMaterial* owner) {
+        return Stored(
+            QStringLiteral("SELECT P.VMIN || '|' || COALESCE(P.MEASUREMENTUNIT, -1) FROM COMPOSITEPART P "
+                           "JOIN COMPOSITE C ON P.COMPOSITE = C.BOLD_ID WHERE C.COMPOSITEOWNERS = %1 "
+                           "AND P.KIND = 0")
+                .arg(owner->id()));
+    }
 };
 
 // The properties pane of the catalogue window on a material, the most used place of edits: a value
@@ -3226,6 +3301,93 @@ TEST_F(HeldCatalogueReadTest, AReadWaitsForTheOtherProgramWithItsWindowPainting)
     EXPECT_GT(r.objects, 0);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     EXPECT_EQ(WaitForm(), nullptr) << "the wait window stayed";
+// The composites tool's share editor ("Изменить": a number typed, a unit picked, OK) with the save
+// refused: the dialog stays open in its block and says so in the program's words, the file unchanged;
+// OK again saves the number with the unit chosen. Refused once more, then "Отмена": nothing of it stays.
+TEST_F(RefusedWindowCommandTest, TheShareEditorKeepsItsBlockWhenRefused) {
+    auto* duralumin = Named<TMaterial>("Д16");
+    auto* member = Named<TMaterial>("Ст3");
+    ASSERT_TRUE(duralumin && member);
+    ASSERT_NO_FATAL_FAILURE(MakeComponent(duralumin, member));
+    TMeasurementUnit* gram = Unit(QStringLiteral("г"));
+    TMeasurementUnit* kilogram = Unit(QStringLiteral("кг"));
+    ASSERT_TRUE(gram && kilogram);
+
+    dialogs.Clear();
+    const QByteArray before = FileDigest();
+    bool stayed = false, closed = false;
+    int level = -1;
+    QStringList told;
+    ASSERT_NO_FATAL_FAILURE(InShareEditor(duralumin, [&](TfrmComponentEditor* d) {
+        faults::refuseNextSave();
+        TypeShareAndOK(d, QStringLiteral("30"), gram);
+        EXPECT_EQ(faults::refused(), 1);
+        faults::clear();
+        stayed = d->isVisible();
+        level = space->UndoManager()->Level();
+        told = Errors();
+        EXPECT_EQ(FileDigest(), before) << "the file changed";
+        d->btnOK->click();
+        closed = !d->isVisible();
+    }));
+    EXPECT_TRUE(stayed) << "the refused dialog closed";
+    EXPECT_EQ(level, 1) << "the refused dialog lost its block";
+    ASSERT_EQ(told.size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("не сохранены"))) << told[0].toStdString();
+    for (const char* wrong : {"refused", "Unable", "отменены", "сохранятся сами"})
+        EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(Errors().size(), 1) << "the second OK was told a failure";
+    EXPECT_EQ(StoredShare(duralumin), QStringLiteral("30.0|%1").arg(gram->id()));
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_EQ(space->UndoManager()->Level(), 0);
+
+    // Refused, then "Отмена": the file and the share as they were.
+    dialogs.Clear();
+    const QByteArray saved = FileDigest();
+    ASSERT_NO_FATAL_FAILURE(InShareEditor(duralumin, [&](TfrmComponentEditor* d) {
+        faults::refuseNextSave();
+        TypeShareAndOK(d, QStringLiteral("55"), kilogram);
+        faults::clear();
+        EXPECT_TRUE(d->isVisible());
+        d->btnCancel->click();
+    }));
+    EXPECT_EQ(Errors().size(), 1);
+    EXPECT_EQ(FileDigest(), saved) << "the file changed";
+    for (int turn = 0; turn < 3; ++turn)
+        space->IdleExecutor().RunJobs();
+    EXPECT_EQ(StoredShare(duralumin), QStringLiteral("30.0|%1").arg(gram->id()));
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_EQ(space->UndoManager()->Level(), 0);
+}
+
+// The share editor's OK while another program holds the file past the wait: told in the program's words,
+// the dialog open; "Отмена" then takes it back, and nothing of it is written once the other program is done.
+TEST_F(OtherWriterTest, TheShareEditorsCancelAfterAHeldFileTakesItBack) {
+    auto* duralumin = Named<TMaterial>("Д16");
+    auto* member = Named<TMaterial>("Ст3");
+    ASSERT_TRUE(duralumin && member);
+    ASSERT_NO_FATAL_FAILURE(MakeComponent(duralumin, member));
+    TMeasurementUnit* kilogram = Unit(QStringLiteral("кг"));
+    ASSERT_NE(kilogram, nullptr);
+    const QString stored = StoredShare(duralumin);
+    dialogs.Clear();
+    bool stayed = false;
+    ASSERT_NO_FATAL_FAILURE(InShareEditor(duralumin, [&](TfrmComponentEditor* d) {
+        ASSERT_NO_FATAL_FAILURE(Hold());
+        TypeShareAndOK(d, QStringLiteral("55"), kilogram);
+        stayed = d->isVisible();
+        d->btnCancel->click();
+    }));
+    EXPECT_TRUE(stayed);
+    const QStringList told = Errors();
+    ASSERT_EQ(told.size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("не сохранены"))) << told[0].toStdString();
+    for (const char* wrong : {"locked", "busy", "сохранятся сами"})
+        EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+    ASSERT_NO_FATAL_FAILURE(IdleSaveAfterRelease());
+    EXPECT_EQ(StoredShare(duralumin), stored);
+    EXPECT_EQ(space->UndoManager()->Level(), 0);
 }
 
 } // namespace

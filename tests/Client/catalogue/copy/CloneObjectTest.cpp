@@ -17,7 +17,9 @@
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/TreeElementLocator.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
 #include "testsupport/catalogue/TypoSizeRows.h"
+#include "testsupport/catalogue/UpgradeBench.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QCheckBox>
@@ -455,10 +457,65 @@ TEST_F(CloneObjectTest, FailedCopyLeavesNoNewObject) {
               nullptr);
     EXPECT_TRUE(stayed);
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_TRUE(dialogs.MessageTexts()[0].contains(QStringLiteral("injected")));
+    EXPECT_TRUE(dialogs.MessageTexts()[0].contains(QStringLiteral("Копия не создана")))
+        << dialogs.MessageTexts()[0].toStdString();
     EXPECT_EQ(Count(QStringLiteral("SORTAMENT")), sortaments);
     EXPECT_EQ(SortamentsNamed(QStringLiteral("Лист (копия)")), 0);
     EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
+}
+
+// A copy refused at each of its statements in turn (the sortament's: the SQL copier's reservations and
+// rows, then the save of the dialog's block; the material's: its save), through the window: every table
+// holds what it held before (the identity counter aside, which a refused save's reservation may advance),
+// memory knows no object the file lacks, and the one message says the copy was not made; once the number
+// passes the last statement the copy is made.
+TEST_F(CloneObjectTest, RefusedAtAnyStatementLeavesTheCatalogueAsItWas) {
+    const auto contents = [this] { return testsupport::databaseDigest(space.Connection(), {"BOLD_ID"}); };
+    const auto inMemory = [this](const char* cls) {
+        int n = 0;
+        for (osys::Object* o : space.GetSystem()->knownExtent(space.GetSystem()->model().findClass(cls)))
+            n += o->isDeleted() ? 0 : 1;
+        return n;
+    };
+    const std::pair<const char*, TAbsTreeElement*> sources[] = {{"Sortament", sortament},
+                                                                {"Material", material}};
+    for (const auto& [cls, source] : sources) {
+        SCOPED_TRACE(cls);
+        bool made = false;
+        for (int n = 1; n < 1000 && !made; ++n) {
+            SCOPED_TRACE(n);
+            const QString before = contents();
+            const int known = inMemory(cls);
+            dialogs.Clear();
+            osys::persist::faults::refuseStatement(n);
+            osys::Object* copy = Run(source, [](TfrmCloneObject* w) {
+                w->btnOK->click();
+                if (w->isVisible())
+                    w->btnExit->click();
+            });
+            const int refused = osys::persist::faults::refused();
+            osys::persist::faults::clear();
+            if (refused == 0) {
+                made = true;
+                EXPECT_NE(copy, nullptr);
+                EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
+                    << dialogs.MessageTexts().join('|').toStdString();
+                break;
+            }
+            EXPECT_EQ(copy, nullptr);
+            ASSERT_EQ(contents(), before) << "the file changed";
+            EXPECT_EQ(inMemory(cls), known) << "memory holds a copy the file lacks";
+            const QStringList told = dialogs.MessageTexts();
+            ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+            EXPECT_TRUE(told[0].contains(QStringLiteral("не создана")) ||
+                        told[0].contains(QStringLiteral("не сохранены")))
+                << told[0].toStdString();
+            for (const char* wrong : {"disk is full", "осталс"})
+                EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+            EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
+        }
+        EXPECT_TRUE(made) << "the copy was never made";
+    }
 }
 
 // A member copy that raises after the copier wrote its rows (the source's description cannot be read):

@@ -38,9 +38,48 @@ protected:
             .arg(db->connection().databaseName());
     }
 
+    // The unattended run of the program over the fixture (the start ends after it); the errors file's
+    // text, empty when there is none.
+    QString RunUnattended(const QString& errors) {
+        {
+            TObjectSpace space;
+            space.SetErrorsFileName(errors);
+            space.SetConnectionStringSource([this] { return ConnectionString(); });
+            EXPECT_FALSE(space.ConnectDatabase()) << "an unattended upgrade ends the start";
+        }
+        QString text;
+        if (QFile f(errors); f.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(f.readAll());
+        db->reopen();
+        return text;
+    }
+
     std::unique_ptr<FixtureDatabase> db;
     QTemporaryDir folder;
     TTestDialogService dialogs;
+};
+
+// The structure of a catalogue as its digest lists it: tables, columns and indexes, without the rows (the
+// run cut off in this test is made by the test's own patcher space, whose objects compute their hash
+// columns apart from the program's).
+QString Structure(const QSqlDatabase& db) {
+    QStringList lines = Digest(db).split(QLatin1Char('\n'));
+    lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("  row ")); });
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Stops a run after the nth patch it runs, as a program killed there leaves the catalogue (every patch
+// before committed with its progress, the rest and the last phase not run).
+class StopAfterNth : public IPatchFaultInjector {
+public:
+    explicit StopAfterNth(int n) : n_(n) {}
+    void At(TPatchFaultPoint, const TCustomPatch&) override {}
+    bool StopAfter(const TCustomPatch&) override { return ++seen_ == n_; }
+    bool Stopped() const { return seen_ >= n_; }
+
+private:
+    int n_;
+    int seen_ = 0;
 };
 
 // Each fixture, as a user upgrades an old catalogue and opens it: the unattended connect runs every
@@ -86,6 +125,60 @@ TEST_P(SpaceUpgradeTest, EachFixtureUpgradesUnattendedAndOpensThroughTheObjectSp
         EXPECT_EQ(unread.join(' ').toStdString(), "");
         EXPECT_EQ(dialogs.MessageTexts().join('\n').toStdString(), "");
         space.Close();
+    }
+}
+
+// Each fixture's upgrade cut off after each of its patches (the last: every patch done and the last
+// phase, the structure's indexes and the drop of the old tables, still to run), then the unattended run
+// of the program: it ends 0 only with the catalogue wholly at the structure an uninterrupted upgrade
+// gives (tables, columns and indexes compared), the position of the run gone and the file sound;
+// a second run after the last phase finds nothing to do. On the server the 1.3.3 chain cut off before its
+// last phase.
+TEST_P(SpaceUpgradeTest, ARunCutOffAfterAnyPatchIsFinishedByTheNextUnattendedRun) {
+    const bool sqlite = GetParam() == FixtureEngine::SQLite;
+    const QStringList versions = sqlite ? QStringList{"1.3.3", "2.0", "3.0", "3.1"} : QStringList{"1.3.3"};
+    for (const QString& version : versions) {
+        SCOPED_TRACE(version.toStdString());
+        db = std::make_unique<FixtureDatabase>(GetParam());
+        db->runScript(FixtureScript(version));
+        ASSERT_EQ(RunUnattended(folder.filePath(QStringLiteral("whole.txt"))).toStdString(), "");
+        const QString whole = Structure(db->connection());
+        // The patches of the chain: the run that stops after the last of them stops no more.
+        int patches = 0;
+        {
+            db = std::make_unique<FixtureDatabase>(GetParam());
+            db->runScript(FixtureScript(version));
+            OsysPatcherSpace osys(*db);
+            TqorPatcher p;
+            p.SetObjectSpace(&osys);
+            ASSERT_TRUE(p.Prepare());
+            patches = int(p.ExecuteList().size());
+        }
+        ASSERT_GT(patches, 0);
+        for (int n = sqlite ? 1 : patches; n <= patches; ++n) {
+            SCOPED_TRACE(n);
+            db = std::make_unique<FixtureDatabase>(GetParam());
+            db->runScript(FixtureScript(version));
+            {
+                OsysPatcherSpace osys(*db);
+                StopAfterNth stop(n);
+                std::shared_ptr<TestTracer> tracer;
+                RunPatcher(osys, tracer, &stop);
+                ASSERT_TRUE(stop.Stopped());
+            }
+            db->reopen();
+            const QString errors = folder.filePath(QStringLiteral("errors-%1-%2.txt").arg(version).arg(n));
+            EXPECT_EQ(RunUnattended(errors).toStdString(), "");
+            EXPECT_FALSE(QFile::exists(errors));
+            ASSERT_EQ(Structure(db->connection()), whole) << "cut off after patch " << n;
+            if (sqlite)
+                EXPECT_EQ(Rows(db->connection(), QStringLiteral("PRAGMA integrity_check")),
+                          QStringList{"ok"});
+            if (n == patches) {
+                EXPECT_EQ(RunUnattended(errors).toStdString(), "");
+                EXPECT_EQ(Structure(db->connection()), whole);
+            }
+        }
     }
 }
 
