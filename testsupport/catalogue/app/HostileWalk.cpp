@@ -3,6 +3,7 @@
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/LocationKinds.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "testsupport/catalogue/app/WizardRun.h"
@@ -364,6 +365,7 @@ struct TStepDef {
     TCondition condition;
     TPolicy policy;
     QString command; // "(open)": the window's opening itself
+    QString subject; // the catalogue window's: the object shown in its tree first
 };
 
 const QString kOpen = QStringLiteral("(open)");
@@ -386,6 +388,7 @@ struct HostileWalkTest::TState {
     sqlite3* holder = nullptr;
     QList<TFinding> findings;
     QPointer<QWidget> foreignWizard;
+    QStringList enabledAtSteel;
 };
 
 namespace {
@@ -467,6 +470,24 @@ QStringList EnabledCommands(QWidget* window) {
     return enabled;
 }
 
+// What a user reaches in the window once the switches the step turned off (those checked before it)
+// are turned on again where they are reachable: a command a view switch hides is reached through it.
+QStringList ReachableWithSwitchesBack(QWidget* window, const QStringList& checkedBefore) {
+    const QStringList now = ReachableCommands(window);
+    QList<QAction*> turned;
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->isCheckable() && !action->isChecked() && checkedBefore.contains(action->objectName()) &&
+            now.contains(action->objectName()) && action->isEnabled()) {
+            action->trigger();
+            turned << action;
+        }
+    const QStringList reached = ReachableCommands(window);
+    for (QAction* action : turned)
+        if (action->isChecked())
+            action->trigger();
+    return reached;
+}
+
 QStringList Minus(const QStringList& a, const QStringList& b) {
     QStringList rest;
     for (const QString& s : a)
@@ -540,6 +561,17 @@ void HostileWalkTest::WalkCase(int windowCase) {
             s.holder = nullptr;
         }
     };
+    // The catalogue window's commands enabled with "Сталь 20" shown in its tree (none when a step took
+    // it away): the same selection before and after each step.
+    auto enabledAtSteel = [&]() -> QStringList {
+        auto* steel = ByName<TMaterial>("Сталь 20");
+        if (!steel || !form->LocateInCatalogue(GetObjectLocationText(steel), 0))
+            return {};
+        QCoreApplication::processEvents();
+        form->UpdateCommands();
+        return EnabledCommands(form);
+    };
+    s.enabledAtSteel = enabledAtSteel();
     auto refresh = [&](TPolicy policy) {
         s.dialogs->policy = policy;
         TModalPolicyDriver driver(policy, {});
@@ -582,17 +614,16 @@ void HostileWalkTest::WalkCase(int windowCase) {
             QStringLiteral("step %1.%2: %3 · %4 · %5 · %6")
                 .arg(windowCase)
                 .arg(index)
-                .arg(windowName, def.command, ConditionName(def.condition), PolicyName(def.policy));
+                .arg(def.subject.isEmpty() ? windowName
+                                           : QStringLiteral("%1 [%2]").arg(windowName, def.subject),
+                     def.command, ConditionName(def.condition), PolicyName(def.policy));
         std::snprintf(g_step, sizeof g_step, "%s", step.toUtf8().constData());
         if (!s.options.quiet) {
             std::fprintf(stderr, "%s\n", g_step);
             std::fflush(stderr);
         }
         SCOPED_TRACE(step.toStdString());
-        // A refresh first, so that the catalogue window's commands after the step compare with these.
-        s.dialogs->Clear();
-        refresh(TPolicy::Cancel);
-        const QStringList enabledBefore = EnabledCommands(form);
+        const QStringList enabledBefore = s.enabledAtSteel;
         s.dialogs->Clear();
         s.uncaught.clear();
         s.dialogs->policy = def.policy;
@@ -602,9 +633,20 @@ void HostileWalkTest::WalkCase(int windowCase) {
 
         auto act = [&](QWidget* window) {
             const QPointer<QWidget> guarded(window);
+            if (!def.subject.isEmpty()) {
+                osys::Object* subject = ByName<TMaterial>(def.subject.toUtf8().constData());
+                if (!subject)
+                    subject = ByName<TSortament>(def.subject.toUtf8().constData());
+                if (subject && form->LocateInCatalogue(GetObjectLocationText(subject), 0))
+                    form->UpdateCommands();
+            }
             if (def.command != kOpen && def.condition != TCondition::ForeignBlock)
                 apply(def.condition);
             const QStringList reachable = ReachableCommands(window);
+            QStringList checked;
+            for (QAction* action : window->findChildren<QAction*>())
+                if (action->isCheckable() && action->isChecked())
+                    checked << action->objectName();
             {
                 TModalPolicyDriver driver(def.policy, {guarded, s.foreignWizard});
                 try {
@@ -619,7 +661,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
                 }
             }
             if (guarded && guarded->isVisible() && QApplication::activeModalWidget() == guarded.data()) {
-                const QStringList lost = Minus(reachable, ReachableCommands(guarded));
+                const QStringList lost = Minus(reachable, ReachableWithSwitchesBack(guarded, checked));
                 // A command hidden on purpose is not offered while it is hidden.
                 QStringList unreachable;
                 for (const QString& name : lost)
@@ -684,11 +726,17 @@ void HostileWalkTest::WalkCase(int windowCase) {
 
         // The condition lifted and "Обновить": nothing of the step is left half done.
         refresh(def.policy);
+        // The edit mode is the user's choice, not a state a step may lose: the catalogue window goes on
+        // in it.
+        form->SetEditMode(true);
+        const QStringList enabledAfter = enabledAtSteel();
         if (space->UndoManager() && space->UndoManager()->Level() != 0)
             find(QStringLiteral("no edit block left open"), step,
                  QStringLiteral("block level %1 after the step").arg(space->UndoManager()->Level()));
-        const QStringList disabled = Minus(enabledBefore, EnabledCommands(form));
-        if (!disabled.isEmpty())
+        const QStringList disabled = Minus(enabledBefore, enabledAfter);
+        if (!enabledAfter.isEmpty())
+            s.enabledAtSteel = enabledAfter;
+        if (!disabled.isEmpty() && !enabledAfter.isEmpty())
             find(QStringLiteral("the catalogue window's commands enabled as before"), step,
                  QStringLiteral("disabled after the step: ") + disabled.join(QStringLiteral(", ")));
         (void)pressed;
@@ -699,7 +747,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
     // its first opening makes), then each command under each condition and policy. The file held is
     // walked with Cancel only: every read waits for the lock, and what the policy adds there is the
     // same waiting.
-    std::vector<TStepDef> steps{{TCondition::ForeignBlock, TPolicy::Cancel, kOpen}};
+    std::vector<TStepDef> steps{{TCondition::ForeignBlock, TPolicy::Cancel, kOpen, {}}};
     const QString& only = s.options.onlyStep;
     const int onlyCase = only.isEmpty() ? windowCase : only.section(QLatin1Char('.'), 0, 0).toInt();
     const int onlyIndex = only.isEmpty() ? -1 : only.section(QLatin1Char('.'), 1, 1).toInt();
@@ -730,8 +778,12 @@ void HostileWalkTest::WalkCase(int windowCase) {
         for (TPolicy policy : {TPolicy::Cancel, TPolicy::Accept}) {
             if (condition == TCondition::FileHeld && policy == TPolicy::Accept)
                 continue;
-            for (const QString& command : commands)
-                steps.push_back({condition, policy, command});
+            // The catalogue window's commands act on what its tree shows: a material and a sortament.
+            for (const QString& subject :
+                 c ? QStringList{QString()}
+                   : QStringList{QStringLiteral("Сталь 20"), QStringLiteral("Круг горячекатаный")})
+                for (const QString& command : commands)
+                    steps.push_back({condition, policy, command, subject});
         }
     if (onlyIndex > 0) {
         ASSERT_LT(size_t(onlyIndex), steps.size()) << "the window has " << steps.size() << " steps";
