@@ -461,9 +461,8 @@ QByteArray FileDigest(const QString& file) {
 // The catalogue window's commands enabled now.
 QStringList EnabledCommands(QWidget* window) {
     QStringList enabled;
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->objectName().startsWith(QStringLiteral("Action")) && action->isEnabled() &&
-            action->isVisible())
+    for (QAction* action : OwnActions(window))
+        if (action->isEnabled() && action->isVisible())
             enabled << action->objectName();
     enabled.sort();
     enabled.removeDuplicates();
@@ -623,6 +622,13 @@ void HostileWalkTest::WalkCase(int windowCase) {
             std::fflush(stderr);
         }
         SCOPED_TRACE(step.toStdString());
+        if (!def.subject.isEmpty()) {
+            osys::Object* subject = ByName<TMaterial>(def.subject.toUtf8().constData());
+            if (!subject)
+                subject = ByName<TSortament>(def.subject.toUtf8().constData());
+            if (subject && form->LocateInCatalogue(GetObjectLocationText(subject), 0))
+                form->UpdateCommands();
+        }
         const QStringList enabledBefore = s.enabledAtSteel;
         s.dialogs->Clear();
         s.uncaught.clear();
@@ -633,13 +639,6 @@ void HostileWalkTest::WalkCase(int windowCase) {
 
         auto act = [&](QWidget* window) {
             const QPointer<QWidget> guarded(window);
-            if (!def.subject.isEmpty()) {
-                osys::Object* subject = ByName<TMaterial>(def.subject.toUtf8().constData());
-                if (!subject)
-                    subject = ByName<TSortament>(def.subject.toUtf8().constData());
-                if (subject && form->LocateInCatalogue(GetObjectLocationText(subject), 0))
-                    form->UpdateCommands();
-            }
             if (def.command != kOpen && def.condition != TCondition::ForeignBlock)
                 apply(def.condition);
             const QStringList reachable = ReachableCommands(window);
@@ -677,20 +676,27 @@ void HostileWalkTest::WalkCase(int windowCase) {
                 testsupport::EndModal(guarded);
         };
 
-        bool shown = true;
-        if (def.condition == TCondition::ForeignBlock) {
-            underUsersWizard(step, [&] {
-                TModalPolicyDriver nothing(TPolicy::Cancel, {s.foreignWizard});
-                (void)nothing;
-                shown = inWindow(act);
-            });
-            // The client's same request again, the user's wizard gone.
-            if (c)
-                inWindow([](QWidget*) {});
-        } else {
+        // The window opened (under the user's wizard for a foreign block, and once more after it, as a
+        // client's same request again) and the command pressed.
+        auto walkStep = [&](bool& shown) {
+            if (def.condition == TCondition::ForeignBlock) {
+                underUsersWizard(step, [&] { shown = inWindow(act); });
+                if (c)
+                    inWindow([](QWidget*) {});
+                return;
+            }
             if (def.command == kOpen)
                 apply(def.condition);
             shown = inWindow(act);
+        };
+        bool shown = true;
+        // What escapes the step went past every handler of the program.
+        try {
+            walkStep(shown);
+        } catch (const std::exception& e) {
+            escaped = QString::fromUtf8(e.what());
+        } catch (...) {
+            escaped = QStringLiteral("(not a standard error)");
         }
         QCoreApplication::processEvents();
         if (def.condition == TCondition::SavesRefused && FileDigest(s.file) != digest)
