@@ -633,14 +633,18 @@ void HostileWalkTest::WalkCase(int windowCase) {
         s.dialogs->Clear();
         s.uncaught.clear();
         s.dialogs->policy = def.policy;
-        const QByteArray digest = FileDigest(s.file);
+        // The file as it was when the condition began (the opening of a window may save what it needs
+        // before the condition is applied to the command).
+        QByteArray digest = FileDigest(s.file);
         bool pressed = true;
         QString escaped;
 
         auto act = [&](QWidget* window) {
             const QPointer<QWidget> guarded(window);
-            if (def.command != kOpen && def.condition != TCondition::ForeignBlock)
+            if (def.command != kOpen && def.condition != TCondition::ForeignBlock) {
+                digest = FileDigest(s.file);
                 apply(def.condition);
+            }
             const QStringList reachable = ReachableCommands(window);
             QStringList checked;
             for (QAction* action : window->findChildren<QAction*>())
