@@ -80,6 +80,9 @@ TToolFrame MakeToolFrame(QWidget* form, const char* mainName, const QString& sea
     outer->addWidget(frame.Main);
     frame.MainBar = frame.Main->addToolBar(QStringLiteral("Главная"));
     frame.MainBar->setObjectName(QStringLiteral("tbMain"));
+    frame.Main->addToolBarBreak();
+    frame.ToolBar = frame.Main->addToolBar(QStringLiteral("Инструменты"));
+    frame.ToolBar->setObjectName(QStringLiteral("tbTools"));
     // The quick search gets a row of its own: beside the main commands its field was pushed out.
     frame.Main->addToolBarBreak();
     frame.SearchBar = frame.Main->addToolBar(searchCaption);

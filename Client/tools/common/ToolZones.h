@@ -69,11 +69,15 @@ void AddTreeAndListDependencies(TZonesManager& manager, TCustomZone* tree, TCust
                                 std::initializer_list<TCustomZone*> followers,
                                 std::initializer_list<TCustomZone*> listFollowers = {});
 
-// The frame of a tool window: a main window filling the form, its main tool bar "Главная" and the
-// quick-search bar with its search box; the box's buttons call onSearch with the button.
+// The frame of a tool window: a main window filling the form, its main tool bar "Главная", the tool bar
+// "Инструменты" of the window's commands and the quick-search bar with its search box, each on a row of
+// its own; the box's buttons call onSearch with the button. "Выход" and the "Вид" menu lead the main
+// bar, which stays: the switch "Панель инструментов" hides the tool bar only, so no kept setting can
+// take away the way to turn it back on or to leave the window.
 struct TToolFrame {
     QMainWindow* Main = nullptr;
     QToolBar* MainBar = nullptr;
+    QToolBar* ToolBar = nullptr;
     QToolBar* SearchBar = nullptr;
     TkxSearchBoxBarManager* SearchBox = nullptr;
 };

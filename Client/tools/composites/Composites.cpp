@@ -185,6 +185,7 @@ void TfrmComposites::BuildLayout() {
                                            [this](int button) { Search(button); });
     QMainWindow* main = frame.Main;
     MainBar = frame.MainBar;
+    ToolBar = frame.ToolBar;
     SearchBar = frame.SearchBar;
     SearchBox = frame.SearchBox;
 
@@ -350,7 +351,7 @@ void TfrmComposites::BuildCommands() {
     view->addAction(ActionAbility);
     for (QAction* a : {ActionInform, ActionShowInCatalogue, ActionAddToFavorites, ActionCollapse,
                        ActionNewComponent, ActionEditComponent, ActionDeleteComponent, ActionComponentInform})
-        MainBar->addAction(a);
+        ToolBar->addAction(a);
     for (int i = 0; i < 2; ++i)
         AddContextMenu(this, pages_[i],
                        {ActionComponentInform, ActionComponentInTree, ActionNewComponent, ActionEditComponent,
@@ -427,7 +428,7 @@ void TfrmComposites::Search(int button) {
 }
 
 void TfrmComposites::ApplyViewCommands() {
-    MainBar->setVisible(ActionToolBar->isChecked());
+    ToolBar->setVisible(ActionToolBar->isChecked());
     StatusBar->setVisible(ActionStatusBar->isChecked());
     SelectedStrip->setVisible(ActionSelectedStrip->isChecked());
     RightPages->setVisible(ActionPropertiesPanel->isChecked());

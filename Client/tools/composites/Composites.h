@@ -112,7 +112,7 @@ public:
     QLabel* SelectedPath = nullptr;
     QWidget* SelectedStrip = nullptr;
     TStatusPanelBar* StatusBar = nullptr;
-    QToolBar *MainBar = nullptr, *SearchBar = nullptr;
+    QToolBar *MainBar = nullptr, *ToolBar = nullptr, *SearchBar = nullptr;
     TkxSearchBoxBarManager* SearchBox = nullptr;
     // The fast search's button (TTreeExplorer::TSearchMode) in the tree, context 0 and flags 6.
     void Search(int button);

@@ -234,6 +234,7 @@ void TfrmSuppliers::BuildLayout() {
                                            [this](int button) { Search(button); });
     QMainWindow* main = frame.Main;
     MainBar = frame.MainBar;
+    ToolBar = frame.ToolBar;
     SearchBar = frame.SearchBar;
     SearchBox = frame.SearchBox;
 
@@ -384,7 +385,7 @@ void TfrmSuppliers::BuildCommands() {
          {ActionAddSupplier, ActionAddSupplierGroup, ActionUpdateSupplier, ActionDeleteSupplier,
           ActionInformSupplier, ActionCollapse, ActionAddMaterial, ActionAddSortamentEx, ActionDeleteMaterial,
           ActionDeleteSortamentEx, ActionMaterialAsTreeView, ActionSortamentExAsTreeView})
-        MainBar->addAction(a);
+        ToolBar->addAction(a);
     const QList<QAction*> product = {ActionInformProductElement, ActionFindProductElement};
     AddContextMenu(this, MaterialList, product + QList<QAction*>{ActionAddMaterial, ActionDeleteMaterial});
     AddContextMenu(this, InstanceList,
@@ -498,7 +499,7 @@ void TfrmSuppliers::BuildCommands() {
 
 void TfrmSuppliers::ApplyViewCommands() {
     SearchBar->setVisible(ActionShowFastSearch->isChecked());
-    MainBar->setVisible(ActionViewToolBar->isChecked());
+    ToolBar->setVisible(ActionViewToolBar->isChecked());
     StatusBar->setVisible(ActionViewStatusBar->isChecked());
     RightPanel->setVisible(ActionViewProperties->isChecked());
     SelectedBar->setVisible(ActionViewSelected->isChecked());

@@ -141,7 +141,7 @@ public:
     TStatusPanelBar* StatusBar = nullptr;
     TStatusPanelBar* SelectedBar = nullptr;
     QMenu* SelectedMenu = nullptr;
-    QToolBar *MainBar = nullptr, *SearchBar = nullptr;
+    QToolBar *MainBar = nullptr, *ToolBar = nullptr, *SearchBar = nullptr;
     TkxSearchBoxBarManager* SearchBox = nullptr;
     QAction *ActionAddSupplier, *ActionAddSupplierGroup, *ActionUpdateSupplier, *ActionDeleteSupplier,
         *ActionInformSupplier, *ActionInformProductElement, *ActionFindProductElement, *ActionAddMaterial,

@@ -27,7 +27,7 @@
 #include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
-#include "testsupport/catalogue/app/ProgramHarness.h"
+#include "testsupport/catalogue/app/WindowTable.h"
 #include "testsupport/ui/DrawnFaults.h"
 #include "testsupport/ui/ModalDriver.h"
 #include "testsupport/ui/WizardShown.h"
@@ -52,44 +52,8 @@
 
 namespace {
 
-class WindowWalkTest : public ProgramWindowTest {
-public:
-    // Shows the object in its tree, with the window's commands following.
-    void Show(osys::Object* object) {
-        ASSERT_NE(object, nullptr);
-        ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(object), 0));
-        form->TreeZone()->UpdateView();
-        form->UpdateCommands();
-    }
-    // Runs the window's command, which must be enabled.
-    void Go(const char* command) {
-        form->UpdateCommands();
-        QAction* action = A(command);
-        ASSERT_TRUE(action && action->isEnabled()) << command;
-        action->trigger();
-    }
-    template <class T> T* Any() {
-        const auto all = extentOf<T>(*space->GetSystem());
-        return all.empty() ? nullptr : *all.begin();
-    }
-    template <class T> T* ByName(const char* name) { return Named<T>(name); }
-    TObjectSpace* Space() { return space; }
-    // The demo catalogue has no coating kinds: a group a new kind goes in.
-    TCoatingGroup* NewCoatingGroup() {
-        auto* group = Make<TCoatingGroup>();
-        group->SetName(QStringLiteral("Металлические"));
-        space->SystemPersistence()->save();
-        return group;
-    }
-    TfrmClient* Form() { return form; }
-
+class WindowWalkTest : public WindowTableTest {
 protected:
-    void SetUp() override {
-        ProgramWindowTest::SetUp();
-        // The catalogue window where its first show with fresh settings puts it.
-        ASSERT_NE(OpenEditing(QSize()), nullptr);
-        AddCodifierObjects();
-    }
     // Every window of the table opened in turn and read: its frame and bars, and its texts too when
     // asked.
     void WalkEveryWindow(bool texts);
@@ -106,34 +70,6 @@ protected:
         QCoreApplication::processEvents();
         form->SetEditMode(true);
         form->UpdateCommands();
-    }
-    template <class T> T* Make() {
-        return static_cast<T*>(space->GetSystem()->create(QString::fromUtf8(T::ClassName)));
-    }
-    // The demo catalogue has code tables but no template, template item or group of the codifier: a
-    // template of one item over a demo table, given to a root group with a code.
-    void AddCodifierObjects() {
-        auto* table = Any<TCodificationTable>();
-        ASSERT_NE(table, nullptr);
-        auto* pattern = Make<TCodificationTemplate>();
-        pattern->SetName(QStringLiteral("Прокат круглый"));
-        auto* item = Make<TCodificationTemplateItem>();
-        item->SetTemplate(pattern);
-        item->SetNum(0);
-        item->SetCodificationTable(table);
-        auto* group = Make<TCodificationGroup>();
-        group->SetName(QStringLiteral("Прокат"));
-        group->SetCode(QStringLiteral("01"));
-        group->SetTemplate(pattern);
-        space->SystemPersistence()->save();
-    }
-    // The coating kinds catalogue is kept between visits and still holds the space of the test that
-    // opened it, which ends with the test: it goes with the test too.
-    void TearDown() override {
-        delete CoatingManagerInstance();
-        // So is the property definitions' manager.
-        delete ExistingPropDefManager();
-        ProgramWindowTest::TearDown();
     }
 };
 
@@ -271,290 +207,6 @@ QStringList WalkWindow(QDialog* window) {
     return faults;
 }
 
-// One window of the program: how the user opens it and which modal window it is (its class, or its
-// caption where one class serves several windows; a note in brackets after it tells cases of one class
-// apart), or why the table does not open it.
-struct TWindowCase {
-    const char* window;
-    std::function<void(WindowWalkTest*)> open; // empty: not opened, see why
-    const char* why = "";
-};
-
-// Opens the tool of the command and, once it shows, runs its command of the name (in edit mode when
-// asked).
-std::function<void(WindowWalkTest*)> FromTool(const char* tool, const char* command, bool edit) {
-    return [tool, command, edit](WindowWalkTest* test) {
-        auto* run = test;
-        WhenModal([command, edit](QDialog* window) {
-            if (edit)
-                if (auto* mode = window->findChild<QAction*>(QStringLiteral("ActionEditMode"));
-                    mode && !mode->isChecked())
-                    mode->trigger();
-            auto* action = window->findChild<QAction*>(QLatin1String(command));
-            ASSERT_TRUE(action && action->isEnabled()) << command;
-            action->trigger();
-            // A window the command shows without a run of its own stays over the tool, modal while it
-            // shows: the tool's run ends here, and the walk finds that window open after it.
-            if (QApplication::activeModalWidget() != window)
-                window->reject();
-        });
-        run->Go(tool);
-    };
-}
-
-std::function<void(WindowWalkTest*)> Command(const char* command) {
-    return [command](WindowWalkTest* test) { test->Go(command); };
-}
-
-// The command on the object of the class of the name (any when no name), shown in its tree first.
-template <class T> std::function<void(WindowWalkTest*)> On(const char* name, const char* command) {
-    return [name, command](WindowWalkTest* test) {
-        auto* run = test;
-        run->Show(name ? static_cast<osys::Object*>(run->ByName<T>(name)) : run->Any<T>());
-        run->Go(command);
-    };
-}
-
-template <class T, class F> std::function<void(WindowWalkTest*)> Entry(F entry) {
-    return [entry](WindowWalkTest* test) {
-        auto* run = test;
-        T* object = run->Any<T>();
-        ASSERT_NE(object, nullptr) << T::ClassName;
-        entry(run->Space(), object);
-    };
-}
-
-// A new object's record, in insert mode under the parent.
-TNewObjectParams InsertUnder(osys::Object* parent) {
-    TNewObjectParams params;
-    InitNewObjectParams(params);
-    params.Settings.Mode = wmInsert;
-    params.Parent = parent;
-    return params;
-}
-
-// The windows whose opening this table does not drive yet; each is opened by the tests of its own folder.
-constexpr const char* kNotDriven =
-    "needs a set-up of its own (objects, an owner window) this table does not make yet";
-
-const TWindowCase kWindows[] = {
-    {"TfrmAdminCategoryAll", Command("ActionAdminCategoryAll")},
-    {"TfrmAdminCategoryAssign", On<TMaterial>("Сталь 20", "ActionCategoriesManager")},
-    {"TfrmCodification", Command("ActionCodificator")},
-    {"TfrmCodification2", Command("ActionCodification2")},
-    {"TfrmPropDefManager", Command("ActionPropDefManager")},
-    {"TfrmToolsDataDoctor", Command("ActionDataDoctor")},
-    {"TfrmMainGlue", Command("ActionGlue")},
-    {"TfrmCoupleMain", Command("ActionPairProperties")},
-    {"TfrmCoatingMain", Command("ActionCoating")},
-    {"TfrmComposites", Command("ActionComposites")},
-    {"TfrmSuppliers", Command("ActionSuppliers")},
-    {"TfrmSetup", Command("ActionSetup")},
-    {"TfrmCoatingManager", FromTool("ActionCoating", "ActionCoatingKinds", true)},
-    {"TfrmCoatingFilters", FromTool("ActionCoating", "ActionFilters", true)},
-    {"TfrmPropDefManager (coating properties)", FromTool("ActionCoating", "ActionCoatingProps", false)},
-    // The picker "Настройка свойств…" of the coatings opens with "Добавить…": coating definitions.
-    {"Выбор свойства",
-     [](WindowWalkTest* test) {
-         TClientServices::TPropDefManagerArgs args;
-         args.owner = test->Form();
-         args.selectMode = true;
-         args.domains = kCoatingPropDefDomains;
-         args.condition = QStringLiteral("propType=1");
-         ASSERT_TRUE(ClientServices().SelectPropDef);
-         (void)ClientServices().SelectPropDef(test->Space(), args);
-     }},
-    {"TfrmCodificationSelectTemplate",
-     [](WindowWalkTest* test) { SelectCodificationTemplate(test->Space(), nullptr); }},
-    {"Выбор значения атрибута",
-     [](WindowWalkTest* test) {
-         auto* run = test;
-         ShowCodificationTable(run->Space(), true, run->Any<TCodificationTable>(), nullptr,
-                               run->ByName<TMaterial>("Сталь 20"));
-     }},
-    {"TfrmCodificationTemplateWizard",
-     Entry<TCodificationTemplate>(
-         [](TObjectSpace* s, TCodificationTemplate* o) { EditCodificationTemplate(s, 2, o); })},
-    {"TfrmCodificationAttributeWizard",
-     Entry<TCodificationAttribute>(
-         [](TObjectSpace* s, TCodificationAttribute* o) { EditCodificationAttribute(s, 2, o); })},
-    {"TfrmCodificationAttributeWizard (new)",
-     [](WindowWalkTest* test) { (void)EditCodificationAttribute(test->Space(), 0, nullptr); }},
-    {"TfrmCodificationTemplateItemWizard (new)",
-     Entry<TCodificationTemplate>([](TObjectSpace* s, TCodificationTemplate* o) {
-         (void)EditCodificationTemplateItem(s, 0, o, nullptr);
-     })},
-    {"TfrmCodificationTableWizard", Entry<TCodificationTable>([](TObjectSpace* s, TCodificationTable* o) {
-         EditCodificationTable(s, 2, o);
-     })},
-    {"TfrmCodificationGroupWizard", Entry<TCodificationGroup>([](TObjectSpace* s, TCodificationGroup* o) {
-         EditCodificationGroup(s, 2, o, nullptr);
-     })},
-    {"TfrmCodificationTemplateItemWizard",
-     Entry<TCodificationTemplateItem>([](TObjectSpace* s, TCodificationTemplateItem* o) {
-         EditCodificationTemplateItem(s, 2, o->GetTemplate(), o);
-     })},
-    {"TfrmMaterialWizard", On<TMaterial>("Сталь 20", "ActionInform")},
-    {"TfrmGroupWizard", On<TMaterialGroup>(nullptr, "ActionInform")},
-    {"TfrmSortamentWizard", On<TSortament>("Круг горячекатаный", "ActionInform")},
-    {"TfrmSortamentMemberWizard", On<TShape>(nullptr, "ActionInform")},
-    {"TfrmDocumWizard", On<TGOST_Mat>(nullptr, "ActionInform")},
-    // The instances a deletion takes along: those of the demo's round bar.
-    {"TfrmCanDeleteSortamentExList",
-     [](WindowWalkTest* test) {
-         QList<TSortamentEx*> instances;
-         for (TSortamentEx* instance : extentOf<TSortamentEx>(*test->Space()->GetSystem()))
-             instances << instance;
-         ASSERT_FALSE(instances.isEmpty());
-         (void)CanDeleteSortamentExList(instances);
-     }},
-    // The demo's round bar's pattern, as its sortament's wizard opens it, with a text field after its
-    // diameter whose caption is wider than a column's default width.
-    {"TfrmDesignationPatternEditor",
-     [](WindowWalkTest* test) {
-         auto* round = test->ByName<TSortament>("Круг горячекатаный");
-         ASSERT_TRUE(round && round->GetDesignationPattern());
-         testsupport::Catalogue::fieldDef(round->GetDesignationPattern(), 3,
-                                          QStringLiteral(" повышенной точности прокатки"));
-         (void)ShowDesignationPatternEditor(test->Space(), TDesignationPatternEditorParams{1},
-                                            round->GetDesignationPattern(), dpmDesign);
-     }},
-    // "Сталь 20" given a new zinc kind on the operating conditions, as the coatings tool's edit opens it.
-    {"TfrmSetCoating",
-     [](WindowWalkTest* test) {
-         using C = testsupport::Catalogue;
-         osys::ObjectSpace& system = *test->Space()->GetSystem();
-         TPropDef* conditions = EnsureCoatingPropDefs(test->Space());
-         ASSERT_NE(conditions, nullptr);
-         auto* kind = C::make<TCoating>(system);
-         kind->SetName(QStringLiteral("Цинковое"));
-         kind->SetPartOf(test->NewCoatingGroup());
-         auto* steel = test->ByName<TMaterial>("Сталь 20");
-         std::vector<TTmpCoatingEx*> rows;
-         for (TPropDefEnumItem* item : conditions->GetItemsOrdered()) {
-             auto* row = C::make<TTmpCoatingEx>(system);
-             row->SetLeftMember(steel);
-             row->SetCoating(kind);
-             row->SetEnumItem(item);
-             rows.push_back(row);
-         }
-         EditCoatingList(test->Space(), steel, kind, conditions, rows);
-     }},
-    {"TfrmAbilityEditor", {}, kNotDriven},
-    {"TfrmAdminElementEditor", {}, kNotDriven},
-    {"TfrmAdminUserRights", {}, kNotDriven},
-    {"TfrmAllowedTSV", {}, kNotDriven},
-    {"TfrmBooleanPropValueEditor", {}, kNotDriven},
-    {"TfrmCanDeleteContext", {}, kNotDriven},
-    {"TfrmCanDeleteGroup", {}, kNotDriven},
-    {"TfrmCanDeleteObjectEx", {}, kNotDriven},
-    {"TfrmCanDeleteSortamentMaterial", {}, kNotDriven},
-    {"TfrmClassLeafEditor", {}, kNotDriven},
-    {"TfrmClassNodeEditor", {}, kNotDriven},
-    {"TfrmClient", {}, kNotDriven},
-    {"TfrmClipBoard", {}, kNotDriven},
-    {"TfrmClipBoardGlue", {}, kNotDriven},
-    {"TfrmCloneObject", {}, kNotDriven},
-    {"TfrmCoatingAssignedToObjects", {}, kNotDriven},
-    {"TfrmCoatingWizard", {}, kNotDriven},
-    {"TfrmCodificationDelete", {}, kNotDriven},
-    {"TfrmCodificationDependentObjects", {}, kNotDriven},
-    {"TfrmCodificationObjectForm", {}, kNotDriven},
-    {"TfrmCodificationObjectInfo", {}, kNotDriven},
-    {"TfrmCodificationSetup", {}, kNotDriven},
-    {"TfrmCodificationTSV", {}, kNotDriven},
-    {"TfrmColorPropValueEditor", {}, kNotDriven},
-    {"TfrmComponentEditor", {}, kNotDriven},
-    {"TfrmContextProperties", {}, kNotDriven},
-    {"TfrmContextTree", {}, kNotDriven},
-    {"TfrmContextWizard", {}, kNotDriven},
-    {"TfrmCoupleClipboard", {}, kNotDriven},
-    {"TfrmCoupleFilters", {}, kNotDriven},
-    {"TfrmCustomSearchItemEditor", {}, kNotDriven},
-    {"TfrmDeleteObject", {}, kNotDriven},
-    {"TfrmDocumSelect", {}, kNotDriven},
-    {"TfrmDomainPropDefs", {}, kNotDriven},
-    {"TfrmDontDeleteFieldDef", {}, kNotDriven},
-    {"TfrmEnumItemEditor", {}, kNotDriven},
-    {"TfrmEnumPropValueEditor", {}, kNotDriven},
-    {"TfrmEnumSetEditor", {}, kNotDriven},
-    {"TfrmEnumSetPropValueEditor", {}, kNotDriven},
-    {"TfrmExternalPropEditor", {}, kNotDriven},
-    {"TfrmFavorites", {}, kNotDriven},
-    {"TfrmFieldDefEditor", {}, kNotDriven},
-    {"TfrmGlueMembers", {}, kNotDriven},
-    {"TfrmGroupSelect", {}, kNotDriven},
-    {"TfrmHtmlReport", {}, kNotDriven},
-    {"TfrmIndicator", {}, kNotDriven},
-    {"TfrmInheritedPropValueInfo", {}, kNotDriven},
-    {"TfrmLegacyFilters", {}, kNotDriven},
-    {"TfrmLegacySelectPrototype", {}, kNotDriven},
-    {"TfrmLoadObjects", {}, kNotDriven},
-    {"TfrmLostServer", {}, kNotDriven},
-    {"TfrmMaterialAbilityManager", {}, kNotDriven},
-    {"TfrmMeasurementEntitySelect", {}, kNotDriven},
-    {"TfrmMeasurementSelect", {}, kNotDriven},
-    {"TfrmMsgLoadFavorites", {}, kNotDriven},
-    {"TfrmNumericPropValueEditor", {}, kNotDriven},
-    {"TfrmObjectAnalogs", {}, kNotDriven},
-    {"TfrmObjectExInfo", {}, kNotDriven},
-    {"TfrmOrderingProperties", {}, kNotDriven},
-    {"TfrmPartOfCouple", {}, kNotDriven},
-    {"TfrmPartOfGluing", {}, kNotDriven},
-    {"TfrmPatcherTreeListController", {}, kNotDriven},
-    {"TfrmPerlaxSelect", {}, kNotDriven},
-    {"TfrmPropDefFilter", {}, kNotDriven},
-    {"TfrmPropDefFilterEditor", {}, kNotDriven},
-    {"TfrmPropDefProperties", {}, kNotDriven},
-    {"TfrmPropDefWizard", {}, kNotDriven},
-    {"TfrmPropValueEditor", {}, kNotDriven},
-    {"TfrmQorSearch", {}, kNotDriven},
-    {"TfrmQorSearchContext", {}, kNotDriven},
-    {"TfrmRCFailStart", {}, kNotDriven},
-    {"TfrmRCManagerViewer", {}, kNotDriven},
-    {"TfrmSelFolderEditor", {}, kNotDriven},
-    {"TfrmSelectExternalPropDef", {}, kNotDriven},
-    {"TfrmSelectSortament", {}, kNotDriven},
-    {"TfrmSelectSortamentEx", {}, kNotDriven},
-    {"TfrmSetupTools", {}, kNotDriven},
-    {"TfrmShapeDependents", {}, kNotDriven},
-    {"TfrmSortamentDefSizesOrdering", {}, kNotDriven},
-    {"TfrmSortamentExAll", {}, kNotDriven},
-    {"TfrmSortamentExSelect", {}, kNotDriven},
-    {"TfrmSortamentExWizard", {}, kNotDriven},
-    {"TfrmSortamentMemberSelect", {}, kNotDriven},
-    {"TfrmSortamentPropDefSelect", {}, kNotDriven},
-    {"TfrmSortamentTypoSizes", {}, kNotDriven},
-    {"TfrmSupplierSelect", {}, kNotDriven},
-    {"TfrmSupplierWizard", {}, kNotDriven},
-    {"TfrmTextPropValueEditor", {}, kNotDriven},
-    {"TfrmTypoSizeValueEditor", {}, kNotDriven},
-    {"TfrmVodudoruDelect", {}, kNotDriven},
-    {"TfrmWait", {}, kNotDriven},
-};
-
-// A window's class, object name and caption, for the report of what showed instead.
-QString WindowName(const QDialog* dialog) {
-    QString name = QStringLiteral("%1 %2 \"%3\"")
-                       .arg(QLatin1String(dialog->metaObject()->className()), dialog->objectName(),
-                            dialog->windowTitle());
-    if (auto* wizard = qobject_cast<const TkxWizardForm*>(dialog))
-        if (TkxCustomWizard* w = wizard->Wizard(); w && w->parent())
-            name += QStringLiteral(" of %1").arg(QLatin1String(w->parent()->metaObject()->className()));
-    return name;
-}
-
-// The class or caption the case names the window by.
-bool IsWindow(const QDialog* dialog, const QString& name) {
-    if (dialog->windowTitle() == name || QLatin1String(dialog->metaObject()->className()) == name)
-        return true;
-    // A wizard is known by the class of the form its steps sit on.
-    if (auto* wizard = qobject_cast<const TkxWizardForm*>(dialog))
-        if (TkxCustomWizard* w = wizard->Wizard(); w && w->parent())
-            return QLatin1String(w->parent()->metaObject()->className()) == name;
-    return false;
-}
-
 void WindowWalkTest::WalkEveryWindow(bool texts) {
     // The catalogue window itself, as it stands.
     {
@@ -563,45 +215,24 @@ void WindowWalkTest::WalkEveryWindow(bool texts) {
         EXPECT_EQ(faults, QStringList()) << "at " << form->width() << "x" << form->height();
     }
     QStringList notOpened;
-    for (const TWindowCase& c : kWindows) {
+    for (const TWindowCase& c : CatalogueWindows()) {
         SCOPED_TRACE(c.window);
-        const QString name = QString::fromUtf8(c.window).section(QStringLiteral(" ("), 0, 0);
+        const QString name = CaseWindowName(c);
         if (!c.open) {
             notOpened << QStringLiteral("%1: %2").arg(name, QString::fromUtf8(c.why));
             continue;
         }
         QStringList faults, seen;
         QSize size;
-        bool ran = false;
-        auto done = std::make_shared<bool>(false);
         auto read = [texts](QDialog* window) { return texts ? WalkWindow(window) : FrameAndBars(window); };
-        testsupport::WhenModalWindow(
-            [name, &seen](QDialog* dialog) {
-                auto* wizard = qobject_cast<TkxWizardForm*>(dialog);
-                const bool match = IsWindow(dialog, name) && (!wizard || testsupport::WizardSettled(wizard));
-                if (!match)
-                    seen << WindowName(dialog);
-                return match;
-            },
+        dialogs.Clear();
+        const bool ran = InCaseWindow(
+            c,
             [&](QDialog* window) {
                 size = window->size();
                 faults = read(window);
             },
-            &ran, done);
-        dialogs.Clear();
-        c.open(this);
-        *done = true;
-        // A window that shows without a modal run of its own stays open after the command.
-        if (!ran)
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* window = qobject_cast<QDialog*>(top);
-                if (!window || !window->isVisible() || !IsWindow(window, name))
-                    continue;
-                ran = true;
-                size = window->size();
-                faults = read(window);
-                window->close();
-            }
+            &seen);
         seen.removeDuplicates();
         EXPECT_TRUE(ran) << "not shown; shown instead: " << seen.join(QStringLiteral(", ")).toStdString()
                          << "; messages: "
@@ -708,9 +339,9 @@ TEST_F(WindowWalkTest, EveryWindowStaysOnTheScreenAfterALongNameAndARestart) {
 // header.
 struct TSummaryCase {
     const char* window;
-    std::function<void(WindowWalkTest*)> open;
+    std::function<void(WindowTableTest*)> open;
     // What the steps need besides the name, done before "Далее >" is pressed; may be empty.
-    std::function<void(WindowWalkTest*, TkxWizardForm*)> fill;
+    std::function<void(WindowTableTest*, TkxWizardForm*)> fill;
 };
 
 // The section rows of a summary as drawn: each must start below the header's bottom edge and be tall
@@ -746,7 +377,7 @@ QString SectionRowOutOfPlace(QTreeView* grid) {
 }
 
 // A new property definition made numeric and measured, its measured entity picked.
-void PickMeasuredEntity(WindowWalkTest* test, TkxWizardForm* window) {
+void PickMeasuredEntity(WindowTableTest* test, TkxWizardForm* window) {
     auto* wizard = qobject_cast<TfrmPropDefWizard*>(window->Wizard()->parent());
     ASSERT_NE(wizard, nullptr);
     window->ActionNext->trigger();
@@ -767,7 +398,7 @@ void PickMeasuredEntity(WindowWalkTest* test, TkxWizardForm* window) {
 }
 
 // A new sortament's technical conditions chosen and a material paired with them, through the pickers.
-void PickSortamentDocumentAndMaterial(WindowWalkTest* test, TkxWizardForm* window) {
+void PickSortamentDocumentAndMaterial(WindowTableTest* test, TkxWizardForm* window) {
     auto* wizard = qobject_cast<TfrmSortamentWizard*>(window->Wizard()->parent());
     ASSERT_NE(wizard, nullptr);
     auto* round = test->ByName<TSortament>("Круг горячекатаный");
@@ -814,7 +445,7 @@ TEST_F(WindowWalkTest, EveryWizardsSummaryReadsWholeAtTheDefaultSize) {
          }),
          PickMeasuredEntity},
         {"TfrmCoatingWizard",
-         [](WindowWalkTest* t) {
+         [](WindowTableTest* t) {
              TCoatingGroup* group = t->NewCoatingGroup();
              (void)NewCoatingKind(t->Space(), group, InsertUnder(group));
          },

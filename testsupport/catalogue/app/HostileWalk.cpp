@@ -1,0 +1,822 @@
+#include "testsupport/catalogue/app/HostileWalk.h"
+
+#include "Client/base/UndoManager.h"
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/LocationKinds.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
+#include "testsupport/catalogue/app/WizardRun.h"
+#include "testsupport/ui/DrawnFaults.h"
+#include "testsupport/ui/ModalDriver.h"
+#include "testsupport/ui/WizardShown.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace faults = osys::persist::faults;
+
+namespace hostile {
+
+QString ConditionName(TCondition condition) {
+    switch (condition) {
+    case TCondition::None:
+        return QStringLiteral("none");
+    case TCondition::SavesRefused:
+        return QStringLiteral("saves-refused");
+    case TCondition::FileHeld:
+        return QStringLiteral("file-held");
+    case TCondition::ForeignBlock:
+        return QStringLiteral("foreign-block");
+    }
+    return {};
+}
+
+QString PolicyName(TPolicy policy) {
+    return policy == TPolicy::Cancel ? QStringLiteral("cancel") : QStringLiteral("accept");
+}
+
+TWalkOptions TWalkOptions::FromEnvironment() {
+    TWalkOptions options;
+    if (qEnvironmentVariableIsSet("VD_HOSTILE_SEED"))
+        options.seed = qEnvironmentVariable("VD_HOSTILE_SEED").toUInt();
+    options.budgetSeconds = qEnvironmentVariableIntValue("VD_HOSTILE_BUDGET");
+    options.onlyStep = qEnvironmentVariable("VD_HOSTILE_STEP");
+    options.quiet = qEnvironmentVariableIntValue("VD_HOSTILE_QUIET") != 0;
+    return options;
+}
+
+namespace {
+
+// The keys a user presses on a tree or a grid.
+struct TKey {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+};
+const TKey kViewKeys[] = {
+    {"Ins", Qt::Key_Insert, Qt::NoModifier},    {"F4", Qt::Key_F4, Qt::NoModifier},
+    {"Del", Qt::Key_Delete, Qt::NoModifier},    {"Ctrl+C", Qt::Key_C, Qt::ControlModifier},
+    {"Ctrl+V", Qt::Key_V, Qt::ControlModifier}, {"Enter", Qt::Key_Return, Qt::NoModifier},
+    {"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Down", Qt::Key_Down, Qt::NoModifier},
+};
+
+// The window's own action: one the window or a widget of it holds (not a tool's opened from it).
+bool OwnAction(QWidget* window, QAction* action) {
+    if (!action->objectName().startsWith(QStringLiteral("Action")) || action->isSeparator() ||
+        action->text().isEmpty())
+        return false;
+    auto* owner = qobject_cast<QWidget*>(action->parent());
+    return owner && owner->window() == window;
+}
+
+QList<QAction*> OwnActions(QWidget* window) {
+    QList<QAction*> own;
+    for (QAction* action : window->findChildren<QAction*>())
+        if (OwnAction(window, action) && !own.contains(action))
+            own << action;
+    return own;
+}
+
+QList<QAbstractItemView*> ShownViews(QWidget* window) {
+    QList<QAbstractItemView*> views;
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
+        if (view->window() == window && !view->objectName().isEmpty() && testsupport::SeenByUser(view) &&
+            view->isEnabled())
+            views << view;
+    return views;
+}
+
+QList<QAbstractButton*> ShownButtons(QWidget* window) {
+    QList<QAbstractButton*> buttons;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        auto* tool = qobject_cast<QToolButton*>(button);
+        // A bar's button runs its action, which is walked as the action.
+        if ((tool && (tool->defaultAction() || qobject_cast<QToolBar*>(tool->parentWidget()))) ||
+            button->window() != window || button->objectName().isEmpty() ||
+            button->objectName().startsWith(QStringLiteral("qt_")) || !testsupport::SeenByUser(button) ||
+            !button->isEnabled())
+            continue;
+        buttons << button;
+    }
+    return buttons;
+}
+
+} // namespace
+
+QStringList OfferedCommands(QWidget* window) {
+    QStringList commands;
+    for (QAction* action : OwnActions(window))
+        if (action->isVisible() && action->isEnabled())
+            commands << QStringLiteral("Action:") + action->objectName();
+    for (QAbstractButton* button : ShownButtons(window))
+        commands << QStringLiteral("button:") + button->objectName();
+    for (QAbstractItemView* view : ShownViews(window))
+        for (const TKey& key : kViewKeys)
+            commands << QStringLiteral("key:%1:%2").arg(view->objectName(), QLatin1String(key.name));
+    commands.removeDuplicates();
+    return commands;
+}
+
+bool PressCommand(QWidget* window, const QString& command) {
+    const QString kind = command.section(QLatin1Char(':'), 0, 0);
+    const QString name = command.section(QLatin1Char(':'), 1, 1);
+    if (kind == QStringLiteral("Action")) {
+        for (QAction* action : OwnActions(window))
+            if (action->objectName() == name) {
+                if (!action->isVisible() || !action->isEnabled())
+                    return false;
+                action->trigger();
+                return true;
+            }
+        return false;
+    }
+    if (kind == QStringLiteral("button")) {
+        for (QAbstractButton* button : ShownButtons(window))
+            if (button->objectName() == name) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return true;
+            }
+        return false;
+    }
+    if (kind == QStringLiteral("key")) {
+        const QString keyName = command.section(QLatin1Char(':'), 2);
+        for (QAbstractItemView* view : ShownViews(window)) {
+            if (view->objectName() != name)
+                continue;
+            for (const TKey& key : kViewKeys) {
+                if (keyName != QLatin1String(key.name))
+                    continue;
+                view->setFocus();
+                if (!view->currentIndex().isValid() && view->model() && view->model()->rowCount() > 0)
+                    view->setCurrentIndex(view->model()->index(0, 0));
+                QTest::keyClick(view, Qt::Key(key.key), key.modifiers);
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+QStringList ReachableCommands(QWidget* window) {
+    QSet<QAction*> reached;
+    std::function<void(const QList<QAction*>&)> take = [&](const QList<QAction*>& actions) {
+        for (QAction* action : actions) {
+            if (!action->isVisible() || reached.contains(action))
+                continue;
+            reached << action;
+            if (QMenu* menu = action->menu())
+                take(menu->actions());
+        }
+    };
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        if (bar->window() == window && bar->isVisible())
+            take(bar->actions());
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+        if (bar->window() == window && bar->isVisible())
+            take(bar->actions());
+    // Context menus: menus that open where a widget is right-clicked, no command's submenu.
+    QSet<QMenu*> submenus;
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->menu())
+            submenus << action->menu();
+    for (QMenu* menu : window->findChildren<QMenu*>())
+        if (!submenus.contains(menu))
+            take(menu->actions());
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (auto* tool = qobject_cast<QToolButton*>(button);
+            tool && tool->defaultAction() && testsupport::SeenByUser(tool))
+            take({tool->defaultAction()});
+    QStringList names;
+    for (QAction* action : reached)
+        if (OwnAction(window, action))
+            names << action->objectName();
+    names.sort();
+    names.removeDuplicates();
+    return names;
+}
+
+} // namespace hostile
+
+using namespace hostile;
+
+namespace {
+
+// The step running now, for the fatal signal handler (written before each step).
+char g_step[512] = "";
+struct sigaction g_previous[NSIG];
+const int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+void OnFatalSignal(int signal) {
+    static const char head[] = "\nhostile walk: fatal signal during ";
+    ssize_t written = write(STDERR_FILENO, head, sizeof head - 1);
+    written += write(STDERR_FILENO, g_step, std::strlen(g_step));
+    written += write(STDERR_FILENO, "\n", 1);
+    (void)written;
+    // The handler that was there (the sanitizers' report, or the default end) takes it from here.
+    sigaction(signal, &g_previous[signal], nullptr);
+    raise(signal);
+}
+
+// Messages of Qt that say an error went past every handler.
+QStringList* g_uncaught = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (g_uncaught && (type == QtFatalMsg || text.contains(QStringLiteral("Qt has caught an exception")) ||
+                       text.contains(QStringLiteral("terminate called"))))
+        *g_uncaught << text;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+// Message boxes answered by the step's policy: Escape's answer, or the box's default button.
+class TPolicyDialogService : public TTestDialogService {
+public:
+    TPolicy policy = TPolicy::Cancel;
+    // Answers given before the policy's (the foreign wizard's "Да" to drop its input).
+    std::deque<int> forced;
+    int ExecuteDialog(const TDialogRec& rec) override {
+        if (!forced.empty()) {
+            Answer(forced.front());
+            forced.pop_front();
+        } else if (policy == TPolicy::Accept) {
+            quint16 bit = rec.Default;
+            for (quint16 first : {quint16(mbYes), quint16(mbOK), quint16(mbRetry)})
+                if (!bit && (rec.Buttons & first))
+                    bit = first;
+            if (bit)
+                Answer(TfrmCustomDialog::ButtonResult(bit));
+        }
+        return TTestDialogService::ExecuteDialog(rec);
+    }
+};
+
+// Answers, while it lives, every modal window other than the protected ones by the policy: Cancel ends
+// it; accept types a name into an empty name field, confirms a wizard to its end, presses a dialog's
+// default button. A window that stays after its answer is ended, and past a number of windows in a
+// step every one is ended, so that no step waits for a user.
+class TModalPolicyDriver {
+public:
+    TModalPolicyDriver(TPolicy policy, QList<QPointer<QWidget>> kept) : policy_(policy), kept_(kept) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(testsupport::kModalPollMs);
+    }
+    ~TModalPolicyDriver() { timer_.stop(); }
+    QStringList Answered() const { return answered_; }
+
+private:
+    void Poll() {
+        QWidget* top = QApplication::activeModalWidget();
+        if (!top || !top->isVisible() || busy_)
+            return;
+        for (const QPointer<QWidget>& kept : kept_)
+            if (kept == top)
+                return;
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (!dialog) {
+            top->hide();
+            return;
+        }
+        auto* wizard = qobject_cast<TkxWizardForm*>(dialog);
+        if (wizard && !testsupport::WizardSettled(wizard))
+            return;
+        busy_ = true;
+        const QPointer<QDialog> guarded(dialog);
+        answered_ << QString::fromLatin1(dialog->metaObject()->className());
+        if (policy_ == TPolicy::Accept && answered_.size() <= 12 && !tried_.contains(dialog)) {
+            tried_ << dialog;
+            Accept(dialog, wizard);
+        }
+        if (guarded && QApplication::activeModalWidget() == guarded)
+            testsupport::EndModal(guarded);
+        busy_ = false;
+    }
+    static void TypeName(QDialog* dialog) {
+        QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("edName"));
+        if (auto* box = dialog->findChild<QComboBox*>(QStringLiteral("edName")); box && box->lineEdit())
+            name = box->lineEdit();
+        if (name && name->isVisible() && name->isEnabled() && !name->isReadOnly() && name->text().isEmpty()) {
+            name->setFocus();
+            TypeText(name, QStringLiteral("Обход окон"));
+        }
+    }
+    static void Accept(QDialog* dialog, TkxWizardForm* wizard) {
+        const QPointer<QDialog> guarded(dialog);
+        TypeName(dialog);
+        if (wizard) {
+            testsupport::ConfirmWizard(wizard, 8);
+            return;
+        }
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (guarded && button->isDefault() && testsupport::SeenByUser(button) && button->isEnabled()) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            const QString text = button->text().remove(QLatin1Char('&'));
+            if (guarded && testsupport::SeenByUser(button) && button->isEnabled() &&
+                (text == QStringLiteral("OK") || text == QStringLiteral("ОК") ||
+                 text == QStringLiteral("Выбрать") || text == QStringLiteral("Готово"))) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+        if (guarded)
+            guarded->accept();
+    }
+
+    TPolicy policy_;
+    QList<QPointer<QWidget>> kept_;
+    QTimer timer_;
+    QStringList answered_;
+    QList<QPointer<QDialog>> tried_;
+    bool busy_ = false;
+};
+
+// One step of a window's walk.
+struct TStepDef {
+    TCondition condition;
+    TPolicy policy;
+    QString command; // "(open)": the window's opening itself
+    QString subject; // the catalogue window's: the object shown in its tree first
+};
+
+const QString kOpen = QStringLiteral("(open)");
+
+// A driver's English sentence in what a user reads: three Latin words in a row.
+bool DriverText(const QString& text) {
+    static const QRegularExpression english(
+        QStringLiteral("[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}"));
+    return text.contains(english);
+}
+
+} // namespace
+
+struct HostileWalkTest::TState {
+    TWalkOptions options;
+    std::unique_ptr<TPolicyDialogService> dialogs;
+    QStringList uncaught;
+    QString file;
+    QStringList tables;
+    sqlite3* holder = nullptr;
+    QList<TFinding> findings;
+    QPointer<QWidget> foreignWizard;
+    QStringList enabledAtSteel;
+};
+
+namespace {
+QElapsedTimer& RunClock() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock;
+}
+} // namespace
+
+HostileWalkTest::HostileWalkTest() = default;
+HostileWalkTest::~HostileWalkTest() = default;
+
+void HostileWalkTest::SetUp() {
+    RunClock();
+    WindowTableTest::SetUp();
+    state_ = std::make_unique<TState>();
+    state_->options = TWalkOptions::FromEnvironment();
+    state_->dialogs = std::make_unique<TPolicyDialogService>();
+    state_->file = space->ConnectionString().section(QStringLiteral("Data Source="), 1);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(state_->file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &q, nullptr) ==
+            SQLITE_OK)
+            while (sqlite3_step(q) == SQLITE_ROW)
+                state_->tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    g_uncaught = &state_->uncaught;
+    g_previousHandler = qInstallMessageHandler(OnQtMessage);
+    for (int signal : kFatalSignals) {
+        struct sigaction mine {};
+        mine.sa_handler = OnFatalSignal;
+        sigemptyset(&mine.sa_mask);
+        sigaction(signal, &mine, &g_previous[signal]);
+    }
+}
+
+void HostileWalkTest::TearDown() {
+    for (int signal : kFatalSignals)
+        sigaction(signal, &g_previous[signal], nullptr);
+    qInstallMessageHandler(g_previousHandler);
+    g_uncaught = nullptr;
+    faults::clear();
+    if (state_ && state_->holder) {
+        sqlite3_exec(state_->holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(state_->holder);
+    }
+    state_.reset();
+    WindowTableTest::TearDown();
+}
+
+namespace {
+
+QByteArray FileDigest(const QString& file) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& name : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-journal")}) {
+        QFile f(name);
+        if (f.open(QIODevice::ReadOnly))
+            hash.addData(f.readAll());
+    }
+    return hash.result();
+}
+
+// The catalogue window's commands enabled now.
+QStringList EnabledCommands(QWidget* window) {
+    QStringList enabled;
+    for (QAction* action : OwnActions(window))
+        if (action->isEnabled() && action->isVisible())
+            enabled << action->objectName();
+    enabled.sort();
+    enabled.removeDuplicates();
+    return enabled;
+}
+
+// What a user reaches in the window once the switches the step turned off (those checked before it)
+// are turned on again where they are reachable: a command a view switch hides is reached through it.
+QStringList ReachableWithSwitchesBack(QWidget* window, const QStringList& checkedBefore) {
+    const QStringList now = ReachableCommands(window);
+    QList<QAction*> turned;
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->isCheckable() && !action->isChecked() && checkedBefore.contains(action->objectName()) &&
+            now.contains(action->objectName()) && action->isEnabled()) {
+            action->trigger();
+            turned << action;
+        }
+    const QStringList reached = ReachableCommands(window);
+    for (QAction* action : turned)
+        if (action->isChecked())
+            action->trigger();
+    return reached;
+}
+
+QStringList Minus(const QStringList& a, const QStringList& b) {
+    QStringList rest;
+    for (const QString& s : a)
+        if (!b.contains(s))
+            rest << s;
+    return rest;
+}
+
+} // namespace
+
+void HostileWalkTest::WalkCase(int windowCase) {
+    ASSERT_TRUE(state_);
+    TState& s = *state_;
+    const auto& table = CatalogueWindows();
+    const TWindowCase* c = windowCase >= 0 ? &table[size_t(windowCase)] : nullptr;
+    const QString windowName = c ? CaseWindowName(*c) : QStringLiteral("TfrmClient");
+    if (c && !c->open)
+        GTEST_SKIP() << "not in the walk: " << c->why;
+
+    // The case's share of the run's budget (the catalogue window and every window of the table).
+    int cases = 1;
+    for (const TWindowCase& each : table)
+        cases += each.open ? 1 : 0;
+    const qint64 caseDeadline = s.options.budgetSeconds > 0
+                                    ? RunClock().elapsed() + qint64(s.options.budgetSeconds) * 1000 / cases
+                                    : std::numeric_limits<qint64>::max();
+
+    auto find = [&](const QString& oracle, const QString& step, const QString& detail) {
+        s.findings << TFinding{step, oracle, detail};
+        std::fprintf(stderr, "FINDING %s | %s | %s\n", qPrintable(step), qPrintable(oracle),
+                     qPrintable(detail));
+        std::fflush(stderr);
+        ADD_FAILURE() << step.toStdString() << "\n  oracle: " << oracle.toStdString()
+                      << "\n  read: " << detail.toStdString();
+    };
+
+    // The window opened (the catalogue window: as it stands) and the act run while it shows; false when
+    // it did not show.
+    auto inWindow = [&](const std::function<void(QWidget*)>& act) -> bool {
+        if (!c) {
+            act(form);
+            return true;
+        }
+        return InCaseWindow(*c, [&](QDialog* window) { act(window); });
+    };
+
+    auto apply = [&](TCondition condition) {
+        switch (condition) {
+        case TCondition::SavesRefused:
+            faults::refuseTables(s.tables);
+            break;
+        case TCondition::FileHeld: {
+            if (sqlite3_open(s.file.toUtf8().constData(), &s.holder) != SQLITE_OK) {
+                ADD_FAILURE() << "the file could not be opened to hold it";
+                break;
+            }
+            sqlite3_busy_timeout(s.holder, 10000);
+            if (sqlite3_exec(s.holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                ADD_FAILURE() << "the file could not be held: " << sqlite3_errmsg(s.holder);
+            break;
+        }
+        default:
+            break;
+        }
+    };
+    auto lift = [&] {
+        faults::clear();
+        if (s.holder) {
+            sqlite3_exec(s.holder, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(s.holder);
+            s.holder = nullptr;
+        }
+    };
+    // The catalogue window's commands enabled with "Сталь 20" shown in its tree (none when a step took
+    // it away): the same selection before and after each step.
+    auto enabledAtSteel = [&]() -> QStringList {
+        auto* steel = ByName<TMaterial>("Сталь 20");
+        if (!steel || !form->LocateInCatalogue(GetObjectLocationText(steel), 0))
+            return {};
+        QCoreApplication::processEvents();
+        form->UpdateCommands();
+        return EnabledCommands(form);
+    };
+    s.enabledAtSteel = enabledAtSteel();
+    auto refresh = [&](TPolicy policy) {
+        s.dialogs->policy = policy;
+        TModalPolicyDriver driver(policy, {});
+        form->UpdateCommands();
+        if (QAction* again = A("ActionRefreshSystem"); again && again->isEnabled())
+            again->trigger();
+        QCoreApplication::processEvents();
+        form->UpdateCommands();
+    };
+
+    // The user's wizard of a new material, a name typed, open while the body runs; then its "Отмена"
+    // and "Да" to drop the input.
+    auto underUsersWizard = [&](const QString& step, const std::function<void()>& body) {
+        ShowInTree(ByName<TMaterial>("Сталь 20"));
+        bool shown = false;
+        testsupport::WhenWizardShown(
+            [&](TkxWizardForm* wizard) {
+                s.foreignWizard = wizard;
+                if (auto* name = wizard->findChild<QLineEdit*>(QStringLiteral("edName"))) {
+                    name->setFocus();
+                    TypeText(name, QStringLiteral("Сталь пользователя"));
+                }
+                body();
+                s.dialogs->forced.push_back(mrYes);
+                if (QApplication::activeModalWidget() == wizard)
+                    wizard->reject();
+                s.dialogs->forced.clear();
+            },
+            &shown);
+        form->UpdateCommands();
+        if (QAction* add = A("ActionNewTreeLeaf"); add && add->isEnabled())
+            add->trigger();
+        s.foreignWizard = nullptr;
+        if (!shown)
+            find(QStringLiteral("the user's wizard opens"), step, QStringLiteral("no wizard showed"));
+    };
+
+    auto runStep = [&](int index, const TStepDef& def) {
+        const QString step =
+            QStringLiteral("step %1.%2: %3 · %4 · %5 · %6")
+                .arg(windowCase)
+                .arg(index)
+                .arg(def.subject.isEmpty() ? windowName
+                                           : QStringLiteral("%1 [%2]").arg(windowName, def.subject),
+                     def.command, ConditionName(def.condition), PolicyName(def.policy));
+        std::snprintf(g_step, sizeof g_step, "%s", step.toUtf8().constData());
+        if (!s.options.quiet) {
+            std::fprintf(stderr, "%s\n", g_step);
+            std::fflush(stderr);
+        }
+        SCOPED_TRACE(step.toStdString());
+        if (!def.subject.isEmpty()) {
+            osys::Object* subject = ByName<TMaterial>(def.subject.toUtf8().constData());
+            if (!subject)
+                subject = ByName<TSortament>(def.subject.toUtf8().constData());
+            if (subject && form->LocateInCatalogue(GetObjectLocationText(subject), 0))
+                form->UpdateCommands();
+        }
+        const QStringList enabledBefore = s.enabledAtSteel;
+        s.dialogs->Clear();
+        s.uncaught.clear();
+        s.dialogs->policy = def.policy;
+        // The file as it was when the condition began (the opening of a window may save what it needs
+        // before the condition is applied to the command).
+        QByteArray digest = FileDigest(s.file);
+        bool pressed = true;
+        QString escaped;
+
+        auto act = [&](QWidget* window) {
+            const QPointer<QWidget> guarded(window);
+            if (def.command != kOpen && def.condition != TCondition::ForeignBlock) {
+                digest = FileDigest(s.file);
+                apply(def.condition);
+            }
+            const QStringList reachable = ReachableCommands(window);
+            QStringList checked;
+            for (QAction* action : window->findChildren<QAction*>())
+                if (action->isCheckable() && action->isChecked())
+                    checked << action->objectName();
+            {
+                TModalPolicyDriver driver(def.policy, {guarded, s.foreignWizard});
+                try {
+                    if (def.command != kOpen)
+                        pressed = PressCommand(window, def.command);
+                    QCoreApplication::processEvents();
+                    osys::displayAll();
+                } catch (const std::exception& e) {
+                    escaped = QString::fromUtf8(e.what());
+                } catch (...) {
+                    escaped = QStringLiteral("(not a standard error)");
+                }
+            }
+            if (guarded && guarded->isVisible() && QApplication::activeModalWidget() == guarded.data()) {
+                const QStringList lost = Minus(reachable, ReachableWithSwitchesBack(guarded, checked));
+                // A command hidden on purpose is not offered while it is hidden.
+                QStringList unreachable;
+                for (const QString& name : lost)
+                    if (auto* action = guarded->findChild<QAction*>(name); action && action->isVisible())
+                        unreachable << name;
+                if (!unreachable.isEmpty())
+                    find(QStringLiteral("every command still reachable"), step,
+                         QStringLiteral("no shown bar or menu offers: ") +
+                             unreachable.join(QStringLiteral(", ")));
+            }
+            // The window ended as a user leaves it.
+            if (guarded && c)
+                testsupport::EndModal(guarded);
+        };
+
+        // The window opened (under the user's wizard for a foreign block, and once more after it, as a
+        // client's same request again) and the command pressed.
+        auto walkStep = [&](bool& shown) {
+            if (def.condition == TCondition::ForeignBlock) {
+                underUsersWizard(step, [&] { shown = inWindow(act); });
+                if (c)
+                    inWindow([](QWidget*) {});
+                return;
+            }
+            if (def.command == kOpen)
+                apply(def.condition);
+            shown = inWindow(act);
+        };
+        bool shown = true;
+        // What escapes the step went past every handler of the program.
+        try {
+            walkStep(shown);
+        } catch (const std::exception& e) {
+            escaped = QString::fromUtf8(e.what());
+        } catch (...) {
+            escaped = QStringLiteral("(not a standard error)");
+        }
+        QCoreApplication::processEvents();
+        if (def.condition == TCondition::SavesRefused && FileDigest(s.file) != digest)
+            find(QStringLiteral("the file unchanged while every save is refused"), step,
+                 QStringLiteral("the file changed; told: ") +
+                     s.dialogs->MessageTexts().join(QStringLiteral(" | ")));
+        lift();
+        if (!shown && def.condition == TCondition::None)
+            find(QStringLiteral("the window opens"), step, QStringLiteral("not shown"));
+        if (!escaped.isEmpty())
+            find(QStringLiteral("no uncaught error"), step, escaped);
+
+        // What the user was told.
+        const std::vector<TDialogRequest> asked = s.dialogs->Asked();
+        bool toldSuccess = false;
+        QString success;
+        for (const TDialogRequest& r : asked) {
+            if (r.Kind != TDialogRequest::Message)
+                continue;
+            if (DriverText(r.Text))
+                find(QStringLiteral("no driver's text in a message"), step, r.Text);
+            if (r.DialogType == mtInformation) {
+                toldSuccess = true;
+                success = r.Text;
+            }
+            if (r.DialogType == mtError && toldSuccess)
+                find(QStringLiteral("no success told before a refusal"), step,
+                     QStringLiteral("\"%1\" then \"%2\"").arg(success, r.Text));
+        }
+        for (const QString& text : s.uncaught)
+            find(QStringLiteral("no exception caught by Qt"), step, text);
+        s.uncaught.clear();
+
+        // The condition lifted and "Обновить": nothing of the step is left half done.
+        refresh(def.policy);
+        // The edit mode is the user's choice, not a state a step may lose: the catalogue window goes on
+        // in it.
+        form->SetEditMode(true);
+        const QStringList enabledAfter = enabledAtSteel();
+        if (space->UndoManager() && space->UndoManager()->Level() != 0)
+            find(QStringLiteral("no edit block left open"), step,
+                 QStringLiteral("block level %1 after the step").arg(space->UndoManager()->Level()));
+        const QStringList disabled = Minus(enabledBefore, enabledAfter);
+        if (!enabledAfter.isEmpty())
+            s.enabledAtSteel = enabledAfter;
+        if (!disabled.isEmpty() && !enabledAfter.isEmpty())
+            find(QStringLiteral("the catalogue window's commands enabled as before"), step,
+                 QStringLiteral("disabled after the step: ") + disabled.join(QStringLiteral(", ")));
+        (void)pressed;
+        g_step[0] = 0;
+    };
+
+    // The steps: the window opened under the user's wizard first (before any other visit makes what
+    // its first opening makes), then each command under each condition and policy. The file held is
+    // walked with Cancel only: every read waits for the lock, and what the policy adds there is the
+    // same waiting.
+    std::vector<TStepDef> steps{{TCondition::ForeignBlock, TPolicy::Cancel, kOpen, {}}};
+    const QString& only = s.options.onlyStep;
+    const int onlyCase = only.isEmpty() ? windowCase : only.section(QLatin1Char('.'), 0, 0).toInt();
+    const int onlyIndex = only.isEmpty() ? -1 : only.section(QLatin1Char('.'), 1, 1).toInt();
+    if (onlyCase != windowCase)
+        GTEST_SKIP() << "another window's step was asked for";
+    if (onlyIndex <= 0)
+        runStep(0, steps[0]);
+    if (onlyIndex == 0 || HasFatalFailure())
+        return;
+
+    QStringList commands;
+    const bool listed = inWindow([&](QWidget* window) { commands = OfferedCommands(window); });
+    if (!listed) {
+        find(QStringLiteral("the window opens"), QStringLiteral("listing %1").arg(windowName),
+             QStringLiteral("not shown"));
+        return;
+    }
+    // The catalogue window's session ends with "Выход" and the close of its session: that ends the
+    // walk, not a step of it.
+    if (!c)
+        commands.removeIf([](const QString& command) {
+            return command == QStringLiteral("Action:ActionExit") ||
+                   command == QStringLiteral("Action:ActionCloseSession");
+        });
+    commands.prepend(kOpen);
+    for (TCondition condition :
+         {TCondition::None, TCondition::SavesRefused, TCondition::FileHeld, TCondition::ForeignBlock})
+        for (TPolicy policy : {TPolicy::Cancel, TPolicy::Accept}) {
+            if (condition == TCondition::FileHeld && policy == TPolicy::Accept)
+                continue;
+            // The catalogue window's commands act on what its tree shows: a material and a sortament.
+            for (const QString& subject :
+                 c ? QStringList{QString()}
+                   : QStringList{QStringLiteral("Сталь 20"), QStringLiteral("Круг горячекатаный")})
+                for (const QString& command : commands)
+                    steps.push_back({condition, policy, command, subject});
+        }
+    if (onlyIndex > 0) {
+        ASSERT_LT(size_t(onlyIndex), steps.size()) << "the window has " << steps.size() << " steps";
+        runStep(onlyIndex, steps[size_t(onlyIndex)]);
+        return;
+    }
+    std::vector<int> order;
+    for (int i = 1; i < int(steps.size()); ++i)
+        order.push_back(i);
+    // A short pass takes the steps in an order of its seed, as many as its budget allows.
+    if (s.options.budgetSeconds > 0) {
+        QRandomGenerator random(s.options.seed + quint32(windowCase + 1) * 7919u);
+        std::shuffle(order.begin(), order.end(), random);
+    }
+    int run = 0;
+    for (int i : order) {
+        if (RunClock().elapsed() > caseDeadline)
+            break;
+        runStep(i, steps[size_t(i)]);
+        ++run;
+        if (HasFatalFailure())
+            break;
+    }
+    std::fprintf(stderr, "hostile walk: %s: %d of %zu steps run, %lld findings\n", qPrintable(windowName),
+                 run + 1, steps.size(), static_cast<long long>(s.findings.size()));
+}

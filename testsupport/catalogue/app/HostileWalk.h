@@ -1,0 +1,79 @@
+#pragma once
+// The hostile walk: every window of the window table (and the catalogue window itself) opened as a
+// user opens it, and each command it offers (its actions, its buttons, the keys of its trees and grids)
+// pressed once under each condition the program meets on a user's desk: nothing in the way, every save
+// refused, the file held by another program, and the user's own wizard open under the window (an edit
+// block of another session). The windows a command opens are answered by a policy: Cancel, or the
+// default button and OK to the end of a wizard with a name typed. After each step the oracles read what
+// a user would see: the program alive, no exception caught by Qt, no message in the database driver's
+// English, no success told before a refusal, the file unchanged by a refused step, no edit block left
+// open, the catalogue window's commands enabled as before and the window's commands still reachable.
+//
+// Each step prints its name before it runs ("step 3.41: TfrmComposites · ActionToolBar · none · cancel"),
+// so a crash names it; VD_HOSTILE_STEP=3.41 runs that step alone, VD_HOSTILE_SEED and
+// VD_HOSTILE_BUDGET (seconds for the whole run, 0: no limit) pick and bound the steps of a short pass.
+// scripts/hostile-walk runs it from a terminal.
+#include "testsupport/catalogue/app/WindowTable.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+namespace hostile {
+
+enum class TCondition { None, SavesRefused, FileHeld, ForeignBlock };
+enum class TPolicy { Cancel, Accept };
+
+QString ConditionName(TCondition condition);
+QString PolicyName(TPolicy policy);
+
+// What the walk reads from its environment (see the top of this file).
+struct TWalkOptions {
+    quint32 seed = 1;
+    int budgetSeconds = 0; // the whole run's; 0: every step
+    QString onlyStep;      // "window.step": that step alone (and the open of step 0 it may need)
+    bool quiet = false;    // print only the findings, not every step
+    static TWalkOptions FromEnvironment();
+};
+
+// A fault an oracle found: the step, the oracle, what it read.
+struct TFinding {
+    QString step;
+    QString oracle;
+    QString detail;
+};
+
+// The commands a window offers a user: its own enabled actions, its shown and enabled buttons, the keys
+// of its shown trees and grids. Named so that the same command is found again when the window is opened
+// anew ("Action:ActionNew", "button:btnOK", "key:btvTree:F4").
+QStringList OfferedCommands(QWidget* window);
+// Presses the named command in the window once, as a user does; false when the window no longer offers
+// it (gone or disabled).
+bool PressCommand(QWidget* window, const QString& command);
+// The commands a user can reach in the window as it is shown: in its shown bars and menu bars and the
+// menus they open, its context menus, its shown buttons. A command hidden on purpose is not counted.
+QStringList ReachableCommands(QWidget* window);
+
+} // namespace hostile
+
+// The walk over the window table: the catalogue window's own commands first (case -1), then each
+// window of the table by its index.
+class HostileWalkTest : public WindowTableTest {
+public:
+    HostileWalkTest();
+    ~HostileWalkTest() override;
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Walks the case (-1: the catalogue window) and reports every finding as a test failure.
+    void WalkCase(int windowCase);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> state_;
+};

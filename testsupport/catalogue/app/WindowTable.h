@@ -1,0 +1,98 @@
+#pragma once
+// Every window of the catalogue program as a user opens it: one table, walked by the window walk (each
+// window read as drawn) and by the hostile walk (each window's commands pressed under each condition).
+// A window that joins the table is walked by both without more code.
+#include "Client/reference/coatings/CoatingWindows.h"
+#include "Client/ui/EditorDispatch.h"
+#include "testsupport/catalogue/app/ProgramHarness.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class TCoatingGroup;
+class TfrmClient;
+struct TWindowCase;
+
+// The catalogue window of the program in edit mode over a copy of the demo catalogue with a few
+// codifier objects added (the demo has code tables but no template, template item or group): what
+// every window of the table needs to open.
+class WindowTableTest : public ProgramWindowTest {
+public:
+    // Shows the object in its tree, with the window's commands following.
+    void Show(osys::Object* object);
+    // Runs the window's command, which must be enabled.
+    void Go(const char* command);
+    template <class T> T* Any() {
+        const auto all = extentOf<T>(*space->GetSystem());
+        return all.empty() ? nullptr : *all.begin();
+    }
+    template <class T> T* ByName(const char* name) { return Named<T>(name); }
+    TObjectSpace* Space() { return space; }
+    TfrmClient* Form() { return form; }
+    // The demo catalogue has no coating kinds: a group a new kind goes in.
+    TCoatingGroup* NewCoatingGroup();
+    // Opens the case's window as the user opens it and runs the act while it shows (a wizard once it has
+    // settled on its first step); a window that shows without a modal run of its own is found open
+    // after the command, acted on and closed. False when it did not show; the windows that showed
+    // instead are added to `seen`.
+    bool InCaseWindow(const TWindowCase& c, const std::function<void(QDialog*)>& act,
+                      QStringList* seen = nullptr);
+    template <class T> T* Make() {
+        return static_cast<T*>(space->GetSystem()->create(QString::fromUtf8(T::ClassName)));
+    }
+
+protected:
+    void SetUp() override;
+    // The coating kinds catalogue and the property definitions' manager are kept between visits and
+    // still hold the space of the test that opened them, which ends with the test: they go with it.
+    void TearDown() override;
+
+private:
+    void AddCodifierObjects();
+};
+
+// One window of the program: how the user opens it and which modal window it is (its class, or its
+// caption where one class serves several windows; a note in brackets after it tells cases of one class
+// apart), or why the table does not open it.
+using TWindowOpen = std::function<void(WindowTableTest*)>;
+struct TWindowCase {
+    const char* window;
+    TWindowOpen open; // empty: not opened, see why
+    const char* why = "";
+};
+
+// The table: every window of the program.
+const std::vector<TWindowCase>& CatalogueWindows();
+
+// The catalogue window's command.
+TWindowOpen Command(const char* command);
+// Opens the tool of the command and, once it shows, runs its command of the name (in edit mode when
+// asked).
+TWindowOpen FromTool(const char* tool, const char* command, bool edit);
+// The command on the object of the class of the name (any when no name), shown in its tree first.
+template <class T> TWindowOpen On(const char* name, const char* command) {
+    return [name, command](WindowTableTest* test) {
+        test->Show(name ? static_cast<osys::Object*>(test->ByName<T>(name)) : test->Any<T>());
+        test->Go(command);
+    };
+}
+// The entry point run on any object of the class.
+template <class T, class F> TWindowOpen Entry(F entry) {
+    return [entry](WindowTableTest* test) {
+        T* object = test->Any<T>();
+        ASSERT_NE(object, nullptr) << T::ClassName;
+        entry(test->Space(), object);
+    };
+}
+// A new object's record, in insert mode under the parent.
+TNewObjectParams InsertUnder(osys::Object* parent);
+
+// A window's class, object name and caption, for the report of what showed instead.
+QString WindowName(const QDialog* dialog);
+// Whether the dialog is the window the table names (its class or caption; a wizard by the class of the
+// form its steps sit on).
+bool IsWindow(const QDialog* dialog, const QString& name);
+// The name a case gives its window, without the note in brackets.
+QString CaseWindowName(const TWindowCase& c);
