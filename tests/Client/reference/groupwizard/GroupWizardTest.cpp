@@ -384,13 +384,12 @@ TEST_F(GroupWizard, ALargeDescriptionIsShownInPartAndKeptByOk) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        auto* description =
-            static_cast<TDescription*>(space.create(QString::fromUtf8(TDescription::ClassName)));
+        auto* description = make<TDescription>();
         description->SetStrings(row.rtf);
         ReplaceDescription(steelGroup, nullptr);
         steelGroup->SetDescription(description);
         space.SystemPersistence()->save();
-        for (const quint8 mode : {quint8(wmEdit), quint8(wmInform)}) {
+        for (const quint8 mode : {quint8(wmUpdate), quint8(wmInform)}) {
             SCOPED_TRACE(int(mode));
             Run(steelGroup, Params(mode, cls("MaterialGroup"), metals),
                 [&](TfrmGroupWizard* f, TkxWizardForm* w) {
@@ -402,7 +401,7 @@ TEST_F(GroupWizard, ALargeDescriptionIsShownInPartAndKeptByOk) {
                     EXPECT_LE(shown->characterCount(),
                               richtext::kShownBounds.chars + richtext::kShownBounds.paragraphs);
                     EXPECT_FALSE(editor->IsEditable());
-                    if (mode == wmEdit)
+                    if (mode == wmUpdate)
                         testsupport::FinishWizard(w);
                     else
                         w->ActionCancel->trigger();
