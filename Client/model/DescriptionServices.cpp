@@ -46,6 +46,34 @@ QString GetDescriptionPlainText(TBusinessClassesRoot* object) {
     }
 }
 
+QString GetDescriptionShownText(TBusinessClassesRoot* object, bool* cut) {
+    if (cut)
+        *cut = false;
+    TDescription* description = GetDescriptionObject(object);
+    if (!description)
+        return {};
+    try {
+        // Paragraphs are left whole: the viewers cut them where a line may break (ShowLongPlainText).
+        const richtext::ShownBounds bounds{richtext::kShownBounds.chars, richtext::kShownBounds.paragraphs,
+                                           richtext::kShownBounds.chars};
+        return richtext::plainText(description->GetStrings(), bounds, cut);
+    } catch (const richtext::RtfError&) {
+        return {};
+    }
+}
+
+namespace {
+// The fewest bytes the rich text of a plain text takes: a line break ends one paragraph and starts the
+// next (eleven bytes), a letter outside ASCII is at least an escaped byte (four). Counted before a document
+// is made of it, which for millions of lines would take the main thread for seconds.
+qint64 LeastRtfBytes(const QString& text) {
+    qint64 bytes = 0;
+    for (const QChar c : text)
+        bytes += c == QLatin1Char('\n') ? 11 : c.unicode() < 0x80 ? 1 : 4;
+    return bytes;
+}
+} // namespace
+
 QString DescriptionTooBigText(qint64 cap) {
     return QStringLiteral("Превышен допустимый размер описания (%1 байт)").arg(cap);
 }
@@ -65,8 +93,20 @@ bool DescriptionRtfOf(const QByteArray& source, QByteArray& rtf, bool rtfAllowed
             rtf = source;
             return true;
         }
-        document.setPlainText(QString::fromUtf8(source));
+        const QString text = QString::fromUtf8(source);
+        if (LeastRtfBytes(text) > kMaxStoredDescriptionBytes) {
+            if (why)
+                *why = DescriptionTooBigText(kMaxStoredDescriptionBytes);
+            return false;
+        }
+        document.setPlainText(text);
         rtf = richtext::writeRtf(document);
+        if (rtf.size() > kMaxStoredDescriptionBytes) {
+            rtf.clear();
+            if (why)
+                *why = DescriptionTooBigText(kMaxStoredDescriptionBytes);
+            return false;
+        }
         return true;
     } catch (const richtext::RtfError& e) {
         rtf.clear();

@@ -28,13 +28,21 @@ QString GetDescriptionPlainText(TBusinessClassesRoot* object);
 // The bytes of a description brought in from outside (a client's text, an imported text or file), as it
 // comes: plain text in UTF-8 or RTF. One limit for every way in.
 inline constexpr qsizetype kMaxDescriptionBytes = 4 * 1024 * 1024;
+// The bytes of rich text one description stores at most, whoever writes it: a text within
+// kMaxDescriptionBytes as it comes may grow when written as rich text (a letter outside the code page
+// takes up to eight bytes, a line break eleven), and what is stored is what every reader reads.
+inline constexpr qsizetype kMaxStoredDescriptionBytes = 4 * kMaxDescriptionBytes;
 // "Превышен допустимый размер описания (<cap> байт)"
 QString DescriptionTooBigText(qint64 cap = kMaxDescriptionBytes);
+// The plain text of the object's description as far as a window shows it (richtext::kShownBounds);
+// *cut (when given) tells whether it goes on. Empty when there is none or it cannot be read.
+QString GetDescriptionShownText(TBusinessClassesRoot* object, bool* cut = nullptr);
 
 // The rich text a description stores for text brought in from outside: with rtfAllowed, RTF (a text
 // that begins "{\rtf" and reads as RTF from outside: richtext::readOutsideRtf) as it is; anything
 // else as plain text in UTF-8. False when the source passes kMaxDescriptionBytes, the RTF cannot be
-// read or the result would pass the rich-text writer's cap; rtf is then empty and why, when given,
-// says what failed.
+// read or the result would pass kMaxStoredDescriptionBytes (a plain text whose rich text would, by its
+// letters and line breaks alone, is refused before it is written); rtf is then empty and why, when
+// given, says what failed.
 bool DescriptionRtfOf(const QByteArray& source, QByteArray& rtf, bool rtfAllowed = true,
                       QString* why = nullptr);

@@ -6,6 +6,7 @@
 #include "Client/base/Localization.h"
 #include "Client/base/PluginLoader.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/DescriptionServices.h"
 #include "Client/model/ModelSlots.h"
 #include "Client/ui/BlobEditorAbi.h"
 #include "Client/ui/UndoBlock.h"
@@ -36,6 +37,12 @@ QString SaveErrorText(const QString& reason) {
     return LocalizeString(QStringLiteral("Ошибка при сохранении описания объекта.\n%s.\nВозможная причина - "
                                          "неподдерживаемый формат графического файла."))
         .replace(QLatin1String("%s"), reason);
+}
+
+// Said where the editor shows only the start of a description.
+QString PartShownText() {
+    return LocalizeString(
+        QStringLiteral("Описание слишком велико: показано его начало, изменить его здесь нельзя"));
 }
 
 QString LoadLibraryErrorText(const QString& reason) {
@@ -139,7 +146,14 @@ void TfrmDescriptionEditor::Trace(const QString& line) const {
 }
 
 void TfrmDescriptionEditor::SetEditable(bool editable) {
+    editable_ = editable;
+    ApplyReadOnly();
+}
+
+void TfrmDescriptionEditor::ApplyReadOnly() {
+    const bool editable = editable_ && !part_;
     RichEdit->setReadOnly(!editable);
+    RichEdit->setToolTip(part_ ? PartShownText() : QString());
     QPalette palette = RichEdit->palette();
     const QPalette standard = QApplication::palette();
     palette.setColor(QPalette::Base,
@@ -193,7 +207,12 @@ void TfrmDescriptionEditor::LoadDescription() {
     TDescription* description = owner ? owner->GetDescription() : nullptr;
     if (description) {
         try {
-            richtext::readRtf(description->GetStrings(), *RichEdit->document());
+            // A window lays out a bounded part of the text; a longer one is shown in part, read-only.
+            if (richtext::readRtf(description->GetStrings(), *RichEdit->document(), richtext::kShownBounds)) {
+                part_ = true;
+                ApplyReadOnly();
+                Trace(PartShownText());
+            }
         } catch (const richtext::RtfError& e) {
             // The stored text stays as it is unless the user types and applies.
             RichEdit->clear();
@@ -206,6 +225,10 @@ void TfrmDescriptionEditor::LoadDescription() {
 bool TfrmDescriptionEditor::SaveToDescription(TDescription* description) {
     try {
         const QByteArray rtf = richtext::writeRtf(*RichEdit->document());
+        if (rtf.size() > kMaxStoredDescriptionBytes) {
+            ShowError(SaveErrorText(DescriptionTooBigText(kMaxStoredDescriptionBytes)));
+            return false;
+        }
         storing_ = true;
         auto done = qScopeGuard([this] { storing_ = false; });
         description->SetStrings(rtf);
@@ -271,6 +294,10 @@ void TfrmDescriptionEditor::SetChangeName(const QString& name) {
 void TfrmDescriptionEditor::Clear() {
     RichEdit->clear();
     RichEdit->document()->setModified(false);
+    if (part_) {
+        part_ = false;
+        ApplyReadOnly();
+    }
 }
 
 uint64_t TfrmDescriptionEditor::GetCheckSum() const {
@@ -297,11 +324,20 @@ bool TfrmDescriptionEditor::WordWrap() const {
 
 void TfrmDescriptionEditor::OpenExternalEditor() {
     QByteArray rtf;
-    try {
-        rtf = richtext::writeRtf(*RichEdit->document());
-    } catch (const richtext::RtfError& e) {
-        ShowError(SaveErrorText(e.message()));
-        return;
+    if (part_) {
+        // The outside editor shows the whole stored text, to read: what comes back is not shown here.
+        TBusinessClassesRoot* owner = GetOwnerObject();
+        TDescription* description = owner ? owner->GetDescription() : nullptr;
+        if (!description)
+            return;
+        rtf = description->GetStrings();
+    } else {
+        try {
+            rtf = richtext::writeRtf(*RichEdit->document());
+        } catch (const richtext::RtfError& e) {
+            ShowError(SaveErrorText(e.message()));
+            return;
+        }
     }
     // Only the program's own plug-in folder is looked in; without the library nothing happens.
     const QString folder = PluginFolder(QString::fromLatin1(kBlobEditorFolder));
@@ -331,7 +367,7 @@ void TfrmDescriptionEditor::OpenExternalEditor() {
     const QByteArray help = helpFile.toUtf8();
     const int answer =
         show(parentWindow, &stream, caption.constData(), help.constData(), IsEditable() ? 0 : 1);
-    if (answer != 1)
+    if (answer != 1 || part_)
         return;
     const QByteArray edited = result.written ? result.text : rtf;
     try {

@@ -41,8 +41,12 @@ public:
     // The object system the owner lives in; the owner is followed through it.
     void SetSystemHandle(osys::SystemHandle* system);
 
+    // A description longer than a window lays out at once (richtext::kShownBounds) is shown in part and
+    // cannot be edited here, whatever SetEditable says; the stored text stays as it is.
     void SetEditable(bool editable);
     bool IsEditable() const;
+    // True while the text shown is only the start of the description.
+    bool ShowsPart() const { return part_; }
     // The frame's own caption "Описание" over the text: off where the embedding window names the text
     // itself (a tab, a label, a box title), so that the user does not read "Описание" twice or a
     // comment titled "Описание".
@@ -88,6 +92,7 @@ protected:
 
 private:
     void LoadDescription();
+    void ApplyReadOnly();
     bool StoreText(TBusinessClassesRoot* owner);
     void OwnerChanged();
     void Trace(const QString& line) const;
@@ -95,6 +100,8 @@ private:
     QPointer<osys::SystemHandle> system_;
     QMenu* popupMenu_ = nullptr;
     bool storing_ = false;
+    bool editable_ = true;
+    bool part_ = false;
     QString changeName_ = QStringLiteral("описание");
 };
 

@@ -38,7 +38,24 @@ QString WithShortParagraphs(const QString& text, qsizetype longest) {
     return out;
 }
 
-void ShowLongPlainText(QTextEdit* editor, const QString& text) {
+QString ShownPlainText(const QString& text, bool more) {
+    QString shown = WithShortParagraphs(text);
+    qsizetype end = -1;
+    for (int n = 0; n < kMostShownParagraphs; ++n) {
+        end = shown.indexOf(QLatin1Char('\n'), end + 1);
+        if (end < 0)
+            break;
+    }
+    if (end >= 0) {
+        shown.truncate(end);
+        more = true;
+    }
+    if (more)
+        shown += QStringLiteral("\n…");
+    return shown;
+}
+
+void ShowLongPlainText(QTextEdit* editor, const QString& text, bool more) {
     if (editor)
-        editor->setPlainText(WithShortParagraphs(text));
+        editor->setPlainText(ShownPlainText(text, more));
 }

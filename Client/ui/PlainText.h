@@ -33,5 +33,9 @@ QString WithShortParagraphs(const QString& text, qsizetype longest = kLongestSho
 // responsive: an editor lays a document out a paragraph at a time, the paragraphs in sight first and the
 // others while the program waits for input; one paragraph is laid out at once, and one without a place to
 // break a line takes time with the square of its length (a million such characters: minutes). So the
-// paragraphs are cut to at most kLongestShownParagraph characters.
-void ShowLongPlainText(QTextEdit* editor, const QString& text);
+// paragraphs are cut to at most kLongestShownParagraph characters, and at most kMostShownParagraphs of
+// them are shown. `more` (the text is the start of a longer one, or was cut here) ends it with "…".
+inline constexpr int kMostShownParagraphs = 4096;
+void ShowLongPlainText(QTextEdit* editor, const QString& text, bool more = false);
+// The text ShowLongPlainText shows, for an editor of another kind.
+QString ShownPlainText(const QString& text, bool more = false);

@@ -10,15 +10,29 @@
 //    client's single call: the time until that call is answered. A bus server of this process on a
 //    connection of its own serves the test provider; the flooding client is a process of its own (this
 //    program with --flood), the other a connection of this process.
-// Goals: each wait at most 1 s.
+// 3. The description editor (the frame of the object dialog's "Описание" tab and of every wizard's
+//    description page, the group wizard's too) and the catalogue window's description pane, shown at
+//    a window's size, given an object whose stored description is 4 MiB in one paragraph, or 4 MiB
+//    of line breaks as a client's text was once stored (46 MB): the time until a call posted right
+//    after it runs, the longest turn of the event loop after it, and the memory the process took for it.
+// 4. A client's number of 15 MB (a call's text read as a number, as the requests read their numbers
+//    and values): the time it holds the main thread.
+// Goals: each wait at most 1 s; memory: at most 64 MB for a description shown.
+#include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
+#include "Client/model/values/ValueTexts.h"
+#include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/PlainText.h"
 #include "bench/RunTimes.h"
 #include "platform/automation/BusProtocol.h"
 #include "platform/automation/BusServer.h"
+#include "platform/automation/Dispatch.h"
 #include "platform/automation/ValueCodec.h"
+#include "platform/objectsystem/handles/Handles.h"
 #include "platform/trelmo/Provider.h"
 #include "testsupport/automation/TestProvider.h"
+#include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/richtext/LargeDescriptions.h"
 
 #include <QApplication>
 #include <QCborArray>
@@ -28,6 +42,7 @@
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTextEdit>
 #include <cstdio>
@@ -81,6 +96,124 @@ void DescriptionSelected(benchmark::State& state) {
         if (box.toPlainText().size() < text.size())
             state.SkipWithError("the box does not hold the whole text");
         state.ResumeTiming();
+    }
+}
+
+double g_shownTurn = 0;   // seconds, case 3: the longest turn after a description was shown
+double g_shownMemory = 0; // MB, case 3: the most the process grew by for one description shown
+
+// The resident memory of the process, in MB.
+double ResidentMB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The catalogue every shown description belongs to; never destroyed (it must not outlive the
+// application object at exit).
+testsupport::Catalogue& Shown() {
+    static auto* catalogue = new testsupport::Catalogue;
+    return *catalogue;
+}
+
+// An object of the catalogue with the stored description.
+TBusinessClassesRoot* Described(const QByteArray& rtf) {
+    static int count = 0;
+    auto* owner = Shown().named<TGOST>(QStringLiteral("ГОСТ %1").arg(++count));
+    auto* description = Shown().make<TDescription>();
+    description->SetStrings(rtf);
+    description->SetOwner(owner);
+    return owner;
+}
+
+// Shows the description in a window (`show`), then a call posted as a client's request arrives; the
+// time until it ran, then the longest turn of the loop while the rest is laid out and the memory taken.
+void ShownDescription(benchmark::State& state, QWidget& window, const std::function<void()>& show) {
+    window.resize(600, 400);
+    window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double before = ResidentMB();
+        state.ResumeTiming();
+        bool served = false;
+        show();
+        QMetaObject::invokeMethod(
+            &window, [&served] { served = true; }, Qt::QueuedConnection);
+        window.repaint();
+        if (!RunUntil([&] { return served; }))
+            state.SkipWithError("the posted call never ran");
+        state.PauseTiming();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 longest = 0;
+        while (clock.elapsed() < 1000) {
+            QCoreApplication::processEvents();
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        }
+        g_shownTurn = std::max(g_shownTurn, double(longest) / 1e9);
+        g_shownMemory = std::max(g_shownMemory, ResidentMB() - before);
+        state.ResumeTiming();
+    }
+}
+
+void InEditor(benchmark::State& state, const QByteArray& rtf) {
+    osys::SystemHandle system(Shown().ocl());
+    TfrmDescriptionEditor editor;
+    editor.SetSystemHandle(&system);
+    TBusinessClassesRoot* owner = Described(rtf);
+    ShownDescription(state, editor, [&] {
+        editor.SetOwnerObject(nullptr);
+        editor.SetOwnerObject(owner);
+    });
+}
+
+void InPane(benchmark::State& state, const QByteArray& rtf) {
+    QTextEdit pane;
+    pane.setReadOnly(true);
+    TBusinessClassesRoot* owner = Described(rtf);
+    // As the catalogue window shows the description of the object selected.
+    ShownDescription(state, pane, [&] {
+        bool more = false;
+        const QString text = GetDescriptionShownText(owner, &more);
+        ShowLongPlainText(&pane, text, more);
+    });
+}
+
+void EditorOneParagraph(benchmark::State& state) {
+    InEditor(state, testsupport::OneParagraphRtf());
+}
+void EditorLineBreaks(benchmark::State& state) {
+    InEditor(state, testsupport::LineBreaksRtf());
+}
+void PaneOneParagraph(benchmark::State& state) {
+    InPane(state, testsupport::OneParagraphRtf());
+}
+void PaneLineBreaks(benchmark::State& state) {
+    InPane(state, testsupport::LineBreaksRtf());
+}
+
+// A number of 15 MB read as the requests read a number: as an integer, as a float and as a value.
+void NumberCall(benchmark::State& state) {
+    const QVariant number(QString(15 * 1000 * 1000, QLatin1Char('9')));
+    for (auto _ : state) {
+        for (const auto& read : std::initializer_list<std::function<void()>>{
+                 [&] { automation::variantToInt(number); }, [&] { automation::variantToDouble(number); },
+                 [&] { automation::variantToBool(number); }}) {
+            try {
+                read();
+            } catch (const automation::Error&) {
+            }
+        }
+        double value = 0;
+        benchmark::DoNotOptimize(TryTextToFloat(number.toString(), value));
     }
 }
 
@@ -205,8 +338,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     RunTimes times;
-    for (const auto& [name, function] :
-         BenchCases{{"description_selected", &DescriptionSelected}, {"behind_a_flood", &BehindAFlood}})
+    for (const auto& [name, function] : BenchCases{{"description_selected", &DescriptionSelected},
+                                                   {"editor_one_paragraph", &EditorOneParagraph},
+                                                   {"editor_line_breaks", &EditorLineBreaks},
+                                                   {"pane_one_paragraph", &PaneOneParagraph},
+                                                   {"pane_line_breaks", &PaneLineBreaks},
+                                                   {"number_call", &NumberCall},
+                                                   {"behind_a_flood", &BehindAFlood}})
         benchmark::RegisterBenchmark(name, function)
             ->Iterations(1)
             ->Repetitions(3)
@@ -218,6 +356,15 @@ int main(int argc, char** argv) {
                 (long long)kMaxDescriptionBytes, times.seconds["description_selected"]);
     std::printf("longest turn of the event loop while the rest of it is laid out: %.3f s (goal <= 1)\n",
                 g_longestTurn);
+    for (const char* name :
+         {"editor_one_paragraph", "editor_line_breaks", "pane_one_paragraph", "pane_line_breaks"})
+        std::printf("%s, 4 MiB description: a second client's call after it %.3f s (goal <= 1)\n", name,
+                    times.seconds[name]);
+    std::printf("longest turn of the event loop after a description was shown: %.3f s (goal <= 1)\n",
+                g_shownTurn);
+    std::printf("memory taken for one description shown: %.1f MB (goal <= 64)\n", g_shownMemory);
+    std::printf("a 15 MB number read as a request reads it: %.3f s (goal <= 1)\n",
+                times.seconds["number_call"]);
     std::printf("a client's call behind another client's flood of %d calls (%d of them waiting at the "
                 "server, the rest refused): %.3f s (goal <= 1)\n",
                 kFlood, g_floodAhead, times.seconds["behind_a_flood"]);

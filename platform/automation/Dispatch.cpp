@@ -51,8 +51,17 @@ bool isNumber(const QVariant& v) {
     }
 }
 
+// The start of a text an error quotes: a caller's text may be megabytes.
+QString quoted(const QString& text) {
+    return text.size() > 64 ? text.left(64) + QStringLiteral("…") : text;
+}
+
 double textToDouble(const QString& text, bool* ok) {
     const QString t = text.trimmed();
+    if (t.size() > kMaxNumberChars) {
+        *ok = false;
+        return 0;
+    }
     double d = QLocale::c().toDouble(t, ok);
     if (!*ok) {
         QString c = t;
@@ -113,10 +122,11 @@ qint32 variantToInt(const QVariant& v) {
     }
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
-        const qint32 i = v.toString().trimmed().toInt(&ok);
+        const QString t = v.toString().trimmed();
+        const qint32 i = t.size() > kMaxNumberChars ? 0 : t.toInt(&ok);
         if (ok)
             return i;
-        throw Error(hr::TypeMismatch, QStringLiteral("«%1» не является целым числом.").arg(v.toString()));
+        throw Error(hr::TypeMismatch, QStringLiteral("«%1» не является целым числом.").arg(quoted(t)));
     }
     if (!v.isValid() || v.isNull())
         return 0;
@@ -133,7 +143,7 @@ double variantToDouble(const QVariant& v) {
         const double d = textToDouble(v.toString(), &ok);
         if (ok && std::isfinite(d))
             return d;
-        throw Error(hr::TypeMismatch, QStringLiteral("«%1» не является числом.").arg(v.toString()));
+        throw Error(hr::TypeMismatch, QStringLiteral("«%1» не является числом.").arg(quoted(v.toString())));
     }
     if (!v.isValid() || v.isNull())
         return 0;
@@ -155,7 +165,8 @@ bool variantToBool(const QVariant& v) {
         const double d = textToDouble(t, &ok);
         if (ok)
             return d != 0;
-        throw Error(hr::TypeMismatch, QStringLiteral("«%1» не является логическим значением.").arg(t));
+        throw Error(hr::TypeMismatch,
+                    QStringLiteral("«%1» не является логическим значением.").arg(quoted(t)));
     }
     if (!v.isValid() || v.isNull())
         return false;

@@ -81,6 +81,9 @@ template <class I> Ptr<I> argObjectAs(const QVariantList& args, int index) {
 // Variant conversions with the rules of automation clients: numbers from texts, "True"/"False" and
 // -1/0 as Booleans. They throw Error(hr::TypeMismatch) when the value cannot be converted.
 QString variantToString(const QVariant& v);
+// The longest text read as a number: a longer one is no number (and is not read through, which for a
+// text of megabytes held the caller's thread for seconds).
+inline constexpr qsizetype kMaxNumberChars = 256;
 qint32 variantToInt(const QVariant& v);
 double variantToDouble(const QVariant& v);
 bool variantToBool(const QVariant& v);

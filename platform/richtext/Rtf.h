@@ -42,6 +42,19 @@ enum ImageProperty {
 // \bin length beyond its end, or passes a cap; the document is then left empty.
 void readRtf(const QByteArray& rtf, QTextDocument& document);
 
+// How much of a text a window lays out to show it (a stored text may hold megabytes, and laying out
+// a paragraph takes time with the square of its length where it has no place to break a line).
+struct ShownBounds {
+    qsizetype chars;            // characters; a picture counts as one
+    int paragraphs;             // paragraphs
+    qsizetype longestParagraph; // characters of one paragraph; a longer one is cut into paragraphs
+};
+// What the program's windows show of a description: enough to read, bounded to lay out at once.
+inline constexpr ShownBounds kShownBounds{256 * 1024, 4096, 4096};
+// readRtf within the bounds: reading ends where the document holds what they let it, and a paragraph
+// that reaches the longest goes on in a paragraph of its own. True when the text was cut.
+bool readRtf(const QByteArray& rtf, QTextDocument& document, const ShownBounds& bounds);
+
 // readRtf for a text from outside the catalogue (a file a user or a caller gives): also throws
 // RtfError when the 8-bit bytes written as they are in the text are not text of the code page the file
 // declares (1251 when it declares none) but form UTF-8: a file saved as UTF-8 would read as nonsense.
@@ -56,5 +69,7 @@ QByteArray writeRtf(const QTextDocument& document);
 // The plain text of an RTF text: paragraphs and line breaks as "\n", pictures left out. Throws as
 // readRtf does.
 QString plainText(const QByteArray& rtf);
+// plainText of the text as readRtf within the bounds reads it; *cut (when given) tells whether it was cut.
+QString plainText(const QByteArray& rtf, const ShownBounds& bounds, bool* cut = nullptr);
 
 } // namespace richtext

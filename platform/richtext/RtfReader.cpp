@@ -144,8 +144,13 @@ QImage decodeWithin(const QByteArray& bytes, const char* format, qint64& pixelBu
 
 class Reader {
 public:
-    Reader(const QByteArray& in, QTextDocument& doc, bool checkCodePage)
-        : in_(in), doc_(doc), cursor_(&doc), checkCodePage_(checkCodePage) {}
+    // Thrown when the document holds what the bounds let it: reading ends there.
+    struct Full {};
+
+    Reader(const QByteArray& in, QTextDocument& doc, bool checkCodePage, const ShownBounds* bounds = nullptr)
+        : in_(in), doc_(doc), cursor_(&doc), checkCodePage_(checkCodePage), bounds_(bounds) {}
+
+    bool cut() const { return cut_; }
 
     void run() {
         qsizetype i = 0;
@@ -655,8 +660,57 @@ private:
         flushAnsi();
         if (text_.isEmpty())
             return;
-        cursor_.insertText(text_, charFormat());
+        const QString text = std::move(text_);
         text_.clear();
+        if (!bounds_) {
+            cursor_.insertText(text, charFormat());
+            return;
+        }
+        // Within bounds: a paragraph that reaches the longest is cut into paragraphs, and the text ends
+        // where the characters do.
+        const QTextCharFormat format = charFormat();
+        QStringView rest(text);
+        while (!rest.isEmpty()) {
+            if (chars_ >= bounds_->chars)
+                full();
+            if (blockChars_ >= bounds_->longestParagraph) {
+                cut_ = true;
+                newBlock(cursor_.blockFormat());
+            }
+            qsizetype take =
+                std::min({rest.size(), bounds_->longestParagraph - blockChars_, bounds_->chars - chars_});
+            // A surrogate pair stays together.
+            if (take < rest.size() && take > 1 && rest[take - 1].isHighSurrogate())
+                --take;
+            cursor_.insertText(rest.left(take).toString(), format);
+            chars_ += take;
+            blockChars_ += take;
+            rest = rest.mid(take);
+        }
+    }
+
+    [[noreturn]] void full() {
+        cut_ = true;
+        throw Full{};
+    }
+
+    void newBlock(const QTextBlockFormat& format) {
+        if (bounds_) {
+            if (++blocks_ > bounds_->paragraphs)
+                full();
+            blockChars_ = 0;
+        }
+        cursor_.insertBlock(format, charFormat());
+    }
+
+    // A picture or a kept object takes the place of one character.
+    void chargeObject() {
+        if (!bounds_)
+            return;
+        if (chars_ >= bounds_->chars)
+            full();
+        ++chars_;
+        ++blockChars_;
     }
 
     void applyBlockFormat() {
@@ -678,7 +732,7 @@ private:
             return;
         flushText();
         applyBlockFormat();
-        cursor_.insertBlock(QTextBlockFormat(), charFormat());
+        newBlock(QTextBlockFormat());
     }
 
     void countObject() {
@@ -736,6 +790,7 @@ private:
             f.setProperty(PictureBytesProperty, pict_.data);
             f.setProperty(PictureKindProperty, kind);
         }
+        chargeObject();
         cursor_.insertImage(f);
     }
 
@@ -751,6 +806,7 @@ private:
         f.setWidth(size.width());
         f.setHeight(size.height());
         f.setProperty(KeptGroupProperty, group);
+        chargeObject();
         cursor_.insertImage(f);
     }
 
@@ -807,6 +863,12 @@ private:
     uint rawUtf8Point_ = 0;
     int rawUtf8Sequences_ = 0;
     bool rawNotUtf8_ = false;
+    // What a bounded reading has laid into the document so far.
+    const ShownBounds* bounds_;
+    qsizetype chars_ = 0;
+    qsizetype blockChars_ = 0;
+    int blocks_ = 1;
+    bool cut_ = false;
 };
 
 } // namespace
@@ -823,22 +885,40 @@ QImage keptPlaceholder(QSize size) {
 }
 
 namespace {
-void read(const QByteArray& rtf, QTextDocument& document, bool checkCodePage) {
+bool read(const QByteArray& rtf, QTextDocument& document, bool checkCodePage,
+          const ShownBounds* bounds = nullptr) {
     document.clear();
     if (rtf.size() > kMaxBytes)
         throw RtfError(QStringLiteral("Описание больше %1 МБ").arg(kMaxBytes / (1024 * 1024)));
+    Reader reader(rtf, document, checkCodePage, bounds);
     try {
-        Reader(rtf, document, checkCodePage).run();
+        reader.run();
+    } catch (const Reader::Full&) {
+        // The document holds the text as far as the bounds let it.
     } catch (...) {
         document.clear();
         throw;
     }
     document.setModified(false);
+    return reader.cut();
+}
+
+QString plainOf(const QTextDocument& document) {
+    QString text = document.toRawText();
+    text.remove(QChar::ObjectReplacementCharacter);
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.replace(QChar::Nbsp, QLatin1Char(' '));
+    return text;
 }
 } // namespace
 
 void readRtf(const QByteArray& rtf, QTextDocument& document) {
     read(rtf, document, false);
+}
+
+bool readRtf(const QByteArray& rtf, QTextDocument& document, const ShownBounds& bounds) {
+    return read(rtf, document, false, &bounds);
 }
 
 void readOutsideRtf(const QByteArray& rtf, QTextDocument& document) {
@@ -848,12 +928,15 @@ void readOutsideRtf(const QByteArray& rtf, QTextDocument& document) {
 QString plainText(const QByteArray& rtf) {
     QTextDocument document;
     readRtf(rtf, document);
-    QString text = document.toRawText();
-    text.remove(QChar::ObjectReplacementCharacter);
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    text.replace(QChar::Nbsp, QLatin1Char(' '));
-    return text;
+    return plainOf(document);
+}
+
+QString plainText(const QByteArray& rtf, const ShownBounds& bounds, bool* cut) {
+    QTextDocument document;
+    const bool wasCut = readRtf(rtf, document, bounds);
+    if (cut)
+        *cut = wasCut;
+    return plainOf(document);
 }
 
 } // namespace richtext

@@ -83,7 +83,9 @@ void TfrmClient::ShowDescription(QTextEdit* editor, osys::Object* object) {
     // Descriptions are rich text of their own services; what they give is shown as plain text, of any
     // length without holding the window.
     auto* described = dynamic_cast<TBusinessClassesRoot*>(object);
-    ShowLongPlainText(editor, described ? GetDescriptionPlainText(described) : QString());
+    bool more = false;
+    const QString text = described ? GetDescriptionShownText(described, &more) : QString();
+    ShowLongPlainText(editor, text, more);
 }
 
 void TfrmClient::UpdateStatus() {

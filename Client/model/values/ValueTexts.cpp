@@ -32,6 +32,9 @@ bool readWithPoint(const QString& text, double& value) {
 
 bool TryTextToFloat(const QString& text, double& value) {
     QString s = text.trimmed();
+    // No number is written in so many characters; reading a text of megabytes would take seconds.
+    if (s.size() > kMaxNumberTextChars)
+        return false;
     s.replace(QChar(0x0415), QLatin1Char('E')).replace(QChar(0x0435), QLatin1Char('E'));
     if (s.isEmpty())
         return false;
@@ -48,7 +51,8 @@ bool TryTextToFloat(const QString& text, double& value) {
 double TextToFloat(const QString& text) {
     double value = 0;
     if (!TryTextToFloat(text, value))
-        throw std::invalid_argument(QStringLiteral("\"%1\" не является числом").arg(text).toStdString());
+        throw std::invalid_argument(
+            QStringLiteral("\"%1\" не является числом").arg(text.left(64)).toStdString());
     return value;
 }
 

@@ -17,6 +17,7 @@
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/PlainText.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
@@ -238,7 +239,9 @@ void TfrmDesignationPatternEditor::BuildWindow() {
             loadingGrid_ = false;
         }
         TPropDef* def = field ? field->GetPropDef() : nullptr;
-        description_->setPlainText(def ? GetDescriptionPlainText(def) : QString());
+        bool more = false;
+        const QString text = def ? GetDescriptionShownText(def, &more) : QString();
+        ShowLongPlainText(description_, text, more);
         UpdateActions();
     });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { OpenFocusedField(); });

@@ -17,6 +17,7 @@
 #include "Client/ui/wizard/SummaryPage.h"
 #include "platform/objectsystem/handles/Handles.h"
 
+#include "Client/ui/PlainText.h"
 #include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
@@ -186,7 +187,9 @@ TfrmSortamentExWizard::TfrmSortamentExWizard() : kxWizard(this) {
     Pattern->Canvas()->installEventFilter(this);
     connect(gridValues, &QTableWidget::currentCellChanged, this, [this](int row) {
         TPropDef* def = row >= 0 && row < int(rowDefs_.size()) ? rowDefs_[row] : nullptr;
-        lblPropDefDescription->setText(def ? GetDescriptionPlainText(def) : QString());
+        bool more = false;
+        const QString text = def ? GetDescriptionShownText(def, &more) : QString();
+        lblPropDefDescription->setText(ShownPlainText(text, more));
     });
 
     // Step 1: code and status.

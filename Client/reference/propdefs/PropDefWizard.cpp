@@ -16,6 +16,7 @@
 #include "Client/ui/wizard/qorWizardFormImpl.h"
 #include "platform/objectsystem/handles/Handles.h"
 
+#include "Client/ui/PlainText.h"
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -596,7 +597,9 @@ void TfrmPropDefWizard::UpdateValueActions() {
 
 void TfrmPropDefWizard::ShowValueDescription() {
     auto* item = osys::codeCast<TPropDefEnumItem>(tvEnums->GetFocusedObject());
-    EnumsDescription->setPlainText(item ? GetDescriptionPlainText(item) : QString());
+    bool more = false;
+    const QString text = item ? GetDescriptionShownText(item, &more) : QString();
+    EnumsDescription->setPlainText(ShownPlainText(text, more));
 }
 
 void TfrmPropDefWizard::OpenValueEditor(quint8 mode, TPropDefEnumItem* item) {

@@ -19,6 +19,7 @@
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/tools/datadoctor/DataDoctorIntegrity.h"
 #include "Client/tools/datadoctor/DataDoctorMaintenance.h"
+#include "platform/automation/BusServer.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/system/SpecialFolders.h"
 
@@ -110,6 +111,9 @@ bool RunRepairUnit(TObjectSpace* space, const std::function<bool()>& body) {
     osys::persist::Persistence* persistence = space ? space->SystemPersistence() : nullptr;
     if (!undo || !persistence)
         return body();
+    // A repair is a save like any other: a client's call waits for its end rather than running in its
+    // block (the progress it shows turns the event loop).
+    const automation::CallHold calls;
     WritePending(space);
     const int level = undo->Level();
     undo->BeginChanges();

@@ -9,6 +9,7 @@
 #include "Client/base/qorDataBase.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"
+#include "platform/automation/BusServer.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
 #include <QDebug>
@@ -189,6 +190,9 @@ bool TDataDoctorActionIndexes::Execute() {
     indicator.Start(registry.Count());
     if (list.Doctor())
         list.Doctor()->SetStopEnabled(true);
+    // The rebuild's transaction is a save like any other: a client's call waits for its end rather than
+    // running inside it (the progress it shows turns the event loop).
+    const automation::CallHold calls;
     if (!connection.transaction())
         throw EIndexRebuildError(connection.lastError().text());
     auto fail = [&](const QString& text) {

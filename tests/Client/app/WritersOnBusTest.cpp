@@ -14,6 +14,7 @@
 #include "Client/model/LocationKinds.h"
 #include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/materials/MaterialWizard.h"
+#include "Client/tools/datadoctor/DataDoctor.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/sql/SQLiteCollations.h"
@@ -23,12 +24,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -301,6 +304,41 @@ TEST_F(WritersOnBusTest, AClientsWritesDuringTheUsersWizardAreSavedOrRefusedAndI
         EXPECT_EQ(w.answer.exitCode, 0) << w.what.toStdString() << ": " << w.answer.error.toStdString();
         EXPECT_TRUE(w.inFile()) << w.what.toStdString();
     }
+}
+
+// A client's write sent while the data check runs (its index rebuild holds a transaction open while
+// its progress turns the event loop) waits for the check's end, is then saved and answered as done;
+// it was not run inside the check's transaction (the session had nothing of it when the check ended).
+TEST_F(WritersOnBusTest, AClientsWriteDuringTheDataCheckWaitsForItsEndAndIsSaved) {
+    const QString name = QStringLiteral("Материал во время проверки");
+    QProcess* client = Ready(QStringLiteral("ObjectNew"),
+                             {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+                              QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=") + name});
+    bool shown = false;
+    bool madeDuringTheCheck = true;
+    TAnswer answer;
+    testsupport::WhenModal(
+        [&](QDialog* dialog) {
+            auto* doctor = qobject_cast<TfrmToolsDataDoctor*>(dialog);
+            ASSERT_NE(doctor, nullptr);
+            for (int i = 0; i < doctor->Actions().Count(); ++i) {
+                TDataDoctorAction* action = doctor->Actions().Action(i);
+                action->CheckBox()->setChecked(action->GetCaption() ==
+                                               QStringLiteral("Индексация базы данных"));
+            }
+            Send(client);
+            QTest::mouseClick(doctor->btnStart, Qt::LeftButton);
+            madeDuringTheCheck = Named<TMaterial>(name) != nullptr;
+            answer = Answer(client);
+            QTest::mouseClick(doctor->btnClose, Qt::LeftButton);
+        },
+        &shown);
+    A("ActionDataDoctor")->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(madeDuringTheCheck) << "the client's call ran inside the data check";
+    EXPECT_EQ(answer.exitCode, 0) << answer.error.toStdString();
+    EXPECT_FALSE(answer.objectId.isEmpty()) << answer.xml.toStdString();
+    EXPECT_EQ(MaterialNamed(name), answer.objectId) << "answered as done, but the file does not hold it";
 }
 
 // A request of a client that writes or opens a dialog in edit mode, and what of the file it would change.

@@ -7,6 +7,7 @@
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/richtext/Rtf.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/richtext/LargeDescriptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -514,6 +516,60 @@ TEST_F(DescriptionEditor, Screenshot) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     QTRY_VERIFY_WITH_TIMEOUT(frame->RichEdit->isVisible(), 2000);
     EXPECT_TRUE(frame->grab().save(dir + "/description-editor.png"));
+}
+
+// A description larger than a window lays out at once (4 MiB in one paragraph with no place to break
+// a line; 4 MiB of line breaks, as a client's text was stored) is shown in part and read-only, even
+// where the window lets the user edit: the document holds a bounded text, the user's keys change
+// nothing, and Apply leaves the stored text byte for byte as it was. A short one is editable again.
+TEST_F(DescriptionEditor, ALargeDescriptionIsShownInPartReadOnlyAndKeptAsStored) {
+    const struct {
+        const char* what;
+        QByteArray rtf;
+    } rows[] = {
+        {"one paragraph", testsupport::OneParagraphRtf()},
+        {"line breaks", testsupport::LineBreaksRtf()},
+    };
+    frame->show();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        frame->SetEditable(true);
+        TGOST* owner = Stored(row.rtf);
+        frame->SetOwnerObject(owner);
+        const QTextDocument* shown = frame->RichEdit->document();
+        EXPECT_LE(shown->blockCount(), richtext::kShownBounds.paragraphs);
+        EXPECT_LE(shown->characterCount(), richtext::kShownBounds.chars + richtext::kShownBounds.paragraphs);
+        for (QTextBlock b = shown->begin(); b.isValid(); b = b.next())
+            ASSERT_LE(b.length() - 1, richtext::kShownBounds.longestParagraph) << b.blockNumber();
+        EXPECT_FALSE(frame->IsEditable());
+        EXPECT_TRUE(frame->RichEdit->isReadOnly());
+        EXPECT_EQ(frame->RichEdit->toolTip(),
+                  QStringLiteral("Описание слишком велико: показано его начало, изменить его здесь нельзя"));
+        QTest::keyClicks(frame->RichEdit->viewport(), QStringLiteral("abc"));
+        QTest::keyClick(frame->RichEdit->viewport(), Qt::Key_Delete);
+        EXPECT_FALSE(shown->isModified());
+        EXPECT_TRUE(frame->Apply());
+        ASSERT_TRUE(owner->GetDescription());
+        EXPECT_TRUE(owner->GetDescription()->GetStrings() == row.rtf) << "the stored text changed";
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join("\n").toStdString();
+    }
+    frame->SetOwnerObject(Owner("Короткое"));
+    EXPECT_TRUE(frame->IsEditable());
+    EXPECT_TRUE(frame->RichEdit->toolTip().isEmpty());
+    EXPECT_EQ(Shown(), "Короткое");
+}
+
+// The editor refuses to store a text whose rich text would pass the stored cap of a description, with
+// its own error; the stored text stays.
+TEST_F(DescriptionEditor, ATextOverTheStoredCapIsNotStored) {
+    TGOST* owner = Owner("Было");
+    frame->SetOwnerObject(owner);
+    frame->RichEdit->document()->setPlainText(QString(kMaxStoredDescriptionBytes / 4 + 16, QChar(0x0436)));
+    EXPECT_FALSE(frame->Apply());
+    EXPECT_EQ(Plain(owner->GetDescription()->GetStrings()), "Было");
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.MessageTexts()[0].contains(QStringLiteral("Превышен допустимый размер описания")))
+        << dialogs.MessageTexts()[0].toStdString();
 }
 
 } // namespace

@@ -374,8 +374,8 @@ TEST(Rtf, PicturesBeyondThePixelBudgetAreKept) {
     huge.fill(0);
     QImage large(4500, 4500, QImage::Format_Mono); // 20 M pixels: room for one
     large.fill(1);
-    const QByteArray rtf = "{\\rtf1 " + pictureGroup(huge, {}) + pictureGroup(large, {}) +
-                           pictureGroup(large, {}) + "}";
+    const QByteArray rtf =
+        "{\\rtf1 " + pictureGroup(huge, {}) + pictureGroup(large, {}) + pictureGroup(large, {}) + "}";
     QTextDocument doc;
     ASSERT_NO_THROW(readRtf(rtf, doc));
     const auto formats = images(doc);
@@ -392,7 +392,8 @@ TEST(Rtf, HugeGoalsAndScalesAreClamped) {
     small.fill(Qt::blue);
     const QByteArray rtf =
         "{\\rtf1 " +
-        pictureGroup(small, "\\picwgoal2147483647\\pichgoal2147483647\\picscalex2147483647\\picscaley2000000") +
+        pictureGroup(small,
+                     "\\picwgoal2147483647\\pichgoal2147483647\\picscalex2147483647\\picscaley2000000") +
         pictureGroup(small, "\\picscalex-5\\picscaley2147483647") + "}";
     QTextDocument doc;
     ASSERT_NO_THROW(readRtf(rtf, doc));
@@ -425,4 +426,60 @@ TEST(Rtf, TextBeforeAKeptDestinationIsWrittenOnce) {
         ASSERT_EQ(images(again).size(), 1);
         EXPECT_FALSE(images(again)[0].property(KeptGroupProperty).toByteArray().contains('x'));
     }
+}
+
+namespace {
+
+// A text of `count` paragraphs of `text` each, as a catalogue may hold it.
+QByteArray paragraphs(const QByteArray& text, qsizetype count) {
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 Arial;}}\n\\pard ";
+    rtf.reserve(rtf.size() + count * (text.size() + 12));
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i)
+            rtf += "\\par\n\\pard ";
+        rtf += text;
+    }
+    return rtf + "}";
+}
+
+} // namespace
+
+// A bounded reading lays into the document no more than the bounds let it, whatever the text holds,
+// and says when it cut; a text within them reads as the whole reading reads it.
+TEST(Rtf, ABoundedReadingHoldsNoMoreThanItsBounds) {
+    const ShownBounds bounds{1000, 10, 300};
+    const struct {
+        const char* what;
+        QByteArray rtf;
+        bool cut;
+        QString shown; // the plain text of the document
+    } rows[] = {
+        {"within the bounds", paragraphs("a b", 3), false, QStringLiteral("a b\na b\na b")},
+        {"too many paragraphs", paragraphs("x", 100000), true, QStringLiteral("x\n").repeated(9) + "x"},
+        {"one long paragraph", paragraphs(QByteArray(5000, 'y'), 1), true,
+         (QString(300, QLatin1Char('y')) + "\n").repeated(3) + QString(100, QLatin1Char('y'))},
+        {"line breaks in one paragraph", paragraphs(QByteArray("z\\line ").repeated(2000), 1), true,
+         (QStringLiteral("z\n").repeated(150) + "\n").repeated(3) + QStringLiteral("z\n").repeated(50)},
+        {"escaped letters past the characters", paragraphs(QByteArray("\\'e6").repeated(200), 20), true,
+         (QString(200, QChar(0x0436)) + "\n").repeated(5)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTextDocument doc;
+        EXPECT_EQ(readRtf(row.rtf, doc, bounds), row.cut);
+        EXPECT_LE(doc.blockCount(), bounds.paragraphs);
+        EXPECT_LE(doc.characterCount(), bounds.chars + bounds.paragraphs);
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            EXPECT_LE(b.length() - 1, bounds.longestParagraph);
+        bool cut = !row.cut;
+        const QString plain = plainText(row.rtf, bounds, &cut);
+        EXPECT_EQ(cut, row.cut);
+        EXPECT_EQ(plain.left(200).toStdString(), row.shown.left(200).toStdString());
+        EXPECT_EQ(plain.size(), row.shown.size());
+        if (!row.cut)
+            EXPECT_EQ(plain, plainText(row.rtf));
+    }
+    // Broken text is refused as the whole reading refuses it.
+    QTextDocument doc;
+    EXPECT_THROW(readRtf("{\\rtf1 abc", doc, bounds), RtfError);
 }

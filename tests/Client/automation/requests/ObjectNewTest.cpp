@@ -193,11 +193,13 @@ TEST_F(ObjectNew, AMaterialWithACodeIsApplicableWhateverAbilitySays) {
 }
 
 // Every builder takes a description up to the catalogue's one limit of a description from outside
-// (the XML import's too) and refuses a longer one with error 4, nothing written.
+// (the XML import's too) and refuses a longer one with error 4, nothing written; so too a text within
+// that limit whose rich text would pass the stored limit (4 MiB of line breaks: eleven bytes each).
 TEST_F(ObjectNew, EveryBuilderRefusesADescriptionOverTheLimit) {
     const QString over(kMaxDescriptionBytes + 1, QLatin1Char('x'));
     // In UTF-8 a Cyrillic letter is two bytes: half as many letters pass the limit.
     const QString overCyrillic(kMaxDescriptionBytes / 2 + 1, QChar(0x0436));
+    const QString lineBreaks(kMaxDescriptionBytes, QLatin1Char('\n'));
     const struct {
         const char* label;
         std::vector<Attr> attributes;
@@ -210,7 +212,7 @@ TEST_F(ObjectNew, EveryBuilderRefusesADescriptionOverTheLimit) {
          New("Sortament", {{"PartOf", kRolled}, {"GOST", kGost2590Sort}, {"Name", "Сортамент с описанием"}})},
     };
     for (const auto& c : cases)
-        for (const QString& text : {over, overCyrillic}) {
+        for (const QString& text : {over, overCyrillic, lineBreaks}) {
             std::vector<Attr> attributes = c.attributes;
             attributes.push_back({QStringLiteral("Description"), text});
             ExpectRefused(QStringLiteral("ObjectNew"), attributes, 4,
@@ -230,6 +232,16 @@ TEST_F(ObjectNew, EveryBuilderRefusesADescriptionOverTheLimit) {
     QByteArray rtf;
     EXPECT_FALSE(DescriptionRtfOf(over.toUtf8(), rtf, false, &why));
     EXPECT_EQ(why, Q("Превышен допустимый размер описания (4194304 байт)"));
+    // What would be stored counts, for the plain text of a request and of an import alike; Cyrillic up
+    // to the limit as it comes is stored (four bytes a letter).
+    for (const bool rtfAllowed : {false, true}) {
+        EXPECT_FALSE(DescriptionRtfOf(lineBreaks.toUtf8(), rtf, rtfAllowed, &why));
+        EXPECT_EQ(why, Q("Превышен допустимый размер описания (16777216 байт)"));
+        EXPECT_TRUE(rtf.isEmpty());
+    }
+    EXPECT_TRUE(DescriptionRtfOf(QString(kMaxDescriptionBytes / 2, QChar(0x0436)).toUtf8(), rtf, false, &why))
+        << why.toStdString();
+    EXPECT_LE(rtf.size(), kMaxStoredDescriptionBytes);
     EXPECT_EQ(XMLImportLimits().MaxDescription, kMaxDescriptionBytes) << "one limit for every way in";
 }
 

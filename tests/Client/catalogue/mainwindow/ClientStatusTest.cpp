@@ -13,9 +13,11 @@
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "platform/richtext/Rtf.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/ScopedRights.h"
 #include "testsupport/catalogue/app/AppHarness.h"
+#include "testsupport/richtext/LargeDescriptions.h"
 #include "testsupport/ui/ModalDriver.h"
 
 #include <QAction>
@@ -319,6 +321,28 @@ TEST_F(ClientStatusTest, ALongDescriptionIsShownWholeInShortParagraphs) {
     EXPECT_EQ(box->toPlainText().remove(QLatin1Char('\n')), QString(text).remove(QLatin1Char('\n')));
     // Words stay whole: the paragraphs of words are cut after a blank.
     EXPECT_TRUE(shown->findBlockByNumber(shown->blockCount() - 2).text().endsWith(QLatin1Char(' ')));
+}
+
+// A description larger than the pane lays out at once (4 MiB in one paragraph with no place to break a
+// line; 4 MiB of line breaks, as a client's text was stored) is shown in part, ended by "…": the pane's
+// document holds a bounded text, and the stored text stays as it was.
+TEST_F(ClientStatusTest, ALargeDescriptionIsShownInPart) {
+    Select("btvMaterial", {0, 0, 0}); // Сталь 20
+    auto* steel = dynamic_cast<TMaterial*>(form->DescribedElement());
+    ASSERT_TRUE(steel && steel->GetDescription());
+    auto* box = form->findChild<QTextEdit*>("frameAdditionalDescription");
+    ASSERT_NE(box, nullptr);
+    for (const QByteArray& rtf : {testsupport::OneParagraphRtf(), testsupport::LineBreaksRtf()}) {
+        steel->GetDescription()->SetStrings(rtf);
+        Select("btvMaterial", {0, 0, 1});
+        Select("btvMaterial", {0, 0, 0});
+        ASSERT_EQ(form->DescribedElement(), steel);
+        const QTextDocument* shown = box->document();
+        EXPECT_LE(shown->blockCount(), kMostShownParagraphs + 1);
+        EXPECT_LE(shown->characterCount(), richtext::kShownBounds.chars + 2 * kMostShownParagraphs);
+        EXPECT_EQ(shown->lastBlock().text(), QStringLiteral("…"));
+        EXPECT_TRUE(steel->GetDescription()->GetStrings() == rtf);
+    }
 }
 
 TEST_F(ClientStatusTest, EditModeCases) {

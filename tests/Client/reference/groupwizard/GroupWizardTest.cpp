@@ -15,9 +15,11 @@
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "platform/richtext/Rtf.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/app/WizardRun.h"
+#include "testsupport/richtext/LargeDescriptions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -366,6 +368,48 @@ TEST_F(GroupWizard, DescriptionPageStoresTheText) {
         EXPECT_EQ(editor->RichEdit->toPlainText(), "Описание группы");
         w->ActionCancel->trigger();
     });
+}
+
+// "Изменить" and the view of a group whose description is larger than a window lays out at once
+// (4 MiB in one paragraph; 4 MiB of line breaks as a client's text was stored): the description page
+// shows a bounded part of it, read-only, and the wizard's OK writes the group with its description
+// byte for byte as it was.
+TEST_F(GroupWizard, ALargeDescriptionIsShownInPartAndKeptByOk) {
+    const struct {
+        const char* what;
+        QByteArray rtf;
+    } rows[] = {
+        {"one paragraph", testsupport::OneParagraphRtf()},
+        {"line breaks", testsupport::LineBreaksRtf()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto* description = make<TDescription>();
+        description->SetStrings(row.rtf);
+        ReplaceDescription(steelGroup, nullptr);
+        steelGroup->SetDescription(description);
+        space.SystemPersistence()->save();
+        for (const quint8 mode : {quint8(wmUpdate), quint8(wmInform)}) {
+            SCOPED_TRACE(int(mode));
+            Run(steelGroup, Params(mode, cls("MaterialGroup"), metals),
+                [&](TfrmGroupWizard* f, TkxWizardForm* w) {
+                    auto* editor = f->pnDescription->findChild<TfrmDescriptionEditor*>();
+                    ASSERT_TRUE(editor);
+                    QCoreApplication::processEvents();
+                    const QTextDocument* shown = editor->RichEdit->document();
+                    EXPECT_LE(shown->blockCount(), richtext::kShownBounds.paragraphs);
+                    EXPECT_LE(shown->characterCount(),
+                              richtext::kShownBounds.chars + richtext::kShownBounds.paragraphs);
+                    EXPECT_FALSE(editor->IsEditable());
+                    if (mode == wmUpdate)
+                        testsupport::FinishWizard(w);
+                    else
+                        w->ActionCancel->trigger();
+                });
+            ASSERT_TRUE(steelGroup->GetDescription());
+            EXPECT_TRUE(steelGroup->GetDescription()->GetStrings() == row.rtf) << "the stored text changed";
+        }
+    }
 }
 
 // The editor dispatch opens the group wizard: a new group from a tree's record, an edit, and an
