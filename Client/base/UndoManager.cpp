@@ -326,7 +326,7 @@ bool TUndoManager::ConfirmDiscard(int mode) {
         if (objects.size() == system_->dirtyObjects().size())
             return true;
     }
-    return ConfirmDlg(Localizer().Translate(QStringLiteral("Отказываетесь от внесенных изменений?"),
+    return ConfirmDiscardDlg(Localizer().Translate(QStringLiteral("Отказываетесь от внесенных изменений?"),
                                             QStringLiteral("UndoManager")));
 }
 

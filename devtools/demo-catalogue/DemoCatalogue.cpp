@@ -77,7 +77,7 @@ TDemoCatalogueResult CreateDemoCatalogue(const QByteArray& seedJson, const QByte
         }
         result.Created = true;
     }
-    result.ConfigWritten = WriteConfigWhenMissing(SQLiteConnectionString(result.CataloguePath));
+    result.ConfigWritten = WriteConfigWhenNoneNamed(SQLiteConnectionString(result.CataloguePath));
     result.Ok = true;
     return result;
 }

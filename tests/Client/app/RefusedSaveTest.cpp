@@ -4,8 +4,10 @@
 // windows show what the file holds, and the next ordinary edit is saved.
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
+#include "Client/app/AppTermination.h"
 #include "Client/catalogue/applicability/AbilityEditorImpl.h"
 #include "Client/catalogue/copy/CloneObjectImpl.h"
+#include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
@@ -50,19 +52,24 @@
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/system/Registry.h"
+#include "platform/system/TerminationSignal.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/catalogue/app/ValueDialogRun.h"
 #include "testsupport/catalogue/app/WizardRun.h"
 #include "testsupport/ui/ModalDriver.h"
+#include "testsupport/ui/WizardShown.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -73,10 +80,13 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace faults = osys::persist::faults;
 
@@ -2925,6 +2935,106 @@ TEST_F(OtherWriterTest, ANewGroupFinishedWhileAnotherProgramWritesTheFile) {
     ASSERT_NO_FATAL_FAILURE(IdleSaveAfterRelease());
     EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Нержавеющие")), 1);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+}
+
+// The system ends the program while a new group waits for another program's write: SIGHUP (the terminal
+// closed), SIGINT (Ctrl+C) and SIGTERM, each as the program's handler receives it, ask before the work is
+// thrown away, "Нет" the default; "Нет" keeps the program, the work and the window exactly as they were:
+// the favourites window stays open, and once the other program is done (the group written by the
+// automatic save) F4 in the tree, the properties pane's command and "Обновить" work as before. The next
+// signal, nothing left to lose, ends the window without a question. Before, SIGHUP and SIGINT ended the
+// program with the group unwritten, and a refused close left the window's panes dead.
+TEST_F(OtherWriterTest, EachEndingSignalAsksAboutWaitingWorkAndNoLeavesTheWindowAsItWas) {
+    for (const int signal : {SIGHUP, SIGINT})
+        ::signal(signal, SIG_DFL); // as a program started from a terminal has them
+    const std::unique_ptr<QObject> termination = InstallTerminationHandling(app);
+    const auto restored = qScopeGuard([] {
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+            ::signal(signal, SIG_DFL);
+    });
+    ASSERT_TRUE(platform::system::TerminationSignal::instance().installed());
+    form->Action(QStringLiteral("ActionFavorites"))->setChecked(false);
+    RunEnabled("ActionFavorites");
+    QPointer<TfrmFavorites> favourites = FavoritesOfClient(form);
+    ASSERT_TRUE(favourites && favourites->isVisible());
+
+    TAbsTreeNode* steels = Group("Стали");
+    ASSERT_NE(steels, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
+    bool shown = false;
+    testsupport::WhenWizardOf<TfrmGroupWizard>(
+        [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
+            ASSERT_NO_FATAL_FAILURE(Hold());
+            TypeText(g->edName, QStringLiteral("Нержавеющие"));
+            testsupport::FinishWizard(wizard);
+        },
+        &shown);
+    RunEnabled("ActionNewTreeNode");
+    osys::displayAll();
+    ASSERT_TRUE(shown);
+    ASSERT_NE(Group("Нержавеющие"), nullptr);
+    ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty()) << "no work waiting";
+
+    // The signal as the system sends it; the handler's answer runs in the loop.
+    const auto send = [&](int signal) {
+        dialogs.Clear();
+        dialogs.Answer(mrNo);
+        ASSERT_EQ(::kill(::getpid(), signal), 0);
+        QDeadlineTimer limit(20000);
+        while (dialogs.Asked().empty() && form->isVisible() && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(::strsignal(signal));
+        ASSERT_NO_FATAL_FAILURE(send(signal));
+        ASSERT_EQ(dialogs.Asked().size(), 1u) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(dialogs.Asked()[0].Text.contains(QStringLiteral("Закрыть программу?")))
+            << dialogs.Asked()[0].Text.toStdString();
+        EXPECT_EQ(dialogs.Asked()[0].Default, mbNo) << "Enter throws the work away";
+        EXPECT_TRUE(form->isVisible()) << "the program ended with the work";
+        EXPECT_NE(Group("Нержавеющие"), nullptr);
+        EXPECT_FALSE(space->GetSystem()->dirtyObjects().empty()) << "the work was dropped";
+        EXPECT_TRUE(favourites && favourites->isVisible()) << "the favourites window was closed";
+    }
+
+    // The other program done: the waiting group is written.
+    dialogs.Clear();
+    ASSERT_NO_FATAL_FAILURE(IdleSaveAfterRelease());
+    EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Нержавеющие")), 1);
+
+    // The window works as before: F4 in the tree opens the material's wizard, the properties pane's
+    // command its value dialog; again after "Обновить".
+    const auto usable = [&] {
+        auto* steel = Named<TMaterial>("Сталь 20");
+        ASSERT_NE(steel, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steel));
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        QWidget* tree = form->Tree(QStringLiteral("btvMaterial"));
+        tree->setFocus();
+        bool opened = false;
+        testsupport::WhenWizardShown([](TkxWizardForm* w) { w->Wizard()->Cancel(); }, &opened);
+        QTest::keyClick(tree, Qt::Key_F4);
+        osys::displayAll();
+        EXPECT_TRUE(opened) << "F4 opened no wizard";
+        TPropValue* density = OwnValue(steel, QStringLiteral("Плотность"));
+        ASSERT_NE(density, nullptr);
+        bool edited = false;
+        WhenModalOf<TfrmPropValueEditor>([](TfrmPropValueEditor* d) { d->reject(); }, &edited);
+        ASSERT_NO_FATAL_FAILURE(InPropertiesPane(steel, density, &TfrmProperties::ActionUpdate));
+        EXPECT_TRUE(edited) << "the properties pane's command opened nothing";
+    };
+    ASSERT_NO_FATAL_FAILURE(usable());
+    RunEnabled("ActionRefreshSystem");
+    osys::displayAll();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(usable());
+    EXPECT_TRUE(favourites && favourites->isVisible()) << "the favourites window was closed";
+
+    // Nothing left to lose: the next signal ends the window unasked.
+    ASSERT_NO_FATAL_FAILURE(send(SIGHUP));
+    EXPECT_TRUE(dialogs.Asked().empty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_FALSE(form->isVisible());
 }
 
 } // namespace

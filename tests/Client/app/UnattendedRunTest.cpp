@@ -85,6 +85,11 @@ protected:
         env.insert(QStringLiteral("VD_REGISTRY_MACHINE"), root + QStringLiteral("/registry/machine"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (!display) {
+            // As an installer's script, ssh or cron runs it: no display and no Qt platform chosen.
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(QString::fromLatin1(name));
+        }
         return env;
     }
     // A home of another user with its own config.xml naming the catalogue file.
@@ -147,6 +152,8 @@ protected:
 
     QTemporaryDir home;
     QString errors;
+    // False: the program is run without any display (Environment()).
+    bool display = true;
 };
 
 // Every way an unattended run ends: by itself, with 0 and no errors file when the catalogue is up to
@@ -287,6 +294,58 @@ TEST_F(UnattendedRun, OptionsLeaveAnOldCatalogueAsItWas) {
             EXPECT_FALSE(QFileInfo::exists(home.filePath(c.option))) << "taken for the errors file";
     }
     EXPECT_EQ(StoredVersion(path), QStringLiteral("NUM 13 SUBNUM 3"));
+}
+
+// Without a display (an installer's script, ssh, cron) every command that shows nothing runs and ends
+// by itself with its own exit code: the usage, a refused option, the registration and its removal, and
+// the unattended upgrade of an older catalogue. Only the user's start needs a display: without one it
+// says so and ends as a failed start. Before, each aborted in the window system's set-up (134).
+TEST_F(UnattendedRun, CommandsThatShowNothingNeedNoDisplay) {
+    display = false;
+    const QString path = OlderCatalogue(QStringLiteral("2.0"));
+    NameCatalogueFile(path);
+    const QString busFile = home.filePath(QStringLiteral("data/dbus-1/services/org.vornik.Vodudorud.service"));
+    const struct Case {
+        const char* label;
+        QStringList arguments;
+        int exitCode;
+        const char* says; // on the output or the error output
+        std::function<void()> check;
+    } cases[] = {
+        {"--help", {QStringLiteral("--help")}, 0, "Использование: vodudorud", {}},
+        {"an unknown option", {QStringLiteral("--unknown")}, 2, "Неизвестный параметр: --unknown", {}},
+        {"--register",
+         {QStringLiteral("--register")},
+         0,
+         "",
+         [&] { EXPECT_TRUE(QFileInfo::exists(busFile)) << "no bus service file"; }},
+        {"--unregister",
+         {QStringLiteral("--unregister")},
+         0,
+         "",
+         [&] { EXPECT_FALSE(QFileInfo::exists(busFile)) << "the bus service file stays"; }},
+        {"the unattended upgrade",
+         {errors},
+         0,
+         "",
+         [&] {
+             EXPECT_EQ(StoredVersion(path), QStringLiteral("4.0"));
+             EXPECT_FALSE(QFileInfo::exists(errors)) << FileBytes(errors).toStdString();
+         }},
+        {"the user's start", {}, 1, "дисплей не задан", [&] {
+             EXPECT_EQ(StoredVersion(path), QStringLiteral("4.0"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ProgramRun run = Run(c.arguments);
+        ASSERT_TRUE(run.endedByItself);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE((run.out + run.err).contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("could not connect to display"))) << run.err.toStdString();
+        if (c.check)
+            c.check();
+    }
 }
 
 // What the errors file may be: a new file, an empty one (as a temporary-name tool leaves it) or an
