@@ -327,7 +327,7 @@ bool TUndoManager::ConfirmDiscard(int mode) {
             return true;
     }
     return ConfirmDiscardDlg(Localizer().Translate(QStringLiteral("Отказываетесь от внесенных изменений?"),
-                                            QStringLiteral("UndoManager")));
+                                                   QStringLiteral("UndoManager")));
 }
 
 void TidleAutoUpdateDataBase::Execute() {

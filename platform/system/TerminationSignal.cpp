@@ -32,15 +32,15 @@ constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
 // or in the background of a shell without job control, was meant not to end by them).
 const std::vector<int>& AnsweredSignals() {
     static const std::vector<int> answered = [] {
-        std::vector<int> signals;
+        std::vector<int> taken;
         for (const int signal : kEndingSignals) {
             struct sigaction current {};
             if (signal != SIGTERM && ::sigaction(signal, nullptr, &current) == 0 &&
                 !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)
                 continue;
-            signals.push_back(signal);
+            taken.push_back(signal);
         }
-        return signals;
+        return taken;
     }();
     return answered;
 }

@@ -9,6 +9,7 @@
 #include "Client/base/ProgressIndicator.h"
 #include "Client/base/ReportsFolder.h"
 #include "Client/base/UndoManager.h"
+#include "Client/base/Waiting.h"
 #include "Client/base/db/BoldADOFetch.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
@@ -43,7 +44,6 @@
 #include "platform/sql/SqlEngine.h"
 #include "platform/system/SecretMask.h"
 #include "platform/system/TerminationSignal.h"
-#include "Client/base/Waiting.h"
 
 #include <QAction>
 #include <QCoreApplication>

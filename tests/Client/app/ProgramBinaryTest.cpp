@@ -1,5 +1,5 @@
 // The program binary as a user or the session starts and ends it, offscreen, over the test's home: a
-// configuration it cannot read, and SIGTERM on both engines.
+// configuration it cannot read, and the signals that end it on both engines.
 #include "Client/base/ConfigFile.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "platform/sql/SQLiteCollations.h"
@@ -286,8 +286,8 @@ TEST_F(ProgramBinaryTest, EachEndingSignalEndsTheProgramAsClosingItsWindowDoes) 
                     bool found = false;
                     {
                         QSqlQuery q(db);
-                        q.prepare(QStringLiteral(
-                            "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = ?"));
+                        q.prepare(
+                            QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = ?"));
                         q.addBindValue(qint64(program_.processId()));
                         found = q.exec() && q.next() && q.value(0).toInt() > 0;
                     }

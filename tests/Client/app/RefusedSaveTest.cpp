@@ -2,9 +2,9 @@
 // driven as a user drives them over a copy of the demo catalogue with the persistence layer's fault
 // switch refusing the save: the program stays alive, the user is told, the file is left as it was, the
 // windows show what the file holds, and the next ordinary edit is saved.
+#include "Client/app/AppTermination.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
-#include "Client/app/AppTermination.h"
 #include "Client/catalogue/applicability/AbilityEditorImpl.h"
 #include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/favourites/FavoritesImpl.h"
@@ -2747,6 +2747,36 @@ TEST_F(RefusedWindowCommandTest, EarlierChangesRefusedAtTheNextWindowsStart) {
     }
 }
 
+// The system ends the program (what its signal handler runs) while a wizard holds the user's new group:
+// the wizard asks "Отказываетесь от внесенных изменений?" with "Нет" the default, so Enter keeps the
+// edit, and "Нет" keeps the wizard open with it. Before, "Да" was the default.
+TEST_F(RefusedSaveTest, AnEndingSignalAsksAWizardWithAnEditWithNoTheDefault) {
+    TAbsTreeNode* steels = Group("Стали");
+    ASSERT_NE(steels, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
+    bool shown = false;
+    bool kept = false;
+    testsupport::WhenWizardOf<TfrmGroupWizard>(
+        [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
+            TypeText(g->edName, QStringLiteral("Нержавеющие"));
+            dialogs.Clear();
+            dialogs.Answer(mrNo);
+            app->CloseOnTermination();
+            ASSERT_EQ(dialogs.Asked().size(), 1u) << dialogs.MessageTexts().join('|').toStdString();
+            EXPECT_EQ(dialogs.Asked()[0].Text, QStringLiteral("Отказываетесь от внесенных изменений?"));
+            EXPECT_EQ(dialogs.Asked()[0].Default, mbNo) << "Enter throws the edit away";
+            kept = wizard->isVisible() && g->edName->text() == QStringLiteral("Нержавеющие");
+            dialogs.Answer(mrYes); // the test's own cancel that follows
+        },
+        &shown);
+    RunEnabled("ActionNewTreeNode");
+    osys::displayAll();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(kept) << "the wizard or its edit went";
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Group("Нержавеющие"), nullptr);
+}
+
 // ---- Another program writing the catalogue file ----
 // A second connection of SQLite's own holds the file in a write transaction, as another program's write
 // does, while the user saves a value through the properties pane's value dialog (F4, a number typed, OK).
@@ -2831,6 +2861,21 @@ protected:
         EXPECT_EQ(space->UndoManager()->Level(), 0);
     }
 
+    // Readies "Новая группа..." under "Стали" (the caller runs the command): the other program starts
+    // its write once the wizard is open, and the wizard makes "Нержавеющие".
+    void ReadyNewGroupWhileHeld(bool* shown) {
+        TAbsTreeNode* steels = Group("Стали");
+        ASSERT_NE(steels, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [this](TfrmGroupWizard* g, TkxWizardForm* wizard) {
+                ASSERT_NO_FATAL_FAILURE(Hold());
+                TypeText(g->edName, QStringLiteral("Нержавеющие"));
+                testsupport::FinishWizard(wizard);
+            },
+            shown);
+    }
+
     static inline const QString kSettings = QStringLiteral("Software\\Vornik\\Vodudorud\\Database");
     sqlite3* other_ = nullptr;
 };
@@ -2892,18 +2937,9 @@ TEST_F(OtherWriterTest, AValueSavedWhileAnotherProgramWritesTheFile) {
 // opened while the other still writes does not open over it: it waits, then says the earlier changes are
 // not written yet. Once the other is done, the group is written once.
 TEST_F(OtherWriterTest, ANewGroupFinishedWhileAnotherProgramWritesTheFile) {
-    TAbsTreeNode* steels = Group("Стали");
-    ASSERT_NE(steels, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
     dialogs.Clear();
     bool shown = false;
-    testsupport::WhenWizardOf<TfrmGroupWizard>(
-        [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
-            ASSERT_NO_FATAL_FAILURE(Hold());
-            TypeText(g->edName, QStringLiteral("Нержавеющие"));
-            testsupport::FinishWizard(wizard);
-        },
-        &shown);
+    ASSERT_NO_FATAL_FAILURE(ReadyNewGroupWhileHeld(&shown));
     const QStringList waited = WatchWaitWindow([&] { RunEnabled("ActionNewTreeNode"); });
     osys::displayAll();
     EXPECT_TRUE(shown);
@@ -2958,17 +2994,8 @@ TEST_F(OtherWriterTest, EachEndingSignalAsksAboutWaitingWorkAndNoLeavesTheWindow
     QPointer<TfrmFavorites> favourites = FavoritesOfClient(form);
     ASSERT_TRUE(favourites && favourites->isVisible());
 
-    TAbsTreeNode* steels = Group("Стали");
-    ASSERT_NE(steels, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
     bool shown = false;
-    testsupport::WhenWizardOf<TfrmGroupWizard>(
-        [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
-            ASSERT_NO_FATAL_FAILURE(Hold());
-            TypeText(g->edName, QStringLiteral("Нержавеющие"));
-            testsupport::FinishWizard(wizard);
-        },
-        &shown);
+    ASSERT_NO_FATAL_FAILURE(ReadyNewGroupWhileHeld(&shown));
     RunEnabled("ActionNewTreeNode");
     osys::displayAll();
     ASSERT_TRUE(shown);
