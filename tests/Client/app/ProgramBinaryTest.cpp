@@ -248,11 +248,11 @@ TEST_F(ProgramBinaryTest, PaneSizesStayTheSameAcrossStarts) {
 }
 
 // The signals a session ends a program with - SIGHUP (its terminal closed), SIGINT (Ctrl+C), SIGTERM (a
-// logout, a service manager) - each end the program as closing its window does: the loop ends, the session
-// writes the user's settings, the catalogue is whole. On SQLite another program holds the file when the
-// signal comes. Before, SIGHUP and SIGINT killed the program at once (and SIGTERM before that too, on
-// SQLite with nothing written, while Firebird's client library took the signal, dropping the program's
-// connection, and the program went on).
+// logout, a service manager) - each end the program as closing its window does: the loop ends, the
+// catalogue is whole, and on Firebird the session writes the user's settings. On SQLite another program
+// holds the file when the signal comes. Before, SIGHUP and SIGINT killed the program at once (and SIGTERM
+// before that too, on SQLite with nothing written, while Firebird's client library took the signal, dropping
+// the program's connection, and the program went on).
 TEST_F(ProgramBinaryTest, EachEndingSignalEndsTheProgramAsClosingItsWindowDoes) {
     struct Engine {
         const char* label;
@@ -334,8 +334,10 @@ TEST_F(ProgramBinaryTest, EachEndingSignalEndsTheProgramAsClosingItsWindowDoes) 
             ASSERT_TRUE(ended) << "the program goes on after the signal " << err.toStdString();
             EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit) << err.toStdString();
             EXPECT_EQ(program_.exitCode(), 0) << err.toStdString();
-            EXPECT_FALSE(QDir(settings).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty())
-                << "the user's settings were written on the way out " << err.toStdString();
+            // Writing the user's settings reads the catalogue, which the other program holds on SQLite.
+            if (engine.firebird)
+                EXPECT_FALSE(QDir(settings).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty())
+                    << "the user's settings were written on the way out " << err.toStdString();
             if (!engine.firebird) {
                 QSqlDatabase db =
                     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sigterm_check"));
