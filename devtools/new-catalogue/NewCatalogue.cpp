@@ -152,10 +152,10 @@ QString UserConfigPath() {
     return QDir(folder).filePath(QStringLiteral("config.xml"));
 }
 
-bool WriteConfigWhenNoneNamed(const QString& connectionString) {
+bool WriteConfigWhenNoneNamed(const QString& connectionString, bool onlyWhenMissing) {
     const QFileInfo existing(UserConfigPath());
     // A pipe, a folder or anything else in its place is the user's to sort out: never opened here.
-    if (existing.exists() && !existing.isFile())
+    if (existing.exists() && (onlyWhenMissing || !existing.isFile()))
         return false;
     FreeConfigRegistry();
     // A missing file gets the empty document first, never a copy shipped beside a program.

@@ -27,7 +27,8 @@ QString SQLiteConnectionString(const QString& path);
 
 // Writes config.xml naming the catalogue when the user has none, or has one that names no catalogue (the
 // empty one a first start leaves): the connection goes into it, the rest of the file kept. A file that
-// names a catalogue, cannot be read or is no regular file is never touched. True when it was written.
-bool WriteConfigWhenNoneNamed(const QString& connectionString);
+// names a catalogue, cannot be read or is no regular file is never touched; onlyWhenMissing: no existing
+// file is touched at all. True when it was written.
+bool WriteConfigWhenNoneNamed(const QString& connectionString, bool onlyWhenMissing = false);
 // The user's config.xml.
 QString UserConfigPath();
