@@ -79,6 +79,29 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     return line;
 }
 
+TWindowSystem WindowSystemFor(const TCommandLine& line, bool displaySet) {
+    switch (line.Mode) {
+    case TCommandLine::Register:
+    case TCommandLine::Unregister:
+    case TCommandLine::Help:
+    case TCommandLine::BadOption:
+        return TWindowSystem::Console;
+    case TCommandLine::Automation:
+        return displaySet ? TWindowSystem::AsSet : TWindowSystem::Offscreen;
+    case TCommandLine::Start:
+        break;
+    }
+    if (!line.ErrorsFileName.isEmpty())
+        return TWindowSystem::Offscreen;
+    return displaySet ? TWindowSystem::AsSet : TWindowSystem::Missing;
+}
+
+QString NoDisplayText() {
+    return QStringLiteral("Окно каталога показать негде: дисплей не задан (нет переменных DISPLAY, "
+                          "WAYLAND_DISPLAY и QT_QPA_PLATFORM).\n"
+                          "Без дисплея программа работает так: QT_QPA_PLATFORM=offscreen vodudorud");
+}
+
 QString UsageText() {
     return QStringLiteral(
         "Использование: vodudorud [ФАЙЛ_ОШИБОК | --register | --unregister | --automation | --help]\n"

@@ -19,6 +19,17 @@ struct TCommandLine {
 };
 TCommandLine ParseCommandLine(const QStringList& arguments);
 
+// The window system the command line's work runs on, chosen before the application object is made
+// (displaySet: the environment names a display or a Qt platform). Commands that show nothing need
+// none (Console: no widget application at all); the unattended run shows nothing either, but upgrades
+// through the widget application, so it runs offscreen wherever it is started; an automation start
+// without a display serves its clients offscreen. Only the user's start needs a display: without one it
+// is Missing and ends with a message.
+enum class TWindowSystem { Console, Offscreen, AsSet, Missing };
+TWindowSystem WindowSystemFor(const TCommandLine& line, bool displaySet);
+// What a user's start without a display says before it ends with kExitStartFailed.
+QString NoDisplayText();
+
 // The exit code of a command line the program does not take (nothing else is done).
 constexpr int kExitBadCommandLine = 2;
 // What "--help" prints: the commands of the program and its exit codes.

@@ -960,6 +960,14 @@ void TCustomApplication::CloseQuery(QObject* sender, bool& canClose) {
 }
 
 void TCustomApplication::CloseOnTermination() {
+    if (starting_) {
+        // Asked during the start (an upgrade running, its dialog open): the window there is closed now,
+        // its work done or stopped as closing it does, and the start ends before the catalogue window.
+        endAsked_ = true;
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+        return;
+    }
     if (QWidget* modal = QApplication::activeModalWidget()) {
         const QPointer<QWidget> window = modal;
         window->close();
@@ -1089,6 +1097,8 @@ void TCustomApplication::CloseMainForm() {
 }
 
 int TCustomApplication::Run() {
+    starting_ = true;
+    const auto started = qScopeGuard([this] { starting_ = false; });
     // Session windows hidden beside other sessions must not end the loop; the placeholder does.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     InitTitle();
@@ -1109,6 +1119,9 @@ int TCustomApplication::Run() {
             SetTerminated(!loggedIn_);
         if (comStarted_ || IsRunning())
             terminated_ = !CreateDataModules();
+        // The system asked the program to end while the catalogue opened: it ends here.
+        if (endAsked_ && !comStarted_)
+            terminated_ = true;
         // After an unattended run the program ends: it never goes on to the catalogue window.
         if (Unattended())
             terminated_ = true;
@@ -1136,5 +1149,9 @@ int TCustomApplication::Run() {
     if (!comStarted_)
         BeforeRun();
     loopRan_ = true;
+    starting_ = false;
+    // Asked to end since the catalogue opened: the ending runs once the loop does.
+    if (endAsked_)
+        QTimer::singleShot(0, [this] { CloseOnTermination(); });
     return QCoreApplication::exec();
 }

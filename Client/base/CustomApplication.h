@@ -436,8 +436,10 @@ public:
     void ExceptionFilter(QObject* sender, const std::exception& e);
     void CloseQuery(QObject* sender, bool& canClose);
     void ComLastRelease(bool& shutDown);
-    // The program is asked to end from outside (SIGTERM: a logout, a service manager): it ends as the
-    // user's closing of its windows does. A modal window (a wizard with its edits) is closed first and
+    // The program is asked to end from outside (SIGHUP, SIGINT, SIGTERM: its terminal closed, Ctrl+C, a
+    // logout, a service manager): it ends as the user's closing of its windows does. Asked during the
+    // start, the start's modal window is closed (an upgrade running finishes its patches first) and the
+    // start ends before the catalogue window. A modal window (a wizard with its edits) is closed first and
     // asks about what it holds; while it stays open, or the catalogue window refuses to close, the
     // program goes on. Then the sessions end and the loop with them, so the object space writes what
     // was committed and the user's settings on the way out.
@@ -497,6 +499,9 @@ private:
     QPointer<QWidget> mainForm_;
     std::unique_ptr<QObject> activation_;
     bool loopRan_ = false;
+    // Run is starting the program (before its loop), and CloseOnTermination was called meanwhile.
+    bool starting_ = false;
+    bool endAsked_ = false;
     // An error is being handled (its message may be on the screen, with its own event loop).
     bool handlingException_ = false;
 };

@@ -87,6 +87,10 @@ bool ConfirmLossDlg(const QString& text) {
     return AskYesNo(text, mtWarning, mbNo) == mrYes;
 }
 
+bool ConfirmDiscardDlg(const QString& text) {
+    return AskYesNo(text, mtConfirmation, mbNo) == mrYes;
+}
+
 bool ConfirmDelete(const QString& name) {
     const QString text = name.isEmpty()
                              ? LocalizeString("Удалить?")

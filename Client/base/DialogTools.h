@@ -30,6 +30,9 @@ bool ConfirmDlg(const QString& text);
 bool ConfirmWarningDlg(const QString& text);
 // A warning whose Yes throws the user's work away: Enter, like Escape, answers No.
 bool ConfirmLossDlg(const QString& text);
+// "Отказываетесь от внесенных изменений?" and its kind: a question whose Yes drops the edits of a window;
+// No is the default, so Enter keeps them.
+bool ConfirmDiscardDlg(const QString& text);
 // "Удалить объект\n\n\"name\"?", or "Удалить?" without a name.
 bool ConfirmDelete(const QString& name = {});
 

@@ -326,8 +326,8 @@ bool TUndoManager::ConfirmDiscard(int mode) {
         if (objects.size() == system_->dirtyObjects().size())
             return true;
     }
-    return ConfirmDlg(Localizer().Translate(QStringLiteral("Отказываетесь от внесенных изменений?"),
-                                            QStringLiteral("UndoManager")));
+    return ConfirmDiscardDlg(Localizer().Translate(QStringLiteral("Отказываетесь от внесенных изменений?"),
+                                                   QStringLiteral("UndoManager")));
 }
 
 TidleAutoUpdateDataBase::TidleAutoUpdateDataBase(TUndoManager* manager) : Manager(manager) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTemporaryFile>
 #include <stdexcept>
@@ -140,7 +141,7 @@ TNewCatalogueResult CreateNewCatalogue(const QString& target) {
             QStringLiteral("Каталог не создан: %1").arg(platform::maskSecrets(QString::fromUtf8(e.what())));
         return result;
     }
-    result.ConfigWritten = WriteConfigWhenMissing(result.ConnectionString);
+    result.ConfigWritten = WriteConfigWhenNoneNamed(result.ConnectionString);
     result.Ok = true;
     return result;
 }
@@ -151,15 +152,27 @@ QString UserConfigPath() {
     return QDir(folder).filePath(QStringLiteral("config.xml"));
 }
 
-bool WriteConfigWhenMissing(const QString& connectionString) {
-    if (QFileInfo::exists(UserConfigPath()))
+bool WriteConfigWhenNoneNamed(const QString& connectionString, bool onlyWhenMissing) {
+    const QFileInfo existing(UserConfigPath());
+    // A pipe, a folder or anything else in its place is the user's to sort out: never opened here.
+    if (existing.exists() && (onlyWhenMissing || !existing.isFile()))
         return false;
     FreeConfigRegistry();
-    InitConfigFile(QStringLiteral("/nonexistent")); // the empty document, not a shipped copy
+    // A missing file gets the empty document first, never a copy shipped beside a program.
+    InitConfigFile(QStringLiteral("/nonexistent"));
     TRegistryXML& config = ConfigRegistry();
+    const auto freed = qScopeGuard([] { FreeConfigRegistry(); });
+    // A file that cannot be read is left to repair; one that names a catalogue is the user's choice.
+    if (!config.LoadError().isEmpty())
+        return false;
+    if (config.OpenKey(QStringLiteral("\\ADOConnection"), false) &&
+        !config.ReadString(QStringLiteral("ConnectionString")).trimmed().isEmpty())
+        return false;
     config.OpenKey(QStringLiteral("\\ADOConnection"), true);
     config.WriteString(QStringLiteral("ConnectionString"), connectionString);
+    // The string is written as it is: a hex-coding flag left over would garble its password.
+    if (config.ReadBool(QStringLiteral("Crypto"), false))
+        config.WriteBool(QStringLiteral("Crypto"), false);
     config.Flush();
-    FreeConfigRegistry();
     return true;
 }

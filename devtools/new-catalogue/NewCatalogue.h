@@ -25,8 +25,10 @@ void CreateCatalogueFile(const QString& path);
 // The connection string of a SQLite catalogue file.
 QString SQLiteConnectionString(const QString& path);
 
-// Writes config.xml naming the catalogue when the user has none; an existing one is never touched.
-// True when it was written.
-bool WriteConfigWhenMissing(const QString& connectionString);
+// Writes config.xml naming the catalogue when the user has none, or has one that names no catalogue (the
+// empty one a first start leaves): the connection goes into it, the rest of the file kept. A file that
+// names a catalogue, cannot be read or is no regular file is never touched; onlyWhenMissing: no existing
+// file is touched at all. True when it was written.
+bool WriteConfigWhenNoneNamed(const QString& connectionString, bool onlyWhenMissing = false);
 // The user's config.xml.
 QString UserConfigPath();

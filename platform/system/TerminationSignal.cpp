@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::system {
 
@@ -23,10 +24,35 @@ extern "C" void OnTerminationSignal(int) {
     errno = saved;
 }
 
+// What a session sends to end a program: the terminal closed (SIGHUP), Ctrl+C (SIGINT), a logout or a
+// service manager (SIGTERM). All three end it the same way; only SIGKILL cannot be answered.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+// The signals this process answers: those not ignored when it started (a program started under nohup,
+// or in the background of a shell without job control, was meant not to end by them).
+const std::vector<int>& AnsweredSignals() {
+    static const std::vector<int> answered = [] {
+        std::vector<int> taken;
+        for (const int signal : kEndingSignals) {
+            struct sigaction current {};
+            if (signal != SIGTERM && ::sigaction(signal, nullptr, &current) == 0 &&
+                !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)
+                continue;
+            taken.push_back(signal);
+        }
+        return taken;
+    }();
+    return answered;
+}
+
 bool HandlerInPlace() {
-    struct sigaction current {};
-    return ::sigaction(SIGTERM, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-           current.sa_handler == &OnTerminationSignal;
+    for (const int signal : AnsweredSignals()) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+            current.sa_handler != &OnTerminationSignal)
+            return false;
+    }
+    return true;
 }
 
 bool PutHandler() {
@@ -34,7 +60,10 @@ bool PutHandler() {
     action.sa_handler = &OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0;
+    bool put = true;
+    for (const int signal : AnsweredSignals())
+        put = ::sigaction(signal, &action, nullptr) == 0 && put;
+    return put;
 }
 
 } // namespace

@@ -6,9 +6,11 @@ class QSocketNotifier;
 
 namespace platform::system {
 
-// SIGTERM (a session's logout, a service manager, `kill`) delivered as a Qt signal on the main thread:
-// the handler only writes a byte into a pipe whose read end a QSocketNotifier watches, so everything
-// the program does about it runs in the event loop like any other event.
+// The signals that ask a program to end - SIGHUP (its terminal closed), SIGINT (Ctrl+C) and SIGTERM (a
+// session's logout, a service manager, `kill`) - delivered as one Qt signal on the main thread: the
+// handler only writes a byte into a pipe whose read end a QSocketNotifier watches, so everything the
+// program does about it runs in the event loop like any other event. SIGHUP and SIGINT ignored when the
+// process started (nohup, a background job) stay ignored.
 //
 // A client library may put a handler of its own in place when it starts (the Firebird client does on
 // its first connection, and would then shut the program's connections down instead of letting it
@@ -30,7 +32,7 @@ public:
     bool reinstall();
 
 signals:
-    // One per SIGTERM (several quickly after one another may come as one).
+    // One per signal (several quickly after one another may come as one).
     void received();
 
 private:

@@ -1072,6 +1072,14 @@ void TfrmClient::hideEvent(QHideEvent* event) {
 }
 
 void TfrmClient::closeEvent(QCloseEvent* event) {
+    // The session is asked first: a close refused there ("Нет" to losing unsaved work) leaves the window
+    // exactly as it was, its panes, favourites and search window in use.
+    TqorClientForm::closeEvent(event);
+    // Accepted, or hidden beside the automation sessions it serves: the window is taken apart now.
+    // Closing the last session ends the program, which closes the object space (and writes the user's
+    // settings) only once this handler has returned: placement and settings are stored before that.
+    if (!event->isAccepted() && isVisible())
+        return;
     if (zonesManager_)
         zonesManager_->Activate(false);
     if (favorites_)
@@ -1080,11 +1088,8 @@ void TfrmClient::closeEvent(QCloseEvent* event) {
     if (ClientServices().FreeSearch)
         ClientServices().FreeSearch();
     closed_ = true;
-    // Closing the last session ends the program, which closes the object space (and writes the
-    // user's settings) before this window hides: placement and settings are stored first.
-    if (Manager && Placed)
+    if (event->isAccepted() && Manager && Placed)
         Manager->AfterHide(this);
-    TqorClientForm::closeEvent(event);
 }
 
 void TfrmClient::keyPressEvent(QKeyEvent* event) {

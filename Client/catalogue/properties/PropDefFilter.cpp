@@ -411,8 +411,9 @@ void TfrmPropDefFilter::done(int result) {
         // The filters are transient objects, which the undo manager's dirty list never holds: the
         // window asks itself when it changed something.
         TUndoManager* undo = GetUndoManager();
-        const bool agreed = Changed ? ConfirmDlg(QStringLiteral("Отказываетесь от внесенных изменений?"))
-                                    : !undo || undo->ConfirmDiscard(cdNewestBlock);
+        const bool agreed = Changed
+                                ? ConfirmDiscardDlg(QStringLiteral("Отказываетесь от внесенных изменений?"))
+                                : !undo || undo->ConfirmDiscard(cdNewestBlock);
         if (!agreed)
             return;
     }

@@ -516,14 +516,23 @@ bool TObjectSpace::TakeUpgradeLock(TUpgradeLock& lock) {
         connect(&platform::system::TerminationSignal::instance(),
                 &platform::system::TerminationSignal::received, this, [&terminated] { terminated = true; });
     bool traced = false;
+    // The user's start says at once what it waits for; an unattended or automation start shows nothing.
+    const bool told = !comStarted_ && !Unattended();
     const TUpgradeLock::TResult result = lock.Acquire(TUpgradeLock::WaitSetting(), [&] {
-        if (!traced && tracer_)
-            tracer_->Trace(QStringLiteral("TObjectSpace: waiting for another start's upgrade (%1)")
-                               .arg(lock.FileName()));
+        if (!traced) {
+            if (tracer_)
+                tracer_->Trace(QStringLiteral("TObjectSpace: waiting for another start's upgrade (%1)")
+                                   .arg(lock.FileName()));
+            if (told)
+                ShowWaitForm(QStringLiteral("Структуру каталога обновляет другой запуск программы.\n"
+                                            "Программа откроет каталог, как только обновление закончится."));
+        }
         traced = true;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return terminated;
     });
+    if (traced && told)
+        HideWaitForm();
     disconnect(watch);
     switch (result) {
     case TUpgradeLock::TResult::Held:

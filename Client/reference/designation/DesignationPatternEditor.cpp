@@ -714,7 +714,7 @@ bool TfrmDesignationPatternEditor::CanClose() {
     if (mode_ == dpmDesign) {
         if (DesignationPatternHash(pattern_) == hashOpen_)
             return true;
-        return ConfirmDlg(LocalizeString(QStringLiteral("Отказываетесь от внесенных изменений?")));
+        return ConfirmDiscardDlg(LocalizeString(QStringLiteral("Отказываетесь от внесенных изменений?")));
     }
     TUndoManager* undo = GetUndoManager();
     return !undo || undo->ConfirmDiscard(cdNewestBlock);

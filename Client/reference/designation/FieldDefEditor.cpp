@@ -458,7 +458,7 @@ void TfrmFieldDefEditor::done(int result) {
     if (ok_) {
         ApplyOk();
     } else if (editable_ && dirty_ &&
-               !ConfirmDlg(LocalizeString(QStringLiteral("Отказываетесь от внесенных изменений?")))) {
+               !ConfirmDiscardDlg(LocalizeString(QStringLiteral("Отказываетесь от внесенных изменений?")))) {
         return;
     }
     chooser_.reset();

@@ -580,7 +580,7 @@ void TfrmAllowedTSV::btnOKClick() {
 bool TfrmAllowedTSV::CanClose() {
     if (ok_ || !editable_ || SelectionHash() == boundHash_)
         return true;
-    return ConfirmDlg(LocalizeString(QStringLiteral("Отказываетесь от внесенных изменений?")));
+    return ConfirmDiscardDlg(LocalizeString(QStringLiteral("Отказываетесь от внесенных изменений?")));
 }
 
 void TfrmAllowedTSV::Detach() {

@@ -514,7 +514,7 @@ bool TkxWizardForm::FormCloseQuery() {
         return canClose;
     }
     if (w->HasOption(woUseStdCloseQuery))
-        return ConfirmDlg(WizardButtonCaptions()[7]);
+        return ConfirmDiscardDlg(WizardButtonCaptions()[7]);
     return true;
 }
 

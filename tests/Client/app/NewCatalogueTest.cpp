@@ -2,6 +2,7 @@
 // opens it), worked in through the windows a new user opens: each tool finds there what it needs.
 #include "Client/app/AppMain.h"
 #include "Client/automation/ObjectInfo.h"
+#include "Client/base/RegistryXML.h"
 #include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
@@ -1037,6 +1038,13 @@ TEST_F(NewCatalogueTest, TheNewCatalogueCommandMakesWhatAFirstStartOpens) {
         return std::tuple{p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
                           QString::fromLocal8Bit(p.readAllStandardError())};
     };
+    // The config.xml a first start leaves: it names no catalogue, so the command fills it in.
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("data/Vornik/Vodudorud")));
+    {
+        QFile empty(folder.filePath(QStringLiteral("data/Vornik/Vodudorud/config.xml")));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        empty.write(TRegistryXML::EmptyDocumentText().toUtf8());
+    }
     const auto [code, out, err] = command();
     ASSERT_EQ(code, 0) << err.toStdString();
     EXPECT_TRUE(out.startsWith(QStringLiteral("Пустой каталог создан: "))) << out.toStdString();

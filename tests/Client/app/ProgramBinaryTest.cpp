@@ -1,5 +1,5 @@
 // The program binary as a user or the session starts and ends it, offscreen, over the test's home: a
-// configuration it cannot read, and SIGTERM on both engines.
+// configuration it cannot read, and the signals that end it on both engines.
 #include "Client/base/ConfigFile.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "platform/sql/SQLiteCollations.h"
@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,84 +247,111 @@ TEST_F(ProgramBinaryTest, PaneSizesStayTheSameAcrossStarts) {
     QFile::remove(file);
 }
 
-// SIGTERM (a logout, a service manager) ends the program as closing its window does: the loop ends,
-// the session writes the user's settings, the catalogue is whole. Before, SQLite ended by the signal
-// with nothing written, and Firebird's client library took the signal (dropping the program's
-// connection) and the program went on.
-TEST_F(ProgramBinaryTest, SigtermEndsTheProgramAsClosingItsWindowDoes) {
+// The signals a session ends a program with - SIGHUP (its terminal closed), SIGINT (Ctrl+C), SIGTERM (a
+// logout, a service manager) - each end the program as closing its window does: the loop ends, the
+// catalogue is whole, and on Firebird the session writes the user's settings. On SQLite another program
+// holds the file when the signal comes. Before, SIGHUP and SIGINT killed the program at once (and SIGTERM
+// before that too, on SQLite with nothing written, while Firebird's client library took the signal, dropping
+// the program's connection, and the program went on).
+TEST_F(ProgramBinaryTest, EachEndingSignalEndsTheProgramAsClosingItsWindowDoes) {
     struct Engine {
         const char* label;
         bool firebird;
     };
+    // What a test runner ignores must not leak into the program: it would keep those ignored.
+    for (const int signal : {SIGHUP, SIGINT})
+        ::signal(signal, SIG_DFL);
     for (const Engine engine : {Engine{"SQLite", false}, Engine{"Firebird", true}}) {
-        SCOPED_TRACE(engine.label);
-        if (engine.firebird && !testsupport::FirebirdServer::available()) {
-            std::printf("no Firebird test server: the Firebird case is skipped\n");
-            continue;
-        }
-        QString file;
-        std::function<bool()> connected;
-        if (engine.firebird) {
-            const QString connection = testsupport::CreateSeededFirebirdCatalogue(QStringLiteral("sigterm"));
-            WriteBytes(ConfigPath(), ConfigNaming(connection));
-            const testsupport::FirebirdServer fb = testsupport::FirebirdServer::fromEnvironment();
-            file = QDir(fb.dataDir).filePath(QStringLiteral("sigterm.fdb"));
-            testsupport::openFirebirdConnection(fb, QStringLiteral("sigterm_watch"), file);
-            connected = [this] {
-                // The program's own connection, seen from the server (each look in a transaction of
-                // its own: the monitoring tables are a snapshot per transaction).
-                QSqlDatabase db = QSqlDatabase::database(QStringLiteral("sigterm_watch"));
-                db.transaction();
-                bool found = false;
-                {
-                    QSqlQuery q(db);
-                    q.prepare(
-                        QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = ?"));
-                    q.addBindValue(qint64(program_.processId()));
-                    found = q.exec() && q.next() && q.value(0).toInt() > 0;
-                }
-                db.commit();
-                return found;
-            };
-        } else {
-            file = QDir(QFileInfo(DemoCatalogue()).absolutePath()).filePath(QStringLiteral("sigterm.db"));
-            QFile::remove(file);
-            ASSERT_TRUE(QFile::copy(DemoCatalogue(), file));
-            WriteBytes(ConfigPath(), ConfigNaming(QStringLiteral("Provider=SQLite;Data Source=") + file));
-            connected = [this, file] { return HasOpen(file); };
-        }
-        FreeConfigRegistry();
-        const QString settings = DefaultTransientFolder();
-        QDir(settings).removeRecursively();
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+            SCOPED_TRACE(engine.label);
+            SCOPED_TRACE(::strsignal(signal));
+            if (engine.firebird && !testsupport::FirebirdServer::available()) {
+                std::printf("no Firebird test server: the Firebird case is skipped\n");
+                continue;
+            }
+            QString file;
+            std::function<bool()> connected;
+            if (engine.firebird) {
+                const QString connection =
+                    testsupport::CreateSeededFirebirdCatalogue(QStringLiteral("sigterm%1").arg(signal));
+                WriteBytes(ConfigPath(), ConfigNaming(connection));
+                const testsupport::FirebirdServer fb = testsupport::FirebirdServer::fromEnvironment();
+                file = QDir(fb.dataDir).filePath(QStringLiteral("sigterm%1.fdb").arg(signal));
+                testsupport::openFirebirdConnection(fb, QStringLiteral("sigterm_watch"), file);
+                connected = [this] {
+                    // The program's own connection, seen from the server (each look in a transaction of
+                    // its own: the monitoring tables are a snapshot per transaction).
+                    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("sigterm_watch"));
+                    db.transaction();
+                    bool found = false;
+                    {
+                        QSqlQuery q(db);
+                        q.prepare(
+                            QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = ?"));
+                        q.addBindValue(qint64(program_.processId()));
+                        found = q.exec() && q.next() && q.value(0).toInt() > 0;
+                    }
+                    db.commit();
+                    return found;
+                };
+            } else {
+                file = QDir(QFileInfo(DemoCatalogue()).absolutePath()).filePath(QStringLiteral("sigterm.db"));
+                QFile::remove(file);
+                ASSERT_TRUE(QFile::copy(DemoCatalogue(), file));
+                WriteBytes(ConfigPath(), ConfigNaming(QStringLiteral("Provider=SQLite;Data Source=") + file));
+                connected = [this, file] { return HasOpen(file); };
+            }
+            FreeConfigRegistry();
+            const QString settings = DefaultTransientFolder();
+            QDir(settings).removeRecursively();
 
-        Start();
-        ASSERT_TRUE(PollFor([&] { return program_.state() != QProcess::Running || connected(); }, 60000));
-        ASSERT_EQ(program_.state(), QProcess::Running) << program_.readAllStandardError().toStdString();
-        // Connected; the start then goes on to its window and the loop.
-        ASSERT_TRUE(PollFor([&] { return program_.state() != QProcess::Running || Settled(); }, 60000));
-        ASSERT_EQ(program_.state(), QProcess::Running) << program_.readAllStandardError().toStdString();
-        Terminate();
-        const bool ended = Ended(30000);
-        const QString err = QString::fromUtf8(program_.readAllStandardError());
-        if (engine.firebird)
-            QSqlDatabase::removeDatabase(QStringLiteral("sigterm_watch"));
-        ASSERT_TRUE(ended) << "the program goes on after SIGTERM " << err.toStdString();
-        EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit) << err.toStdString();
-        EXPECT_EQ(program_.exitCode(), 0) << err.toStdString();
-        EXPECT_FALSE(QDir(settings).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty())
-            << "the user's settings were written on the way out " << err.toStdString();
-        if (!engine.firebird) {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sigterm_check"));
-            db.setDatabaseName(file);
-            ASSERT_TRUE(db.open() && platform::sql::registerSQLiteCollations(db));
-            QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
-            EXPECT_EQ(q.value(0).toString(), QStringLiteral("ok"));
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(QStringLiteral("sigterm_check"));
-            QFile::remove(file);
+            Start();
+            ASSERT_TRUE(PollFor([&] { return program_.state() != QProcess::Running || connected(); }, 60000));
+            ASSERT_EQ(program_.state(), QProcess::Running) << program_.readAllStandardError().toStdString();
+            // Connected; the start then goes on to its window and the loop.
+            ASSERT_TRUE(PollFor([&] { return program_.state() != QProcess::Running || Settled(); }, 60000));
+            ASSERT_EQ(program_.state(), QProcess::Running) << program_.readAllStandardError().toStdString();
+            // Another program writing the file meanwhile.
+            QSqlDatabase other;
+            if (!engine.firebird) {
+                other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sigterm_other"));
+                other.setDatabaseName(file);
+                ASSERT_TRUE(other.open());
+                QSqlQuery hold(other);
+                ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            }
+            ::kill(pid_t(program_.processId()), signal);
+            const bool ended = Ended(30000);
+            const QString err = QString::fromUtf8(program_.readAllStandardError());
+            if (engine.firebird)
+                QSqlDatabase::removeDatabase(QStringLiteral("sigterm_watch"));
+            if (other.isOpen()) {
+                QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
+                other.close();
+            }
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("sigterm_other"));
+            ASSERT_TRUE(ended) << "the program goes on after the signal " << err.toStdString();
+            EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit) << err.toStdString();
+            EXPECT_EQ(program_.exitCode(), 0) << err.toStdString();
+            // Writing the user's settings reads the catalogue, which the other program holds on SQLite.
+            if (engine.firebird)
+                EXPECT_FALSE(QDir(settings).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty())
+                    << "the user's settings were written on the way out " << err.toStdString();
+            if (!engine.firebird) {
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sigterm_check"));
+                db.setDatabaseName(file);
+                ASSERT_TRUE(db.open() && platform::sql::registerSQLiteCollations(db));
+                QSqlQuery q(db);
+                ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
+                EXPECT_EQ(q.value(0).toString(), QStringLiteral("ok"));
+                q.finish();
+                db.close();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(QStringLiteral("sigterm_check"));
+                QFile::remove(file);
+            }
         }
     }
 }

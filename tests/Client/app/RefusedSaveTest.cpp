@@ -3,10 +3,12 @@
 // switch refusing the save: the program stays alive, the user is told, the file is left as it was, the
 // windows show what the file holds, and the next ordinary edit is saved.
 #include "Client/automation/ComRequestEvaluator.h"
+#include "Client/app/AppTermination.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
 #include "Client/catalogue/applicability/AbilityEditorImpl.h"
 #include "Client/catalogue/copy/CloneObjectImpl.h"
+#include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
@@ -55,20 +57,25 @@
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/system/Registry.h"
+#include "platform/system/TerminationSignal.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/catalogue/app/ValueDialogRun.h"
 #include "testsupport/catalogue/app/WizardRun.h"
 #include "testsupport/ui/ModalDriver.h"
+#include "testsupport/ui/WizardShown.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -80,10 +87,13 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace faults = osys::persist::faults;
 
@@ -2818,6 +2828,36 @@ TEST_F(RefusedWindowCommandTest, EarlierChangesRefusedAtTheNextWindowsStart) {
     }
 }
 
+// The system ends the program (what its signal handler runs) while a wizard holds the user's new group:
+// the wizard asks "Отказываетесь от внесенных изменений?" with "Нет" the default, so Enter keeps the
+// edit, and "Нет" keeps the wizard open with it. Before, "Да" was the default.
+TEST_F(RefusedSaveTest, AnEndingSignalAsksAWizardWithAnEditWithNoTheDefault) {
+    TAbsTreeNode* steels = Group("Стали");
+    ASSERT_NE(steels, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
+    bool shown = false;
+    bool kept = false;
+    testsupport::WhenWizardOf<TfrmGroupWizard>(
+        [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
+            TypeText(g->edName, QStringLiteral("Нержавеющие"));
+            dialogs.Clear();
+            dialogs.Answer(mrNo);
+            app->CloseOnTermination();
+            ASSERT_EQ(dialogs.Asked().size(), 1u) << dialogs.MessageTexts().join('|').toStdString();
+            EXPECT_EQ(dialogs.Asked()[0].Text, QStringLiteral("Отказываетесь от внесенных изменений?"));
+            EXPECT_EQ(dialogs.Asked()[0].Default, mbNo) << "Enter throws the edit away";
+            kept = wizard->isVisible() && g->edName->text() == QStringLiteral("Нержавеющие");
+            dialogs.Answer(mrYes); // the test's own cancel that follows
+        },
+        &shown);
+    RunEnabled("ActionNewTreeNode");
+    osys::displayAll();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(kept) << "the wizard or its edit went";
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Group("Нержавеющие"), nullptr);
+}
+
 // ---- Another program writing the catalogue file ----
 // A second connection of SQLite's own holds the file in a write transaction, as another program's write
 // does, while the user saves a value through the properties pane's value dialog (F4, a number typed, OK).
@@ -2902,6 +2942,21 @@ protected:
         EXPECT_EQ(space->UndoManager()->Level(), 0);
     }
 
+    // Readies "Новая группа..." under "Стали" (the caller runs the command): the other program starts
+    // its write once the wizard is open, and the wizard makes "Нержавеющие".
+    void ReadyNewGroupWhileHeld(bool* shown) {
+        TAbsTreeNode* steels = Group("Стали");
+        ASSERT_NE(steels, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [this](TfrmGroupWizard* g, TkxWizardForm* wizard) {
+                ASSERT_NO_FATAL_FAILURE(Hold());
+                TypeText(g->edName, QStringLiteral("Нержавеющие"));
+                testsupport::FinishWizard(wizard);
+            },
+            shown);
+    }
+
     static inline const QString kSettings = QStringLiteral("Software\\Vornik\\Vodudorud\\Database");
     sqlite3* other_ = nullptr;
 };
@@ -2963,18 +3018,9 @@ TEST_F(OtherWriterTest, AValueSavedWhileAnotherProgramWritesTheFile) {
 // opened while the other still writes does not open over it: it waits, then says the earlier changes are
 // not written yet. Once the other is done, the group is written once.
 TEST_F(OtherWriterTest, ANewGroupFinishedWhileAnotherProgramWritesTheFile) {
-    TAbsTreeNode* steels = Group("Стали");
-    ASSERT_NE(steels, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
     dialogs.Clear();
     bool shown = false;
-    testsupport::WhenWizardOf<TfrmGroupWizard>(
-        [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
-            ASSERT_NO_FATAL_FAILURE(Hold());
-            TypeText(g->edName, QStringLiteral("Нержавеющие"));
-            testsupport::FinishWizard(wizard);
-        },
-        &shown);
+    ASSERT_NO_FATAL_FAILURE(ReadyNewGroupWhileHeld(&shown));
     const QStringList waited = WatchWaitWindow([&] { RunEnabled("ActionNewTreeNode"); });
     osys::displayAll();
     EXPECT_TRUE(shown);
@@ -3388,6 +3434,95 @@ TEST_F(OtherWriterTest, TheShareEditorsCancelAfterAHeldFileTakesItBack) {
     ASSERT_NO_FATAL_FAILURE(IdleSaveAfterRelease());
     EXPECT_EQ(StoredShare(duralumin), stored);
     EXPECT_EQ(space->UndoManager()->Level(), 0);
+// The system ends the program while a new group waits for another program's write: SIGHUP (the terminal
+// closed), SIGINT (Ctrl+C) and SIGTERM, each as the program's handler receives it, ask before the work is
+// thrown away, "Нет" the default; "Нет" keeps the program, the work and the window exactly as they were:
+// the favourites window stays open, and once the other program is done (the group written by the
+// automatic save) F4 in the tree, the properties pane's command and "Обновить" work as before. The next
+// signal, nothing left to lose, ends the window without a question. Before, SIGHUP and SIGINT ended the
+// program with the group unwritten, and a refused close left the window's panes dead.
+TEST_F(OtherWriterTest, EachEndingSignalAsksAboutWaitingWorkAndNoLeavesTheWindowAsItWas) {
+    for (const int signal : {SIGHUP, SIGINT})
+        ::signal(signal, SIG_DFL); // as a program started from a terminal has them
+    const std::unique_ptr<QObject> termination = InstallTerminationHandling(app);
+    const auto restored = qScopeGuard([] {
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+            ::signal(signal, SIG_DFL);
+    });
+    ASSERT_TRUE(platform::system::TerminationSignal::instance().installed());
+    form->Action(QStringLiteral("ActionFavorites"))->setChecked(false);
+    RunEnabled("ActionFavorites");
+    QPointer<TfrmFavorites> favourites = FavoritesOfClient(form);
+    ASSERT_TRUE(favourites && favourites->isVisible());
+
+    bool shown = false;
+    ASSERT_NO_FATAL_FAILURE(ReadyNewGroupWhileHeld(&shown));
+    RunEnabled("ActionNewTreeNode");
+    osys::displayAll();
+    ASSERT_TRUE(shown);
+    ASSERT_NE(Group("Нержавеющие"), nullptr);
+    ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty()) << "no work waiting";
+
+    // The signal as the system sends it; the handler's answer runs in the loop.
+    const auto send = [&](int signal) {
+        dialogs.Clear();
+        dialogs.Answer(mrNo);
+        ASSERT_EQ(::kill(::getpid(), signal), 0);
+        QDeadlineTimer limit(20000);
+        while (dialogs.Asked().empty() && form->isVisible() && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(::strsignal(signal));
+        ASSERT_NO_FATAL_FAILURE(send(signal));
+        ASSERT_EQ(dialogs.Asked().size(), 1u) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(dialogs.Asked()[0].Text.contains(QStringLiteral("Закрыть программу?")))
+            << dialogs.Asked()[0].Text.toStdString();
+        EXPECT_EQ(dialogs.Asked()[0].Default, mbNo) << "Enter throws the work away";
+        EXPECT_TRUE(form->isVisible()) << "the program ended with the work";
+        EXPECT_NE(Group("Нержавеющие"), nullptr);
+        EXPECT_FALSE(space->GetSystem()->dirtyObjects().empty()) << "the work was dropped";
+        EXPECT_TRUE(favourites && favourites->isVisible()) << "the favourites window was closed";
+    }
+
+    // The other program done: the waiting group is written.
+    dialogs.Clear();
+    ASSERT_NO_FATAL_FAILURE(IdleSaveAfterRelease());
+    EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Нержавеющие")), 1);
+
+    // The window works as before: F4 in the tree opens the material's wizard, the properties pane's
+    // command its value dialog; again after "Обновить".
+    const auto usable = [&] {
+        auto* steel = Named<TMaterial>("Сталь 20");
+        ASSERT_NE(steel, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steel));
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        QWidget* tree = form->Tree(QStringLiteral("btvMaterial"));
+        tree->setFocus();
+        bool opened = false;
+        testsupport::WhenWizardShown([](TkxWizardForm* w) { w->Wizard()->Cancel(); }, &opened);
+        QTest::keyClick(tree, Qt::Key_F4);
+        osys::displayAll();
+        EXPECT_TRUE(opened) << "F4 opened no wizard";
+        TPropValue* density = OwnValue(steel, QStringLiteral("Плотность"));
+        ASSERT_NE(density, nullptr);
+        bool edited = false;
+        WhenModalOf<TfrmPropValueEditor>([](TfrmPropValueEditor* d) { d->reject(); }, &edited);
+        ASSERT_NO_FATAL_FAILURE(InPropertiesPane(steel, density, &TfrmProperties::ActionUpdate));
+        EXPECT_TRUE(edited) << "the properties pane's command opened nothing";
+    };
+    ASSERT_NO_FATAL_FAILURE(usable());
+    RunEnabled("ActionRefreshSystem");
+    osys::displayAll();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(usable());
+    EXPECT_TRUE(favourites && favourites->isVisible()) << "the favourites window was closed";
+
+    // Nothing left to lose: the next signal ends the window unasked.
+    ASSERT_NO_FATAL_FAILURE(send(SIGHUP));
+    EXPECT_TRUE(dialogs.Asked().empty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_FALSE(form->isVisible());
 }
 
 } // namespace

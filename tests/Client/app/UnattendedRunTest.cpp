@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -85,6 +86,11 @@ protected:
         env.insert(QStringLiteral("VD_REGISTRY_MACHINE"), root + QStringLiteral("/registry/machine"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (!display) {
+            // As an installer's script, ssh or cron runs it: no display and no Qt platform chosen.
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(QString::fromLatin1(name));
+        }
         return env;
     }
     // A home of another user with its own config.xml naming the catalogue file.
@@ -147,6 +153,8 @@ protected:
 
     QTemporaryDir home;
     QString errors;
+    // False: the program is run without any display (Environment()).
+    bool display = true;
 };
 
 // Every way an unattended run ends: by itself, with 0 and no errors file when the catalogue is up to
@@ -327,6 +335,59 @@ TEST_F(UnattendedRun, AHeldCatalogueIsReportedAsHeldAndLeftAsItWas) {
         }
         other.LetGo();
         EXPECT_TRUE(FileBytes(c.path) == before) << "the catalogue was changed";
+// Without a display (an installer's script, ssh, cron) every command that shows nothing runs and ends
+// by itself with its own exit code: the usage, a refused option, the registration and its removal, and
+// the unattended upgrade of an older catalogue. Only the user's start needs a display: without one it
+// says so and ends as a failed start. Before, each aborted in the window system's set-up (134).
+TEST_F(UnattendedRun, CommandsThatShowNothingNeedNoDisplay) {
+    display = false;
+    const QString path = OlderCatalogue(QStringLiteral("2.0"));
+    NameCatalogueFile(path);
+    const QString busFile =
+        home.filePath(QStringLiteral("data/dbus-1/services/org.vornik.Vodudorud.service"));
+    const struct Case {
+        const char* label;
+        QStringList arguments;
+        int exitCode;
+        const char* says; // on the output or the error output
+        std::function<void()> check;
+    } cases[] = {
+        {"--help", {QStringLiteral("--help")}, 0, "Использование: vodudorud", {}},
+        {"an unknown option", {QStringLiteral("--unknown")}, 2, "Неизвестный параметр: --unknown", {}},
+        {"--register",
+         {QStringLiteral("--register")},
+         0,
+         "",
+         [&] { EXPECT_TRUE(QFileInfo::exists(busFile)) << "no bus service file"; }},
+        {"--unregister",
+         {QStringLiteral("--unregister")},
+         0,
+         "",
+         [&] { EXPECT_FALSE(QFileInfo::exists(busFile)) << "the bus service file stays"; }},
+        {"the unattended upgrade",
+         {errors},
+         0,
+         "",
+         [&] {
+             EXPECT_EQ(StoredVersion(path), QStringLiteral("4.0"));
+             EXPECT_FALSE(QFileInfo::exists(errors)) << FileBytes(errors).toStdString();
+         }},
+        {"the user's start",
+         {},
+         1,
+         "дисплей не задан",
+         [&] { EXPECT_EQ(StoredVersion(path), QStringLiteral("4.0")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ProgramRun run = Run(c.arguments);
+        ASSERT_TRUE(run.endedByItself);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE((run.out + run.err).contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("could not connect to display")))
+            << run.err.toStdString();
+        if (c.check)
+            c.check();
     }
 }
 
@@ -493,6 +554,39 @@ TEST_F(UnattendedRun, RunsAtOnceUpgradeOneAfterAnother) {
         }
         EXPECT_EQ(StoredVersion(shared), QStringLiteral("4.0"));
         EXPECT_TRUE(digest(shared) == expected) << "the catalogue differs from a single run's";
+    }
+}
+
+// SIGHUP (the installer's terminal closed), SIGINT (Ctrl+C) or SIGTERM while the unattended run upgrades
+// a 1.3.3 catalogue: the upgrade goes on to its end and the run then ends as it would have, 0 and no
+// errors file, the catalogue whole at 4.0. Before, SIGHUP and SIGINT killed the run mid-upgrade.
+TEST_F(UnattendedRun, AnEndingSignalLetsTheUpgradeFinishFirst) {
+    for (const int signal : {SIGHUP, SIGINT})
+        ::signal(signal, SIG_DFL); // what a test runner ignores would stay ignored in the program
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const QString path = OlderCatalogue(QStringLiteral("1.3.3"));
+        NameCatalogueFile(path);
+        QFile::remove(errors);
+        QProcess program;
+        program.setProcessEnvironment(Environment());
+        program.setWorkingDirectory(home.path());
+        program.start(QStringLiteral(VD_PROGRAM), {errors});
+        ASSERT_TRUE(program.waitForStarted(30000));
+        // The errors file is marked as the run connects, before the upgrade starts.
+        QDeadlineTimer limit(60000);
+        while (!QFileInfo::exists(errors) && !limit.hasExpired() && program.state() == QProcess::Running)
+            QThread::msleep(5);
+        ::kill(pid_t(program.processId()), signal);
+        const bool ended = program.waitForFinished(kRunLimitMs);
+        if (!ended)
+            program.kill();
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        ASSERT_TRUE(ended) << err.toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(program.exitCode(), 0) << err.toStdString() << FileBytes(errors).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(errors)) << FileBytes(errors).toStdString();
+        EXPECT_EQ(StoredVersion(path), QStringLiteral("4.0"));
     }
 }
 

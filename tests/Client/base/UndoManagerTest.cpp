@@ -436,6 +436,8 @@ TEST_F(UndoManagerTest, ConfirmDiscardAsksOnlyWhenSomethingWouldBeLost) {
     EXPECT_EQ(dialogs.MessageTexts(), QStringList({kDiscard, kDiscard}));
     EXPECT_EQ(dialogs.Asked()[0].DialogType, mtConfirmation);
     EXPECT_EQ(dialogs.Asked()[0].Buttons, mbYesNo);
+    // Yes drops the edits: Enter must not.
+    EXPECT_EQ(dialogs.Asked()[0].Default, mbNo);
 
     // What a nested edit committed to the base block is not lost by closing the outer one.
     dialogs.Clear();

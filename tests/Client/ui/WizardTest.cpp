@@ -181,8 +181,10 @@ TEST(Wizard, CloseComparesCheckSumsAndAsksTheStandardQuestion) {
         EXPECT_EQ(stillOpen, !c.closed);
         EXPECT_EQ(f.wizard.ExecuteResult, c.closed ? 1 : 2);
         ASSERT_EQ(dialogs.Asked().size(), c.answer ? 1u : 0u);
-        if (c.answer)
+        if (c.answer) {
             EXPECT_EQ(dialogs.Asked()[0].Text, "Отказываетесь от внесенных изменений?");
+            EXPECT_EQ(dialogs.Asked()[0].Default, mbNo) << "Enter drops the edits";
+        }
     }
 }
 
