@@ -67,6 +67,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <map>
 
 namespace {
 
@@ -282,6 +283,31 @@ TfrmQorSearch* TfrmQorSearch::DesktopWindow() {
 
 TKeptConditions& TfrmQorSearch::KeptConditions() {
     static TKeptConditions kept;
+    return kept;
+}
+
+namespace {
+// Kept conditions of the catalogues not open, by catalogue identity.
+std::map<QString, TKeptConditions>& KeptAside() {
+    static std::map<QString, TKeptConditions> aside;
+    return aside;
+}
+} // namespace
+
+TKeptConditions& TfrmQorSearch::KeptOfOpenCatalogue() {
+    TKeptConditions& kept = KeptConditions();
+    const QString open = ObjectSpace ? ObjectSpace->CatalogueIdentity() : QString();
+    if (kept.Catalogue == open)
+        return kept;
+    // Their keys are another catalogue's ids, which name other objects here.
+    if (!kept.isEmpty())
+        KeptAside()[kept.Catalogue] = kept;
+    kept.clear();
+    if (auto found = KeptAside().find(open); found != KeptAside().end()) {
+        kept = found->second;
+        KeptAside().erase(found);
+    }
+    kept.Catalogue = open;
     return kept;
 }
 
@@ -1074,7 +1100,10 @@ void TfrmQorSearch::UnionChosen(int row) {
 }
 
 TKeptConditions TfrmQorSearch::CurrentConditions() const {
-    return Search ? Search->KeepConditions() : TKeptConditions();
+    TKeptConditions kept = Search ? Search->KeepConditions() : TKeptConditions();
+    if (ObjectSpace)
+        kept.Catalogue = ObjectSpace->CatalogueIdentity();
+    return kept;
 }
 
 QString TfrmQorSearch::DroppedText(const QStringList& dropped) {
@@ -1627,8 +1656,8 @@ void TfrmQorSearch::FormShow() {
     // The conditions kept by FreeSearch go into the next window when it is first shown.
     const bool first = !shownOnce_;
     shownOnce_ = true;
-    if (first && !Searched && !KeptConditions().isEmpty()) {
-        RestoreKept(KeptConditions());
+    if (first && !Searched && !KeptOfOpenCatalogue().isEmpty()) {
+        RestoreKept(KeptOfOpenCatalogue());
     }
     RemoveExternalKind();
     ShowScope();
@@ -1698,7 +1727,10 @@ void TfrmQorSearch::AfterNotify(int) {
     if (Search && ObjectSpace && ObjectSpace->SystemPersistence()) {
         Search->Rebind();
         SetObjectSpace(ObjectSpace);
-        RestoreKept(KeptConditions());
+        RestoreKept(KeptOfOpenCatalogue());
+        // The last run's conditions of another catalogue would name other objects here.
+        if (LastConditions.Catalogue != ObjectSpace->CatalogueIdentity())
+            LastConditions = CurrentConditions();
     }
     ActionAbilityOnly->setChecked(false);
     abilityChecked_ = false;
@@ -1773,9 +1805,9 @@ TfrmQorSearch* CreateSearchForm(TqorSearch* search) {
     if (!search)
         return nullptr;
     auto* window = new TfrmQorSearch;
-    window->LastConditions = search->KeepConditions();
     window->SetObjectSpace(&search->ObjectSpace());
     window->BindSearch(search, false);
+    window->LastConditions = window->CurrentConditions();
     window->Searched = true;
     window->OwnerWindow = nullptr;
     window->SelectKind(search->GetObjectKind());
@@ -1800,7 +1832,7 @@ void FreeSearch() {
     if (going->Running())
         return;
     if (going->Search)
-        TfrmQorSearch::KeptConditions() = going->Search->KeepConditions();
+        TfrmQorSearch::KeptConditions() = going->CurrentConditions();
     window = nullptr;
     if (going->OwnerWindow)
         going->OwnerWindow->setEnabled(true);

@@ -99,6 +99,9 @@ public:
     // ---- the one desktop window and the conditions kept for the next one
     static TfrmQorSearch* DesktopWindow();
     static TKeptConditions& KeptConditions();
+    // The kept conditions of the catalogue the window's space has open: those kept on another
+    // catalogue (the refresh opened another one) are put aside until that catalogue is open again.
+    TKeptConditions& KeptOfOpenCatalogue();
 
     // Binds the window to a search (events, grids) and to its object space.
     void BindSearch(TqorSearch* search, bool owns);

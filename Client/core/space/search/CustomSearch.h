@@ -254,11 +254,14 @@ struct TKeptConditions {
     // The root element with the search's attributes, no conditions: "<conditionList .../>".
     QString Attributes;
     std::vector<Entry> Items;
+    // The identity of the catalogue whose objects the texts name (their keys are its ids).
+    QString Catalogue;
 
     bool isEmpty() const { return Attributes.isEmpty() && Items.empty(); }
     void clear() {
         Attributes.clear();
         Items.clear();
+        Catalogue.clear();
     }
     // The same conditions: the texts compare, the captions do not (they follow the catalogue).
     bool operator==(const TKeptConditions& other) const;

@@ -191,7 +191,17 @@ const TSearchItemClass* TqorSearchClassifierItem::StaticClass() {
 }
 
 TqorSearchClassifierItem::TqorSearchClassifierItem(TCustomSearch& search, int tag, quint8 isNew)
-    : THighPrioritySearchItem(search, tag, isNew), scopeNode_(search, QString(), {}) {}
+    : THighPrioritySearchItem(search, tag, isNew), scopeNode_(search, QString(), [this] {
+          // The group went (deleted by another session, or with its object system): searching the
+          // whole kind instead would find what the user never asked for.
+          lost_ = scopeText_;
+      }) {}
+
+QString TqorSearchClassifierItem::LostScopeText(const QString& scope) {
+    return LocalizeString(QStringLiteral("Область поиска \"%1\" удалена: поиск не выполнен. Выберите область "
+                                         "поиска заново."))
+        .arg(scope);
+}
 
 TqorSearchClassifierItem::~TqorSearchClassifierItem() = default;
 
@@ -223,6 +233,10 @@ quint8 TqorSearchClassifierItem::GetScopeKind() const {
 
 void TqorSearchClassifierItem::SetScopeNode(osys::Object* node) {
     scopeNode_.Set(node);
+    lost_.clear();
+    scopeText_.clear();
+    if (ScopeNode())
+        GetText(scopeText_);
     Changed();
 }
 
@@ -233,8 +247,11 @@ void TqorSearchClassifierItem::SetScopeKind(quint8 kind) {
 
 void TqorSearchClassifierItem::SetObjectKind(int kind) {
     const quint8 newKind = kind >= 0 && kind <= 7 ? quint8(kind) : 0;
-    if ((newKind == skClassified) != (objectKind_ == skClassified))
+    if ((newKind == skClassified) != (objectKind_ == skClassified)) {
         scopeNode_.Set(nullptr);
+        scopeText_.clear();
+    }
+    lost_.clear();
     scopeKind_ = newKind;
     objectKind_ = newKind;
     Changed();
@@ -529,6 +546,8 @@ void TqorSearchClassifierItem::Execute(bool) {
     scopeIdsPending_ = false;
     Ids().Clear();
     deferred_ = false;
+    if (!lost_.isEmpty())
+        throw ESearchError(LostScopeText(lost_));
     const quint8 scopeKind = GetScopeKind();
     // Nothing sought, or a scope of no kind: the answer is empty and no statement runs.
     if (objectKind_ == skNone || (!ScopeNode() && scopeKind == skNone))
@@ -588,5 +607,10 @@ void TqorSearchClassifierItem::SetSavedScopeNode(const QString& key) {
         TCustomSearch::RaiseBadStructure(
             LocalizeString(QStringLiteral("%1: узел \"%2\" не является группой объектов поиска"))
                 .arg(what, key));
+    // A key that names nothing (the group deleted since): the whole kind would be wider than what was
+    // saved.
+    if (!node && !key.isEmpty())
+        TCustomSearch::RaiseBadStructure(
+            LocalizeString(QStringLiteral("%1: группа \"%2\" не найдена (удалена)")).arg(what, key));
     SetScopeNode(node);
 }
