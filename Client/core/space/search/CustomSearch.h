@@ -293,6 +293,9 @@ public:
     // Called after conditions were loaded (either form), before the load counts as done: a subclass
     // puts the conditions it relies on in order there, or raises ESearchError to refuse the text.
     virtual void ItemsLoaded() {}
+    // Called after kept conditions were restored when the scope item among them (its element) did not
+    // read: a subclass keeps the scope as lost rather than let the fresh one seek more than was kept.
+    virtual void ScopeNotRestored(xmlNodePtr /*element*/, const QString& /*caption*/) {}
     // Reads a text about to be saved back as LoadFromXML would, into a search of its own (the
     // conditions on the screen are not touched); raises the ESearchError that reading would. A search
     // that cannot make one (no catalogue behind it) checks nothing.

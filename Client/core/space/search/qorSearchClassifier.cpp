@@ -235,8 +235,21 @@ void TqorSearchClassifierItem::SetScopeNode(osys::Object* node) {
     scopeNode_.Set(node);
     lost_.clear();
     scopeText_.clear();
-    if (ScopeNode())
+    scopeKey_.clear();
+    if (ScopeNode()) {
         GetText(scopeText_);
+        scopeKey_ = LocationKeyOf(ScopeNode());
+    }
+    Changed();
+}
+
+void TqorSearchClassifierItem::KeepLost(int kind, const QString& key, const QString& caption) {
+    SetObjectKind(kind);
+    const QString prefix = LocalizeString(QStringLiteral("Область поиска")) + QLatin1Char(' ');
+    lost_ = caption.startsWith(prefix) ? caption.mid(prefix.size()) : caption;
+    if (lost_.isEmpty())
+        lost_ = KindCaption(kind);
+    scopeKey_ = key;
     Changed();
 }
 
@@ -251,7 +264,9 @@ void TqorSearchClassifierItem::SetObjectKind(int kind) {
         scopeNode_.Set(nullptr);
         scopeText_.clear();
     }
-    lost_.clear();
+    // Another kind is another choice of the user's; the same kind again (each run sets it) is not.
+    if (newKind != objectKind_)
+        lost_.clear();
     scopeKind_ = newKind;
     objectKind_ = newKind;
     Changed();
@@ -589,6 +604,10 @@ void TqorSearchClassifierItem::SaveToXML(TXMLElement& element) const {
     element.WriteInt(QStringLiteral("objectKind"), objectKind_);
     if (osys::Object* node = ScopeNode())
         element.WriteAttribute(QStringLiteral("contextNode"), LocationKeyOf(node));
+    else if (!lost_.isEmpty() && !scopeKey_.isEmpty())
+        // A lost scope is kept as the key it had: read again it names nothing and is refused, never
+        // read as the whole kind.
+        element.WriteAttribute(QStringLiteral("contextNode"), scopeKey_);
 }
 
 void TqorSearchClassifierItem::LoadFromXML(TXMLElement& element) {

@@ -52,6 +52,9 @@ public:
     // system); empty while the scope holds what was chosen. A run of a lost scope raises ESearchError.
     const QString& LostScope() const { return lost_; }
     static QString LostScopeText(const QString& scope);
+    // The kind kept with a scope whose node did not read again (deleted since): the scope stays lost
+    // under its caption ("Область поиска …") and key, and a run refuses.
+    void KeepLost(int kind, const QString& key, const QString& caption);
     // The scope's own objects in the last run (read when first asked, where the run did not need them).
     const TObjectIdList& ScopeIds() const;
 
@@ -114,8 +117,9 @@ private:
     // names it) and a run refuses rather than search the whole kind, until the user chooses a scope.
     TSearchObjectReference scopeNode_;
     QString lost_;
-    // The scope text of the node while it is held, for lost_.
+    // The scope text and key of the node while it is held, for lost_.
     QString scopeText_;
+    QString scopeKey_;
     TObjectIdList scopeIds_;
     // The WITH clause of the last scope read by FillScopeTree, and the group it starts from; empty when
     // the scope's ids were read otherwise.
