@@ -178,6 +178,26 @@ void TComRequestSetProperty::Execute(TComRequestEvaluator& e) {
             record.Low = low - value;
             record.High = high - value;
         }
+        // The numbers' unit, when the client names one: a unit of another quantity would convert them
+        // by a factor that has nothing to do with them, and none the catalogue knows would leave them
+        // read in the basic unit; both are refused. Without one the numbers are in the basic unit.
+        if (p.Request()->attribute(QStringLiteral("MUnitID"))) {
+            TBOParam* unitParam = p.Add(QStringLiteral("MUnitID"), 0, TBOParam::vtText);
+            if (!unitParam->Validate())
+                return;
+            const QString id = unitParam->Value.toString().trimmed();
+            TUserConfig* config = e.ObjectSpace() ? e.ObjectSpace()->GetCurrentConfig() : nullptr;
+            TMeasurementManager* manager = config ? config->GetMeasurementManager() : nullptr;
+            TMeasurementUnit* unit = manager && !id.isEmpty() ? manager->GetMeasurementUnitByID(id) : nullptr;
+            if (!unit || !definition->GetMeasurementEntity() ||
+                unit->GetPartOf() != definition->GetMeasurementEntity()) {
+                SetRequestError(e, comerr::BadValue, comerr::kBadValue,
+                                {p.RequestName(), unitParam->Value.toString(), unitParam->Name});
+                return;
+            }
+            record.MUnit = unit;
+            record.Factor = 0;
+        }
         break;
     }
     case 1: {

@@ -30,7 +30,7 @@ struct TRunning {
     bool rangeStrong = true;
 };
 
-int KindOfCode(int code, int previous) {
+int KindOfCode(int code) {
     switch (code) {
     case 0:
         return 1;
@@ -48,11 +48,14 @@ int KindOfCode(int code, int previous) {
     case 7:
         return 6;
     default:
-        return previous;
+        // A code no condition type has: taken as the type before it (or skipped), the search would run
+        // with a condition the client never sent, or without one it did.
+        return ckNone;
     }
 }
 
-// A child argument of a condition; a missing one ends the reading of that condition.
+// A condition that cannot be read (a missing or unreadable argument, an operator out of range, a type
+// code of no condition): the request is refused, never run without it, which would widen the search.
 struct TSkip {};
 
 Ptr<IBOAttribute> Child(const Ptr<IBOAttribute>& condition, const char* name) {
@@ -108,7 +111,7 @@ void ReadNumber(const Ptr<IBOAttribute>& condition, TRunning& r) {
 }
 
 void ReadCondition(TqorSearch& search, const Ptr<IBOAttribute>& condition, TRunning& r) {
-    const int kind = KindOfCode(IntegerOf(condition->value()), r.kind);
+    const int kind = KindOfCode(IntegerOf(condition->value()));
     if (kind == ckNone)
         throw TSkip{};
     r.kind = kind;
@@ -324,7 +327,8 @@ private:
             } catch (const platform::sql::SqlError&) {
                 throw; // the database did not answer: the request fails rather than widen the search
             } catch (...) {
-                // A condition that cannot be read is skipped; what it read before failing stays.
+                BadValue(e, conditions, LocalizeString(QStringLiteral("условие %1")).arg(i + 1));
+                return false;
             }
         }
         return true;

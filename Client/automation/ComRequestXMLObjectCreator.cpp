@@ -63,6 +63,7 @@ constexpr const char* kPairExists = "Для сортамента %s матери
 constexpr const char* kBadSizeDomain =
     "Неверный домен свойства \"%s\" при создании определяемых размеров сортамента.";
 constexpr const char* kSizeExists = "Определяемый размер \"%s\" уже существует.";
+constexpr const char* kNotDefiningSize = "Свойство \"%s\" не является определяющим размером сортамента.";
 constexpr const char* kSelfSubstitute = "Нельзя использовать в качестве заменителя заменяемый материал.";
 constexpr const char* kSubstituteExists = "Материал \"%s\" уже является заменителем материала %s.";
 // The caps of a request.
@@ -1169,7 +1170,9 @@ void TXMLObjectCreator::ReadNumericValue(xmlNodePtr element, TPropValueRec& reco
         return;
     TMeasurementManager* manager = MeasurementManager();
     TMeasurementUnit* unit = manager ? manager->GetMeasurementUnitByID(unitId) : nullptr;
-    if (!unit) {
+    // A unit of another quantity would convert the number by a factor that has nothing to do with it
+    // (a density in millimetres).
+    if (!unit || unit->GetPartOf() != definition->GetMeasurementEntity()) {
         SetError(xmlimport::Failed, kBadUnit, {unitId});
         return;
     }
@@ -1240,9 +1243,12 @@ void TXMLObjectCreator::ReadTypoSizeValues(TTypoSizeValue* typoSize, xmlNodePtr 
             SetError(xmlimport::Failed, kNoObject, {QStringLiteral("PropDef"), key});
             break;
         }
-        // Only the sortament's defining sizes take values; another definition is no size of the row.
-        if (!typoSize->GetAnyPropValueAnyContext(definition))
-            continue;
+        // Only the sortament's defining sizes take values; another definition is no size of the row,
+        // and a value left out would be an import answered as done that did not store what it was given.
+        if (!typoSize->GetAnyPropValueAnyContext(definition)) {
+            SetError(xmlimport::Failed, kNotDefiningSize, {definition->GetName()});
+            break;
+        }
         TPropValueRec record;
         record.Factor = 1.0;
         record.PropDef = definition;
@@ -1368,7 +1374,7 @@ void RegisterComRequestXMLObjectCreator() {
           kNoPairMaterial, kNoTypoSize,   kNoDocumentKind, kDocumentExists,   kBadProxyGroup, kBadPropType,
           kNoValueOwner,   kBadFormat,    kBadUnit,        kNoEnumValue,      kValueFailed,   kPairExists,
           kBadSizeDomain,  kSizeExists,   kSelfSubstitute, kSubstituteExists, kTooDeep,       kTooMany,
-          kTooLate,        kNoCatalogue})
+          kTooLate,        kNoCatalogue,  kNotDefiningSize})
         rows.push_back({Failed, U(m)});
     rows.push_back({BadParent, U(kBadParent)});
     rows.push_back({Duplicate, U(kDuplicate)});

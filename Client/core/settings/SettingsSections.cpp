@@ -75,6 +75,26 @@ void setAttr(xmlNodePtr element, const char* name, qint64 value) {
     SetXMLAttribute(element, QString::fromLatin1(name), QString::number(value));
 }
 
+// An entry kept as read, appended to the node.
+void appendKeptNode(xmlNodePtr node, const QString& xml) {
+    try {
+        const TXMLElement copy = TXMLElement::CreateFromXML(xml);
+        if (copy.Node())
+            xmlAddChild(node, xmlDocCopyNode(copy.Node(), node->doc, 1));
+    } catch (const EXMLError&) {
+    }
+}
+
+// The open catalogue's identity on an entry that names one of its objects, and whether an entry read
+// names an object of the open catalogue (an entry without one, of an older file, is taken for it).
+void setCatalogueOf(TCustomTransientSettings& section, xmlNodePtr element) {
+    if (!section.Manager().CatalogueIdentity().isEmpty())
+        setAttr(element, "catalogue", section.Manager().CatalogueIdentity());
+}
+bool ofOpenCatalogue(TCustomTransientSettings& section, xmlNodePtr element) {
+    return section.Manager().OfOpenCatalogue(attr(element, "catalogue"));
+}
+
 template <class T> T* createIn(osys::ObjectSpace& space) {
     return static_cast<T*>(space.create(QString::fromUtf8(T::ClassName)));
 }
@@ -335,18 +355,14 @@ public:
 private:
     static constexpr int MaxDepth = 64;
 
+    void setCatalogue(xmlNodePtr e) { setCatalogueOf(*this, e); }
+    bool ofOpenCatalogue(xmlNodePtr e) { return ::ofOpenCatalogue(*this, e); }
+
     // An entry's step in a path: its folder name or its location as written.
     static QString folderStep(const QString& name) { return QStringLiteral("folder:") + name; }
     static QString locationStep(const QString& text) { return QStringLiteral("location:") + text; }
 
-    static void appendKept(xmlNodePtr node, const QString& xml) {
-        try {
-            const TXMLElement copy = TXMLElement::CreateFromXML(xml);
-            if (copy.Node())
-                xmlAddChild(node, xmlDocCopyNode(copy.Node(), node->doc, 1));
-        } catch (const EXMLError&) {
-        }
-    }
+    static void appendKept(xmlNodePtr node, const QString& xml) { appendKeptNode(node, xml); }
 
     void save(xmlNodePtr node, TSelElement* parent, const QStringList& path,
               const std::vector<TTransientManager::TKeptEntry>& kept, std::vector<bool>& placed, int depth) {
@@ -365,6 +381,7 @@ private:
                 const QString text =
                     locations.contextText ? locations.contextText(part->GetName()) : part->GetName();
                 setAttr(e, "location", text);
+                setCatalogue(e);
                 step = locationStep(text);
             }
             if (e)
@@ -388,6 +405,12 @@ private:
                 made->SetName(attr(e, "folder"));
                 step = folderStep(made->GetName());
             } else if (HasXMLAttribute(e, QStringLiteral("location"))) {
+                if (!ofOpenCatalogue(e)) {
+                    // Another catalogue's object, whose id may name another object here: kept aside,
+                    // with what it holds, until that catalogue is open again.
+                    Manager().KeptEntries(GetSectionName()).push_back({path, XMLNodeMarkup(e->doc, e)});
+                    continue;
+                }
                 const QString text = attr(e, "location");
                 const TFavoritesLocations& locations = favoritesLocations();
                 TFavoriteLocation location;
@@ -504,8 +527,13 @@ public:
             for (TPropDefFilterItem* item : filter->GetPropDefFilterItem()) {
                 xmlNodePtr i = append(f, QStringLiteral("item"));
                 setAttr(i, "propDefGroup", item->GetPropDefGroup() ? item->GetPropDefGroup()->id() : 0);
+                setCatalogueOf(*this, i);
                 WriteBool(i, QStringLiteral("checked"), item->GetChecked());
             }
+            // The groups of other catalogues this filter holds, as they were read.
+            for (const TTransientManager::TKeptEntry& entry : Manager().KeptEntries(GetSectionName()))
+                if (entry.Path == QStringList{filter->GetName()})
+                    appendKeptNode(f, entry.XML);
         }
     }
 
@@ -517,11 +545,17 @@ public:
         for (TPropDefFilter* filter : old)
             filter->deleteObject();
         osys::persist::Persistence* persistence = Manager().GetPersistence();
+        std::vector<TTransientManager::TKeptEntry>& kept = Manager().KeptEntries(GetSectionName());
+        kept.clear();
         for (xmlNodePtr f : children(element, QStringLiteral("filter"))) {
             auto* filter = Manager().CreateTransientElement<TPropDefFilter>();
             filter->SetName(attr(f, "name"));
             filter->SetOptions(intAttr(f, "options"));
             for (xmlNodePtr i : children(f, QStringLiteral("item"))) {
+                if (!ofOpenCatalogue(*this, i)) {
+                    kept.push_back({{filter->GetName()}, XMLNodeMarkup(i->doc, i)});
+                    continue;
+                }
                 auto* group = dynamic_cast<TPropDefGroup*>(
                     persistence ? GetObjectByID(*persistence, attr(i, "propDefGroup")) : nullptr);
                 if (!group)

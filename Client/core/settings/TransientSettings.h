@@ -170,6 +170,17 @@ public:
     // The object space's read-only state.
     bool ReadOnly = false;
 
+    // The identity of the open catalogue: every entry naming one of its objects is written with it,
+    // and an entry written with another is kept aside as read (KeptEntries). An entry without one (an
+    // older file) is taken for the open catalogue and carries its identity from the next save on.
+    // Empty (a catalogue that holds none and may not be written): entries are written without one.
+    void SetCatalogueIdentity(const QString& identity) { catalogue_ = identity; }
+    const QString& CatalogueIdentity() const { return catalogue_; }
+    // Whether an entry written with the identity (empty: none) belongs to the open catalogue.
+    bool OfOpenCatalogue(const QString& identity) const {
+        return identity.isEmpty() || catalogue_.isEmpty() || identity == catalogue_;
+    }
+
     // Entries of a section that name objects the open catalogue does not hold (the favourites of
     // another catalogue the same user opens): kept as read, under the path of the entry that held
     // them, and written back with the section, so that opening another catalogue never drops them.
@@ -194,4 +205,5 @@ private:
     std::function<void(const QString&)> reporter_;
     std::shared_ptr<ICustomTracer> tracer_;
     std::map<QString, std::vector<TKeptEntry>> kept_;
+    QString catalogue_;
 };

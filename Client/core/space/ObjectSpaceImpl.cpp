@@ -389,8 +389,10 @@ bool TObjectSpace::ConnectDatabase() {
     SetQorHookEnabled<TqorReceiveEventFromOwnerHook>(ReceiveEventFromOwnerHooks(), true);
     CheckWriteAccess();
     result = RunPatcher();
+    catalogueIdentity_.clear();
     if (result) {
         QSqlDatabase db = Connection();
+        catalogueIdentity_ = IdentifyCatalogue(db);
         // The stored queries of the current structure; their errors are not the session's.
         try {
             CreateCompositeOwnerViews(db);
@@ -417,6 +419,18 @@ bool TObjectSpace::ConnectDatabase() {
     if (!result)
         CloseConnection();
     return result;
+}
+
+QString TObjectSpace::IdentifyCatalogue(QSqlDatabase& db) {
+    // A catalogue of an older program gets its identity at its first start that may write it; one that
+    // may not keeps none, and what the user keeps is written without one, as before.
+    try {
+        return readOnly_ ? ReadCatalogueIdentity(db) : EnsureCatalogueIdentity(db);
+    } catch (const std::exception& e) {
+        if (tracer_)
+            tracer_->Trace(QStringLiteral("TObjectSpace: the catalogue identity: %1").arg(ErrorText(e)));
+        return {};
+    }
 }
 
 bool TObjectSpace::RunPatcher() {
@@ -488,6 +502,8 @@ bool TObjectSpace::RunPatcher() {
         }
         if (unattended) {
             if (result) {
+                QSqlDatabase db = Connection();
+                IdentifyCatalogue(db);
                 SucceedUnattended();
             } else {
                 FailUnattended(QStringLiteral("Обновление базы данных не выполнено."));
@@ -813,6 +829,7 @@ void TObjectSpace::DeleteUngroupedVodudorud() {
 bool TObjectSpace::SetCurrentUser(const QString& userName) {
     if (!system_)
         return false;
+    settings_->SetCatalogueIdentity(catalogueIdentity_);
     config_ = settings_->CreateUserConfig(*system_, persistence_.get(), external_.get(), readOnly_, userName);
     categoriesRestricted_ = config_ && config_->GetCategoriesDisabled().Count() > 0;
     return categoriesRestricted_;

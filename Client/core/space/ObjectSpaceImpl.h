@@ -144,6 +144,9 @@ public:
     // A message asked the program to end.
     bool TerminateRequested() const { return terminate_; }
     bool ReadOnly() const { return readOnly_; }
+    // The open catalogue's identity (made and stored at the first start on a catalogue without one);
+    // empty when the catalogue holds none and may not be written.
+    const QString& CatalogueIdentity() const { return catalogueIdentity_; }
     // The unsaved work is to be dropped (DiscardSystem): the close does not save it.
     bool Discarded() const { return aborted_; }
     // The file failed its integrity check at the start (the session is read-only too).
@@ -318,6 +321,7 @@ private:
     void FailUnattended(const QString& reason);
     void SaveUpgradeTrace();
     bool RunPatcher();
+    QString IdentifyCatalogue(QSqlDatabase& db);
     void OpenObjectSystem(bool partialSchema);
     void DropObjectSystem();
     void UndoNotification(int kind);
@@ -338,6 +342,7 @@ private:
     QString userName_;
     QString connectionName_;
     QString connectionString_;
+    QString catalogueIdentity_;
     int stateCode_ = 0;
     bool terminate_ = false;
     bool readOnly_ = false;

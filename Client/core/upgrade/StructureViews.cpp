@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 #include <stdexcept>
 #include <utility>
 
@@ -237,9 +238,9 @@ void CreateCurrentStructure(QSqlDatabase& connection) {
         throw std::runtime_error(connection.lastError().text().toStdString());
     QSqlQuery q(connection);
     q.prepare(QStringLiteral("INSERT INTO VERSION(ID,DATA) VALUES(?,?)"));
-    for (const auto& [id, data] :
-         {std::pair{QStringLiteral("VERSION"), QStringLiteral("4.0")},
-          std::pair{QStringLiteral("HASH"), QStringLiteral("T40TransientSettings")}}) {
+    for (const auto& [id, data] : {std::pair{QStringLiteral("VERSION"), QStringLiteral("4.0")},
+                                   std::pair{QStringLiteral("HASH"), QStringLiteral("T40TransientSettings")},
+                                   std::pair{CatalogueIdentityRow(), NewCatalogueIdentity()}}) {
         q.addBindValue(id);
         q.addBindValue(data);
         if (!q.exec()) {
@@ -257,4 +258,39 @@ void CreateCurrentStructure(QSqlDatabase& connection) {
     ConnectBusinessClasses(ocl, &persistence);
     EnsureCatalogueEssentials(space);
     persistence.save();
+}
+
+QString CatalogueIdentityRow() {
+    return QStringLiteral("CATALOGUE");
+}
+
+QString NewCatalogueIdentity() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString ReadCatalogueIdentity(QSqlDatabase& connection) {
+    QSqlQuery q(connection);
+    q.prepare(QStringLiteral("SELECT DATA FROM VERSION WHERE ID = ?"));
+    q.addBindValue(CatalogueIdentityRow());
+    if (!q.exec())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    return q.next() ? q.value(0).toString().trimmed() : QString();
+}
+
+QString EnsureCatalogueIdentity(QSqlDatabase& connection) {
+    const QString stored = ReadCatalogueIdentity(connection);
+    if (!stored.isEmpty())
+        return stored;
+    const QString made = NewCatalogueIdentity();
+    if (!connection.transaction())
+        return {};
+    QSqlQuery q(connection);
+    q.prepare(QStringLiteral("INSERT INTO VERSION(ID,DATA) VALUES(?,?)"));
+    q.addBindValue(CatalogueIdentityRow());
+    q.addBindValue(made);
+    if (!q.exec() || !connection.commit()) {
+        connection.rollback();
+        return {};
+    }
+    return made;
 }

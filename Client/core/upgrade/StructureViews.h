@@ -34,6 +34,18 @@ QStringList EnsureMappedIndexes(QSqlDatabase& connection);
 int MappedTextLength(const QString& table, const QString& column, int fallback);
 
 // Makes an empty catalogue at the current structure in an empty database: the mapped tables and
-// indexes, the type tables, the views and VERSION ("VERSION" "4.0", "HASH" "T40TransientSettings").
+// indexes, the type tables, the views and VERSION ("VERSION" "4.0", "HASH" "T40TransientSettings" and
+// the catalogue's identity).
 // The program never calls it by itself. Raises std::runtime_error when a step fails.
 void CreateCurrentStructure(QSqlDatabase& connection);
+
+// The catalogue's identity: a value made once per catalogue and kept in its VERSION row "CATALOGUE",
+// so that what a user keeps outside the catalogue (favourites, kept searches) is told apart from what
+// another catalogue with the same object ids left there.
+QString CatalogueIdentityRow();
+QString NewCatalogueIdentity();
+// The stored identity, empty when the catalogue has none yet; raises when VERSION cannot be read.
+QString ReadCatalogueIdentity(QSqlDatabase& connection);
+// The stored identity, made and stored first when there is none (a catalogue of an older program);
+// empty when none is stored and the database refuses the write.
+QString EnsureCatalogueIdentity(QSqlDatabase& connection);

@@ -68,6 +68,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <map>
 
 namespace {
 
@@ -283,6 +284,31 @@ TfrmQorSearch* TfrmQorSearch::DesktopWindow() {
 
 TKeptConditions& TfrmQorSearch::KeptConditions() {
     static TKeptConditions kept;
+    return kept;
+}
+
+namespace {
+// Kept conditions of the catalogues not open, by catalogue identity.
+std::map<QString, TKeptConditions>& KeptAside() {
+    static std::map<QString, TKeptConditions> aside;
+    return aside;
+}
+} // namespace
+
+TKeptConditions& TfrmQorSearch::KeptOfOpenCatalogue() {
+    TKeptConditions& kept = KeptConditions();
+    const QString open = ObjectSpace ? ObjectSpace->CatalogueIdentity() : QString();
+    if (kept.Catalogue == open)
+        return kept;
+    // Their keys are another catalogue's ids, which name other objects here.
+    if (!kept.isEmpty())
+        KeptAside()[kept.Catalogue] = kept;
+    kept.clear();
+    if (auto found = KeptAside().find(open); found != KeptAside().end()) {
+        kept = found->second;
+        KeptAside().erase(found);
+    }
+    kept.Catalogue = open;
     return kept;
 }
 
@@ -1075,7 +1101,10 @@ void TfrmQorSearch::UnionChosen(int row) {
 }
 
 TKeptConditions TfrmQorSearch::CurrentConditions() const {
-    return Search ? Search->KeepConditions() : TKeptConditions();
+    TKeptConditions kept = Search ? Search->KeepConditions() : TKeptConditions();
+    if (ObjectSpace)
+        kept.Catalogue = ObjectSpace->CatalogueIdentity();
+    return kept;
 }
 
 TKeptConditions TfrmQorSearch::ConditionsToKeep() const {
@@ -1668,8 +1697,8 @@ void TfrmQorSearch::FormShow() {
     // The conditions kept by FreeSearch go into the next window when it is first shown.
     const bool first = !shownOnce_;
     shownOnce_ = true;
-    if (first && !Searched && !KeptConditions().isEmpty()) {
-        RestoreKept(KeptConditions());
+    if (first && !Searched && !KeptOfOpenCatalogue().isEmpty()) {
+        RestoreKept(KeptOfOpenCatalogue());
     }
     RemoveExternalKind();
     ShowScope();
@@ -1739,7 +1768,10 @@ void TfrmQorSearch::AfterNotify(int) {
     if (Search && ObjectSpace && ObjectSpace->SystemPersistence()) {
         Search->Rebind();
         SetObjectSpace(ObjectSpace);
-        RestoreKept(KeptConditions());
+        RestoreKept(KeptOfOpenCatalogue());
+        // The last run's conditions of another catalogue would name other objects here.
+        if (LastConditions.Catalogue != ObjectSpace->CatalogueIdentity())
+            LastConditions = CurrentConditions();
     }
     ActionAbilityOnly->setChecked(false);
     abilityChecked_ = false;
@@ -1814,9 +1846,9 @@ TfrmQorSearch* CreateSearchForm(TqorSearch* search) {
     if (!search)
         return nullptr;
     auto* window = new TfrmQorSearch;
-    window->LastConditions = search->KeepConditions();
     window->SetObjectSpace(&search->ObjectSpace());
     window->BindSearch(search, false);
+    window->LastConditions = window->CurrentConditions();
     window->Searched = true;
     window->OwnerWindow = nullptr;
     window->SelectKind(search->GetObjectKind());

@@ -101,6 +101,11 @@ public:
     static TKeptConditions& KeptConditions();
     // What the window keeps for the next one: its conditions, or those it could not restore.
     TKeptConditions ConditionsToKeep() const;
+    // The kept conditions of the catalogue the window's space has open: those kept on another
+    // catalogue (the refresh opened another one) are put aside until that catalogue is open again.
+    TKeptConditions& KeptOfOpenCatalogue();
+    // The conditions as the window shows them, with the catalogue they name objects of.
+    TKeptConditions CurrentConditions() const;
 
     // Binds the window to a search (events, grids) and to its object space.
     void BindSearch(TqorSearch* search, bool owns);
@@ -248,7 +253,6 @@ private:
     bool CategoryManaged(osys::Object* object) const;
     bool CanAssignCategories(osys::Object* object) const;
     // The conditions on the screen as the window keeps them.
-    TKeptConditions CurrentConditions() const;
     // Reads kept conditions back, as many as still read, and tells the user, once the window is
     // drawn, which it could not ("Не восстановлены условия: …").
     void RestoreKept(const TKeptConditions& kept);

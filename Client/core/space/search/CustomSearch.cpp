@@ -684,20 +684,34 @@ QStringList TCustomSearch::RestoreConditions(const TKeptConditions& kept) {
             dropped.clear();
             // Each condition is a document of its own: one that does not even parse (a control character
             // no XML can hold) costs only itself.
+            const TSearchItemClass* scopeClass = THighPrioritySearchItem::StaticClass();
+            std::vector<const TKeptConditions::Entry*> lostScopes;
             for (const TKeptConditions::Entry& entry : kept.Items) {
                 bool read = false;
+                TXMLElement element;
                 try {
-                    const TXMLElement element = TXMLElement::CreateFromXML(entry.Text);
+                    element = TXMLElement::CreateFromXML(entry.Text);
                     read = element.Node() && ReadCondition(element.Node());
                 } catch (const platform::sql::SqlError&) {
                     throw; // a condition the database did not let be read is not lost: all stay
                 } catch (...) {
                     read = false;
                 }
-                if (!read)
-                    dropped << entry.Caption;
+                if (read)
+                    continue;
+                dropped << entry.Caption;
+                const TSearchItemClass* cls =
+                    element.Node()
+                        ? FindSearchItemClass(GetXMLAttribute(element.Node(), QStringLiteral("classId")))
+                        : nullptr;
+                if (cls && cls->InheritsFrom(scopeClass))
+                    lostScopes.push_back(&entry);
             }
             ItemsLoaded();
+            for (const TKeptConditions::Entry* entry : lostScopes) {
+                const TXMLElement element = TXMLElement::CreateFromXML(entry->Text);
+                ScopeNotRestored(element.Node(), entry->Caption);
+            }
             if (!kept.Attributes.isEmpty()) {
                 TXMLElement root = TXMLElement::CreateFromXML(kept.Attributes);
                 if (root.Node())

@@ -254,11 +254,14 @@ struct TKeptConditions {
     // The root element with the search's attributes, no conditions: "<conditionList .../>".
     QString Attributes;
     std::vector<Entry> Items;
+    // The identity of the catalogue whose objects the texts name (their keys are its ids).
+    QString Catalogue;
 
     bool isEmpty() const { return Attributes.isEmpty() && Items.empty(); }
     void clear() {
         Attributes.clear();
         Items.clear();
+        Catalogue.clear();
     }
     // The same conditions: the texts compare, the captions do not (they follow the catalogue).
     bool operator==(const TKeptConditions& other) const;
@@ -290,6 +293,9 @@ public:
     // Called after conditions were loaded (either form), before the load counts as done: a subclass
     // puts the conditions it relies on in order there, or raises ESearchError to refuse the text.
     virtual void ItemsLoaded() {}
+    // Called after kept conditions were restored when the scope item among them (its element) did not
+    // read: a subclass keeps the scope as lost rather than let the fresh one seek more than was kept.
+    virtual void ScopeNotRestored(xmlNodePtr /*element*/, const QString& /*caption*/) {}
     // Reads a text about to be saved back as LoadFromXML would, into a search of its own (the
     // conditions on the screen are not touched); raises the ESearchError that reading would. A search
     // that cannot make one (no catalogue behind it) checks nothing.

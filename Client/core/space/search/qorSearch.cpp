@@ -373,6 +373,12 @@ TCustomSearchItem* TqorSearch::AddPropValueCondition(int conditionType, int oper
     return item;
 }
 
+void TqorSearch::ScopeNotRestored(xmlNodePtr element, const QString& caption) {
+    if (TqorSearchClassifierItem* scope = GetScopeItem())
+        scope->KeepLost(GetXMLAttributeInt(element, QStringLiteral("objectKind"), 0),
+                        GetXMLAttribute(element, QStringLiteral("contextNode")), caption);
+}
+
 void TqorSearch::LoadOldFormat(TXMLElement& root) {
     xmlNodePtr node = root.Node();
     const QString rootName = node ? QString::fromUtf8(reinterpret_cast<const char*>(node->name)) : QString();

@@ -92,6 +92,7 @@ public:
     // Exactly one scope item, first: a text without one gets a fresh one, one elsewhere moves first,
     // two or more are refused.
     void ItemsLoaded() override;
+    void ScopeNotRestored(xmlNodePtr element, const QString& caption) override;
     void CheckReadsBack(const QString& text) const override;
 
 private:

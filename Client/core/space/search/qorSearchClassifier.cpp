@@ -191,7 +191,17 @@ const TSearchItemClass* TqorSearchClassifierItem::StaticClass() {
 }
 
 TqorSearchClassifierItem::TqorSearchClassifierItem(TCustomSearch& search, int tag, quint8 isNew)
-    : THighPrioritySearchItem(search, tag, isNew), scopeNode_(search, QString(), {}) {}
+    : THighPrioritySearchItem(search, tag, isNew), scopeNode_(search, QString(), [this] {
+          // The group went (deleted by another session, or with its object system): searching the
+          // whole kind instead would find what the user never asked for.
+          lost_ = scopeText_;
+      }) {}
+
+QString TqorSearchClassifierItem::LostScopeText(const QString& scope) {
+    return LocalizeString(QStringLiteral("Область поиска \"%1\" удалена: поиск не выполнен. Выберите область "
+                                         "поиска заново."))
+        .arg(scope);
+}
 
 TqorSearchClassifierItem::~TqorSearchClassifierItem() = default;
 
@@ -223,6 +233,23 @@ quint8 TqorSearchClassifierItem::GetScopeKind() const {
 
 void TqorSearchClassifierItem::SetScopeNode(osys::Object* node) {
     scopeNode_.Set(node);
+    lost_.clear();
+    scopeText_.clear();
+    scopeKey_.clear();
+    if (ScopeNode()) {
+        GetText(scopeText_);
+        scopeKey_ = LocationKeyOf(ScopeNode());
+    }
+    Changed();
+}
+
+void TqorSearchClassifierItem::KeepLost(int kind, const QString& key, const QString& caption) {
+    SetObjectKind(kind);
+    const QString prefix = LocalizeString(QStringLiteral("Область поиска")) + QLatin1Char(' ');
+    lost_ = caption.startsWith(prefix) ? caption.mid(prefix.size()) : caption;
+    if (lost_.isEmpty())
+        lost_ = KindCaption(kind);
+    scopeKey_ = key;
     Changed();
 }
 
@@ -233,8 +260,13 @@ void TqorSearchClassifierItem::SetScopeKind(quint8 kind) {
 
 void TqorSearchClassifierItem::SetObjectKind(int kind) {
     const quint8 newKind = kind >= 0 && kind <= 7 ? quint8(kind) : 0;
-    if ((newKind == skClassified) != (objectKind_ == skClassified))
+    if ((newKind == skClassified) != (objectKind_ == skClassified)) {
         scopeNode_.Set(nullptr);
+        scopeText_.clear();
+    }
+    // Another kind is another choice of the user's; the same kind again (each run sets it) is not.
+    if (newKind != objectKind_)
+        lost_.clear();
     scopeKind_ = newKind;
     objectKind_ = newKind;
     Changed();
@@ -529,6 +561,8 @@ void TqorSearchClassifierItem::Execute(bool) {
     scopeIdsPending_ = false;
     Ids().Clear();
     deferred_ = false;
+    if (!lost_.isEmpty())
+        throw ESearchError(LostScopeText(lost_));
     const quint8 scopeKind = GetScopeKind();
     // Nothing sought, or a scope of no kind: the answer is empty and no statement runs.
     if (objectKind_ == skNone || (!ScopeNode() && scopeKind == skNone))
@@ -570,6 +604,10 @@ void TqorSearchClassifierItem::SaveToXML(TXMLElement& element) const {
     element.WriteInt(QStringLiteral("objectKind"), objectKind_);
     if (osys::Object* node = ScopeNode())
         element.WriteAttribute(QStringLiteral("contextNode"), LocationKeyOf(node));
+    else if (!lost_.isEmpty() && !scopeKey_.isEmpty())
+        // A lost scope is kept as the key it had: read again it names nothing and is refused, never
+        // read as the whole kind.
+        element.WriteAttribute(QStringLiteral("contextNode"), scopeKey_);
 }
 
 void TqorSearchClassifierItem::LoadFromXML(TXMLElement& element) {
@@ -588,5 +626,10 @@ void TqorSearchClassifierItem::SetSavedScopeNode(const QString& key) {
         TCustomSearch::RaiseBadStructure(
             LocalizeString(QStringLiteral("%1: узел \"%2\" не является группой объектов поиска"))
                 .arg(what, key));
+    // A key that names nothing (the group deleted since): the whole kind would be wider than what was
+    // saved.
+    if (!node && !key.isEmpty())
+        TCustomSearch::RaiseBadStructure(
+            LocalizeString(QStringLiteral("%1: группа \"%2\" не найдена (удалена)")).arg(what, key));
     SetScopeNode(node);
 }

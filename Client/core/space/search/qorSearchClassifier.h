@@ -48,6 +48,13 @@ public:
     quint8 ScopeKind() const { return scopeKind_; }
     // The group or classifier node; none when none is chosen or the chosen one was deleted.
     osys::Object* ScopeNode() const { return scopeNode_.Get(); }
+    // The scope text of a group chosen as the scope and deleted since (or gone with its object
+    // system); empty while the scope holds what was chosen. A run of a lost scope raises ESearchError.
+    const QString& LostScope() const { return lost_; }
+    static QString LostScopeText(const QString& scope);
+    // The kind kept with a scope whose node did not read again (deleted since): the scope stays lost
+    // under its caption ("Область поиска …") and key, and a run refuses.
+    void KeepLost(int kind, const QString& key, const QString& caption);
     // The scope's own objects in the last run (read when first asked, where the run did not need them).
     const TObjectIdList& ScopeIds() const;
 
@@ -57,7 +64,8 @@ public:
     quint8 NodeKind(const osys::Object* node) const;
     void SetScopeNode(osys::Object* node);
     // The scope node a saved search or a request names by its key, in every form: a key that names
-    // nothing leaves the scope the whole kind (the group was deleted since); a key of another class, or
+    // nothing fails the load as well (the group was deleted since: the whole kind would be wider than
+    // what was saved); a key of another class, or
     // a tree node that is no group of a kind sought (a group of property definitions), fails the load:
     // it would scope the search by something the user never chose.
     void SetSavedScopeNode(const QString& key);
@@ -105,9 +113,13 @@ private:
     quint8 objectKind_ = 0;
     quint8 scopeKind_ = 0;
     bool deferred_ = false;
-    // Cleared when the node is deleted or its object system closes: the scope is then the whole kind,
-    // as when no node was chosen.
+    // Cleared when the node is deleted or its object system closes; the scope is then lost (lost_
+    // names it) and a run refuses rather than search the whole kind, until the user chooses a scope.
     TSearchObjectReference scopeNode_;
+    QString lost_;
+    // The scope text and key of the node while it is held, for lost_.
+    QString scopeText_;
+    QString scopeKey_;
     TObjectIdList scopeIds_;
     // The WITH clause of the last scope read by FillScopeTree, and the group it starts from; empty when
     // the scope's ids were read otherwise.

@@ -4,6 +4,7 @@
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestSearch.h"
 #include "Client/core/space/search/qorSearch.h"
+#include "Client/model/LocationKinds.h"
 #include "Client/search/windows/qorSearchForm.h"
 #include "RequestsFixture.h"
 #include "platform/objectsystem/qtmodels/IdListModel.h"
@@ -141,23 +142,6 @@ TEST_F(SearchRequest, NumberedCodesMakeTheScopeAndTheConditions) {
          {{Q("4"), {{Q("Condition"), Q("0")}, {Q("Value"), Q("20")}, {Q("SizeName"), Q("d")}}}},
          {Q("Sortament")},
          3},
-        {"Condition 7 is skipped",
-         {{"SearchType", "6"}, {"SearchContext", "0"}},
-         {{Q("0"), {{Q("Condition"), Q("7")}, {Q("Value"), Q("Круг")}}}},
-         {Q("Sortament")},
-         3},
-        {"a condition without its arguments is skipped",
-         {{"SearchType", "6"}, {"SearchContext", "0"}},
-         {{Q("0"), {{Q("Value"), Q("Круг")}}}, {Q("x"), {}}},
-         {Q("Sortament")},
-         3},
-        {"an unknown first type is skipped, a later one repeats the one before",
-         {{"SearchType", "6"}, {"SearchContext", "0"}},
-         {{Q("99"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("Лист")}}},
-          {Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("горячекатан")}}},
-          {Q("99"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("Круг")}}}},
-         {Q("Sortament")},
-         1},
         {"any condition",
          {{"SearchType", "6"}, {"SearchContext", "0"}, {"AsAnd", "0"}},
          {{Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("Круг")}}},
@@ -206,6 +190,43 @@ TEST_F(SearchRequest, APropertyConditionOfANumericDefinitionWithPartialIsNotRang
         return s.Result().Count();
     };
     EXPECT_EQ(r.response->objects()->count(), run(false));
+}
+
+// A condition the request cannot read (an operator out of range or missing, a type code of no
+// condition, an argument missing) refuses the request with its error: run without it, the search
+// answered every object of the kind as if the client had asked for them.
+TEST_F(SearchRequest, AConditionThatCannotBeReadRefusesTheRequest) {
+    const Condition name{Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("горячекатан")}}};
+    const struct {
+        const char* label;
+        std::vector<Condition> conditions;
+        const char* which; // the condition named in the refusal
+    } cases[] = {
+        {"operator 7", {{Q("0"), {{Q("Condition"), Q("7")}, {Q("Value"), Q("Круг")}}}}, "условие 1"},
+        {"operator -1", {name, {Q("0"), {{Q("Condition"), Q("-1")}, {Q("Value"), Q("Круг")}}}}, "условие 2"},
+        {"no operator", {{Q("0"), {{Q("Value"), Q("Круг")}}}}, "условие 1"},
+        {"operator not a number",
+         {{Q("0"), {{Q("Condition"), Q("x")}, {Q("Value"), Q("Круг")}}}},
+         "условие 1"},
+        {"no value", {{Q("0"), {{Q("Condition"), Q("2")}}}}, "условие 1"},
+        {"a type of no condition first",
+         {{Q("99"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("Лист")}}}},
+         "условие 1"},
+        {"a type of no condition after another",
+         {name, {Q("99"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("Круг")}}}},
+         "условие 2"},
+        {"a type that is no number", {name, {Q("x"), {}}}, "условие 2"},
+        {"a number condition's operator out of range",
+         {{Q("4"), {{Q("Condition"), Q("9")}, {Q("Value"), Q("20")}, {Q("SizeName"), Q("d")}}}},
+         "условие 1"},
+    };
+    for (const auto& c : cases) {
+        const Reply r = Search({{"SearchType", "6"}, {"SearchContext", "0"}}, c.conditions);
+        EXPECT_EQ(r.code, comerr::BadValue) << c.label << ": " << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(Q(c.which))) << c.label << ": " << r.message.toStdString();
+        EXPECT_EQ(r.response->objects()->count(), 0)
+            << c.label << ": " << Captions(r).join('|').toStdString();
+    }
 }
 
 // A root that names a group whose tree the kind is searched under narrows the search, its own tree's
@@ -382,6 +403,38 @@ TEST_F(SearchRequest, ASavedSearchRunsAndAHostileTextIsRefused) {
         }
         EXPECT_EQ(e.Response()->objects()->count(), 0) << text;
     }
+}
+
+// A saved search whose scope group was deleted since is refused, as "SearchRootID" with the same key
+// is: run over the whole kind, it answered every material of the catalogue.
+TEST_F(SearchRequest, ASavedSearchWhoseScopeGroupIsGoneIsRefused) {
+    auto* group = make<TMaterialGroup>();
+    group->SetName(Q("Группа удаляемая"));
+    group->SetPartOf(Find<TMaterial>(Q("Сталь 20"))->GetPartOf());
+    Space().SystemPersistence()->save();
+    TqorSearch saved(Space(), 0);
+    saved.SetObjectKind(1);
+    saved.SetRootNode(group);
+    const QString xml = saved.SaveToXML();
+    const QString key = LocationKeyOf(group);
+    group->deleteObject();
+    Space().SystemPersistence()->save();
+
+    const Reply byRoot = Search({{"SearchType", "5"}, {"SearchContext", "0"}, {"SearchRootID", key}});
+    EXPECT_EQ(byRoot.code, comerr::ObjectNotFound) << byRoot.message.toStdString();
+    TComRequestEvaluator& e = *shared()->evaluator;
+    e.Request()->setTopic(QStringLiteral("Search"));
+    e.Request()->attributes()->clear();
+    e.Request()->attributes()->add(QStringLiteral("xml"), xml);
+    try {
+        e.Evaluate();
+        ADD_FAILURE() << "accepted with " << e.Response()->objects()->count() << " objects";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(
+            QString::fromUtf8(error.what()),
+            Q("Неправильная структура файла\nОбласть поиска: группа \"%1\" не найдена (удалена)").arg(key));
+    }
+    EXPECT_EQ(e.Response()->objects()->count(), 0);
 }
 
 // A condition's text longer than the search window takes is refused with an error answer, in the

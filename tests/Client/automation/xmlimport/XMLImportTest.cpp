@@ -450,9 +450,26 @@ TEST_F(XMLImport, BuilderEdgeCases) {
     EXPECT_EQ(steel20->GetSubstitutes().Count(), substitutes);
 }
 
+// A value whose unit is of another quantity than its definition's is refused: converted by it, a mass
+// of 7850 given in millimetres was stored as 7.85 kg and answered as done. The file stays as it was.
+TEST_F(XMLImport, AValueWithAUnitOfAnotherQuantityIsRefused) {
+    const auto value = [](const char* unit) {
+        return Q("<newobject><classname>PropValue</classname><prophavingobject><classname>Material</"
+                 "classname>"
+                 "<objectid>V6F1B5D7A0C2E8B6F4D8A3C7E1F9B2D65</objectid></"
+                 "prophavingobject><propdef><objectid>"
+                 "V7A2C6E8B1D3F9C7A5E9B4D8F2A0C3E76</objectid></propdef><origin>7850</origin>"
+                 "<munitreference>") +
+               Q(unit) + Q("</munitreference></newobject>");
+    };
+    for (const char* unit : {"MM", "M", "PA"})
+        ExpectRefused(value(unit), 120, Q("Неверное определение единицы измерения: %1.").arg(Q(unit)), unit);
+}
+
 // A size of a typo-size row the import cannot resolve (no such definition, a format that is none, a unit
-// that is none, an enumeration item the definition lacks) refuses the row, as every other list refuses
-// such an entry: no row is stored with a size it was not given.
+// that is none or of another quantity, a definition that is no size of the row, an enumeration item the
+// definition lacks) refuses the row, as every other list refuses such an entry: no row is stored with a
+// size it was not given, and none without a size it was given.
 TEST_F(XMLImport, ATypoSizeRowWithASizeItCannotResolveIsRefused) {
     const auto row = [](const QString& itemValue, const QString& values) {
         return Q("<newobject><classname>TypoSizeValue</classname><sortament><objectid>"
@@ -476,6 +493,12 @@ TEST_F(XMLImport, ATypoSizeRowWithASizeItCannotResolveIsRefused) {
          row(Q("77"),
              Q("<v>") + diameter + Q("<origin>77</origin><munitreference>PARSEC</munitreference></v>")),
          "Неверное определение единицы измерения: PARSEC."},
+        {"a unit of another quantity",
+         row(Q("77"), Q("<v>") + diameter + Q("<origin>10</origin><munitreference>KG</munitreference></v>")),
+         "Неверное определение единицы измерения: KG."},
+        {"a definition that is no defining size of the sortament",
+         row(Q("77"), Q("<v><propdef>V7A2C6E8B1D3F9C7A5E9B4D8F2A0C3E76</propdef><origin>7850</origin></v>")),
+         "Свойство \"Масса погонного метра\" не является определяющим размером сортамента."},
         {"the second of two sizes unresolved",
          row(Q("77"), Q("<v>") + diameter + Q("<origin>77</origin></v><v><propdef>VNOSUCHDEF</propdef></v>")),
          "Объект не существует: ClassID: PropDef, ObjecID: VNOSUCHDEF."},

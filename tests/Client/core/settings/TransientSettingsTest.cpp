@@ -17,6 +17,7 @@
 #include "Client/model/UnitsProvider.h"
 #include "Client/model/classification/ClassificationEngine.h"
 #include "platform/system/SecretStore.h"
+#include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/UpgradeBench.h"
 
@@ -484,6 +485,90 @@ TEST_F(Settings, FavouritesOfOneCatalogueOutliveASessionOnAnother) {
     save();
     sessionOnA();
     EXPECT_EQ(treeText(config()->GetFavorites()), onA);
+}
+
+// Two catalogues made as `new-catalogue` makes them number the user's objects alike: the first group
+// and material of each have the same ids. The user's favourites name the objects of the catalogue they
+// were made on: each catalogue, opened in turn in one session ("Обновить" after config.xml names the
+// other), shows only its own; removing one on a catalogue leaves the other's as it was. Before, A's
+// favourite showed in B as B's material of that id, and removing it there removed A's.
+TEST_F(Settings, TwoNewCataloguesWhoseObjectsShareIdsKeepEachItsOwnFavourites) {
+    testsupport::CatalogueFile fileA, fileB; // the current structure, as new-catalogue makes it
+    QString open = fileA.connectionString();
+    TObjectSpace session;
+    session.SetConnectionStringSource([&open] { return open; });
+    InstallLocationServices();
+    const auto openCatalogue = [&](const testsupport::CatalogueFile& file) {
+        open = file.connectionString();
+        return session.IsOpen() ? session.Reconnect() : session.ConnectDatabase();
+    };
+    // The catalogue's first group and material, as the user makes them.
+    const auto firstMaterial = [&](const char* group, const char* name) {
+        osys::ObjectSpace& system = *session.GetSystem();
+        auto* g = static_cast<TMaterialGroup*>(system.create(QString::fromUtf8(TMaterialGroup::ClassName)));
+        g->SetName(QString::fromUtf8(group));
+        auto* m = static_cast<TMaterial*>(system.create(QString::fromUtf8(TMaterial::ClassName)));
+        m->SetName(QString::fromUtf8(name));
+        m->SetPartOf(g);
+        session.SystemPersistence()->save();
+        return m;
+    };
+    const auto addFavourite = [&](TMaterial* material) {
+        const QString text =
+            TLocationObject::CreateForObject(material, nullptr, lkMaterials, session.GetSystem())->GetText();
+        ASSERT_NE(session.GetCurrentConfig()->GetFavorites()->AddReference(text), nullptr);
+    };
+    // The favourites as the favourites window lists them: the name of each reference's object.
+    const auto favourites = [&] {
+        QStringList names;
+        for (TSelElement* part : session.GetCurrentConfig()->GetFavorites()->GetParts()) {
+            auto* reference = dynamic_cast<TSelReference*>(part);
+            auto* material = reference ? dynamic_cast<TMaterial*>(reference->GetRefObject()) : nullptr;
+            names << (material ? material->GetName() : QStringLiteral("?") + part->GetName());
+        }
+        return names;
+    };
+
+    ASSERT_TRUE(openCatalogue(fileA));
+    TMaterial* steel = firstMaterial("Стали", "Сталь 20");
+    const qint32 sharedId = steel->id();
+    addFavourite(steel);
+    EXPECT_EQ(favourites(), QStringList{"Сталь 20"});
+
+    ASSERT_TRUE(openCatalogue(fileB));
+    TMaterial* screw = firstMaterial("Крепёж", "М6");
+    ASSERT_EQ(screw->id(), sharedId) << "new catalogues number their objects alike";
+    EXPECT_EQ(favourites(), QStringList{}) << "A's favourite is not B's material of that id";
+    addFavourite(screw);
+    EXPECT_EQ(favourites(), QStringList{"М6"});
+
+    ASSERT_TRUE(openCatalogue(fileA));
+    EXPECT_EQ(favourites(), QStringList{"Сталь 20"});
+    // Removed on A: B's stays.
+    session.GetCurrentConfig()->GetFavorites()->GetParts()[0]->deleteObject();
+    EXPECT_EQ(favourites(), QStringList{});
+
+    ASSERT_TRUE(openCatalogue(fileB));
+    EXPECT_EQ(favourites(), QStringList{"М6"});
+    ASSERT_TRUE(openCatalogue(fileA));
+    EXPECT_EQ(favourites(), QStringList{});
+    ASSERT_TRUE(openCatalogue(fileB));
+    EXPECT_EQ(favourites(), QStringList{"М6"});
+    session.Close();
+}
+
+// A file written before catalogues had an identity: its favourites are taken for the catalogue open
+// when it is first read, and from the next save on they carry that catalogue's identity.
+TEST_F(Settings, FavouritesOfAnOlderFileAreTakenForTheCatalogueOpenWhenFirstRead) {
+    manager->SetCatalogueIdentity(QStringLiteral("A"));
+    load(QStringLiteral("<favorites><element location=\"plain\"/></favorites>"));
+    ASSERT_EQ(config()->GetFavorites()->GetParts().Count(), 1);
+    EXPECT_TRUE(save().contains("location=\"plain\" catalogue=\"A\""));
+    // On another catalogue the entry is kept aside as read, and written back.
+    manager->SetCatalogueIdentity(QStringLiteral("B"));
+    reopenAndLoad();
+    EXPECT_EQ(config()->GetFavorites()->GetParts().Count(), 0);
+    EXPECT_TRUE(save().contains("location=\"plain\" catalogue=\"A\""));
 }
 
 // Read-only, a database whose units are not those of the units file is reported once.

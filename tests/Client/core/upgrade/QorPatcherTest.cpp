@@ -490,8 +490,10 @@ TEST_P(QorPatcherTest, ViewsListTheirIdentities) {
 TEST_P(QorPatcherTest, NewCatalogueAtTheCurrentStructure) {
     QSqlDatabase c = db->connection();
     ASSERT_NO_THROW(CreateCurrentStructure(c));
-    EXPECT_EQ(Rows(c, "SELECT ID, DATA FROM VERSION"),
+    EXPECT_EQ(Rows(c, "SELECT ID, DATA FROM VERSION WHERE ID <> 'CATALOGUE'"),
               (QStringList{"HASH|T40TransientSettings", "VERSION|4.0"}));
+    // A new catalogue is made with its identity.
+    EXPECT_EQ(Rows(c, "SELECT ID FROM VERSION WHERE ID = 'CATALOGUE'").size(), 1);
     bool found = false;
     auto p = Prepared(&found);
     EXPECT_TRUE(found);
@@ -559,7 +561,7 @@ TEST_P(QorPatcherTest, WithSystemPatchOverTheObjectSystem) {
     after.sort();
     EXPECT_EQ(after.join(' ').toStdString(), tables.join(' ').toStdString());
     EXPECT_EQ(Rows(db->connection(), "SELECT NOTE FROM NOTES"), QStringList{"системный"});
-    EXPECT_EQ(Rows(db->connection(), "SELECT ID, DATA FROM VERSION"),
+    EXPECT_EQ(Rows(db->connection(), "SELECT ID, DATA FROM VERSION WHERE ID <> 'CATALOGUE'"),
               (QStringList{"HASH|T40TransientSettings", "VERSION|4.0"}));
 }
 

@@ -108,8 +108,14 @@ TEST_P(SpaceUpgradeTest, EachFixtureUpgradesUnattendedAndOpensThroughTheObjectSp
         EXPECT_FALSE(QFile::exists(errors)) << errorsText.toStdString();
         db->reopen();
         EXPECT_EQ(
-            Rows(db->connection(), QStringLiteral("SELECT ID, DATA FROM VERSION")).join(' ').toStdString(),
+            Rows(db->connection(), QStringLiteral("SELECT ID, DATA FROM VERSION WHERE ID <> 'CATALOGUE'"))
+                .join(' ')
+                .toStdString(),
             "HASH|T40TransientSettings VERSION|4.0");
+        // The upgrade gives the older catalogue its identity.
+        EXPECT_EQ(
+            Rows(db->connection(), QStringLiteral("SELECT DATA FROM VERSION WHERE ID = 'CATALOGUE'")).size(),
+            1);
         const QStringList objects = Rows(db->connection(), QStringLiteral("SELECT BOLD_ID FROM BOLD_OBJECT"));
 
         dialogs.Clear();

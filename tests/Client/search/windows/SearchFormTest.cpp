@@ -306,6 +306,130 @@ TEST_F(SearchFormTest, KeptSearchLosesOnlyTheConditionThatNoLongerReadsAcrossARe
     }
 }
 
+// The search kept for the next window names the objects of the catalogue it was made on. "Обновить"
+// after config.xml names another catalogue (made alike, its objects with the same ids) opens the window
+// without it, and it comes back when the first catalogue is open again; the other's kept search is
+// kept likewise. Before, A's conditions were read in B, by B's objects of those ids or dropped as lost.
+TEST_F(SearchFormTest, AKeptSearchBelongsToItsCatalogueAndComesBackWithIt) {
+    testsupport::CatalogueFile other;
+    const qint32 groupInA = c.MG2->id(); // every "Обновить" reads the objects anew
+    QString open = file.connectionString();
+    space->SetConnectionStringSource([&open] { return open; });
+    const auto reopenOn = [&](const QString& connection) {
+        open = connection;
+        dialogs.Clear();
+        form->Action(QStringLiteral("ActionRefreshSystem"))->trigger();
+        QApplication::processEvents();
+    };
+    // B: the same content, so the same ids.
+    reopenOn(other.connectionString());
+    const SearchContent inB = testsupport::BuildSearchContent(*space->GetSystem());
+    space->SystemPersistence()->save();
+    ASSERT_EQ(inB.MG2->id(), groupInA);
+    TfrmQorSearch* w = Open();
+    ASSERT_NE(w, nullptr);
+    Scope(w, 1, inB.MG3);
+    AddName(w, "40Х");
+    const QStringList keptInB = GridTexts(w);
+    const QString scopeInB = w->edContext->text();
+    w->ActionExit->trigger();
+
+    reopenOn(file.connectionString());
+    w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(GridTexts(w), QStringList{}) << "B's search is not A's";
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{});
+    Scope(w, 1, space->SystemPersistence()->fetchId(groupInA));
+    AddName(w, "сталь");
+    const QStringList keptInA = GridTexts(w);
+    const QString scopeInA = w->edContext->text();
+    w->ActionExit->trigger();
+
+    for (int round = 0; round < 2; ++round) {
+        reopenOn(other.connectionString());
+        w = Open();
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(GridTexts(w), keptInB) << round;
+        EXPECT_EQ(w->edContext->text(), scopeInB) << round;
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << round;
+        w->ActionExit->trigger();
+
+        reopenOn(file.connectionString());
+        w = Open();
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(GridTexts(w), keptInA) << round;
+        EXPECT_EQ(w->edContext->text(), scopeInA) << round;
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << round;
+        w->ActionExit->trigger();
+    }
+}
+
+// The group the user chose as the scope is deleted (a client, the catalogue window): with the window
+// open, and with the search kept across "Обновить". The run never answers the whole kind instead: the
+// user is told the scope is gone, and nothing outside it is listed. Before, the panel still showed the
+// group and "Найти" listed every material; across "Обновить" the scope came back as the whole kind
+// without a word.
+TEST_F(SearchFormTest, ASearchWhoseScopeGroupIsDeletedNeverRunsOverTheWholeKind) {
+    struct Case {
+        const char* what;
+        bool windowOpen; // deleted while the window is open; otherwise closed, then "Обновить"
+    };
+    const qint32 parentId = c.MG1->id(); // every "Обновить" reads the objects anew
+    for (const Case& k : {Case{"the window open", true}, Case{"kept across the refresh", false}}) {
+        SCOPED_TRACE(k.what);
+        osys::ObjectSpace& system = *space->GetSystem();
+        auto* group =
+            static_cast<TMaterialGroup*>(system.create(QString::fromUtf8(TMaterialGroup::ClassName)));
+        group->SetName(QStringLiteral("Поиск: удаляемая группа"));
+        group->SetPartOf(static_cast<TMaterialGroup*>(space->SystemPersistence()->fetchId(parentId)));
+        space->SystemPersistence()->save();
+        const qint32 groupId = group->id();
+
+        TfrmQorSearch* w = Open();
+        ASSERT_NE(w, nullptr);
+        Scope(w, 1, space->SystemPersistence()->fetchId(groupId));
+        const QString scopeText = w->edContext->text();
+        ASSERT_FALSE(scopeText.isEmpty());
+        AddName(w, "сталь");
+        w->ActionSearch->trigger();
+        EXPECT_EQ(w->IdModel()->rowCount(), 0) << "an empty group holds nothing";
+
+        dialogs.Clear();
+        if (!k.windowOpen)
+            w->ActionExit->trigger();
+        space->SystemPersistence()->fetchId(groupId)->deleteObject();
+        space->SystemPersistence()->save();
+        if (!k.windowOpen) {
+            form->Action(QStringLiteral("ActionRefreshSystem"))->trigger();
+            QApplication::processEvents();
+            w = Open();
+            ASSERT_NE(w, nullptr);
+            QApplication::processEvents();
+            EXPECT_EQ(dialogs.MessageTexts().join('\n').contains(QStringLiteral("Область поиска")), true)
+                << dialogs.MessageTexts().join('\n').toStdString();
+            dialogs.Clear();
+        }
+        try {
+            w->ActionSearch->trigger();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the run raised to the caller: " << e.what();
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(IdGrid(w), ObjectSet{}) << "never the whole kind";
+        if (k.windowOpen)
+            EXPECT_EQ(dialogs.MessageTexts(),
+                      QStringList{QStringLiteral("Область поиска \"%1\" удалена: поиск не выполнен. "
+                                                 "Выберите область поиска заново.")
+                                      .arg(scopeText)});
+
+        w->close();
+        FreeSearch();
+        TfrmQorSearch::KeptConditions().clear();
+    }
+}
+
 // ---- runs ------------------------------------------------------------------------------------------
 
 TEST_F(SearchFormTest, RunsListTheAnswerAndTellWhenNothingIsFound) {
@@ -879,12 +1003,33 @@ TEST_F(SearchFormTest, SavedConditionsThatDoNotFitTheirPropertyAreRefused) {
                    "propDef=\"%1\" %2>%3</condition>")
             .arg(def->GetObjectID(), more, value);
     };
+    // A group a file names as its scope, deleted since: the whole kind would be wider than the file.
+    const QString deletedGroup = [&] {
+        auto* group = static_cast<TMaterialGroup*>(
+            space->GetSystem()->create(QString::fromUtf8(TMaterialGroup::ClassName)));
+        group->SetName(QStringLiteral("Поиск: группа файла"));
+        group->SetPartOf(c.MG1);
+        space->SystemPersistence()->save();
+        const QString key = LocationKeyOf(group);
+        group->deleteObject();
+        space->SystemPersistence()->save();
+        return key;
+    }();
     struct Case {
         const char* what;
         QString conditions;
         QString refusal;
     };
     const std::vector<Case> cases = {
+        {"a scope group deleted since",
+         QStringLiteral("<conditionList version=\"2\" union=\"false\"><condition "
+                        "classId=\"TqorSearchClassifierItem\" checked=\"true\" operation=\"0\" "
+                        "objectKind=\"1\" contextNode=\"%1\"/></conditionList>")
+             .arg(deletedGroup),
+         "Область поиска: группа \"" + deletedGroup + "\" не найдена (удалена)"},
+        {"older form: a scope group deleted since",
+         older("rangeContext=\"true\" contextNode1=\"" + deletedGroup + "\"", QString()),
+         "Область поиска: группа \"" + deletedGroup + "\" не найдена (удалена)"},
         {"an unknown unit", number(p.length, QStringLiteral("BOGUS")),
          "Свойство \"Поиск: длина\": единица измерения \"BOGUS\" не относится к его величине"},
         {"a unit of another quantity", number(density.def, QStringLiteral("SKM")),

@@ -174,8 +174,10 @@ TEST_F(CatalogueSearchTest, ScopeAttributesRoundTrip) {
     QString unknown = saved;
     unknown.replace(QRegularExpression(QStringLiteral("contextNode=\"[^\"]*\"")),
                     QStringLiteral("contextNode=\"999999999\""));
-    other.LoadFromXML(unknown);
-    EXPECT_EQ(other.GetRootNode(), nullptr);
+    // A node that names nothing now (deleted since) fails the text: the whole kind is wider than what
+    // was saved. The search keeps what it held.
+    EXPECT_THROW(other.LoadFromXML(unknown), ESearchError);
+    EXPECT_EQ(other.GetRootNode(), content.SG2);
     EXPECT_EQ(other.GetObjectKind(), 6);
 }
 
