@@ -3347,6 +3347,8 @@ TEST_F(HeldCatalogueReadTest, AReadWaitsForTheOtherProgramWithItsWindowPainting)
     EXPECT_GT(r.objects, 0);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     EXPECT_EQ(WaitForm(), nullptr) << "the wait window stayed";
+}
+
 // The composites tool's share editor ("Изменить": a number typed, a unit picked, OK) with the save
 // refused: the dialog stays open in its block and says so in the program's words, the file unchanged;
 // OK again saves the number with the unit chosen. Refused once more, then "Отмена": nothing of it stays.
@@ -3434,6 +3436,8 @@ TEST_F(OtherWriterTest, TheShareEditorsCancelAfterAHeldFileTakesItBack) {
     ASSERT_NO_FATAL_FAILURE(IdleSaveAfterRelease());
     EXPECT_EQ(StoredShare(duralumin), stored);
     EXPECT_EQ(space->UndoManager()->Level(), 0);
+}
+
 // The system ends the program while a new group waits for another program's write: SIGHUP (the terminal
 // closed), SIGINT (Ctrl+C) and SIGTERM, each as the program's handler receives it, ask before the work is
 // thrown away, "Нет" the default; "Нет" keeps the program, the work and the window exactly as they were:

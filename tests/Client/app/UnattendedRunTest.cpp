@@ -335,6 +335,9 @@ TEST_F(UnattendedRun, AHeldCatalogueIsReportedAsHeldAndLeftAsItWas) {
         }
         other.LetGo();
         EXPECT_TRUE(FileBytes(c.path) == before) << "the catalogue was changed";
+    }
+}
+
 // Without a display (an installer's script, ssh, cron) every command that shows nothing runs and ends
 // by itself with its own exit code: the usage, a refused option, the registration and its removal, and
 // the unattended upgrade of an older catalogue. Only the user's start needs a display: without one it
