@@ -308,8 +308,8 @@ protected:
 } // namespace
 
 // The scope group is deleted while the search window is closed: the window opens again showing no scope
-// chosen, and a search runs over the whole kind.
-TEST_F(SearchLifetimeTest, DeletedScopeGroupShowsAsNoneChosen) {
+// chosen, and "Найти" does not run wider than the user asked: the lost scope is named, nothing found.
+TEST_F(SearchLifetimeTest, DeletedScopeGroupShowsAsNoneChosenAndNeverWidens) {
     TfrmQorSearch* w = OpenSearch();
     ASSERT_NE(w, nullptr);
     ScopePlastics(w);
@@ -325,8 +325,12 @@ TEST_F(SearchLifetimeTest, DeletedScopeGroupShowsAsNoneChosen) {
     EXPECT_EQ(w->edContext->text(), QString());
     EXPECT_FALSE(w->cbRangeContext->isChecked());
     EXPECT_FALSE(w->btnContext->isEnabled());
+    dialogs.Clear();
     w->ActionSearch->trigger();
-    EXPECT_GT(w->Search->Result().Count(), 0) << "the whole kind";
+    EXPECT_EQ(w->Search->Result().Count(), 0) << "run over the whole kind";
+    EXPECT_TRUE(dialogs.MessageTexts().join('\n').contains(QStringLiteral("Область поиска")))
+        << dialogs.MessageTexts().join('\n').toStdString();
+    dialogs.Clear();
     w->ActionExit->trigger();
 }
 

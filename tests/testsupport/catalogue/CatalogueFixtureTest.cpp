@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -168,6 +169,9 @@ TEST_P(CatalogueFixture, SeededCatalogueAtTheCurrentStructure) {
             osys::ocl::Evaluator ocl(space);
             ConnectBusinessClasses(ocl, &persistence);
             ExpectSeedContent(space);
+            // Each catalogue is made with an identity of its own; the rest is the same.
+            QSqlQuery identity(db);
+            ASSERT_TRUE(identity.exec(QStringLiteral("DELETE FROM VERSION WHERE ID = 'CATALOGUE'")));
             digests[n] = testsupport::databaseDigest(db);
             db.close();
         }

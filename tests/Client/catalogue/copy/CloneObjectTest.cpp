@@ -544,7 +544,9 @@ TEST_F(CloneObjectTest, FailedMemberCopyLeavesNoNewObject) {
         nullptr);
     EXPECT_TRUE(stayed);
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].contains(QStringLiteral("DESCRIPTION"), Qt::CaseInsensitive))
+    // Said in the program's words, not the driver's.
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Данные не прочитаны"))) << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains(QStringLiteral("no such table"), Qt::CaseInsensitive))
         << shown[0].toStdString();
     EXPECT_EQ(Count(QStringLiteral("SORTAMENT")), sortaments);
     EXPECT_EQ(SortamentsNamed(QStringLiteral("Лист (копия)")), 0);
