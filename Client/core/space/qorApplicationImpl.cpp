@@ -366,14 +366,6 @@ bool TqorFormManager::CanReload(QString* why) {
     TObjectSpace* space = Space();
     if (!space || !space->IsOpen())
         return true;
-    // An edit under way (a wizard, a dialog, a client's request) holds objects the re-read would free
-    // under it: the catalogue is read again once it is finished.
-    if (space->UndoManager() && space->UndoManager()->InChanges()) {
-        if (why)
-            *why = LocalizeString(QStringLiteral("Каталог не обновлен: идет редактирование. Завершите или "
-                                                 "отмените его и повторите команду."));
-        return false;
-    }
     // Asked again here: the server may have gone since the last request, and may be back since the
     // loss was noticed.
     QString reason = TObjectSpace::NotReloadedText();
