@@ -63,6 +63,21 @@ bool RunUntil(const std::function<bool()>& done) {
     return done();
 }
 
+// Turns the event loop for `ms` milliseconds; the longest single turn, in seconds.
+double LongestTurnSeconds(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents();
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    }
+    return double(longest) / 1e9;
+}
+
 void DescriptionSelected(benchmark::State& state) {
     const QString text(kMaxDescriptionBytes, QLatin1Char('x'));
     for (auto _ : state) {
@@ -82,17 +97,7 @@ void DescriptionSelected(benchmark::State& state) {
             state.SkipWithError("the posted call never ran");
         state.PauseTiming();
         // The rest of the text is laid out while the loop turns: no turn may hold it long.
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        qint64 longest = 0;
-        while (clock.elapsed() < 1500) {
-            QCoreApplication::processEvents();
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        }
-        g_longestTurn = std::max(g_longestTurn, double(longest) / 1e9);
+        g_longestTurn = std::max(g_longestTurn, LongestTurnSeconds(1500));
         if (box.toPlainText().size() < text.size())
             state.SkipWithError("the box does not hold the whole text");
         state.ResumeTiming();
@@ -148,17 +153,7 @@ void ShownDescription(benchmark::State& state, QWidget& window, const std::funct
         if (!RunUntil([&] { return served; }))
             state.SkipWithError("the posted call never ran");
         state.PauseTiming();
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        qint64 longest = 0;
-        while (clock.elapsed() < 1000) {
-            QCoreApplication::processEvents();
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        }
-        g_shownTurn = std::max(g_shownTurn, double(longest) / 1e9);
+        g_shownTurn = std::max(g_shownTurn, LongestTurnSeconds(1000));
         g_shownMemory = std::max(g_shownMemory, ResidentMB() - before);
         state.ResumeTiming();
     }
