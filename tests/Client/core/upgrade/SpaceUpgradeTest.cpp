@@ -2,8 +2,10 @@
 // unattended, and the patcher runs with every real patch the program registers.
 #include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/core/upgrade/StructureViews.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
+#include "SchemaComparison.h"
 #include "UpgradeFixtures.h"
 #include "UpgradeTestSupport.h"
 #include "testsupport/FirebirdTestDb.h"
@@ -52,6 +54,14 @@ protected:
             text = QString::fromUtf8(f.readAll());
         db->reopen();
         return text;
+    }
+
+    // The structure of a new catalogue on the engine of the test.
+    QSet<QString> FreshSchema() const {
+        FixtureDatabase fresh(GetParam());
+        QSqlDatabase connection = fresh.connection();
+        CreateCurrentStructure(connection);
+        return Schema(connection);
     }
 
     std::unique_ptr<FixtureDatabase> db;
@@ -138,16 +148,22 @@ TEST_P(SpaceUpgradeTest, EachFixtureUpgradesUnattendedAndOpensThroughTheObjectSp
 // phase, the structure's indexes and the drop of the old tables, still to run), then the unattended run
 // of the program: it ends 0 only with the catalogue wholly at the structure an uninterrupted upgrade
 // gives (tables, columns and indexes compared), the position of the run gone and the file sound;
-// a second run after the last phase finds nothing to do. On the server the 1.3.3 chain cut off before its
-// last phase.
+// a second run after the last phase finds nothing to do. The uninterrupted run itself leaves the
+// structure of a new catalogue, the views the program reads among it (a catalogue upgraded by the
+// installer may next be opened by a user who may not write it, and that start cannot make them), but
+// the differences an upgrade may leave. On the server the 1.3.3 chain cut off before its last phase.
 TEST_P(SpaceUpgradeTest, ARunCutOffAfterAnyPatchIsFinishedByTheNextUnattendedRun) {
     const bool sqlite = GetParam() == FixtureEngine::SQLite;
     const QStringList versions = sqlite ? QStringList{"1.3.3", "2.0", "3.0", "3.1"} : QStringList{"1.3.3"};
+    const QSet<QString> fresh = FreshSchema();
     for (const QString& version : versions) {
         SCOPED_TRACE(version.toStdString());
         db = std::make_unique<FixtureDatabase>(GetParam());
         db->runScript(FixtureScript(version));
         ASSERT_EQ(RunUnattended(folder.filePath(QStringLiteral("whole.txt"))).toStdString(), "");
+        EXPECT_EQ(UnexplainedDifferences(fresh, Schema(db->connection())).toStdString(), "");
+        if (sqlite)
+            EXPECT_EQ(Rows(db->connection(), QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
         const QString whole = Structure(db->connection());
         // The patches of the chain: the run that stops after the last of them stops no more.
         int patches = 0;
