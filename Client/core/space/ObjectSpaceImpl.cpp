@@ -393,10 +393,13 @@ bool TObjectSpace::ConnectDatabase() {
     if (result) {
         QSqlDatabase db = Connection();
         catalogueIdentity_ = IdentifyCatalogue(db);
-        // The stored queries of the current structure; their errors are not the session's.
+        // The stored queries of the current structure (the upgrade makes them; a catalogue upgraded by
+        // an older run of this program may lack them); their errors are not the session's.
         try {
-            CreateCompositeOwnerViews(db);
-            CreateSortamentMaterialView(db);
+            const QStringList missing = EnsureCurrentViews(db);
+            if (!missing.isEmpty() && tracer_)
+                tracer_->Trace(
+                    QStringLiteral("TObjectSpace: views: %1").arg(missing.join(QStringLiteral("; "))));
         } catch (const std::exception& e) {
             if (tracer_)
                 tracer_->Trace(QStringLiteral("TObjectSpace: views: %1").arg(ErrorText(e)));

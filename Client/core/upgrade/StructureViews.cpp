@@ -155,6 +155,35 @@ QStringList CreateSortamentMaterialView(QSqlDatabase& connection) {
                                         "SORTAMENTEX.OPTIONS<2")}});
 }
 
+QStringList EnsureCurrentViews(QSqlDatabase& connection) {
+    auto missing = [&connection] {
+        QSet<QString> present;
+        for (const QString& view : connection.tables(QSql::Views))
+            present.insert(view.toUpper());
+        QStringList out;
+        for (const char* name :
+             {"COMPOSITES_ENDMATERIALGROUP2", "COMPOSITES_MATERIAL2", "ABILITED_SORTAMENTMATERIAL"})
+            if (!present.contains(QLatin1String(name)))
+                out << QString::fromLatin1(name);
+        return out;
+    };
+    const QStringList before = missing();
+    if (before.isEmpty())
+        return {};
+    // A view already there is refused again ("exists"): only the refusals of views still missing count.
+    const QStringList refusals =
+        CreateCompositeOwnerViews(connection) + CreateSortamentMaterialView(connection);
+    QStringList out;
+    for (const QString& name : missing()) {
+        QString text = name;
+        for (const QString& refusal : refusals)
+            if (refusal.startsWith(name + QStringLiteral(": ")))
+                text = refusal;
+        out << text;
+    }
+    return out;
+}
+
 QStringList EnsureMappedIndexes(QSqlDatabase& connection) {
     const auto mapping = osys::persist::Mapping::of(LoadBusinessClassesModel());
     const platform::sql::Engine engine = platform::sql::engineOf(connection);

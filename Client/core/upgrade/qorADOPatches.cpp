@@ -400,11 +400,18 @@ void TqorPatcher::AfterRun() {
     // database refuses fails the run, and the phase stays recorded for the next.
     QSqlDatabase connection = Connection();
     const QStringList refused = EnsureMappedIndexes(connection);
+    // So are the stored queries the program reads: a start that may not write the catalogue (the next
+    // one after an installer's upgrade, often) cannot make them, and its lists would not read.
+    const QStringList views = refused.isEmpty() ? EnsureCurrentViews(connection) : QStringList{};
     ShowStatus({});
     for (const QString& index : refused)
         Trace(QStringLiteral("Индекс не создан: %1").arg(index));
     if (!refused.isEmpty())
         throw EPatchError(QStringLiteral("Индексы каталога не созданы: %1").arg(refused.size()));
+    for (const QString& view : views)
+        Trace(QStringLiteral("Представление не создано: %1").arg(view));
+    if (!views.isEmpty())
+        throw EPatchError(QStringLiteral("Представления каталога не созданы: %1").arg(views.size()));
     // The run is complete only now: without the position row a later connect finds nothing to do.
     QSqlQuery q(Connection());
     q.prepare(QStringLiteral("DELETE FROM VERSION WHERE ID = ?"));
