@@ -17,11 +17,13 @@
 #include "Client/reference/propdefs/EnumItemEditor.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/EditorDispatch.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/ui/ModalDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -723,6 +725,60 @@ TEST_F(PatternEditor, StoredInstanceNamesFollowTheEnumerationAndThePattern) {
     const QString renamedBySize = StoredName();
     EXPECT_TRUE(renamedBySize.startsWith(QStringLiteral("ВП-т"))) << renamedBySize.toStdString();
     EXPECT_EQ(renamedBySize, scene.instance->GetDerivedName());
+}
+
+} // namespace
+
+namespace {
+
+// The catalogue file's bytes.
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+// The editor opened on its own (as the instances pane's "Порядок сортировки" opens it), a field added and
+// OK with the save refused: the whole visit is taken back (the fields the editor draws are objects of
+// it) and told once in the program's words, the editor ends as cancelled with no rebuild asked, the file
+// as it was and nothing left for a later save; the same change then saves.
+TEST_F(PatternEditor, ARefusedOkTakesTheVisitBackAndSaysSo) {
+    space.UndoManager()->SaveChanges(0);
+    ASSERT_TRUE(space.GetSystem()->dirtyObjects().empty());
+    const QByteArray before = FileBytes(file.path());
+    const QString opening = Chain(scene.pattern);
+    scene.pattern->needRecalculateDesignations = false;
+    dialogs.Clear();
+    {
+        auto form = open(scene.pattern);
+        form->ActionAddLast->trigger();
+        ASSERT_NE(Chain(scene.pattern), opening);
+        osys::persist::faults::refuseNextSave();
+        form->OkButton()->click();
+        osys::persist::faults::clear();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_FALSE(form->Accepted());
+    }
+    const QStringList told = dialogs.MessageTexts();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("не сохранены"))) << told[0].toStdString();
+    for (const char* wrong : {"disk is full", "refused", "Unable", "сохранятся сами"})
+        EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+    EXPECT_FALSE(space.UndoManager()->InChanges());
+    EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty()) << "something is left for a later save";
+    EXPECT_EQ(Chain(scene.pattern), opening);
+    EXPECT_FALSE(scene.pattern->needRecalculateDesignations);
+    EXPECT_EQ(FileBytes(file.path()), before) << "the file changed";
+
+    {
+        auto form = open(scene.pattern);
+        form->ActionAddLast->trigger();
+        form->OkButton()->click();
+        EXPECT_FALSE(form->isVisible());
+    }
+    EXPECT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_NE(Chain(scene.pattern), opening);
+    EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
+    EXPECT_NE(FileBytes(file.path()), before) << "OK saved nothing";
 }
 
 } // namespace
