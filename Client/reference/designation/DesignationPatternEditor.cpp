@@ -18,6 +18,7 @@
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/PlainText.h"
+#include "Client/ui/UndoBlock.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
@@ -751,10 +752,17 @@ void TfrmDesignationPatternEditor::Finish() {
     control_->Clear();
     if (undoBegun_ && undo) {
         undoBegun_ = false;
-        if (ok_)
-            undo->CommitChanges();
-        else
+        if (!ok_) {
             undo->CancelChanges();
+        } else if (!CommitDialogBlock(undo)) {
+            // Saved before the block ends. Refused, the whole visit is taken back and told once: the
+            // fields the editor drew were objects of it, so the editor ends as cancelled.
+            if (undo->InChanges())
+                undo->CancelChanges();
+            ok_ = false;
+            if (pattern_ && !pattern_->isDeleted())
+                pattern_->needRecalculateDesignations = false;
+        }
     }
 }
 
