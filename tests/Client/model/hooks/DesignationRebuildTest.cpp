@@ -110,6 +110,63 @@ TEST(DesignationRebuild, ForcedRenameOnSQLite) {
 
 // At the commit, a changed item code rewrites the stored texts of its definition's values only; a
 // changed item value rewrites none.
+// The forced rename (the synchronisation the user confirms after the masks changed) with the database
+// refusing the update of one instance's row, each row in turn (a trigger, as a constraint or another
+// program's rule refuses): no row renamed (the file holds the names it held), the objects keep them, and
+// the user is told once, in the program's words, that no designation was written. Unrefused, every row
+// is renamed.
+TEST(DesignationRebuild, AForcedRenameRefusedAtAnyRowWritesNone) {
+    HookScene s;
+    TTestDialogService dialogs;
+    s.NameInstancesBySortamentAndCode();
+    s.first->SetCode(QStringLiteral("1"));
+    s.second->SetCode(QStringLiteral("2"));
+    RenameSortamentExQueue().Execute(&s.c.persistence());
+    s.c.save();
+    s.sortament->SetName(QStringLiteral("Лента"));
+    s.c.save();
+    const auto exec = [&](const QString& sql) {
+        QSqlQuery q(s.c.connect());
+        ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+    };
+    const auto rows = [&] {
+        QStringList out;
+        QSqlQuery q(s.c.connect());
+        if (q.exec(QStringLiteral("SELECT BOLD_ID, NAME FROM SORTAMENTEX ORDER BY BOLD_ID")))
+            while (q.next())
+                out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+        return out;
+    };
+    const QStringList before = rows();
+    ASSERT_TRUE(before.join(' ').contains(QStringLiteral("Лист 2"))) << before.join(' ').toStdString();
+    for (TSortamentEx* refusedRow : {s.first, s.second}) {
+        SCOPED_TRACE(refusedRow->id());
+        dialogs.Clear();
+        exec(QStringLiteral("CREATE TRIGGER REFUSE_RENAME BEFORE UPDATE ON SORTAMENTEX WHEN OLD.BOLD_ID = %1 "
+                            "BEGIN SELECT RAISE(ABORT, 'refused for a test'); END")
+                 .arg(refusedRow->id()));
+        RenameSortamentExQueue().AddAffected(s.sortament);
+        RenameSortamentExQueue().ExecuteForced(s.c.persistence());
+        exec(QStringLiteral("DROP TRIGGER REFUSE_RENAME"));
+        EXPECT_EQ(rows(), before);
+        EXPECT_EQ(s.first->GetName(), QStringLiteral("Лист 1"));
+        EXPECT_EQ(s.second->GetName(), QStringLiteral("Лист 2"));
+        EXPECT_EQ(RenameSortamentExQueue().Count(), 0);
+        const QStringList told = dialogs.MessageTexts();
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Обозначения экземпляров сортаментов не записаны")))
+            << told[0].toStdString();
+        EXPECT_FALSE(told[0].contains(QStringLiteral("refused"))) << told[0].toStdString();
+    }
+    dialogs.Clear();
+    RenameSortamentExQueue().AddAffected(s.sortament);
+    RenameSortamentExQueue().ExecuteForced(s.c.persistence());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(rows().join(' ').contains(QStringLiteral("Лента 1"))) << rows().join(' ').toStdString();
+    EXPECT_TRUE(rows().join(' ').contains(QStringLiteral("Лента 2"))) << rows().join(' ').toStdString();
+    EXPECT_EQ(s.second->GetName(), QStringLiteral("Лента 2"));
+}
+
 TEST(DesignationRebuild, SetTextsFollowItemCodes) {
     HookScene s;
     SetValues set = makeSetValues(s);
