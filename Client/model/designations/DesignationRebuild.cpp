@@ -4,11 +4,13 @@
 #include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/system/SecretMask.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <exception>
 
 namespace {
 
@@ -163,16 +165,26 @@ void TRenameSortamentExList::Execute(osys::persist::Persistence* system) {
 }
 
 void TRenameSortamentExList::ExecuteForced(osys::persist::Persistence& system) {
-    QSqlQuery statement(system.connection());
+    QSqlDatabase connection = system.connection();
+    QSqlQuery statement(connection);
     statement_ = statement.prepare(UpdateNameSql) ? &statement : nullptr;
     forced_ = true;
+    refused_ = false;
+    // The rows go in one transaction: a run cut off by a refusal leaves none of them renamed.
+    const bool own = queue_.Count() > 0 && connection.transaction();
     struct Reset {
         TRenameSortamentExList& l;
+        QSqlDatabase& connection;
+        bool own;
         ~Reset() {
+            // A run that ended by an exception writes nothing.
+            if (own && connection.isOpen() && std::uncaught_exceptions() > 0)
+                connection.rollback();
             l.forced_ = false;
             l.statement_ = nullptr;
+            l.refused_ = false;
         }
-    } reset{*this};
+    } reset{*this, connection, own};
     Run(&system);
 }
 
@@ -188,6 +200,26 @@ void TRenameSortamentExList::Run(osys::persist::Persistence* system) {
     } finish{*this};
     TRenameSortamentExListIndicator job(*this);
     ExecuteIndicator(job);
+    if (forced_ && system) {
+        QSqlDatabase connection = system->connection();
+        if (!refused_ && !written_.empty() && !connection.commit()) {
+            refused_ = true;
+            lastError_ = connection.lastError().text();
+        }
+        if (refused_) {
+            connection.rollback();
+            written_.clear();
+            // The database's own words go to the trace only: the user learns what happened.
+            qWarning("designation rename refused: %s", qUtf8Printable(platform::maskSecrets(lastError_)));
+            ShowError(
+                QStringLiteral("Обозначения экземпляров сортаментов не записаны: база данных отказалась "
+                               "записать их (возможно, на диске нет места или запись в неё запрещена).\n"
+                               "Ни одно обозначение не изменено."));
+            return;
+        }
+        if (written_.empty())
+            connection.commit();
+    }
     // The rows written here are read again, so that no object keeps the old name.
     if (system && !written_.empty())
         system->directWrite(QStringLiteral("SORTAMENTEX"), written_);
@@ -215,12 +247,22 @@ void TRenameSortamentExList::RenameItem(int index) {
             instance->SetName(name);
             return;
         }
-        if (!statement_)
-            throw std::runtime_error("the update statement does not prepare");
-        statement_->bindValue(QStringLiteral(":NAME"), name);
-        statement_->bindValue(QStringLiteral(":BOLD_ID"), instance->id());
-        if (!statement_->exec())
-            throw std::runtime_error(statement_->lastError().text().toStdString());
+        if (refused_)
+            return;
+        try {
+            if (!statement_)
+                throw std::runtime_error("the update statement does not prepare");
+            osys::persist::faults::check(UpdateNameSql);
+            statement_->bindValue(QStringLiteral(":NAME"), name);
+            statement_->bindValue(QStringLiteral(":BOLD_ID"), instance->id());
+            if (!statement_->exec())
+                throw std::runtime_error(statement_->lastError().text().toStdString());
+        } catch (const std::exception& e) {
+            // The run's rows go back together: none is written after a refusal.
+            refused_ = true;
+            lastError_ = QString::fromUtf8(e.what());
+            return;
+        }
         written_.push_back(instance->id());
     } catch (const std::exception& e) {
         ++failed_;

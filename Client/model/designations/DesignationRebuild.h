@@ -65,7 +65,9 @@ public:
     // (written with the next save); then empties the queue. The store may be none.
     void Execute(osys::persist::Persistence* system);
     // The same, but an instance without unsaved changes gets its name straight in its row on the
-    // store's connection, and the object is read again from the row.
+    // store's connection, and the object is read again from the row. The rows are written in one
+    // transaction: a row the database refuses takes every row of the run back, and the user is told that
+    // no designation was written.
     void ExecuteForced(osys::persist::Persistence& system);
     // Checks the update statement on the connection (the object space calls it on every connect);
     // false when it does not prepare there.
@@ -86,6 +88,7 @@ private:
     TWeakObjectList queue_;
     bool forced_ = false;
     QSqlQuery* statement_ = nullptr; // only during a forced run
+    bool refused_ = false;           // a row of the forced run was refused: no more are written
     std::vector<qint32> written_;
     int failed_ = 0;
     QString lastError_;
