@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -156,30 +157,49 @@ QStringList CreateSortamentMaterialView(QSqlDatabase& connection) {
 }
 
 QStringList EnsureCurrentViews(QSqlDatabase& connection) {
-    auto missing = [&connection] {
-        QSet<QString> present;
+    // Each view with the tables it reads: a database without them (not a catalogue's) needs none.
+    struct Group {
+        QStringList views;
+        QStringList tables;
+        QStringList (*create)(QSqlDatabase&);
+    };
+    const Group groups[] = {
+        {{QStringLiteral("COMPOSITES_ENDMATERIALGROUP2"), QStringLiteral("COMPOSITES_MATERIAL2")},
+         {QStringLiteral("ABSTREENODE"), QStringLiteral("MATERIAL"), QStringLiteral("COMPOSITE")},
+         &CreateCompositeOwnerViews},
+        {{QStringLiteral("ABILITED_SORTAMENTMATERIAL")},
+         {QStringLiteral("SORTAMENTMATERIAL"), QStringLiteral("SORTAMENTEX")},
+         &CreateSortamentMaterialView},
+    };
+    auto present = [&connection] {
+        QSet<QString> out;
         for (const QString& view : connection.tables(QSql::Views))
-            present.insert(view.toUpper());
-        QStringList out;
-        for (const char* name :
-             {"COMPOSITES_ENDMATERIALGROUP2", "COMPOSITES_MATERIAL2", "ABILITED_SORTAMENTMATERIAL"})
-            if (!present.contains(QLatin1String(name)))
-                out << QString::fromLatin1(name);
+            out.insert(view.toUpper());
         return out;
     };
-    const QStringList before = missing();
-    if (before.isEmpty())
-        return {};
-    // A view already there is refused again ("exists"): only the refusals of views still missing count.
-    const QStringList refusals =
-        CreateCompositeOwnerViews(connection) + CreateSortamentMaterialView(connection);
+    TADOConnectionEditor editor(connection);
     QStringList out;
-    for (const QString& name : missing()) {
-        QString text = name;
-        for (const QString& refusal : refusals)
-            if (refusal.startsWith(name + QStringLiteral(": ")))
-                text = refusal;
-        out << text;
+    for (const Group& group : groups) {
+        if (!std::all_of(group.tables.begin(), group.tables.end(),
+                         [&editor](const QString& table) { return editor.TableExists(table); }))
+            continue;
+        const QSet<QString> before = present();
+        if (std::all_of(group.views.begin(), group.views.end(),
+                        [&before](const QString& view) { return before.contains(view); }))
+            continue;
+        // A view already there is refused again ("exists"): only the refusals of views still missing
+        // count.
+        const QStringList refusals = group.create(connection);
+        const QSet<QString> after = present();
+        for (const QString& view : group.views) {
+            if (after.contains(view))
+                continue;
+            QString text = view;
+            for (const QString& refusal : refusals)
+                if (refusal.startsWith(view + QStringLiteral(": ")))
+                    text = refusal;
+            out << text;
+        }
     }
     return out;
 }

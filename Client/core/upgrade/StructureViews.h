@@ -22,8 +22,8 @@ QStringList CreateCompositeOwnerViews(QSqlDatabase& connection);
 // ABILITED_SORTAMENTMATERIAL; refusals answered as above.
 QStringList CreateSortamentMaterialView(QSqlDatabase& connection);
 // The stored queries of the current structure that the program reads and no patch of every chain
-// makes (those of the two functions above): each one missing is made. Answers the names still missing
-// after that, with the database's refusal ("view: error").
+// makes (those of the two functions above): each one missing is made where the tables it reads are.
+// Answers the names still missing after that, with the database's refusal ("view: error").
 QStringList EnsureCurrentViews(QSqlDatabase& connection);
 
 // Gives every table of the current structure that the catalogue has its key and the plain indexes a
