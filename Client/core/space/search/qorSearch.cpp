@@ -67,8 +67,8 @@ TMeasurementUnit* SavedUnit(const TCustomSearch& search, const QString& unitId, 
     if (unitId.isEmpty())
         return nullptr;
     TMeasurementManager* manager = SearchMeasurementManager(search);
-    TMeasurementUnit* unit = manager ? manager->GetMeasurementUnitByID(unitId) : nullptr;
-    if (!unit || !entity || unit->GetPartOf() != entity)
+    TMeasurementUnit* unit = manager ? manager->GetMeasurementUnitOf(unitId, entity) : nullptr;
+    if (!unit)
         TCustomSearch::RaiseBadStructure(
             LocalizeString(
                 QStringLiteral("Свойство \"%1\": единица измерения \"%2\" не относится к его величине"))
