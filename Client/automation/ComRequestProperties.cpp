@@ -188,9 +188,9 @@ void TComRequestSetProperty::Execute(TComRequestEvaluator& e) {
             const QString id = unitParam->Value.toString().trimmed();
             TUserConfig* config = e.ObjectSpace() ? e.ObjectSpace()->GetCurrentConfig() : nullptr;
             TMeasurementManager* manager = config ? config->GetMeasurementManager() : nullptr;
-            TMeasurementUnit* unit = manager && !id.isEmpty() ? manager->GetMeasurementUnitByID(id) : nullptr;
-            if (!unit || !definition->GetMeasurementEntity() ||
-                unit->GetPartOf() != definition->GetMeasurementEntity()) {
+            TMeasurementUnit* unit =
+                manager ? manager->GetMeasurementUnitOf(id, definition->GetMeasurementEntity()) : nullptr;
+            if (!unit) {
                 SetRequestError(e, comerr::BadValue, comerr::kBadValue,
                                 {p.RequestName(), unitParam->Value.toString(), unitParam->Name});
                 return;

@@ -1169,10 +1169,11 @@ void TXMLObjectCreator::ReadNumericValue(xmlNodePtr element, TPropValueRec& reco
     if (Code || !definition->GetMeasurementEntity() || unitId.isEmpty())
         return;
     TMeasurementManager* manager = MeasurementManager();
-    TMeasurementUnit* unit = manager ? manager->GetMeasurementUnitByID(unitId) : nullptr;
     // A unit of another quantity would convert the number by a factor that has nothing to do with it
     // (a density in millimetres).
-    if (!unit || unit->GetPartOf() != definition->GetMeasurementEntity()) {
+    TMeasurementUnit* unit =
+        manager ? manager->GetMeasurementUnitOf(unitId, definition->GetMeasurementEntity()) : nullptr;
+    if (!unit) {
         SetError(xmlimport::Failed, kBadUnit, {unitId});
         return;
     }

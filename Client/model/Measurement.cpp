@@ -354,6 +354,11 @@ TMeasurementEntity* TMeasurementManager::GetMeasurementEntityByID(const QString&
     return byId<TMeasurementEntity>(space(), ID);
 }
 
+TMeasurementUnit* TMeasurementManager::GetMeasurementUnitOf(const QString& ID, TMeasurementEntity* Quantity) {
+    TMeasurementUnit* unit = Quantity ? GetMeasurementUnitByID(ID) : nullptr;
+    return unit && unit->GetPartOf() == Quantity ? unit : nullptr;
+}
+
 void TMeasurementManager::Refresh(bool AReadOnly, bool IgnoreFromBasicFactor) {
     TXMLDocumentPtr doc;
     QString fault;

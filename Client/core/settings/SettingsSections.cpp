@@ -511,6 +511,10 @@ public:
 
 // ---- "filters" ----
 
+// A filter is the user's, on every catalogue; the groups it checks are each catalogue's. The groups of
+// other catalogues a filter holds are kept aside with the filter itself, so that they follow it when
+// it is renamed; a filter deleted here that holds other catalogues' groups is written for those
+// catalogues only ("catalogues"), and a filter written for other catalogues only is kept aside as read.
 class TPropDefFiltersSettings : public TUserTransientSettings {
 public:
     using TUserTransientSettings::TUserTransientSettings;
@@ -518,6 +522,8 @@ public:
 
     void Save(xmlNodePtr element) override {
         EnsureAll(GetUserConfig());
+        const std::vector<TTransientManager::TKeptEntry>& kept = Manager().KeptEntries(GetSectionName());
+        std::vector<bool> placed(kept.size(), false);
         for (TPropDefFilter* filter : GetUserConfig()->GetPropDefFilter()) {
             if (filter->GetIsAll())
                 continue;
@@ -530,11 +536,26 @@ public:
                 setCatalogueOf(*this, i);
                 WriteBool(i, QStringLiteral("checked"), item->GetChecked());
             }
-            // The groups of other catalogues this filter holds, as they were read.
-            for (const TTransientManager::TKeptEntry& entry : Manager().KeptEntries(GetSectionName()))
-                if (entry.Path == QStringList{filter->GetName()})
-                    appendKeptNode(f, entry.XML);
+            // What this filter held of other catalogues, then the filters of the same name kept for
+            // other catalogues only (a filter made again here under a name deleted before).
+            for (size_t k = 0; k < kept.size(); ++k)
+                if (!placed[k] && kept[k].Path == QStringList{keyOf(filter)}) {
+                    mergeInto(f, kept[k].XML, true);
+                    placed[k] = true;
+                }
+            for (size_t k = 0; k < kept.size(); ++k)
+                if (!placed[k] && kept[k].Path.isEmpty() && nameOf(kept[k].XML) == filter->GetName()) {
+                    mergeInto(f, kept[k].XML, false);
+                    placed[k] = true;
+                }
         }
+        for (size_t k = 0; k < kept.size(); ++k)
+            if (!placed[k]) {
+                if (kept[k].Path.isEmpty())
+                    appendKeptNode(element, kept[k].XML);
+                else
+                    appendForOthers(element, kept[k].XML);
+            }
     }
 
     void Load(xmlNodePtr element) override {
@@ -547,18 +568,33 @@ public:
         osys::persist::Persistence* persistence = Manager().GetPersistence();
         std::vector<TTransientManager::TKeptEntry>& kept = Manager().KeptEntries(GetSectionName());
         kept.clear();
+        const QString open = Manager().CatalogueIdentity();
         for (xmlNodePtr f : children(element, QStringLiteral("filter"))) {
-            auto* filter = Manager().CreateTransientElement<TPropDefFilter>();
-            filter->SetName(attr(f, "name"));
-            filter->SetOptions(intAttr(f, "options"));
+            const bool scoped = HasXMLAttribute(f, QStringLiteral("catalogues"));
+            if (scoped && !open.isEmpty() && !scopeOf(attr(f, "catalogues")).contains(open)) {
+                kept.push_back({{}, XMLNodeMarkup(f->doc, f)});
+                continue;
+            }
+            TPropDefFilter* filter = named(config, attr(f, "name"));
+            if (!filter) {
+                filter = Manager().CreateTransientElement<TPropDefFilter>();
+                filter->SetName(attr(f, "name"));
+                filter->SetOptions(intAttr(f, "options"));
+            }
+            // The element as read, less this catalogue's groups.
+            TXMLElement others = TXMLElement::CreateFromXML(QStringLiteral("<filter/>"));
+            setAttr(others.Node(), "name", filter->GetName());
+            setAttr(others.Node(), "options", filter->GetOptions());
+            if (scoped)
+                setAttr(others.Node(), "catalogues", attr(f, "catalogues"));
             for (xmlNodePtr i : children(f, QStringLiteral("item"))) {
                 if (!ofOpenCatalogue(*this, i)) {
-                    kept.push_back({{filter->GetName()}, XMLNodeMarkup(i->doc, i)});
+                    xmlAddChild(others.Node(), xmlDocCopyNode(i, others.Document(), 1));
                     continue;
                 }
                 auto* group = dynamic_cast<TPropDefGroup*>(
                     persistence ? GetObjectByID(*persistence, attr(i, "propDefGroup")) : nullptr);
-                if (!group)
+                if (!group || group->GetPropDefFilter().IndexOf(filter) >= 0)
                     continue;
                 group->GetPropDefFilter().Add(filter);
                 TPropDefFilterItemList items = group->GetPropDefFilterItem();
@@ -566,6 +602,8 @@ public:
                 if (index >= 0 && index < items.Count())
                     items[index]->SetChecked(ReadBool(i, QStringLiteral("checked")));
             }
+            if (scoped || others.Node()->children)
+                kept.push_back({{keyOf(filter)}, XMLNodeMarkup(others.Document(), others.Node())});
         }
         EnsureAll(config);
     }
@@ -573,6 +611,65 @@ public:
     void SetDefaults(TUserConfig* config) override { EnsureAll(config); }
 
 private:
+    static QString keyOf(TPropDefFilter* filter) { return QString::number(filter->id()); }
+    static QStringList scopeOf(const QString& text) {
+        return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    static QString nameOf(const QString& xml) {
+        try {
+            return attr(TXMLElement::CreateFromXML(xml).Node(), "name");
+        } catch (const EXMLError&) {
+            return {};
+        }
+    }
+    static TPropDefFilter* named(TUserConfig* config, const QString& name) {
+        for (TPropDefFilter* filter : config->GetPropDefFilter())
+            if (!filter->GetIsAll() && filter->GetName() == name)
+                return filter;
+        return nullptr;
+    }
+
+    // The kept groups of other catalogues added to a filter written here. The filter's own kept part
+    // brings the catalogues it is written for; a filter kept for others only widens a filter that is
+    // written for some catalogues only, and leaves one of every catalogue as it is.
+    static void mergeInto(xmlNodePtr f, const QString& xml, bool own) {
+        TXMLElement kept;
+        try {
+            kept = TXMLElement::CreateFromXML(xml);
+        } catch (const EXMLError&) {
+            return;
+        }
+        if (!kept.Node())
+            return;
+        if (HasXMLAttribute(kept.Node(), QStringLiteral("catalogues")) &&
+            (own || HasXMLAttribute(f, QStringLiteral("catalogues")))) {
+            QStringList scope = scopeOf(attr(f, "catalogues")) + scopeOf(attr(kept.Node(), "catalogues"));
+            scope.removeDuplicates();
+            setAttr(f, "catalogues", scope.join(QLatin1Char(' ')));
+        }
+        for (xmlNodePtr i : children(kept.Node(), QStringLiteral("item")))
+            xmlAddChild(f, xmlDocCopyNode(i, f->doc, 1));
+    }
+
+    // A filter deleted here: written for the catalogues whose groups it holds, or not at all.
+    void appendForOthers(xmlNodePtr element, const QString& xml) {
+        TXMLElement kept;
+        try {
+            kept = TXMLElement::CreateFromXML(xml);
+        } catch (const EXMLError&) {
+            return;
+        }
+        QStringList scope;
+        for (xmlNodePtr i : children(kept.Node(), QStringLiteral("item")))
+            if (!ofOpenCatalogue(*this, i))
+                scope << attr(i, "catalogue");
+        scope.removeDuplicates();
+        if (scope.isEmpty())
+            return;
+        setAttr(kept.Node(), "catalogues", scope.join(QLatin1Char(' ')));
+        xmlAddChild(element, xmlDocCopyNode(kept.Node(), element->doc, 1));
+    }
+
     // The filter of all properties: never written, always there.
     void EnsureAll(TUserConfig* config) {
         for (TPropDefFilter* filter : config->GetPropDefFilter())

@@ -41,6 +41,10 @@ void Refresh(bool AReadOnly, bool IgnoreFromBasicFactor);
 // By id, compared exactly; none for an empty id.
 TMeasurementUnit* GetMeasurementUnitByID(const QString& ID);
 TMeasurementEntity* GetMeasurementEntityByID(const QString& ID);
+// The unit of that id when it measures the quantity; none for an id the catalogue does not know or one
+// of another quantity (its factor would convert a number into nothing the quantity is kept in), and
+// none for a definition without a quantity.
+TMeasurementUnit* GetMeasurementUnitOf(const QString& ID, TMeasurementEntity* Quantity);
 
 protected:
 void completeCreate() override;

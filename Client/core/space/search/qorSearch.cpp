@@ -62,13 +62,22 @@ osys::Object* FindSavedObject(const TCustomSearch& search, const QString& classN
     return nullptr;
 }
 
+TPropDef* SavedPropDef(const TCustomSearch& search, const QString& key) {
+    auto* def = dynamic_cast<TPropDef*>(
+        FindSavedObject(search, QStringLiteral("PropDef"), key, LocalizeString(QStringLiteral("Свойство"))));
+    if (!def && !key.isEmpty())
+        TCustomSearch::RaiseBadStructure(
+            LocalizeString(QStringLiteral("Свойство \"%1\" не найдено (удалено)")).arg(key));
+    return def;
+}
+
 TMeasurementUnit* SavedUnit(const TCustomSearch& search, const QString& unitId, TMeasurementEntity* entity,
                             const QString& propertyName) {
     if (unitId.isEmpty())
         return nullptr;
     TMeasurementManager* manager = SearchMeasurementManager(search);
-    TMeasurementUnit* unit = manager ? manager->GetMeasurementUnitByID(unitId) : nullptr;
-    if (!unit || !entity || unit->GetPartOf() != entity)
+    TMeasurementUnit* unit = manager ? manager->GetMeasurementUnitOf(unitId, entity) : nullptr;
+    if (!unit)
         TCustomSearch::RaiseBadStructure(
             LocalizeString(
                 QStringLiteral("Свойство \"%1\": единица измерения \"%2\" не относится к его величине"))
@@ -246,11 +255,9 @@ TCustomSearchItem* TqorSearch::AddPropValueCondition(int conditionType, int oper
     const QString key = StripIdPrefix(propertyKey);
     TPropDef* def =
         propertyKey.isEmpty() ? nullptr : dynamic_cast<TPropDef*>(FindPropDefByKey(key, &System().space()));
-    // A key of an object of another class fails as in a saved search; one that names nothing drops the
-    // condition.
+    // A key of an object of another class, or one that names nothing, fails as in a saved search.
     if (!def && !key.isEmpty())
-        def = dynamic_cast<TPropDef*>(FindSavedObject(*this, QStringLiteral("PropDef"), key,
-                                                      LocalizeString(QStringLiteral("Свойство"))));
+        def = SavedPropDef(*this, key);
     const quint8 kind = GetObjectKind();
     TCustomSearchItem* item = nullptr;
     IndexTable table = IndexTable::None;

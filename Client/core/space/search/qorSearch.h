@@ -27,6 +27,10 @@ TMeasurementManager* SearchMeasurementManager(const TCustomSearch& search);
 // and the key): read as no object it would drop the condition, or widen the scope, silently.
 osys::Object* FindSavedObject(const TCustomSearch& search, const QString& className, const QString& key,
                               const QString& what);
+// The definition a saved property condition names: none without a key; a key of another class, or one
+// that names nothing (the property deleted since), fails the load naming it, since the search without
+// the condition would be wider than what was saved.
+TPropDef* SavedPropDef(const TCustomSearch& search, const QString& key);
 // The unit a saved number is given in: none without an id (the number is in the basic unit, as older
 // files hold it); an id that names no unit of the entity fails the load naming it, since the number
 // would be compared in another unit than it was given in.

@@ -357,11 +357,9 @@ void TCustomSearchPropValueItem::LoadFromXML(TXMLElement& element) {
         TCustomSearch::RaiseBadStructure(
             LocalizeString(QStringLiteral("Условие \"%1\" не применяется для поиска"))
                 .arg(ItemClass()->Name));
-    // A key that names nothing drops the condition (it is not defined); one of another class, or a
-    // definition of another property type than the condition compares, fails the load.
-    const QString key = GetXMLAttribute(element.Node(), QStringLiteral("propDef"));
-    auto* def = static_cast<TPropDef*>(FindSavedObject(GetSearch(), QStringLiteral("PropDef"), key,
-                                                       LocalizeString(QStringLiteral("Свойство"))));
+    // A key that names nothing or an object of another class, or a definition of another property type
+    // than the condition compares, fails the load; a condition without a key is not defined.
+    TPropDef* def = SavedPropDef(GetSearch(), GetXMLAttribute(element.Node(), QStringLiteral("propDef")));
     if (def && def->GetPropType() != type)
         TCustomSearch::RaiseBadStructure(
             LocalizeString(QStringLiteral("Свойство \"%1\": условие \"%2\" не подходит к типу свойства"))

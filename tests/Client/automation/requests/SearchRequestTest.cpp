@@ -71,6 +71,23 @@ protected:
         });
     }
 
+    // A saved search sent as "xml": the text of the refusal, none when it ran (a failure then).
+    static QString RefusalOfSaved(const QString& xml) {
+        TComRequestEvaluator& e = *shared()->evaluator;
+        e.Request()->setTopic(QStringLiteral("Search"));
+        e.Request()->attributes()->clear();
+        e.Request()->attributes()->add(QStringLiteral("xml"), xml);
+        QString refusal;
+        try {
+            e.Evaluate();
+            ADD_FAILURE() << "accepted with " << e.Response()->objects()->count() << " objects";
+        } catch (const std::exception& error) {
+            refusal = QString::fromUtf8(error.what());
+        }
+        EXPECT_EQ(e.Response()->objects()->count(), 0);
+        return refusal;
+    }
+
     static Reply Search(const std::vector<Attr>& attributes, const std::vector<Condition>& conditions = {}) {
         TComRequestEvaluator& e = *shared()->evaluator;
         e.Request()->setTopic(QStringLiteral("Search"));
@@ -422,19 +439,65 @@ TEST_F(SearchRequest, ASavedSearchWhoseScopeGroupIsGoneIsRefused) {
 
     const Reply byRoot = Search({{"SearchType", "5"}, {"SearchContext", "0"}, {"SearchRootID", key}});
     EXPECT_EQ(byRoot.code, comerr::ObjectNotFound) << byRoot.message.toStdString();
-    TComRequestEvaluator& e = *shared()->evaluator;
-    e.Request()->setTopic(QStringLiteral("Search"));
-    e.Request()->attributes()->clear();
-    e.Request()->attributes()->add(QStringLiteral("xml"), xml);
-    try {
-        e.Evaluate();
-        ADD_FAILURE() << "accepted with " << e.Response()->objects()->count() << " objects";
-    } catch (const std::exception& error) {
-        EXPECT_EQ(
-            QString::fromUtf8(error.what()),
-            Q("Неправильная структура файла\nОбласть поиска: группа \"%1\" не найдена (удалена)").arg(key));
-    }
-    EXPECT_EQ(e.Response()->objects()->count(), 0);
+    EXPECT_EQ(RefusalOfSaved(xml),
+              Q("Неправильная структура файла\nОбласть поиска: группа \"%1\" не найдена (удалена)").arg(key));
+}
+
+// A saved search whose property condition names a property deleted since is refused, as "PropID" with
+// the same key is: dropped, the condition left the search over every material of the kind.
+TEST_F(SearchRequest, ASavedSearchWhosePropertyIsGoneIsRefused) {
+    auto* gone = make<TPropDef>();
+    gone->SetName(Q("Свойство удаляемое"));
+    gone->SetPropType(0);
+    gone->SetPartOf(Find<TPropDef>(Q("Масса погонного метра"))->GetPartOf());
+    Space().SystemPersistence()->save();
+    const QString key = gone->GetObjectID();
+    gone->deleteObject();
+    Space().SystemPersistence()->save();
+
+    const Reply byKey =
+        Search({{"SearchType", "5"}, {"SearchContext", "0"}},
+               {{Q("2"), {{Q("PropID"), key}, {Q("Condition"), Q("0")}, {Q("Value"), Q("10")}}}});
+    EXPECT_EQ(byKey.code, comerr::ObjectNotFound) << byKey.message.toStdString();
+    const QString refusal = Q("Неправильная структура файла\nСвойство \"%1\" не найдено (удалено)").arg(key);
+    // The current form, and the older one that numbers its conditions.
+    EXPECT_EQ(
+        RefusalOfSaved(QStringLiteral("<conditionList version=\"2\" union=\"false\"><condition "
+                                      "classId=\"TqorSearchClassifierItem\" checked=\"true\" operation=\"0\" "
+                                      "objectKind=\"1\"/><condition classId=\"TqorSearchPropValueNumber\" "
+                                      "checked=\"true\" operation=\"1\" propDef=\"%1\" nativeOnly=\"false\" "
+                                      "rangeStrong=\"true\">10</condition></conditionList>")
+                           .arg(key)),
+        refusal);
+    EXPECT_EQ(
+        RefusalOfSaved(QStringLiteral("<conditionList objectType=\"0\" contextType=\"0\" asAnd=\"true\">"
+                                      "<condition searchType=\"0\" operation=\"0\" enabled=\"true\" "
+                                      "rangeStrong=\"true\" propDef=\"%1\" numberValue=\"10\"/>"
+                                      "</conditionList>")
+                           .arg(key)),
+        refusal);
+}
+
+// A saved search whose number condition names a unit of another quantity than its property's, or one
+// the catalogue does not know, is refused as the search window refuses the file: read in that unit,
+// the number would be converted by a factor that has nothing to do with it.
+TEST_F(SearchRequest, ASavedSearchWithAUnitOfAnotherQuantityIsRefused) {
+    TPropDef* mass = Find<TPropDef>(Q("Масса погонного метра"));
+    ASSERT_NE(mass, nullptr);
+    ASSERT_NE(mass->GetMeasurementEntity(), nullptr);
+    const auto saved = [&](const QString& unit) {
+        return QStringLiteral("<conditionList version=\"2\" union=\"false\"><condition "
+                              "classId=\"TqorSearchClassifierItem\" checked=\"true\" operation=\"0\" "
+                              "objectKind=\"1\"/><condition classId=\"TqorSearchPropValueNumber\" "
+                              "checked=\"true\" operation=\"1\" propDef=\"%1\" nativeOnly=\"false\" "
+                              "rangeStrong=\"true\" measurementUnit=\"%2\">1</condition></conditionList>")
+            .arg(mass->GetObjectID(), unit);
+    };
+    for (const char* unit : {"MM", "PA", "BOGUS"})
+        EXPECT_EQ(RefusalOfSaved(saved(Q(unit))),
+                  Q("Неправильная структура файла\nСвойство \"Масса погонного метра\": единица измерения "
+                    "\"%1\" не относится к его величине")
+                      .arg(Q(unit)));
 }
 
 // A condition's text longer than the search window takes is refused with an error answer, in the

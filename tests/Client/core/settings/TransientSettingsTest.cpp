@@ -487,30 +487,46 @@ TEST_F(Settings, FavouritesOfOneCatalogueOutliveASessionOnAnother) {
     EXPECT_EQ(treeText(config()->GetFavorites()), onA);
 }
 
+// One session of the program over two catalogues made as `new-catalogue` makes them (the current
+// structure: the user's first objects of each have the same ids), opened in turn as "Обновить" opens
+// the catalogue config.xml names.
+struct TwoNewCatalogues {
+    TwoNewCatalogues() {
+        session.SetConnectionStringSource([this] { return open; });
+        InstallLocationServices();
+    }
+    ~TwoNewCatalogues() { session.Close(); }
+    bool Open(const testsupport::CatalogueFile& file) {
+        open = file.connectionString();
+        return session.IsOpen() ? session.Reconnect() : session.ConnectDatabase();
+    }
+    template <class T> T* Make(const char* name) {
+        auto* made = static_cast<T*>(session.GetSystem()->create(QString::fromUtf8(T::ClassName)));
+        made->SetName(QString::fromUtf8(name));
+        return made;
+    }
+    void Save() { session.SystemPersistence()->save(); }
+
+    testsupport::CatalogueFile fileA, fileB;
+    QString open;
+    TObjectSpace session;
+};
+
 // Two catalogues made as `new-catalogue` makes them number the user's objects alike: the first group
 // and material of each have the same ids. The user's favourites name the objects of the catalogue they
 // were made on: each catalogue, opened in turn in one session ("Обновить" after config.xml names the
 // other), shows only its own; removing one on a catalogue leaves the other's as it was. Before, A's
 // favourite showed in B as B's material of that id, and removing it there removed A's.
 TEST_F(Settings, TwoNewCataloguesWhoseObjectsShareIdsKeepEachItsOwnFavourites) {
-    testsupport::CatalogueFile fileA, fileB; // the current structure, as new-catalogue makes it
-    QString open = fileA.connectionString();
-    TObjectSpace session;
-    session.SetConnectionStringSource([&open] { return open; });
-    InstallLocationServices();
-    const auto openCatalogue = [&](const testsupport::CatalogueFile& file) {
-        open = file.connectionString();
-        return session.IsOpen() ? session.Reconnect() : session.ConnectDatabase();
-    };
+    TwoNewCatalogues two;
+    TObjectSpace& session = two.session;
+    const auto openCatalogue = [&](const testsupport::CatalogueFile& file) { return two.Open(file); };
     // The catalogue's first group and material, as the user makes them.
     const auto firstMaterial = [&](const char* group, const char* name) {
-        osys::ObjectSpace& system = *session.GetSystem();
-        auto* g = static_cast<TMaterialGroup*>(system.create(QString::fromUtf8(TMaterialGroup::ClassName)));
-        g->SetName(QString::fromUtf8(group));
-        auto* m = static_cast<TMaterial*>(system.create(QString::fromUtf8(TMaterial::ClassName)));
-        m->SetName(QString::fromUtf8(name));
+        auto* g = two.Make<TMaterialGroup>(group);
+        auto* m = two.Make<TMaterial>(name);
         m->SetPartOf(g);
-        session.SystemPersistence()->save();
+        two.Save();
         return m;
     };
     const auto addFavourite = [&](TMaterial* material) {
@@ -529,32 +545,101 @@ TEST_F(Settings, TwoNewCataloguesWhoseObjectsShareIdsKeepEachItsOwnFavourites) {
         return names;
     };
 
-    ASSERT_TRUE(openCatalogue(fileA));
+    ASSERT_TRUE(openCatalogue(two.fileA));
     TMaterial* steel = firstMaterial("Стали", "Сталь 20");
     const qint32 sharedId = steel->id();
     addFavourite(steel);
     EXPECT_EQ(favourites(), QStringList{"Сталь 20"});
 
-    ASSERT_TRUE(openCatalogue(fileB));
+    ASSERT_TRUE(openCatalogue(two.fileB));
     TMaterial* screw = firstMaterial("Крепёж", "М6");
     ASSERT_EQ(screw->id(), sharedId) << "new catalogues number their objects alike";
     EXPECT_EQ(favourites(), QStringList{}) << "A's favourite is not B's material of that id";
     addFavourite(screw);
     EXPECT_EQ(favourites(), QStringList{"М6"});
 
-    ASSERT_TRUE(openCatalogue(fileA));
+    ASSERT_TRUE(openCatalogue(two.fileA));
     EXPECT_EQ(favourites(), QStringList{"Сталь 20"});
     // Removed on A: B's stays.
     session.GetCurrentConfig()->GetFavorites()->GetParts()[0]->deleteObject();
     EXPECT_EQ(favourites(), QStringList{});
 
-    ASSERT_TRUE(openCatalogue(fileB));
+    ASSERT_TRUE(openCatalogue(two.fileB));
     EXPECT_EQ(favourites(), QStringList{"М6"});
-    ASSERT_TRUE(openCatalogue(fileA));
+    ASSERT_TRUE(openCatalogue(two.fileA));
     EXPECT_EQ(favourites(), QStringList{});
-    ASSERT_TRUE(openCatalogue(fileB));
+    ASSERT_TRUE(openCatalogue(two.fileB));
     EXPECT_EQ(favourites(), QStringList{"М6"});
-    session.Close();
+}
+
+// A property filter is the user's, on every catalogue; the groups it checks are each catalogue's. The
+// filter deleted or renamed on one catalogue: the other's groups stay with it and come back when that
+// catalogue opens, and the deletion holds on the catalogue where it was made. Before, a save on the
+// first dropped the other's groups for good.
+TEST_F(Settings, APropertyFilterChangedOnOneCatalogueKeepsTheGroupsOfTheOther) {
+    struct Row {
+        const char* change;
+        std::function<void(TPropDefFilter*)> make;
+        QString onA; // the filters of A after the change, with the groups each checks
+        QString onB;
+    };
+    const Row rows[] = {
+        {"deleted on A", [](TPropDefFilter* f) { f->deleteObject(); }, "", "Мой: Резьба"},
+        {"renamed on A", [](TPropDefFilter* f) { f->SetName(QStringLiteral("Прочность")); },
+         "Прочность: Механические", "Прочность: Резьба"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        TwoNewCatalogues two;
+        const auto filters = [&] {
+            QStringList lines;
+            for (TPropDefFilter* filter : two.session.GetCurrentConfig()->GetPropDefFilter()) {
+                if (filter->GetIsAll())
+                    continue;
+                QStringList groups;
+                for (TPropDefFilterItem* item : filter->GetPropDefFilterItem())
+                    if (item->GetChecked() && item->GetPropDefGroup())
+                        groups << item->GetPropDefGroup()->GetName();
+                lines << filter->GetName() + QStringLiteral(": ") + groups.join(QLatin1Char(','));
+            }
+            return lines.join(QLatin1Char('\n'));
+        };
+        const auto ownFilter = [&] {
+            for (TPropDefFilter* filter : two.session.GetCurrentConfig()->GetPropDefFilter())
+                if (!filter->GetIsAll())
+                    return filter;
+            return static_cast<TPropDefFilter*>(nullptr);
+        };
+        // The catalogue's first property group, checked in the filter (made on the first catalogue).
+        const auto checkNewGroup = [&](const char* name) {
+            auto* group = two.Make<TPropDefGroup>(name);
+            two.Save();
+            TPropDefFilter* filter = ownFilter();
+            if (!filter) {
+                filter = two.session.SettingsManager()->CreateTransientElement<TPropDefFilter>();
+                filter->SetName(QStringLiteral("Мой"));
+            }
+            group->GetPropDefFilter().Add(filter);
+            filter->GetPropDefFilterItem()[group->GetPropDefFilter().IndexOf(filter)]->SetChecked(true);
+            return group->id();
+        };
+
+        ASSERT_TRUE(two.Open(two.fileA));
+        const qint32 sharedId = checkNewGroup("Механические");
+        ASSERT_TRUE(two.Open(two.fileB));
+        EXPECT_EQ(filters(), "Мой: ");
+        ASSERT_EQ(checkNewGroup("Резьба"), sharedId) << "new catalogues number their objects alike";
+        ASSERT_TRUE(two.Open(two.fileA));
+        EXPECT_EQ(filters(), "Мой: Механические");
+        row.make(ownFilter());
+        EXPECT_EQ(filters(), row.onA);
+        for (int turn = 0; turn < 2; ++turn) {
+            ASSERT_TRUE(two.Open(two.fileB));
+            EXPECT_EQ(filters(), row.onB);
+            ASSERT_TRUE(two.Open(two.fileA));
+            EXPECT_EQ(filters(), row.onA);
+        }
+    }
 }
 
 // A file written before catalogues had an identity: its favourites are taken for the catalogue open

@@ -347,11 +347,13 @@ TEST_F(SearchConditionsTest, SavedPropertyConditions) {
     auto* copy = static_cast<TqorSearchPropValueNumber*>(readNumber->Clone());
     EXPECT_EQ(copy->GetPropDef(), p.length);
     EXPECT_DOUBLE_EQ(copy->NumberValue(), 0);
-    // A key that finds nothing drops the condition.
+    // A key that finds nothing (the property deleted since) fails the load, and what was there stays:
+    // dropped, the condition left the search wider than what was saved.
     QString unknown = saved;
     unknown.replace(p.length->GetObjectID(), QStringLiteral("P999999"));
-    loaded.LoadFromXML(unknown);
-    EXPECT_EQ(loaded.Count(), 3);
+    const int before = loaded.Count();
+    EXPECT_THROW(loaded.LoadFromXML(unknown), ESearchError);
+    EXPECT_EQ(loaded.Count(), before);
 }
 
 // A saved number that does not read ("1e999" is no finite number) fails the load and keeps the
@@ -650,9 +652,15 @@ TEST_F(SearchConditionsTest, OperationIndexesOfNumberedCodes) {
 
     TqorSearch search(space, 0);
     search.SetScope(0, 0, {}, false, true);
-    // An unknown key, a key with a quote: no condition.
-    EXPECT_EQ(search.AddPropValueCondition(0, 0, {}, true, true, 0, {}, QStringLiteral("P' OR 1=1")),
-              nullptr);
+    // An unknown key, a key with a quote: refused naming the key, as a saved search's is.
+    try {
+        search.AddPropValueCondition(0, 0, {}, true, true, 0, {}, QStringLiteral("P' OR 1=1"));
+        ADD_FAILURE() << "accepted";
+    } catch (const ESearchError& error) {
+        EXPECT_EQ(
+            QString::fromUtf8(error.what()),
+            QStringLiteral("Неправильная структура файла\nСвойство \"P' OR 1=1\" не найдено (удалено)"));
+    }
     // A value that does not fit its property fails as in a saved search, and leaves nothing behind.
     const std::vector<std::pair<QString, QString>> refused = {
         {QStringLiteral("Нет такого"),
