@@ -7,6 +7,7 @@
 #include "Client/model/LocationKinds.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
+#include "platform/system/Registry.h"
 #include "testsupport/catalogue/app/WizardRun.h"
 #include "testsupport/main/EventErrors.h"
 #include "testsupport/ui/DrawnFaults.h"
@@ -435,6 +436,10 @@ void HostileWalkTest::SetUp() {
     state_->options = TWalkOptions::FromEnvironment();
     state_->dialogs = std::make_unique<TPolicyDialogService>();
     state_->file = space->ConnectionString().section(QStringLiteral("Data Source="), 1);
+    // The wait for the other program that holds the file kept short (the machine setting a user's
+    // administrator sets): a step under the held file meets the same refusals in a moment.
+    platform::Registry::root(platform::RegistryRoot::LocalMachine)
+        .writeInteger(TUndoManager::OtherWriterSettingsKey, QStringLiteral("SaveLockWait"), 300);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(state_->file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* q = nullptr;
@@ -462,6 +467,8 @@ void HostileWalkTest::TearDown() {
     for (int signal : kFatalSignals)
         sigaction(signal, &g_previous[signal], nullptr);
     testsupport::SetEventErrorHandler({});
+    platform::Registry::root(platform::RegistryRoot::LocalMachine)
+        .deleteValue(TUndoManager::OtherWriterSettingsKey, QStringLiteral("SaveLockWait"));
     qInstallMessageHandler(g_previousHandler);
     g_uncaught = nullptr;
     faults::clear();
