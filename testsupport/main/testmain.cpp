@@ -1,3 +1,4 @@
+#include "testsupport/main/EventErrors.h"
 #include "testsupport/main/TestSelection.h"
 
 #include <QApplication>
@@ -7,9 +8,38 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <sqlite3.h>
+#include <stdexcept>
 #include <stdlib.h>
 
 namespace {
+
+testsupport::TEventErrorHandler& EventErrorHandler() {
+    static testsupport::TEventErrorHandler handler;
+    return handler;
+}
+
+// Catches what a handler of an event raises only while a test asked for it (testsupport/main/EventErrors.h).
+class TTestApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!EventErrorHandler())
+            return QApplication::notify(receiver, event);
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            // A copy: the handler may set another.
+            const testsupport::TEventErrorHandler handler = EventErrorHandler();
+            if (handler)
+                handler(receiver, e);
+        } catch (...) {
+            const testsupport::TEventErrorHandler handler = EventErrorHandler();
+            if (handler)
+                handler(receiver, std::runtime_error("Unknown exception"));
+        }
+        return false;
+    }
+};
 
 // Every SQLite file a test opens, through a fixture builder or through the program's own connection
 // code, lives no longer than its test: waiting for the disk at each commit protects nothing there and
@@ -110,10 +140,16 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(&writeWithoutSync));
-    QApplication app(argc, argv);
+    TTestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = programFiles.empty() || SelectProgram(programFiles) ? RUN_ALL_TESTS() : 2;
     if (!ownHome.isEmpty())
         QDir(QString::fromLocal8Bit(ownHome)).removeRecursively();
     return result;
+}
+
+testsupport::TEventErrorHandler testsupport::SetEventErrorHandler(TEventErrorHandler handler) {
+    TEventErrorHandler previous = std::move(EventErrorHandler());
+    EventErrorHandler() = std::move(handler);
+    return previous;
 }

@@ -207,7 +207,12 @@ void TqorApplication::HandleException(QObject* sender, const std::exception& e) 
         TerminateWithMessage(ReadFailureText(e), false);
         return;
     }
-    TerminateWithMessage(QString::fromUtf8(e.what()), false);
+    // So is a save it refused that no window caught; any other error keeps its own message.
+    const QString text = RefusalReason(e);
+    if (text != QString::fromUtf8(e.what()))
+        if (ICustomTracerPtr tracer = Tracer())
+            tracer->Trace(platform::maskSecrets(QString::fromUtf8(e.what())));
+    TerminateWithMessage(text, false);
 }
 
 bool TqorApplication::SaveUnsavedWork(QString* refused) {

@@ -1,12 +1,15 @@
 #include "testsupport/catalogue/app/HostileWalk.h"
 
+#include "Client/base/CustomApplication.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
+#include "platform/system/Registry.h"
 #include "testsupport/catalogue/app/WizardRun.h"
+#include "testsupport/main/EventErrors.h"
 #include "testsupport/ui/DrawnFaults.h"
 #include "testsupport/ui/ModalDriver.h"
 #include "testsupport/ui/WizardShown.h"
@@ -127,6 +130,24 @@ QList<QAbstractButton*> ShownButtons(QWidget* window) {
     return buttons;
 }
 
+// Whether a modal window keeps a user's keys and clicks from the window: one shown over it that is
+// neither the window itself nor one of its own (a wizard the user opened from the catalogue window
+// blocks that window; a window opened over the wizard is not blocked by it).
+bool BlockedByModal(QWidget* window) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !window || modal == window)
+        return false;
+    for (QWidget* owner = window->parentWidget(); owner; owner = owner->parentWidget())
+        if (owner == modal)
+            return false;
+    if (modal->windowModality() != Qt::WindowModal)
+        return true;
+    for (QWidget* owner = modal->parentWidget(); owner; owner = owner->parentWidget())
+        if (owner->window() == window)
+            return true;
+    return false;
+}
+
 } // namespace
 
 QStringList OfferedCommands(QWidget* window) {
@@ -144,6 +165,9 @@ QStringList OfferedCommands(QWidget* window) {
 }
 
 bool PressCommand(QWidget* window, const QString& command) {
+    // Neither keys nor clicks reach a window a modal window blocks, nor its shortcuts.
+    if (BlockedByModal(window))
+        return false;
     const QString kind = command.section(QLatin1Char(':'), 0, 0);
     const QString name = command.section(QLatin1Char(':'), 1, 1);
     if (kind == QStringLiteral("Action")) {
@@ -412,6 +436,10 @@ void HostileWalkTest::SetUp() {
     state_->options = TWalkOptions::FromEnvironment();
     state_->dialogs = std::make_unique<TPolicyDialogService>();
     state_->file = space->ConnectionString().section(QStringLiteral("Data Source="), 1);
+    // The wait for the other program that holds the file kept short (the machine setting a user's
+    // administrator sets): a step under the held file meets the same refusals in a moment.
+    platform::Registry::root(platform::RegistryRoot::LocalMachine)
+        .writeInteger(TUndoManager::OtherWriterSettingsKey, QStringLiteral("SaveLockWait"), 300);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(state_->file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* q = nullptr;
@@ -424,6 +452,9 @@ void HostileWalkTest::SetUp() {
     sqlite3_close(db);
     g_uncaught = &state_->uncaught;
     g_previousHandler = qInstallMessageHandler(OnQtMessage);
+    // The events of the walk are dispatched as the program dispatches them.
+    testsupport::SetEventErrorHandler(
+        [](QObject* receiver, const std::exception& e) { HandleApplicationException(receiver, e); });
     for (int signal : kFatalSignals) {
         struct sigaction mine {};
         mine.sa_handler = OnFatalSignal;
@@ -435,6 +466,9 @@ void HostileWalkTest::SetUp() {
 void HostileWalkTest::TearDown() {
     for (int signal : kFatalSignals)
         sigaction(signal, &g_previous[signal], nullptr);
+    testsupport::SetEventErrorHandler({});
+    platform::Registry::root(platform::RegistryRoot::LocalMachine)
+        .deleteValue(TUndoManager::OtherWriterSettingsKey, QStringLiteral("SaveLockWait"));
     qInstallMessageHandler(g_previousHandler);
     g_uncaught = nullptr;
     faults::clear();
@@ -447,6 +481,18 @@ void HostileWalkTest::TearDown() {
 }
 
 namespace {
+
+// Runs what a user's key or click runs, as the program's application object dispatches it: an error it
+// raises goes to the program's handler, which tells the user (what it tells is read by the oracles).
+void Dispatched(QObject* receiver, const std::function<void()>& act) {
+    try {
+        act();
+    } catch (const std::exception& e) {
+        HandleApplicationException(receiver, e);
+    } catch (...) {
+        HandleApplicationException(receiver, std::runtime_error("Unknown exception"));
+    }
+}
 
 QByteArray FileDigest(const QString& file) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -576,7 +622,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
         TModalPolicyDriver driver(policy, {});
         form->UpdateCommands();
         if (QAction* again = A("ActionRefreshSystem"); again && again->isEnabled())
-            again->trigger();
+            Dispatched(form, [again] { again->trigger(); });
         QCoreApplication::processEvents();
         form->UpdateCommands();
     };
@@ -637,7 +683,6 @@ void HostileWalkTest::WalkCase(int windowCase) {
         // before the condition is applied to the command).
         QByteArray digest = FileDigest(s.file);
         bool pressed = true;
-        QString escaped;
 
         auto act = [&](QWidget* window) {
             const QPointer<QWidget> guarded(window);
@@ -652,16 +697,12 @@ void HostileWalkTest::WalkCase(int windowCase) {
                     checked << action->objectName();
             {
                 TModalPolicyDriver driver(def.policy, {guarded, s.foreignWizard});
-                try {
+                Dispatched(window, [&] {
                     if (def.command != kOpen)
                         pressed = PressCommand(window, def.command);
-                    QCoreApplication::processEvents();
-                    osys::displayAll();
-                } catch (const std::exception& e) {
-                    escaped = QString::fromUtf8(e.what());
-                } catch (...) {
-                    escaped = QStringLiteral("(not a standard error)");
-                }
+                });
+                QCoreApplication::processEvents();
+                Dispatched(window, [] { osys::displayAll(); });
             }
             if (guarded && guarded->isVisible() && QApplication::activeModalWidget() == guarded.data()) {
                 const QStringList lost = Minus(reachable, ReachableWithSwitchesBack(guarded, checked));
@@ -675,9 +716,21 @@ void HostileWalkTest::WalkCase(int windowCase) {
                          QStringLiteral("no shown bar or menu offers: ") +
                              unreachable.join(QStringLiteral(", ")));
             }
-            // The window ended as a user leaves it.
-            if (guarded && c)
-                testsupport::EndModal(guarded);
+            // The window ended as a user leaves it; where it refuses while another program holds the
+            // file, the user waits for the other program and tries again.
+            if (guarded && c) {
+                Dispatched(guarded, [&] { testsupport::EndModal(guarded); });
+                if (guarded && QApplication::activeModalWidget() == guarded.data() && s.holder) {
+                    lift();
+                    Dispatched(guarded, [&] { testsupport::EndModal(guarded); });
+                }
+                if (guarded && QApplication::activeModalWidget() == guarded.data()) {
+                    find(QStringLiteral("the window closes on Cancel"), step,
+                         QStringLiteral("still open; told: ") +
+                             s.dialogs->MessageTexts().join(QStringLiteral(" | ")));
+                    guarded->hide();
+                }
+            }
         };
 
         // The window opened (under the user's wizard for a foreign block, and once more after it, as a
@@ -694,14 +747,8 @@ void HostileWalkTest::WalkCase(int windowCase) {
             shown = inWindow(act);
         };
         bool shown = true;
-        // What escapes the step went past every handler of the program.
-        try {
-            walkStep(shown);
-        } catch (const std::exception& e) {
-            escaped = QString::fromUtf8(e.what());
-        } catch (...) {
-            escaped = QStringLiteral("(not a standard error)");
-        }
+        // The opening too is a command a user gives.
+        Dispatched(form, [&] { walkStep(shown); });
         QCoreApplication::processEvents();
         if (def.condition == TCondition::SavesRefused && FileDigest(s.file) != digest)
             find(QStringLiteral("the file unchanged while every save is refused"), step,
@@ -710,8 +757,6 @@ void HostileWalkTest::WalkCase(int windowCase) {
         lift();
         if (!shown && def.condition == TCondition::None)
             find(QStringLiteral("the window opens"), step, QStringLiteral("not shown"));
-        if (!escaped.isEmpty())
-            find(QStringLiteral("no uncaught error"), step, escaped);
 
         // What the user was told.
         const std::vector<TDialogRequest> asked = s.dialogs->Asked();
@@ -787,6 +832,11 @@ void HostileWalkTest::WalkCase(int windowCase) {
          {TCondition::None, TCondition::SavesRefused, TCondition::FileHeld, TCondition::ForeignBlock})
         for (TPolicy policy : {TPolicy::Cancel, TPolicy::Accept}) {
             if (condition == TCondition::FileHeld && policy == TPolicy::Accept)
+                continue;
+            // The user's wizard blocks the catalogue window it was opened from: no key or click of a
+            // user reaches that window's commands while it is open (nor a client's request: the
+            // windows a request opens are refused during another session's edit).
+            if (condition == TCondition::ForeignBlock && !c)
                 continue;
             // The catalogue window's commands act on what its tree shows: a material and a sortament.
             for (const QString& subject :

@@ -4,7 +4,10 @@
 // pressed once under each condition the program meets on a user's desk: nothing in the way, every save
 // refused, the file held by another program, and the user's own wizard open under the window (an edit
 // block of another session). The windows a command opens are answered by a policy: Cancel, or the
-// default button and OK to the end of a wizard with a name typed. After each step the oracles read what
+// default button and OK to the end of a wizard with a name typed. Keys, clicks and the events they
+// bring are dispatched as the program's application object dispatches them: an error a handler raises
+// goes to the program's handler, and what that tells the user is read. A window a modal window blocks
+// (the catalogue window under the user's wizard) gets no key or click. After each step the oracles read what
 // a user would see: the program alive, no exception caught by Qt, no message in the database driver's
 // English, no success told before a refusal, the file unchanged by a refused step, no edit block left
 // open, the catalogue window's commands enabled as before and the window's commands still reachable.
@@ -52,7 +55,7 @@ struct TFinding {
 // anew ("Action:ActionNew", "button:btnOK", "key:btvTree:F4").
 QStringList OfferedCommands(QWidget* window);
 // Presses the named command in the window once, as a user does; false when the window no longer offers
-// it (gone or disabled).
+// it (gone or disabled) or a modal window over it keeps the user's keys and clicks from it.
 bool PressCommand(QWidget* window, const QString& command);
 // The commands a user can reach in the window as it is shown: in its shown bars and menu bars and the
 // menus they open, its context menus, its shown buttons. A command hidden on purpose is not counted.

@@ -1,5 +1,6 @@
 #include "testsupport/catalogue/app/WindowTable.h"
 
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
@@ -225,6 +226,10 @@ const std::vector<TWindowCase>& CatalogueWindows() {
              using C = testsupport::Catalogue;
              osys::ObjectSpace& system = *test->Space()->GetSystem();
              TPropDef* conditions = EnsureCoatingPropDefs(test->Space());
+             // Inside another session's edit the tool makes its property at a later opening, in a block
+             // of its own: the window is not opened then.
+             if (!conditions && test->Space()->UndoManager() && test->Space()->UndoManager()->InChanges())
+                 return;
              ASSERT_NE(conditions, nullptr);
              auto* kind = C::make<TCoating>(system);
              kind->SetName(QStringLiteral("Цинковое"));
