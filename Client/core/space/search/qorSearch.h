@@ -10,6 +10,7 @@ class TObjectSpace;
 class TMeasurementManager;
 class TMeasurementEntity;
 class TMeasurementUnit;
+class TPropDef;
 
 // Registers the condition classes of the catalogue search: the scope item, the attribute, description
 // and property-value conditions. The start-up code calls it; the catalogue search calls it too, so a
