@@ -69,6 +69,25 @@ QString StoredVersion(const QString& path) {
     return version;
 }
 
+// What SQLite's own check says of the file ("ok" when whole), read without changing it.
+QString IntegrityOf(const QString& path) {
+    const QString name = QStringLiteral("unattended_integrity");
+    QString said = QStringLiteral("(not read)");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open() && platform::sql::registerSQLiteCollations(db)) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next())
+                said = q.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return said;
+}
+
 class UnattendedRun : public ::testing::Test {
 protected:
     // A home of the program's own: its settings, trace, registry and single-instance lock stay apart
@@ -270,13 +289,15 @@ TEST_F(UnattendedRun, OptionsLeaveAnOldCatalogueAsItWas) {
         QString option;
         int exitCode;
         bool usageOnOut; // the usage on the output (asked for) or on the error output (refusal)
+        QString refusal; // what the refusal says first
     } cases[] = {
-        {QStringLiteral("--help"), 0, true},
-        {QStringLiteral("--unknown"), 2, false},
-        {QStringLiteral("-h"), 2, false},
-        {QStringLiteral("-"), 2, false},
-        // An installer's variable left empty: no errors file, and no desktop start that waits on a box.
-        {QString(), 2, false},
+        {QStringLiteral("--help"), 0, true, {}},
+        {QStringLiteral("--unknown"), 2, false, QStringLiteral("Неизвестный параметр: --unknown")},
+        {QStringLiteral("-h"), 2, false, QStringLiteral("Неизвестный параметр: -h")},
+        {QStringLiteral("-"), 2, false, QStringLiteral("Неизвестный параметр: -")},
+        // An installer's variable left empty: it names no errors file (and is no option either), and no
+        // desktop start waits on a box.
+        {QString(), 2, false, QStringLiteral("Файл ошибок не назван: первый параметр пустой.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option.toStdString());
@@ -287,8 +308,7 @@ TEST_F(UnattendedRun, OptionsLeaveAnOldCatalogueAsItWas) {
         EXPECT_TRUE(usage.contains(QStringLiteral("Использование: vodudorud"))) << usage.toStdString();
         EXPECT_TRUE(usage.contains(QStringLiteral("--register"))) << usage.toStdString();
         if (!c.usageOnOut) {
-            EXPECT_TRUE(run.err.contains(QStringLiteral("Неизвестный параметр: ") + c.option))
-                << run.err.toStdString();
+            EXPECT_TRUE(run.err.startsWith(c.refusal)) << run.err.toStdString();
         }
         EXPECT_TRUE(FileBytes(path) == before) << "the catalogue was changed";
         if (!c.option.isEmpty())
@@ -590,6 +610,85 @@ TEST_F(UnattendedRun, AnEndingSignalLetsTheUpgradeFinishFirst) {
         EXPECT_EQ(program.exitCode(), 0) << err.toStdString() << FileBytes(errors).toStdString();
         EXPECT_FALSE(QFileInfo::exists(errors)) << FileBytes(errors).toStdString();
         EXPECT_EQ(StoredVersion(path), QStringLiteral("4.0"));
+    }
+}
+
+// The process's own pipes and event descriptors beyond the standard three, which nothing before main()
+// makes (the library loader opens only files): the first of them marks that the program has begun.
+// Those it inherited from the test are left out.
+bool MadeAPipeOfItsOwn(qint64 pid) {
+    const auto pipes = [](const QString& folder) {
+        QStringList found;
+        for (const QFileInfo& fd :
+             QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString target =
+                fd.symLinkTarget().isEmpty() ? QFile::symLinkTarget(fd.filePath()) : fd.symLinkTarget();
+            if (fd.fileName().toInt() > 2 &&
+                (target.contains(QLatin1String("pipe:")) || target.contains(QLatin1String("eventfd"))))
+                found << target;
+        }
+        return found;
+    };
+    const QStringList inherited = pipes(QStringLiteral("/proc/self/fd"));
+    for (const QString& own : pipes(QStringLiteral("/proc/%1/fd").arg(pid)))
+        if (!inherited.contains(own))
+            return true;
+    return false;
+}
+
+// A signal that ends the program (SIGHUP, SIGINT, SIGTERM, in turn) sent in the first moments of a run,
+// from the point the program has begun to a while later: the unattended upgrade of a 1.3.3 catalogue
+// and the user's start on a current one. The program never dies of the signal: the unattended run ends
+// as the README's table says (0, the catalogue whole at 4.0, no errors file) and the user's start ends
+// as closing its window does (0, the catalogue whole and as it was). Before, a signal there killed the
+// program before its answer was in place (the catalogue then at any point of the upgrade).
+TEST_F(UnattendedRun, AnEndingSignalInTheFirstMomentsOfARunEndsItAsTheReadmeSays) {
+    for (const int signal : {SIGHUP, SIGINT})
+        ::signal(signal, SIG_DFL); // what a test runner ignores would stay ignored in the program
+    testsupport::CatalogueFile current;
+    const struct Start {
+        const char* label;
+        bool unattended;
+    } starts[] = {{"the unattended upgrade", true}, {"the user's start", false}};
+    // How long after the program has begun the signal comes (a point, not a limit).
+    const int pointsMs[] = {0, 10, 30, 60, 100, 160, 250, 400, 600};
+    const int endingSignals[] = {SIGHUP, SIGINT, SIGTERM};
+    int turn = 0;
+    for (const Start& start : starts) {
+        for (const int point : pointsMs) {
+            const int signal = endingSignals[turn++ % 3];
+            SCOPED_TRACE(start.label);
+            SCOPED_TRACE(point);
+            SCOPED_TRACE(::strsignal(signal));
+            const QString path = start.unattended ? OlderCatalogue(QStringLiteral("1.3.3")) : current.path();
+            NameCatalogueFile(path);
+            const QString versionBefore = StoredVersion(path);
+            QFile::remove(errors);
+            QProcess program;
+            program.setProcessEnvironment(Environment());
+            program.setWorkingDirectory(home.path());
+            program.start(QStringLiteral(VD_PROGRAM), start.unattended ? QStringList{errors} : QStringList{});
+            ASSERT_TRUE(program.waitForStarted(30000));
+            QDeadlineTimer limit(30000);
+            while (!MadeAPipeOfItsOwn(program.processId()) && !limit.hasExpired() &&
+                   program.state() == QProcess::Running)
+                QThread::usleep(200);
+            ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+            if (point > 0)
+                QThread::msleep(point);
+            ::kill(pid_t(program.processId()), signal);
+            const bool ended = program.waitForFinished(kRunLimitMs);
+            if (!ended)
+                program.kill();
+            const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+            ASSERT_TRUE(ended) << err.toStdString();
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit)
+                << "killed by the signal " << err.toStdString();
+            EXPECT_EQ(program.exitCode(), 0) << err.toStdString() << FileBytes(errors).toStdString();
+            EXPECT_FALSE(QFileInfo::exists(errors)) << FileBytes(errors).toStdString();
+            EXPECT_EQ(StoredVersion(path), start.unattended ? QStringLiteral("4.0") : versionBefore);
+            EXPECT_EQ(IntegrityOf(path), QStringLiteral("ok"));
+        }
     }
 }
 
