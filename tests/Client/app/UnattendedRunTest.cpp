@@ -27,6 +27,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -613,35 +614,19 @@ TEST_F(UnattendedRun, AnEndingSignalLetsTheUpgradeFinishFirst) {
     }
 }
 
-// The process's own pipes and event descriptors beyond the standard three, which nothing before main()
-// makes (the library loader opens only files): the first of them marks that the program has begun.
-// Those it inherited from the test are left out.
-bool MadeAPipeOfItsOwn(qint64 pid) {
-    const auto pipes = [](const QString& folder) {
-        QStringList found;
-        for (const QFileInfo& fd :
-             QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-            const QString target =
-                fd.symLinkTarget().isEmpty() ? QFile::symLinkTarget(fd.filePath()) : fd.symLinkTarget();
-            if (fd.fileName().toInt() > 2 &&
-                (target.contains(QLatin1String("pipe:")) || target.contains(QLatin1String("eventfd"))))
-                found << target;
-        }
-        return found;
-    };
-    const QStringList inherited = pipes(QStringLiteral("/proc/self/fd"));
-    for (const QString& own : pipes(QStringLiteral("/proc/%1/fd").arg(pid)))
-        if (!inherited.contains(own))
-            return true;
-    return false;
+// The program has begun making its application object: the window system's plug-in is loaded (only
+// main() gets there; the library loader before it maps the program's libraries only).
+bool LoadedItsWindowSystem(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/platforms/libq");
 }
 
 // A signal that ends the program (SIGHUP, SIGINT, SIGTERM, in turn) sent in the first moments of a run,
-// from the point the program has begun to a while later: the unattended upgrade of a 1.3.3 catalogue
-// and the user's start on a current one. The program never dies of the signal: the unattended run ends
-// as the README's table says (0, the catalogue whole at 4.0, no errors file) and the user's start ends
-// as closing its window does (0, the catalogue whole and as it was). Before, a signal there killed the
-// program before its answer was in place (the catalogue then at any point of the upgrade).
+// from the point the program is making its application object to a while later: the unattended upgrade of
+// a 1.3.3 catalogue and the user's start on a current one. The program never dies of the signal: the
+// unattended run ends as the README's table says (0, the catalogue whole at 4.0, no errors file) and the
+// user's start ends as closing its window does (0, the catalogue whole and as it was). Before, a signal there
+// killed the program by its default action, before the program's answer was in place.
 TEST_F(UnattendedRun, AnEndingSignalInTheFirstMomentsOfARunEndsItAsTheReadmeSays) {
     for (const int signal : {SIGHUP, SIGINT})
         ::signal(signal, SIG_DFL); // what a test runner ignores would stay ignored in the program
@@ -650,7 +635,7 @@ TEST_F(UnattendedRun, AnEndingSignalInTheFirstMomentsOfARunEndsItAsTheReadmeSays
         const char* label;
         bool unattended;
     } starts[] = {{"the unattended upgrade", true}, {"the user's start", false}};
-    // How long after the program has begun the signal comes (a point, not a limit).
+    // How long after that point the signal comes (a point, not a limit).
     const int pointsMs[] = {0, 10, 30, 60, 100, 160, 250, 400, 600};
     const int endingSignals[] = {SIGHUP, SIGINT, SIGTERM};
     int turn = 0;
@@ -670,7 +655,7 @@ TEST_F(UnattendedRun, AnEndingSignalInTheFirstMomentsOfARunEndsItAsTheReadmeSays
             program.start(QStringLiteral(VD_PROGRAM), start.unattended ? QStringList{errors} : QStringList{});
             ASSERT_TRUE(program.waitForStarted(30000));
             QDeadlineTimer limit(30000);
-            while (!MadeAPipeOfItsOwn(program.processId()) && !limit.hasExpired() &&
+            while (!LoadedItsWindowSystem(program.processId()) && !limit.hasExpired() &&
                    program.state() == QProcess::Running)
                 QThread::usleep(200);
             ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
