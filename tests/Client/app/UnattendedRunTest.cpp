@@ -27,6 +27,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -45,12 +46,12 @@ QByteArray FileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The catalogue's structure version as the file stores it, read without changing the file.
-QString StoredVersion(const QString& path) {
-    if (!QFileInfo::exists(path))
-        return QStringLiteral("(no file)");
-    const QString name = QStringLiteral("unattended_version");
-    QString version = QStringLiteral("(none)");
+// What the query makes of the SQLite file, opened read-only (nothing changed); otherwise when the file
+// cannot be opened.
+QString LookInto(const QString& path, const QString& otherwise,
+                 const std::function<QString(QSqlQuery&)>& look) {
+    const QString name = QStringLiteral("unattended_look");
+    QString seen = otherwise;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
@@ -58,35 +59,34 @@ QString StoredVersion(const QString& path) {
         // The text columns compare through the program's collation.
         if (db.open() && platform::sql::registerSQLiteCollations(db)) {
             QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT DATA FROM VERSION WHERE ID='VERSION'")) && q.next())
-                version = q.value(0).toString();
-            // The layout before 3.0: 1.3.3 is NUM 13, SUBNUM 3; 2.0 is NUM 21, SUBNUM 0.
-            else if (q.exec(QStringLiteral("SELECT NUM, SUBNUM FROM VERSION")) && q.next())
-                version = QStringLiteral("NUM %1 SUBNUM %2").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+            seen = look(q);
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return version;
+    return seen;
 }
 
-// What SQLite's own check says of the file ("ok" when whole), read without changing it.
+// The catalogue's structure version as the file stores it.
+QString StoredVersion(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("(no file)");
+    return LookInto(path, QStringLiteral("(none)"), [](QSqlQuery& q) {
+        if (q.exec(QStringLiteral("SELECT DATA FROM VERSION WHERE ID='VERSION'")) && q.next())
+            return q.value(0).toString();
+        // The layout before 3.0: 1.3.3 is NUM 13, SUBNUM 3; 2.0 is NUM 21, SUBNUM 0.
+        if (q.exec(QStringLiteral("SELECT NUM, SUBNUM FROM VERSION")) && q.next())
+            return QStringLiteral("NUM %1 SUBNUM %2").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+        return QStringLiteral("(none)");
+    });
+}
+
+// What SQLite's own check says of the file ("ok" when whole).
 QString IntegrityOf(const QString& path) {
-    const QString name = QStringLiteral("unattended_integrity");
-    QString said = QStringLiteral("(not read)");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open() && platform::sql::registerSQLiteCollations(db)) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next())
-                said = q.value(0).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return said;
+    return LookInto(path, QStringLiteral("(not read)"), [](QSqlQuery& q) {
+        return q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next() ? q.value(0).toString()
+                                                                            : QStringLiteral("(not read)");
+    });
 }
 
 class UnattendedRun : public ::testing::Test {
@@ -151,9 +151,14 @@ protected:
         program.setProcessEnvironment(Environment());
         program.setWorkingDirectory(home.path());
         program.start(QStringLiteral(VD_PROGRAM), arguments);
-        ProgramRun run;
         if (!program.waitForStarted(30000))
-            return run;
+            return {};
+        return Finished(program);
+    }
+    // The run of a started program, once it ended (killed when it has not ended by itself within the
+    // limit); the exit code -1 when it did not exit (a signal ended it).
+    static ProgramRun Finished(QProcess& program) {
+        ProgramRun run;
         run.endedByItself = program.waitForFinished(kRunLimitMs);
         if (!run.endedByItself) {
             program.kill();
@@ -602,13 +607,9 @@ TEST_F(UnattendedRun, AnEndingSignalLetsTheUpgradeFinishFirst) {
         while (!QFileInfo::exists(errors) && !limit.hasExpired() && program.state() == QProcess::Running)
             QThread::msleep(5);
         ::kill(pid_t(program.processId()), signal);
-        const bool ended = program.waitForFinished(kRunLimitMs);
-        if (!ended)
-            program.kill();
-        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-        ASSERT_TRUE(ended) << err.toStdString();
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
-        EXPECT_EQ(program.exitCode(), 0) << err.toStdString() << FileBytes(errors).toStdString();
+        const ProgramRun run = Finished(program);
+        ASSERT_TRUE(run.endedByItself) << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << FileBytes(errors).toStdString();
         EXPECT_FALSE(QFileInfo::exists(errors)) << FileBytes(errors).toStdString();
         EXPECT_EQ(StoredVersion(path), QStringLiteral("4.0"));
     }
@@ -662,14 +663,10 @@ TEST_F(UnattendedRun, AnEndingSignalInTheFirstMomentsOfARunEndsItAsTheReadmeSays
             if (point > 0)
                 QThread::msleep(point);
             ::kill(pid_t(program.processId()), signal);
-            const bool ended = program.waitForFinished(kRunLimitMs);
-            if (!ended)
-                program.kill();
-            const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-            ASSERT_TRUE(ended) << err.toStdString();
-            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit)
-                << "killed by the signal " << err.toStdString();
-            EXPECT_EQ(program.exitCode(), 0) << err.toStdString() << FileBytes(errors).toStdString();
+            const ProgramRun run = Finished(program);
+            ASSERT_TRUE(run.endedByItself) << run.err.toStdString();
+            // -1: the signal killed it.
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << FileBytes(errors).toStdString();
             EXPECT_FALSE(QFileInfo::exists(errors)) << FileBytes(errors).toStdString();
             EXPECT_EQ(StoredVersion(path), start.unattended ? QStringLiteral("4.0") : versionBefore);
             EXPECT_EQ(IntegrityOf(path), QStringLiteral("ok"));
