@@ -116,7 +116,8 @@ QString UsageText() {
         "  --automation      запуск сервера автоматизации (так его запускает шина сеанса)\n"
         "  --help            эта справка\n"
         "\n"
-        "Параметр, начинающийся с \"-\", которого нет в списке, не выполняется (код 2).\n"
+        "Параметр, начинающийся с \"-\", которого нет в списке, не выполняется (код 2);\n"
+        "пустой параметр тоже (он не называет файл ошибок).\n"
         "Файл ошибок, имя которого начинается с \"-\", указывается с папкой: ./-файл.txt\n"
         "Новый пустой каталог создает команда new-catalogue (build/devtools/new-catalogue).\n");
 }
@@ -129,8 +130,6 @@ void PrintError(const QString& text) {
 // An option as it is echoed back: a long one is cut.
 QString EchoedOption(const QString& option) {
     constexpr int kLongest = 80;
-    if (option.isEmpty())
-        return QStringLiteral("\"\"");
     return option.size() > kLongest ? option.left(kLongest) + QStringLiteral("...") : option;
 }
 } // namespace
@@ -244,7 +243,11 @@ int ExecuteMainBlock(const QStringList& arguments) {
         std::fputs(UsageText().toLocal8Bit().constData(), stdout);
         return 0;
     case TCommandLine::BadOption:
-        PrintError(QStringLiteral("Неизвестный параметр: %1\n").arg(EchoedOption(line.Option)) + UsageText());
+        // An empty argument (an installer's variable left unset) is no option the user mistyped.
+        PrintError((line.Option.isEmpty()
+                        ? QStringLiteral("Файл ошибок не назван: первый параметр пустой.\n")
+                        : QStringLiteral("Неизвестный параметр: %1\n").arg(EchoedOption(line.Option))) +
+                   UsageText());
         return kExitBadCommandLine;
     case TCommandLine::Automation:
     case TCommandLine::Start:

@@ -2,6 +2,7 @@
 #include "Client/base/CustomApplication.h"
 #include "Client/base/DialogService.h"
 #include "platform/system/HeapPolicy.h"
+#include "platform/system/TerminationSignal.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -16,6 +17,10 @@ bool DisplaySet() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else: a signal that ends the program (the terminal closed, Ctrl+C, a logout) is
+    // held from here until the start can answer it, and never kills the program in the middle of an
+    // upgrade it has begun.
+    platform::system::catchEndingSignals();
     platform::system::KeepFreedHeapMemory();
     // The arguments decide what the program needs before anything of the window system is made: a
     // command run by an installer's script, over ssh or by the session bus has no display to open.
@@ -24,6 +29,8 @@ int main(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
     switch (WindowSystemFor(ParseCommandLine(arguments), DisplaySet())) {
     case TWindowSystem::Console: {
+        // These commands only print or register and end at once: a signal ends them as it always did.
+        platform::system::endingSignalsToDefault();
         QCoreApplication application(argc, argv);
         return ExecuteMainBlock(arguments);
     }

@@ -16,11 +16,20 @@ namespace {
 // The pipe: [0] read by the notifier, [1] written by the handler. Both ends non-blocking: a handler
 // must never wait, and a full pipe already holds a pending request.
 int g_pipe[2] = {-1, -1};
+// The last signal caught, 0 for none: kept for a program that ends before anything answers it.
+volatile sig_atomic_t g_caught = 0;
 
-extern "C" void OnTerminationSignal(int) {
-    const int saved = errno;
+void Notify() {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
+}
+
+extern "C" void OnTerminationSignal(int signal) {
+    const int saved = errno;
+    g_caught = signal;
+    // Before the pipe is made the signal is only remembered; making the pipe passes it on.
+    if (g_pipe[1] >= 0)
+        Notify();
     errno = saved;
 }
 
@@ -68,6 +77,31 @@ bool PutHandler() {
 
 } // namespace
 
+bool catchEndingSignals() {
+    if (g_pipe[1] >= 0)
+        return HandlerInPlace();
+    // The handler first, then the pipe: a signal between the two is remembered and passed on below.
+    const bool put = PutHandler();
+    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_pipe[0] = g_pipe[1] = -1;
+        return false;
+    }
+    if (g_caught != 0)
+        Notify();
+    return put;
+}
+
+void endingSignalsToDefault() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : AnsweredSignals())
+        ::sigaction(signal, &action, nullptr);
+    // One that came meanwhile ends the program now, as it would have without the handler.
+    if (const int caught = g_caught)
+        ::raise(caught);
+}
+
 TerminationSignal& TerminationSignal::instance() {
     static TerminationSignal* signal = new TerminationSignal; // lives as long as the process
     return *signal;
@@ -79,8 +113,10 @@ bool TerminationSignal::install() {
     if (!notifier_) {
         if (!QCoreApplication::instance())
             return false;
-        if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        if (!catchEndingSignals() && g_pipe[0] < 0)
             return false;
+        // A signal caught since the program began is in the pipe already: it is answered once the
+        // loop turns.
         notifier_ = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] { drain(); });
     }

@@ -43,6 +43,15 @@ private:
     QSocketNotifier* notifier_ = nullptr;
 };
 
+// The handler in place and the pipe made, with nothing of Qt: the first thing a program does, so that
+// no moment of its start is left to the default action (which ends the program at once, in the middle
+// of whatever it writes). A signal caught before install() waits in the pipe and is delivered as
+// received() once the loop runs. False when the handler or the pipe could not be made.
+bool catchEndingSignals();
+// The default action back for a program that answers no signal after all (a command that only prints
+// or registers): a signal caught since catchEndingSignals() ends the program now, as it would have.
+void endingSignalsToDefault();
+
 // The handler back in place after a library may have replaced it; nothing when it was never installed
 // (tests and tools that did not ask for it).
 void reinstallTerminationHandler();

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QStringList>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -308,6 +309,16 @@ TUserConfig* TTransientManager::CreateUserConfig(osys::ObjectSpace& system,
     return config;
 }
 
+namespace {
+// The element of the section among the root's children; null when there is none.
+xmlNodePtr SectionElement(xmlNodePtr root, const QString& name) {
+    for (xmlNodePtr n = root ? root->children : nullptr; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && QString::fromUtf8(reinterpret_cast<const char*>(n->name)) == name)
+            return n;
+    return nullptr;
+}
+} // namespace
+
 void TTransientManager::LoadUserSettings(TUserConfig* config) {
     config_ = config;
     if (!config)
@@ -330,11 +341,7 @@ void TTransientManager::LoadUserSettings(TUserConfig* config) {
     for (const TTransientSettingsClass& create : TransientSettingsClasses()) {
         std::unique_ptr<TCustomTransientSettings> section = create(*this);
         const QString name = section->GetSectionName();
-        xmlNodePtr element = nullptr;
-        for (xmlNodePtr n = root->children; n && !element; n = n->next)
-            if (n->type == XML_ELEMENT_NODE &&
-                QString::fromUtf8(reinterpret_cast<const char*>(n->name)) == name)
-                element = n;
+        xmlNodePtr element = SectionElement(root, name);
         try {
             if (element) {
                 try {
@@ -361,11 +368,37 @@ void TTransientManager::SaveUserSettings(TUserConfig* config) {
         return;
     TXMLElement doc = TXMLElement::CreateFromXML(XMLHeaderText(kRoot));
     SetXMLAttribute(doc.Node(), QStringLiteral("user"), config->GetId());
+    // The file as it stands, read only when a section cannot be written now.
+    std::optional<TXMLElement> stored;
     for (const TTransientSettingsClass& create : TransientSettingsClasses()) {
         std::unique_ptr<TCustomTransientSettings> section = create(*this);
+        const QString name = section->GetSectionName();
         xmlNodePtr element = nullptr;
-        GetOrAddXMLElement(doc.Node(), section->GetSectionName(), element);
-        section->Save(element);
+        GetOrAddXMLElement(doc.Node(), name, element);
+        try {
+            section->Save(element);
+        } catch (const std::exception& e) {
+            // A section that reads the catalogue (another program holding the file, the connection
+            // lost) keeps what the file holds for it; the other sections are written all the same.
+            Trace(QStringLiteral("Раздел настроек «%1» не записан, остается прежним: %2")
+                      .arg(name, QString::fromUtf8(e.what())));
+            if (!stored) {
+                stored.emplace();
+                try {
+                    const QString text = storage_->Read(config->GetId());
+                    if (!text.isEmpty())
+                        *stored = TXMLElement::CreateFromXML(text);
+                } catch (const std::exception&) {
+                }
+            }
+            xmlNodePtr before = SectionElement(stored->Node(), name);
+            xmlNodePtr kept = before ? xmlDocCopyNode(before, doc.Document(), 1)
+                                     : xmlNewDocNode(doc.Document(), nullptr, element->name, nullptr);
+            if (kept) {
+                xmlReplaceNode(element, kept);
+                xmlFreeNode(element);
+            }
+        }
     }
     storage_->Write(config->GetId(), XMLDocumentText(doc.Document()));
 }

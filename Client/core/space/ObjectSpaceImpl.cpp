@@ -379,7 +379,8 @@ bool TObjectSpace::ConnectDatabase() {
         return false;
     }
     // Nothing reads the structure while another start upgrades it: the lock is held from here to the
-    // end of the upgrade and of the stored queries.
+    // end of the upgrade and of the stored queries, and no longer: a finished upgrade's window waiting
+    // for "Закрыть" keeps no other start waiting.
     TUpgradeLock upgradeLock(connectionString_);
     if (!TakeUpgradeLock(upgradeLock)) {
         CloseConnection();
@@ -388,24 +389,31 @@ bool TObjectSpace::ConnectDatabase() {
     RenameSortamentExQueue().PrepareQuery(Connection());
     SetQorHookEnabled<TqorReceiveEventFromOwnerHook>(ReceiveEventFromOwnerHooks(), true);
     CheckWriteAccess();
-    result = RunPatcher();
-    catalogueIdentity_.clear();
-    if (result) {
-        QSqlDatabase db = Connection();
-        catalogueIdentity_ = IdentifyCatalogue(db);
-        // The stored queries of the current structure (the upgrade makes them; a catalogue upgraded by
-        // an older run of this program may lack them); their errors are not the session's.
-        try {
-            const QStringList missing = EnsureCurrentViews(db);
-            if (!missing.isEmpty() && tracer_)
-                tracer_->Trace(
-                    QStringLiteral("TObjectSpace: views: %1").arg(missing.join(QStringLiteral("; "))));
-        } catch (const std::exception& e) {
-            if (tracer_)
-                tracer_->Trace(QStringLiteral("TObjectSpace: views: %1").arg(ErrorText(e)));
+    bool structureDone = false;
+    const auto finishStructure = [&](bool upgraded) {
+        if (structureDone)
+            return;
+        structureDone = true;
+        if (upgraded) {
+            QSqlDatabase db = Connection();
+            catalogueIdentity_ = IdentifyCatalogue(db);
+            // The stored queries of the current structure (the upgrade makes them; a catalogue upgraded
+            // by an older run of this program may lack them); their errors are not the session's.
+            try {
+                const QStringList missing = EnsureCurrentViews(db);
+                if (!missing.isEmpty() && tracer_)
+                    tracer_->Trace(
+                        QStringLiteral("TObjectSpace: views: %1").arg(missing.join(QStringLiteral("; "))));
+            } catch (const std::exception& e) {
+                if (tracer_)
+                    tracer_->Trace(QStringLiteral("TObjectSpace: views: %1").arg(ErrorText(e)));
+            }
         }
-    }
-    upgradeLock.Release();
+        upgradeLock.Release();
+    };
+    catalogueIdentity_.clear();
+    result = RunPatcher(finishStructure);
+    finishStructure(result);
     if (result) {
         result = Open();
         // The catalogue is first read here: a structure that does not fit the model fails like an
@@ -436,7 +444,7 @@ QString TObjectSpace::IdentifyCatalogue(QSqlDatabase& db) {
     }
 }
 
-bool TObjectSpace::RunPatcher() {
+bool TObjectSpace::RunPatcher(const std::function<void(bool upgraded)>& upgraded) {
     RegisterQorPatchClasses();
     TqorPatcher patcher;
     patcher.SetTracer(tracer_);
@@ -494,6 +502,10 @@ bool TObjectSpace::RunPatcher() {
         }
         // An automation start has nobody to show the trace to.
         patcher.SetUnattended(unattended || comStarted_);
+        // The user's upgrade window stays open on the finished run until "Закрыть": what follows the
+        // upgrade is done, and the lock let go, as soon as the patches are over.
+        if (!unattended && !comStarted_)
+            patcher.SetExecuted(upgraded);
         {
             TfrmPatcherTreeListController dialog;
             patcher.Run(&dialog);

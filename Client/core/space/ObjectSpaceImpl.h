@@ -320,7 +320,9 @@ private:
     void SucceedUnattended();
     void FailUnattended(const QString& reason);
     void SaveUpgradeTrace();
-    bool RunPatcher();
+    // upgraded runs once the patches are over (or at once when there are none to run), before the
+    // finished upgrade's window waits for the user; its argument says whether the catalogue is current.
+    bool RunPatcher(const std::function<void(bool upgraded)>& upgraded);
     QString IdentifyCatalogue(QSqlDatabase& db);
     void OpenObjectSystem(bool partialSchema);
     void DropObjectSystem();

@@ -310,11 +310,12 @@ void TCustomPatcher::Execute(IPatcherController* controller) {
         Trace(ErrorText(e));
         success_ = false;
     }
-    if (tracer_) {
+    if (tracer_)
         tracer_->PopContext();
-        if (!success_ && !unattended_)
-            tracer_->Show();
-    }
+    if (executed_)
+        executed_(success_ && !stopped);
+    if (tracer_ && !success_ && !unattended_)
+        tracer_->Show();
 }
 
 void TCustomPatcher::Run(IPatcherController* controller) {

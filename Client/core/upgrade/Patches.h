@@ -238,6 +238,9 @@ public:
     // them (Run does either).
     bool HasWork() { return !executeList_.isEmpty() || AfterRunPending(); }
     void SetFaultInjector(IPatchFaultInjector* injector) { injector_ = injector; }
+    // Called at the end of each Execute, before anything waits for the user (the finished run's window,
+    // the trace of a failed one), with whether the catalogue is now current.
+    void SetExecuted(std::function<void(bool complete)> executed) { executed_ = std::move(executed); }
 
     // The first item in pre-order among items (and, when recursive, their descendants) whose name is
     // exactly name; null when none.
@@ -276,6 +279,7 @@ private:
     bool unattended_ = false;
     bool versionUnreadable_ = false;
     IPatchFaultInjector* injector_ = nullptr;
+    std::function<void(bool)> executed_;
 };
 
 // A patch that works with SQL through a schema editor of its own; the patcher hands it the connection

@@ -249,10 +249,11 @@ TEST_F(ProgramBinaryTest, PaneSizesStayTheSameAcrossStarts) {
 
 // The signals a session ends a program with - SIGHUP (its terminal closed), SIGINT (Ctrl+C), SIGTERM (a
 // logout, a service manager) - each end the program as closing its window does: the loop ends, the
-// catalogue is whole, and on Firebird the session writes the user's settings. On SQLite another program
-// holds the file when the signal comes. Before, SIGHUP and SIGINT killed the program at once (and SIGTERM
-// before that too, on SQLite with nothing written, while Firebird's client library took the signal, dropping
-// the program's connection, and the program went on).
+// catalogue is whole, and the session writes the user's settings. On SQLite another program holds the
+// file when the signal comes (the settings were lost there before: writing them read the catalogue). Before,
+// SIGHUP and SIGINT killed the program at once (and SIGTERM before that too, on SQLite with nothing written,
+// while Firebird's client library took the signal, dropping the program's connection, and the program went
+// on).
 TEST_F(ProgramBinaryTest, EachEndingSignalEndsTheProgramAsClosingItsWindowDoes) {
     struct Engine {
         const char* label;
@@ -334,10 +335,15 @@ TEST_F(ProgramBinaryTest, EachEndingSignalEndsTheProgramAsClosingItsWindowDoes) 
             ASSERT_TRUE(ended) << "the program goes on after the signal " << err.toStdString();
             EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit) << err.toStdString();
             EXPECT_EQ(program_.exitCode(), 0) << err.toStdString();
-            // Writing the user's settings reads the catalogue, which the other program holds on SQLite.
-            if (engine.firebird)
-                EXPECT_FALSE(QDir(settings).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty())
-                    << "the user's settings were written on the way out " << err.toStdString();
+            // The user's settings are written on the way out, every section of them, also while the other
+            // program holds the SQLite file.
+            const QStringList written = QDir(settings).entryList({QStringLiteral("*.xml")}, QDir::Files);
+            EXPECT_EQ(written.size(), 1) << "the user's settings were not written " << err.toStdString();
+            if (!written.isEmpty()) {
+                const QString text = QString::fromUtf8(ReadBytes(QDir(settings).filePath(written[0])));
+                for (const char* section : {"<favorites", "<formSettings", "<measurement", "<filters"})
+                    EXPECT_TRUE(text.contains(QString::fromUtf8(section))) << section << text.toStdString();
+            }
             if (!engine.firebird) {
                 QSqlDatabase db =
                     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sigterm_check"));

@@ -2,8 +2,8 @@
 // driven as a user drives them over a copy of the demo catalogue with the persistence layer's fault
 // switch refusing the save: the program stays alive, the user is told, the file is left as it was, the
 // windows show what the file holds, and the next ordinary edit is saved.
-#include "Client/automation/ComRequestEvaluator.h"
 #include "Client/app/AppTermination.h"
+#include "Client/automation/ComRequestEvaluator.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
 #include "Client/catalogue/applicability/AbilityEditorImpl.h"
@@ -71,8 +71,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -3494,8 +3494,9 @@ TEST_F(OtherWriterTest, EachEndingSignalAsksAboutWaitingWorkAndNoLeavesTheWindow
     ASSERT_NO_FATAL_FAILURE(IdleSaveAfterRelease());
     EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Нержавеющие")), 1);
 
-    // The window works as before: F4 in the tree opens the material's wizard, the properties pane's
-    // command its value dialog; again after "Обновить".
+    // The window works as before, reached as the user reaches it: F4 in the tree opens the material's
+    // wizard; a click into the properties pane makes the pane's commands usable, and F4 on a value's row
+    // there opens the value dialog; again after "Обновить".
     const auto usable = [&] {
         auto* steel = Named<TMaterial>("Сталь 20");
         ASSERT_NE(steel, nullptr);
@@ -3511,10 +3512,25 @@ TEST_F(OtherWriterTest, EachEndingSignalAsksAboutWaitingWorkAndNoLeavesTheWindow
         EXPECT_TRUE(opened) << "F4 opened no wizard";
         TPropValue* density = OwnValue(steel, QStringLiteral("Плотность"));
         ASSERT_NE(density, nullptr);
+        form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        osys::displayAll();
+        TfrmProperties* pane = PropertiesPane();
+        ASSERT_NE(pane, nullptr);
+        // A click into the pane's list, then the value's row made current there.
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        QTest::mouseClick(pane->tv->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCoreApplication::processEvents();
+        pane->tv->LocateObject(density);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(pane->GetFocusedPropValue(), density);
+        EXPECT_TRUE(pane->ActionUpdate->isEnabled()) << "the properties pane's command stays disabled";
         bool edited = false;
         WhenModalOf<TfrmPropValueEditor>([](TfrmPropValueEditor* d) { d->reject(); }, &edited);
-        ASSERT_NO_FATAL_FAILURE(InPropertiesPane(steel, density, &TfrmProperties::ActionUpdate));
-        EXPECT_TRUE(edited) << "the properties pane's command opened nothing";
+        QTest::keyClick(pane->tv, Qt::Key_F4);
+        osys::displayAll();
+        EXPECT_TRUE(edited) << "F4 in the properties pane opened nothing";
     };
     ASSERT_NO_FATAL_FAILURE(usable());
     RunEnabled("ActionRefreshSystem");

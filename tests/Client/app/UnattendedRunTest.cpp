@@ -27,6 +27,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -44,12 +46,12 @@ QByteArray FileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The catalogue's structure version as the file stores it, read without changing the file.
-QString StoredVersion(const QString& path) {
-    if (!QFileInfo::exists(path))
-        return QStringLiteral("(no file)");
-    const QString name = QStringLiteral("unattended_version");
-    QString version = QStringLiteral("(none)");
+// What the query makes of the SQLite file, opened read-only (nothing changed); otherwise when the file
+// cannot be opened.
+QString LookInto(const QString& path, const QString& otherwise,
+                 const std::function<QString(QSqlQuery&)>& look) {
+    const QString name = QStringLiteral("unattended_look");
+    QString seen = otherwise;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
@@ -57,16 +59,34 @@ QString StoredVersion(const QString& path) {
         // The text columns compare through the program's collation.
         if (db.open() && platform::sql::registerSQLiteCollations(db)) {
             QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT DATA FROM VERSION WHERE ID='VERSION'")) && q.next())
-                version = q.value(0).toString();
-            // The layout before 3.0: 1.3.3 is NUM 13, SUBNUM 3; 2.0 is NUM 21, SUBNUM 0.
-            else if (q.exec(QStringLiteral("SELECT NUM, SUBNUM FROM VERSION")) && q.next())
-                version = QStringLiteral("NUM %1 SUBNUM %2").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+            seen = look(q);
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return version;
+    return seen;
+}
+
+// The catalogue's structure version as the file stores it.
+QString StoredVersion(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("(no file)");
+    return LookInto(path, QStringLiteral("(none)"), [](QSqlQuery& q) {
+        if (q.exec(QStringLiteral("SELECT DATA FROM VERSION WHERE ID='VERSION'")) && q.next())
+            return q.value(0).toString();
+        // The layout before 3.0: 1.3.3 is NUM 13, SUBNUM 3; 2.0 is NUM 21, SUBNUM 0.
+        if (q.exec(QStringLiteral("SELECT NUM, SUBNUM FROM VERSION")) && q.next())
+            return QStringLiteral("NUM %1 SUBNUM %2").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+        return QStringLiteral("(none)");
+    });
+}
+
+// What SQLite's own check says of the file ("ok" when whole).
+QString IntegrityOf(const QString& path) {
+    return LookInto(path, QStringLiteral("(not read)"), [](QSqlQuery& q) {
+        return q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next() ? q.value(0).toString()
+                                                                            : QStringLiteral("(not read)");
+    });
 }
 
 class UnattendedRun : public ::testing::Test {
@@ -131,9 +151,14 @@ protected:
         program.setProcessEnvironment(Environment());
         program.setWorkingDirectory(home.path());
         program.start(QStringLiteral(VD_PROGRAM), arguments);
-        ProgramRun run;
         if (!program.waitForStarted(30000))
-            return run;
+            return {};
+        return Finished(program);
+    }
+    // The run of a started program, once it ended (killed when it has not ended by itself within the
+    // limit); the exit code -1 when it did not exit (a signal ended it).
+    static ProgramRun Finished(QProcess& program) {
+        ProgramRun run;
         run.endedByItself = program.waitForFinished(kRunLimitMs);
         if (!run.endedByItself) {
             program.kill();
@@ -270,13 +295,15 @@ TEST_F(UnattendedRun, OptionsLeaveAnOldCatalogueAsItWas) {
         QString option;
         int exitCode;
         bool usageOnOut; // the usage on the output (asked for) or on the error output (refusal)
+        QString refusal; // what the refusal says first
     } cases[] = {
-        {QStringLiteral("--help"), 0, true},
-        {QStringLiteral("--unknown"), 2, false},
-        {QStringLiteral("-h"), 2, false},
-        {QStringLiteral("-"), 2, false},
-        // An installer's variable left empty: no errors file, and no desktop start that waits on a box.
-        {QString(), 2, false},
+        {QStringLiteral("--help"), 0, true, {}},
+        {QStringLiteral("--unknown"), 2, false, QStringLiteral("Неизвестный параметр: --unknown")},
+        {QStringLiteral("-h"), 2, false, QStringLiteral("Неизвестный параметр: -h")},
+        {QStringLiteral("-"), 2, false, QStringLiteral("Неизвестный параметр: -")},
+        // An installer's variable left empty: it names no errors file (and is no option either), and no
+        // desktop start waits on a box.
+        {QString(), 2, false, QStringLiteral("Файл ошибок не назван: первый параметр пустой.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option.toStdString());
@@ -287,8 +314,7 @@ TEST_F(UnattendedRun, OptionsLeaveAnOldCatalogueAsItWas) {
         EXPECT_TRUE(usage.contains(QStringLiteral("Использование: vodudorud"))) << usage.toStdString();
         EXPECT_TRUE(usage.contains(QStringLiteral("--register"))) << usage.toStdString();
         if (!c.usageOnOut) {
-            EXPECT_TRUE(run.err.contains(QStringLiteral("Неизвестный параметр: ") + c.option))
-                << run.err.toStdString();
+            EXPECT_TRUE(run.err.startsWith(c.refusal)) << run.err.toStdString();
         }
         EXPECT_TRUE(FileBytes(path) == before) << "the catalogue was changed";
         if (!c.option.isEmpty())
@@ -581,15 +607,70 @@ TEST_F(UnattendedRun, AnEndingSignalLetsTheUpgradeFinishFirst) {
         while (!QFileInfo::exists(errors) && !limit.hasExpired() && program.state() == QProcess::Running)
             QThread::msleep(5);
         ::kill(pid_t(program.processId()), signal);
-        const bool ended = program.waitForFinished(kRunLimitMs);
-        if (!ended)
-            program.kill();
-        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-        ASSERT_TRUE(ended) << err.toStdString();
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
-        EXPECT_EQ(program.exitCode(), 0) << err.toStdString() << FileBytes(errors).toStdString();
+        const ProgramRun run = Finished(program);
+        ASSERT_TRUE(run.endedByItself) << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << FileBytes(errors).toStdString();
         EXPECT_FALSE(QFileInfo::exists(errors)) << FileBytes(errors).toStdString();
         EXPECT_EQ(StoredVersion(path), QStringLiteral("4.0"));
+    }
+}
+
+// The program has begun making its application object: the window system's plug-in is loaded (only
+// main() gets there; the library loader before it maps the program's libraries only).
+bool LoadedItsWindowSystem(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/platforms/libq");
+}
+
+// A signal that ends the program (SIGHUP, SIGINT, SIGTERM, in turn) sent in the first moments of a run,
+// from the point the program is making its application object to a while later: the unattended upgrade of
+// a 1.3.3 catalogue and the user's start on a current one. The program never dies of the signal: the
+// unattended run ends as the README's table says (0, the catalogue whole at 4.0, no errors file) and the
+// user's start ends as closing its window does (0, the catalogue whole and as it was). Before, a signal there
+// killed the program by its default action, before the program's answer was in place.
+TEST_F(UnattendedRun, AnEndingSignalInTheFirstMomentsOfARunEndsItAsTheReadmeSays) {
+    for (const int signal : {SIGHUP, SIGINT})
+        ::signal(signal, SIG_DFL); // what a test runner ignores would stay ignored in the program
+    testsupport::CatalogueFile current;
+    const struct Start {
+        const char* label;
+        bool unattended;
+    } starts[] = {{"the unattended upgrade", true}, {"the user's start", false}};
+    // How long after that point the signal comes (a point, not a limit).
+    const int pointsMs[] = {0, 10, 30, 60, 100, 160, 250, 400, 600};
+    const int endingSignals[] = {SIGHUP, SIGINT, SIGTERM};
+    int turn = 0;
+    for (const Start& start : starts) {
+        for (const int point : pointsMs) {
+            const int signal = endingSignals[turn++ % 3];
+            SCOPED_TRACE(start.label);
+            SCOPED_TRACE(point);
+            SCOPED_TRACE(::strsignal(signal));
+            const QString path = start.unattended ? OlderCatalogue(QStringLiteral("1.3.3")) : current.path();
+            NameCatalogueFile(path);
+            const QString versionBefore = StoredVersion(path);
+            QFile::remove(errors);
+            QProcess program;
+            program.setProcessEnvironment(Environment());
+            program.setWorkingDirectory(home.path());
+            program.start(QStringLiteral(VD_PROGRAM), start.unattended ? QStringList{errors} : QStringList{});
+            ASSERT_TRUE(program.waitForStarted(30000));
+            QDeadlineTimer limit(30000);
+            while (!LoadedItsWindowSystem(program.processId()) && !limit.hasExpired() &&
+                   program.state() == QProcess::Running)
+                QThread::usleep(200);
+            ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+            if (point > 0)
+                QThread::msleep(point);
+            ::kill(pid_t(program.processId()), signal);
+            const ProgramRun run = Finished(program);
+            ASSERT_TRUE(run.endedByItself) << run.err.toStdString();
+            // -1: the signal killed it.
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << FileBytes(errors).toStdString();
+            EXPECT_FALSE(QFileInfo::exists(errors)) << FileBytes(errors).toStdString();
+            EXPECT_EQ(StoredVersion(path), start.unattended ? QStringLiteral("4.0") : versionBefore);
+            EXPECT_EQ(IntegrityOf(path), QStringLiteral("ok"));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // unattended, and the patcher runs with every real patch the program registers.
 #include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/core/upgrade/PatcherTreeListController.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
@@ -11,9 +12,17 @@
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/UpgradeBench.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testsupport::FixtureDatabase;
 using testsupport::FixtureEngine;
@@ -202,6 +211,62 @@ TEST_P(SpaceUpgradeTest, ARunCutOffAfterAnyPatchIsFinishedByTheNextUnattendedRun
             }
         }
     }
+}
+
+// Whether another start, a process of its own opening the SQLite file anew, takes the upgrade lock (the
+// file's own lock) at once.
+bool AnotherStartTakesTheUpgradeLock(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// The user's start upgrading a 1.3.3 catalogue: "Выполнить" pressed, the upgrade done, and its window left
+// open on the finished upgrade (the user has not pressed "Закрыть" yet). Another start meanwhile (another
+// user, an installer) takes the upgrade lock at once instead of waiting for that button; after "Закрыть"
+// the start opens the catalogue, its stored queries made. Before, the lock stayed with the open window.
+TEST_P(SpaceUpgradeTest, AFinishedUpgradesOpenWindowKeepsNoOtherStartWaiting) {
+    if (GetParam() != FixtureEngine::SQLite)
+        GTEST_SKIP() << "the lock is the same on both engines; the SQLite run shows it";
+    db = std::make_unique<FixtureDatabase>(GetParam());
+    db->runScript(FixtureScript(QStringLiteral("1.3.3")));
+    bool shown = false, finished = false;
+    bool otherTakesIt = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* window = qobject_cast<TfrmPatcherTreeListController*>(QApplication::activeModalWidget());
+        if (!window)
+            return;
+        watch.stop();
+        shown = true;
+        window->btnOk->click();
+        finished = window->btnCancel->isEnabled() && !window->btnOk->isEnabled();
+        otherTakesIt = AnotherStartTakesTheUpgradeLock(db->connection().databaseName());
+        window->btnCancel->click();
+    });
+    watch.start();
+    TObjectSpace space;
+    space.SetConnectionStringSource([this] { return ConnectionString(); });
+    const bool opened = space.ConnectDatabase();
+    watch.stop();
+    ASSERT_TRUE(shown) << "no upgrade window";
+    EXPECT_TRUE(finished) << "the upgrade was not over when its window waited for \"Закрыть\"";
+    EXPECT_TRUE(otherTakesIt) << "another start waits for the open window";
+    EXPECT_TRUE(opened) << dialogs.MessageTexts().join('\n').toStdString();
+    EXPECT_EQ(
+        Rows(space.Connection(), QStringLiteral("SELECT DATA FROM VERSION WHERE ID = 'VERSION'")).join(' '),
+        QStringLiteral("4.0"));
+    EXPECT_FALSE(
+        Rows(space.Connection(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view'"))
+            .isEmpty())
+        << "the stored queries were not made";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SpaceUpgradeTest,
