@@ -3359,10 +3359,15 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
         Dispatched([&] { RunEnabled("ActionNewTreeNode"); });
         EXPECT_TRUE(shown);
     };
-    auto* steel20 = Named<TMaterial>("Сталь 20");
-    ASSERT_NE(steel20, nullptr);
+    // Looked up each time: "Обновить" reads the catalogue anew (and a rename kept for the automatic save
+    // renamed it).
+    const auto steel20 = [&] {
+        TMaterial* m = Named<TMaterial>("Сталь 20");
+        return m ? m : Named<TMaterial>("Сталь 20А");
+    };
     const auto renameHeldAtOk = [&](const QString& name, bool hold) {
-        ASSERT_NO_FATAL_FAILURE(ShowInTree(steel20));
+        ASSERT_NE(steel20(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steel20()));
         bool shown = false;
         testsupport::WhenWizardOf<TfrmMaterialWizard>(
             [&](TfrmMaterialWizard* f, TkxWizardForm* w) {
@@ -3371,6 +3376,17 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
                 f->edName->selectAll();
                 TypeText(f->edName, name);
                 w->ActionOK->trigger();
+                // Kept open with what was typed when its checks could not read: once the other program
+                // is done, the name typed again (the refused OK stays off until the step changes), OK.
+                if (hold && w->isVisible()) {
+                    EXPECT_EQ(f->edName->text(), name) << "what was typed was dropped";
+                    LetGo();
+                    f->edName->selectAll();
+                    TypeText(f->edName, name);
+                    ASSERT_TRUE(w->ActionOK->isEnabled());
+                    w->ActionOK->trigger();
+                    EXPECT_FALSE(w->isVisible()) << dialogs.MessageTexts().join('|').toStdString();
+                }
             },
             &shown);
         Dispatched([&] { RunEnabled("ActionUpdate"); });
@@ -3474,11 +3490,11 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
              LetGo();
              ASSERT_NO_FATAL_FAILURE(renameHeldAtOk(QStringLiteral("Сталь 20А"), true));
              ToldOnceInTheProgramsWords();
-             if (steel20->GetName() != QStringLiteral("Сталь 20А"))
-                 EXPECT_FALSE(dialogs.MessageTexts().value(0).contains(QStringLiteral("сохранятся сами")));
+             EXPECT_NE(Named<TMaterial>("Сталь 20А"), nullptr) << "the rename was dropped";
          },
          [&] {
              IdleSaveAfterRelease();
+             EXPECT_EQ(Count("MATERIAL", QStringLiteral("Сталь 20А")), 1);
              ASSERT_NO_FATAL_FAILURE(renameHeldAtOk(QStringLiteral("Сталь 20Б"), false));
              IdleSaveAfterRelease();
              EXPECT_EQ(Count("MATERIAL", QStringLiteral("Сталь 20Б")), 1);
