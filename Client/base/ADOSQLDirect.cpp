@@ -125,6 +125,10 @@ bool TADOSQLDirect::OpenSQLiteRows(const QString& statement, const QList<TADOPar
         }
     } catch (const platform::sql::SqlError& e) {
         Close();
+        // Another program holding the file is a read the database turned down, as any other read's: it
+        // goes up as it is, to be said in the program's words and the step repeated once it is free.
+        if (e.isConflict(platform::sql::Engine::SQLite))
+            throw;
         throw ESQLDirectError(e.message(), statement, e.nativeCode());
     }
     return true;

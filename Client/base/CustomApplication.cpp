@@ -1,4 +1,5 @@
 #include "Client/base/CustomApplication.h"
+#include "Client/base/SaveFailure.h"
 
 #include "Client/base/ComponentStyles.h"
 #include "Client/base/ConfigFile.h"
@@ -568,7 +569,8 @@ bool TFormManager::Notify(int parameter, QString* failure) {
         Activate();
     } catch (const std::exception& e) {
         read = false;
-        why = QString::fromUtf8(e.what());
+        // A read the database turned down is said in the program's words, never the driver's.
+        why = FailureText(e);
     }
     for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
         if (auto* listener = dynamic_cast<INotifyListener*>(it->data()))

@@ -1,5 +1,7 @@
 #include "Client/ui/BoldTreeView.h"
 
+#include "Client/base/SlotGuard.h"
+
 #include "Client/ui/ImageList.h"
 
 #include <QApplication>
@@ -158,6 +160,28 @@ TcxBoldTreeView::TcxBoldTreeView(QWidget* parent) : QTreeView(parent), model_(ne
             });
     connect(this, &QTreeView::expanded, this,
             [this](const QModelIndex& index) { expandInfos_.CurrentNode = index; });
+
+    // Children the database did not give (another program holds it, the connection is gone): the node
+    // closes again with its button, so that opening it once more reads them; the refusal is told once,
+    // by the application's handler after the act that read.
+    model_->setLoadFailureHandler([this](const QModelIndex& parent, std::exception_ptr error) {
+        if (parent.isValid()) {
+            refusedNow_ = parent;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (refusedNow_.isValid())
+                        collapse(refusedNow_);
+                    refusedNow_ = QPersistentModelIndex();
+                },
+                Qt::QueuedConnection);
+        }
+        RunGuardedSlot(this, [&error] { std::rethrow_exception(error); });
+    });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (index != refusedNow_)
+            model_->retryChildren(index);
+    });
 }
 
 const TBoldTreeViewSubNode* TcxBoldTreeView::SubNodeOf(const QModelIndex& index) const {

@@ -178,6 +178,8 @@ private:
     TBoldTreeViewSubNodes subNodes_;
     TBoldTreeViewSubNodeExpandInfoList expandInfos_;
     int autoExpandLevels_ = 0;
+    // The node whose children the database just turned down, until the act that opened it is over.
+    QPersistentModelIndex refusedNow_;
 };
 
 // Lets a window act before and after its tree refreshes.

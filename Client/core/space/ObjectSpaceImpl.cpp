@@ -105,25 +105,34 @@ std::function<bool(int)> ReadLockWait() {
     struct Waiting {
         bool on = false;
         bool ownWindow = false;
+        bool ranOut = false;
         QDeadlineTimer deadline;
     };
     auto state = std::make_shared<Waiting>();
-    return [state](int refused) {
+    // Set once a wait ran out, until the loop turns again: the same act's next reads meet the same other
+    // program, and give up at once rather than keep the user waiting once more.
+    auto gaveUp = std::make_shared<bool>(false);
+    return [state, gaveUp](int refused) {
         Waiting& w = *state;
         if (refused == 0) {
             if (w.ownWindow)
                 HideWaitForm();
+            // Armed after the window is gone (hiding it may turn the loop).
+            if (w.ranOut)
+                QTimer::singleShot(0, [gaveUp] { *gaveUp = false; });
             w = Waiting();
             return false;
         }
         if (refused == 1) {
-            if (w.on)
+            if (w.on || *gaveUp)
                 return false;
             w.on = true;
             w.deadline = QDeadlineTimer(TUndoManager::OtherWriterWaitMs());
         }
-        if (w.deadline.hasExpired())
+        if (w.deadline.hasExpired()) {
+            *gaveUp = w.ranOut = true;
             return false;
+        }
         if (!WaitForm()) {
             ShowWaitForm(QStringLiteral("Чтение данных: база данных занята другой программой, ожидание..."));
             w.ownWindow = true;

@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/documents/DocumWindows.h"
@@ -88,6 +89,9 @@ TMaterial* FindMaterialByName(osys::ObjectSpace* system, osys::Object* document,
         // Bound into the look-up, compared ignoring case as the columns are.
         found = persistence->findByMember(cls, QStringLiteral("name"), osys::Value::string(trimmed));
     } catch (const std::exception& e) {
+        // A look-up the database did not answer is no "not found": it goes up as it is.
+        if (IsReadFailure(e))
+            throw;
         qWarning("material look-up: %s", e.what());
         return nullptr;
     }
@@ -412,18 +416,34 @@ bool TfrmMaterialWizard::CheckDuplicateMaterial() {
     return true;
 }
 
+namespace {
+// Whether a check of the wizard's input against the catalogue holds the step back. One the database
+// could not answer holds it back too, the wizard left as the user left it: told once in the program's
+// words, the same step goes on once the database answers.
+bool HeldBack(const std::function<bool()>& check) {
+    try {
+        return check();
+    } catch (const std::exception& e) {
+        if (!IsReadFailure(e))
+            throw;
+        ShowCommandFailure(e);
+        return true;
+    }
+}
+} // namespace
+
 bool TfrmMaterialWizard::WizardCanNext() {
-    if (CheckDuplicateMaterial())
+    if (HeldBack([this] { return CheckDuplicateMaterial(); }))
         return false;
-    return !(driver_ && driver_->CheckDuplicateCode());
+    return !(driver_ && HeldBack([this] { return driver_->CheckDuplicateCode(); }));
 }
 
 bool TfrmMaterialWizard::WizardApply() {
-    if (CheckDuplicateMaterial()) {
+    if (HeldBack([this] { return CheckDuplicateMaterial(); })) {
         Wizard->Steps().SetCurrentIndex(0);
         return false;
     }
-    if (driver_ && driver_->CheckDuplicateCode())
+    if (driver_ && HeldBack([this] { return driver_->CheckDuplicateCode(); }))
         return false;
     TMaterial* material = Material();
     if (material && Wizard->Mode() == wmUpdate && material->GetAbility() != ability_) {

@@ -1,6 +1,7 @@
 #include "platform/objectsystem/qtmodels/TreeModel.h"
 
 #include "platform/objectsystem/handles/Evaluation.h"
+#include "platform/sql/SqlEngine.h"
 
 #include <algorithm>
 
@@ -55,6 +56,8 @@ struct ObjectTreeModel::Node {
     int row = 0;
     int depth = 0; // roots are 1
     bool evaluated = false;
+    // The read of its children was turned down: they are still to come, not none.
+    bool failed = false;
     bool published = false;
     bool dead = false;
     std::vector<std::unique_ptr<Node>> children;
@@ -260,6 +263,8 @@ void ObjectTreeModel::loadSilently(Node* node, int depth) {
     if (expansion_ != NodeExpansion::neAll && depth > autoExpandLevels_)
         return;
     ensureEvaluated(node);
+    if (node->failed)
+        return;
     adoptPending(node);
     // A cyclic tree ends where the evaluation's depth bound does (traced by evaluatePart).
     for (auto& child : node->children)
@@ -343,14 +348,14 @@ QString ObjectTreeModel::descriptionFor(const ListPart& part, Object* element, S
     return name.remove(QLatin1Char('\''));
 }
 
-void ObjectTreeModel::evaluatePart(Node* node, int p) {
+std::exception_ptr ObjectTreeModel::evaluatePart(Node* node, int p) {
     PartState& state = node->parts[size_t(p)];
     state.pending.clear();
     if (state.watch)
         state.watch->unsubscribeAll();
     // Without its root handle or system (gone before the model) the tree shows nothing more.
     if (node->dead || !system_ || !root_)
-        return;
+        return {};
     if (!state.watch)
         state.watch = std::make_unique<Watch>(system_->space(), *this, node, p);
     const ListPart& part = partsOf(node)[p];
@@ -382,22 +387,57 @@ void ObjectTreeModel::evaluatePart(Node* node, int p) {
         } else {
             add(result.object());
         }
+    } catch (const platform::sql::SqlError& e) {
+        // The database did not answer (another program holds it, the connection is gone): the list
+        // is unknown, never empty.
+        state.pending.clear();
+        trace(QStringLiteral("Дерево: список \"%1\": %2").arg(part.elementExpression, failureText(e)));
+        return std::current_exception();
     } catch (const std::exception& e) {
         state.pending.clear();
         trace(QStringLiteral("Дерево: список \"%1\": %2").arg(part.elementExpression, failureText(e)));
     }
+    return {};
 }
 
 void ObjectTreeModel::ensureEvaluated(Node* node) {
-    if (node->evaluated)
+    if (node->evaluated || node->failed)
         return;
     node->evaluated = true;
     node->parts.resize(size_t(partsOf(node).size()));
     const QModelIndex index = node == rootNode_.get() ? QModelIndex() : indexOfNode(node);
     emit beforeLoadChildren(index);
-    for (int p = 0; p < int(node->parts.size()); ++p)
-        evaluatePart(node, p);
+    std::exception_ptr failure;
+    // The first refusal ends the reading: the node's other lists would only wait for the same database.
+    for (int p = 0; p < int(node->parts.size()) && !failure; ++p)
+        failure = evaluatePart(node, p);
     emit afterLoadChildren(index);
+    if (failure)
+        childrenFailed(node, failure);
+}
+
+void ObjectTreeModel::childrenFailed(Node* node, const std::exception_ptr& error) {
+    for (PartState& s : node->parts)
+        s.pending.clear();
+    node->evaluated = false;
+    node->failed = true;
+    if (loadFailureHandler_)
+        loadFailureHandler_(indexOfNode(node), error);
+}
+
+bool ObjectTreeModel::childrenFailed(const QModelIndex& parent) const {
+    return nodeOf(parent)->failed;
+}
+
+void ObjectTreeModel::retryChildren(const QModelIndex& parent) {
+    Node* n = nodeOf(parent);
+    if (!n->failed)
+        return;
+    n->failed = false;
+    if (n == rootNode_.get())
+        rebuild();
+    else
+        fetchMore(parent);
 }
 
 void ObjectTreeModel::publish(Node* node) {
@@ -548,7 +588,14 @@ void ObjectTreeModel::applyPart(Node* node, int p) {
     if (p >= int(node->parts.size()))
         return;
     const bool hadChildren = node->published ? !node->children.empty() : node->hasPending();
-    evaluatePart(node, p);
+    if (const std::exception_ptr failure = evaluatePart(node, p)) {
+        // Shown rows stay as they are: a list the database did not give is no list that lost them.
+        if (!node->published && node != rootNode_.get())
+            childrenFailed(node, failure);
+        else if (loadFailureHandler_)
+            loadFailureHandler_(indexOfNode(node), failure);
+        return;
+    }
     if (!node->published) {
         // Only whether it has children can show; tell the view when that changed.
         if (node != rootNode_.get() && hadChildren != node->hasPending()) {
@@ -662,6 +709,8 @@ bool ObjectTreeModel::hasChildren(const QModelIndex& parent) const {
         return !n->children.empty();
     if (n->dead || partsOf(n).isEmpty())
         return false;
+    if (n->failed)
+        return true;
     if (expansion_ == NodeExpansion::neVisible)
         const_cast<ObjectTreeModel*>(this)->ensureEvaluated(n);
     return n->evaluated ? n->hasPending() : true;
@@ -669,15 +718,19 @@ bool ObjectTreeModel::hasChildren(const QModelIndex& parent) const {
 
 bool ObjectTreeModel::canFetchMore(const QModelIndex& parent) const {
     const Node* n = nodeOf(parent);
-    return !n->published && !n->dead && !partsOf(n).isEmpty() && (!n->evaluated || n->hasPending());
+    // A node whose read was turned down is read again only when asked (retryChildren): a view lays
+    // out its open nodes again and again, and each try would wait for the database anew.
+    return !n->published && !n->dead && !n->failed && !partsOf(n).isEmpty() &&
+           (!n->evaluated || n->hasPending());
 }
 
 void ObjectTreeModel::fetchMore(const QModelIndex& parent) {
     Node* n = nodeOf(parent);
-    if (n->published || n->dead)
+    if (n->published || n->dead || n->failed)
         return;
     ensureEvaluated(n);
-    publish(n);
+    if (!n->failed)
+        publish(n);
 }
 
 void ObjectTreeModel::refreshImage(const QModelIndex& index) {
@@ -787,7 +840,11 @@ QModelIndex ObjectTreeModel::locate(const TreeBookMark& bookMark) {
     Node* n = rootNode_.get();
     for (const ObjectIdentity& step : bookMark.path) {
         if (!n->published) {
+            // A look-up is the user's asking: a node turned down before is read again.
+            n->failed = false;
             ensureEvaluated(n);
+            if (n->failed)
+                return {};
             publish(n);
         }
         Node* next = nullptr;

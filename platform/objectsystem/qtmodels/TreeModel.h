@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -114,6 +115,15 @@ public:
     // the view, such as being expanded).
     void refreshImage(const QModelIndex& index);
 
+    // Told when the database turned down the read of a node's children (parent invalid: the roots):
+    // the node is then no node without children; it keeps its button and nothing under it, and its
+    // children are read again only when asked for by retryChildren (or a look-up going through it).
+    using LoadFailureHandler = std::function<void(const QModelIndex& parent, std::exception_ptr error)>;
+    void setLoadFailureHandler(LoadFailureHandler handler) { loadFailureHandler_ = std::move(handler); }
+    bool childrenFailed(const QModelIndex& parent) const;
+    // Reads the children of a node whose read was turned down, as the user's opening it again asks.
+    void retryChildren(const QModelIndex& parent);
+
     // Runs the pending display work (of this and every other follower) at once.
     void displayAll();
 
@@ -176,7 +186,9 @@ private:
     QModelIndex indexOfNode(const Node* node) const;
     const QList<ListPart>& partsOf(const Node* node) const;
     void rebuild();
-    void evaluatePart(Node* node, int part);
+    // The read's error when the database turned it down (the list is then left empty), else null.
+    std::exception_ptr evaluatePart(Node* node, int part);
+    void childrenFailed(Node* node, const std::exception_ptr& error);
     void ensureEvaluated(Node* node);
     void publish(Node* node);
     void evaluateText(Node* node) const;
@@ -208,6 +220,7 @@ private:
     NodeExpansion expansion_ = NodeExpansion::neDemand;
     int autoExpandLevels_ = 0;
     ImageHandler imageHandler_;
+    LoadFailureHandler loadFailureHandler_;
     DropHandler dropHandler_;
     std::unique_ptr<Node> rootNode_;
     std::unique_ptr<Agent> agent_;

@@ -4,6 +4,7 @@
 // catalogue: the program stays alive, says what happened at most once and in its own words, and the same
 // step works once the other program is done.
 #include "Client/base/UndoManager.h"
+#include "Client/base/Waiting.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/properties/Properties.h"
@@ -150,6 +151,94 @@ TEST_F(HeldCatalogueTest, AClickOnAnUnreadRowOfEachTreeThenTheWindowActivatedAga
         EXPECT_EQ(tree->currentIndex(), row);
         if (object)
             EXPECT_EQ(tree->GetCurrentObject(), object);
+    }
+}
+
+// A row whose children nothing has read yet (nested rows of the sortaments tree), opened while the other
+// program holds the file: told once in the program's words, with at most one wait window; the row is not
+// taken for one without children (its button stays, nothing shown under it), and opened again once the
+// file is free it shows them, nothing told.
+TEST_F(HeldCatalogueTest, ARowOpenedWhileHeldIsNotTakenForAnEmptyOne) {
+    TcxBoldTreeView* tree = form->Tree(QStringLiteral("btvSortament"));
+    ASSERT_NE(tree, nullptr);
+    form->ShowSheet(tree->parentWidget());
+    tree->setFocus();
+    QCoreApplication::processEvents();
+    QAbstractItemModel* model = tree->model();
+    const auto named = [&](const QModelIndex& parent, const QString& text) {
+        if (model->canFetchMore(parent))
+            model->fetchMore(parent);
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            if (model->index(r, 0, parent).data().toString().startsWith(text)) // "Name ГОСТ ..."
+                return model->index(r, 0, parent);
+        return QModelIndex();
+    };
+    QModelIndex rolled = named({}, QStringLiteral("Прокат"));
+    for (int r = 0; r < model->rowCount() && !rolled.isValid(); ++r)
+        rolled = named(model->index(r, 0), QStringLiteral("Прокат"));
+    ASSERT_TRUE(rolled.isValid());
+    tree->expand(rolled);
+    QCoreApplication::processEvents();
+
+    // The user opens the current row as the keyboard does: the right arrow.
+    const auto open = [&] {
+        // As the program's application object dispatches the key: what its handler raises is handed to
+        // the program's handler.
+        try {
+            QTest::keyClick(tree, Qt::Key_Right);
+        } catch (const std::exception& e) {
+            HandleApplicationException(tree, e);
+        }
+        QTest::qWait(50); // what the opening left queued (a report handed on) runs
+    };
+    // Wait windows shown while the act runs.
+    const auto waitWindows = [](const std::function<void()>& act) {
+        struct Watch : QObject {
+            int shown = 0;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Show && qobject_cast<TfrmWait*>(o))
+                    ++shown;
+                return false;
+            }
+        } watch;
+        qApp->installEventFilter(&watch);
+        act();
+        qApp->removeEventFilter(&watch);
+        return watch.shown;
+    };
+    for (const char* name : {"Круг горячекатаный", "Лист горячекатаный"}) {
+        SCOPED_TRACE(name);
+        const QModelIndex row = named(rolled, QString::fromUtf8(name));
+        ASSERT_TRUE(row.isValid());
+        ASSERT_FALSE(tree->isExpanded(row));
+        // The row made current while the file is free; the other program takes it before the row opens.
+        tree->scrollTo(row);
+        tree->setCurrentIndex(row);
+        QCoreApplication::processEvents();
+        dialogs.Clear();
+        {
+            OtherProgramHolding other(file_);
+            ASSERT_TRUE(other.Holds());
+            EXPECT_LE(waitWindows(open), 1);
+            const QStringList told = Told();
+            ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+            EXPECT_TRUE(told[0].contains(QStringLiteral("занята другой программой")))
+                << told[0].toStdString();
+            for (const char* wrong : {"locked", "Unable", "busy"})
+                EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+            // Drawn as a row whose children are still to come: its button, nothing under it.
+            EXPECT_TRUE(model->hasChildren(row));
+            EXPECT_EQ(model->rowCount(row), 0);
+            EXPECT_FALSE(tree->isExpanded(row));
+            ActivateAgain();
+            EXPECT_EQ(Told().size(), 1) << Told().join('|').toStdString();
+        }
+        dialogs.Clear();
+        open();
+        EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+        EXPECT_TRUE(tree->isExpanded(row));
+        ASSERT_GT(model->rowCount(row), 0) << "the row stayed empty once the file was free";
+        EXPECT_TRUE(tree->visualRect(model->index(0, 0, row)).isValid()) << "its children are not drawn";
     }
 }
 

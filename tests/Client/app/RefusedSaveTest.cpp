@@ -45,6 +45,7 @@
 #include "Client/tools/codifier/CodificationSetup.h"
 #include "Client/tools/composites/ComponentEditor.h"
 #include "Client/tools/composites/Composites.h"
+#include "Client/tools/datadoctor/DataDoctor.h"
 #include "Client/tools/pairs/CoupleFilters.h"
 #include "Client/tools/pairs/CoupleMain.h"
 #include "Client/tools/pairs/MainGlue.h"
@@ -3109,6 +3110,34 @@ protected:
         EXPECT_FALSE(space->ConnectionLost()) << "taken for a lost connection";
     }
 
+    // The act as the program's application object dispatches it: what a handler of the event raises is
+    // caught and handed to the program's handler (the test's application object catches nothing).
+    void Dispatched(const std::function<void()>& act) {
+        try {
+            act();
+        } catch (const std::exception& e) {
+            HandleApplicationException(form, e);
+        }
+        osys::displayAll();
+        QTest::qWait(20); // what the act handed on to be told after it runs
+    }
+    // The one message of a step under the lock: in the program's words, never the driver's.
+    void ToldOnceInTheProgramsWords() {
+        const QStringList told = dialogs.MessageTexts();
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        for (const char* wrong : {"locked", "Unable", "busy", "fetch"})
+            EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+        EXPECT_FALSE(space->ConnectionLost()) << "taken for a lost connection";
+    }
+    // The rows of each catalogue tree: what the window shows.
+    std::vector<int> TreeRows() const {
+        std::vector<int> rows;
+        for (const char* name : {"btvMaterial", "btvSortament", "btvShape", "btvProcessing", "btvGOST"})
+            if (TcxBoldTreeView* tree = form->Tree(QString::fromLatin1(name)))
+                rows.push_back(tree->model()->rowCount());
+        return rows;
+    }
+
     struct Reply {
         int code = 0;
         QString message;
@@ -3310,6 +3339,168 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
          }},
     };
     steps.insert(steps.end(), windowSteps.begin(), windowSteps.end());
+
+    // The catalogue window's own steps.
+    std::vector<int> rows;
+    QString groupName;
+    const auto newGroupHeldAtFinish = [&](const QString& name, bool hold) {
+        TAbsTreeNode* steels = Group("Стали");
+        ASSERT_NE(steels, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
+                if (hold)
+                    ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+                TypeText(g->edName, name);
+                testsupport::FinishWizard(wizard);
+            },
+            &shown);
+        Dispatched([&] { RunEnabled("ActionNewTreeNode"); });
+        EXPECT_TRUE(shown);
+    };
+    // Looked up each time: "Обновить" reads the catalogue anew (and a rename kept for the automatic save
+    // renamed it).
+    const auto steel20 = [&] {
+        TMaterial* m = Named<TMaterial>("Сталь 20");
+        return m ? m : Named<TMaterial>("Сталь 20А");
+    };
+    const auto renameHeldAtOk = [&](const QString& name, bool hold) {
+        ASSERT_NE(steel20(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steel20()));
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmMaterialWizard>(
+            [&](TfrmMaterialWizard* f, TkxWizardForm* w) {
+                if (hold)
+                    ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+                f->edName->selectAll();
+                TypeText(f->edName, name);
+                w->ActionOK->trigger();
+                // Kept open with what was typed when its checks could not read: once the other program
+                // is done, the name typed again (the refused OK stays off until the step changes), OK.
+                if (hold && w->isVisible()) {
+                    EXPECT_EQ(f->edName->text(), name) << "what was typed was dropped";
+                    LetGo();
+                    f->edName->selectAll();
+                    TypeText(f->edName, name);
+                    ASSERT_TRUE(w->ActionOK->isEnabled());
+                    w->ActionOK->trigger();
+                    EXPECT_FALSE(w->isVisible()) << dialogs.MessageTexts().join('|').toStdString();
+                }
+            },
+            &shown);
+        Dispatched([&] { RunEnabled("ActionUpdate"); });
+        EXPECT_TRUE(shown);
+    };
+    // The data check's report of a check done ("Операция выполнена успешно"): none or one.
+    const auto dataCheckReports = [&] {
+        return qsizetype(dialogs.MessageTexts().contains(QStringLiteral("Операция выполнена успешно")));
+    };
+    // The data check's window: its first check ticked, "Начать", then closed; whether it was done.
+    const auto dataCheck = [&] {
+        bool ran = false, done = false;
+        WhenModalOf<TfrmToolsDataDoctor>(
+            [&](TfrmToolsDataDoctor* window) {
+                TDataDoctorAction* check = window->Actions().Action(0);
+                check->CheckBox()->click();
+                QTest::mouseClick(window->btnStart, Qt::LeftButton);
+                done = check->Done();
+                QTest::mouseClick(window->btnClose, Qt::LeftButton);
+            },
+            &ran);
+        Dispatched([&] { RunEnabled("ActionDataDoctor"); });
+        EXPECT_TRUE(ran);
+        return done;
+    };
+    const std::vector<Step> catalogueSteps = {
+        {"\"Найти\" of the search window",
+         [&] {
+             TfrmQorSearch* w = OpenSearch();
+             ASSERT_NE(w, nullptr);
+             ASSERT_NO_FATAL_FAILURE(ScopeAndDensity(w));
+             before = Shown(w);
+         },
+         [&] {
+             TfrmQorSearch* w = TfrmQorSearch::DesktopWindow();
+             ASSERT_NE(w, nullptr);
+             Dispatched([&] { w->ActionSearch->trigger(); });
+             ToldOnceTheDatabaseIsHeld();
+             EXPECT_EQ(Shown(w), before) << "the search lost its scope or its conditions";
+         },
+         [&] {
+             TfrmQorSearch* w = TfrmQorSearch::DesktopWindow();
+             ASSERT_NE(w, nullptr);
+             w->ActionSearch->trigger();
+             osys::displayAll();
+             EXPECT_GT(w->FoundCount(), 0);
+             EXPECT_EQ(Shown(w), before);
+             w->ActionExit->trigger();
+             FreeSearch();
+         }},
+        {"\"Обновить\" of the catalogue window", [&] { rows = TreeRows(); },
+         [&] {
+             Dispatched([&] { RunEnabled("ActionRefreshSystem"); });
+             ToldOnceTheDatabaseIsHeld();
+             EXPECT_EQ(TreeRows(), rows) << "the trees did not keep what they showed";
+         },
+         [&] {
+             Dispatched([&] { RunEnabled("ActionRefreshSystem"); });
+             EXPECT_EQ(TreeRows(), rows);
+             EXPECT_NE(Named<TMaterial>("Ст3"), nullptr);
+         }},
+        {"the data check's first check, started and closed", [&] { rows = TreeRows(); },
+         [&] {
+             dataCheck();
+             // The check's own report aside, one error: the reading of the catalogue after it.
+             EXPECT_EQ(dialogs.MessageTexts().size() - Errors().size(), dataCheckReports())
+                 << dialogs.MessageTexts().join('|').toStdString();
+             const QStringList told = Errors();
+             ASSERT_EQ(told.size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+             EXPECT_TRUE(told[0].contains(QStringLiteral("занята другой программой")))
+                 << told[0].toStdString();
+             EXPECT_EQ(TreeRows(), rows) << "the trees did not keep what they showed";
+         },
+         [&] {
+             EXPECT_TRUE(dataCheck());
+             EXPECT_EQ(Errors(), QStringList());
+             EXPECT_EQ(TreeRows(), rows);
+             dialogs.Clear(); // the check's own report
+         }},
+        {"a new group's wizard finished as the other program takes the file",
+         [&] { groupName = QStringLiteral("Нержавеющие"); },
+         [&] {
+             LetGo(); // taken again once the wizard is open
+             ASSERT_NO_FATAL_FAILURE(newGroupHeldAtFinish(groupName, true));
+             ToldOnceInTheProgramsWords();
+             // Kept for its save, or told it was not made: never made and lost.
+             if (!Group("Нержавеющие"))
+                 EXPECT_FALSE(dialogs.MessageTexts().value(0).contains(QStringLiteral("сохранятся сами")));
+         },
+         [&] {
+             const bool kept = Group("Нержавеющие") != nullptr;
+             IdleSaveAfterRelease();
+             ASSERT_NO_FATAL_FAILURE(newGroupHeldAtFinish(QStringLiteral("Жаропрочные"), false));
+             IdleSaveAfterRelease();
+             EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Жаропрочные")), 1);
+             EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Нержавеющие")), kept ? 1 : 0);
+         }},
+        {"the material's wizard (F4) confirmed as the other program takes the file",
+         {},
+         [&] {
+             LetGo();
+             ASSERT_NO_FATAL_FAILURE(renameHeldAtOk(QStringLiteral("Сталь 20А"), true));
+             ToldOnceInTheProgramsWords();
+             EXPECT_NE(Named<TMaterial>("Сталь 20А"), nullptr) << "the rename was dropped";
+         },
+         [&] {
+             IdleSaveAfterRelease();
+             EXPECT_EQ(Count("MATERIAL", QStringLiteral("Сталь 20А")), 1);
+             ASSERT_NO_FATAL_FAILURE(renameHeldAtOk(QStringLiteral("Сталь 20Б"), false));
+             IdleSaveAfterRelease();
+             EXPECT_EQ(Count("MATERIAL", QStringLiteral("Сталь 20Б")), 1);
+         }},
+    };
+    steps.insert(steps.end(), catalogueSteps.begin(), catalogueSteps.end());
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         if (step.prepare)
