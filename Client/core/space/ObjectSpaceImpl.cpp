@@ -1166,12 +1166,37 @@ bool TObjectSpace::Reconnect() {
     // unsaved changes and open nothing: the session stays until the database answers again.
     if (IsOpen() && !EnsureConnection())
         throw std::runtime_error(NotReloadedText().toStdString());
+    // Nor while another program holds the file: the session would close and the new one not open.
+    if (IsOpen())
+        WaitUntilReadable();
     if (config_)
         settings_->SaveUserSettings(config_);
     keepWritable_ = IsOpen() && !readOnly_;
     auto reset = qScopeGuard([this] { keepWritable_ = false; });
     Close();
     return ConnectDatabase();
+}
+
+void TObjectSpace::WaitUntilReadable() const {
+    const QSqlDatabase db = Connection();
+    const platform::sql::Engine engine = platform::sql::engineOf(db);
+    // The reads' own wait, with its window: given up, the refusal goes up as any read's does.
+    const std::function<bool(int)> wait = ReadLockWait();
+    int refused = 0;
+    auto done = qScopeGuard([&] {
+        if (refused > 0)
+            wait(0);
+    });
+    for (;;) {
+        const platform::sql::BriefLockWait brief(db, BriefLockWaitMs);
+        try {
+            platform::sql::exec(db, QStringLiteral("SELECT * FROM VERSION"));
+            return;
+        } catch (const platform::sql::SqlError& e) {
+            if (!e.isConflict(engine) || !wait(++refused))
+                throw;
+        }
+    }
 }
 
 bool TObjectSpace::ConnectionAnswers() const {

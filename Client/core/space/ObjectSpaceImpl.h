@@ -103,6 +103,9 @@ public:
     // Whether the open connection answers a query of the catalogue: another writer holding the SQLite
     // file answers for it (the connection is sound, only busy).
     bool ConnectionAnswers() const;
+    // Returns once a query of the catalogue is answered; while another program holds the SQLite file,
+    // waits as every read does (its window painting) and then raises the refusal.
+    void WaitUntilReadable() const;
     // How long a save's or a probe's statement waits inside SQLite for another writer's lock; the undo
     // manager's own wait, painting, follows.
     static constexpr int BriefLockWaitMs = 20;
