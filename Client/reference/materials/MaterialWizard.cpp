@@ -83,14 +83,10 @@ TMaterial* FindMaterialByName(osys::ObjectSpace* system, osys::Object* document,
     if (!persistence || !cls)
         return nullptr;
     TWaitCursor wait;
-    osys::ObjectList found(cls);
-    try {
-        // Bound into the look-up, compared ignoring case as the columns are.
-        found = persistence->findByMember(cls, QStringLiteral("name"), osys::Value::string(trimmed));
-    } catch (const std::exception& e) {
-        qWarning("material look-up: %s", e.what());
-        return nullptr;
-    }
+    // Bound into the look-up, compared ignoring case as the columns are. A look-up the database did not
+    // answer is no "no such material": it travels up to the command that asked.
+    const osys::ObjectList found =
+        persistence->findByMember(cls, QStringLiteral("name"), osys::Value::string(trimmed));
     for (osys::Object* o : found.items()) {
         auto* material = dynamic_cast<TMaterial*>(o);
         if (!material || material == excluded || material->isDeleted())
