@@ -206,12 +206,14 @@ public:
     using HeldCatalogueTest::form;
     using HeldCatalogueTest::PressHeldThenFree;
     using HeldCatalogueTest::ShowInTree;
+    TObjectSpace* Space() { return space; }
     template <class T> T* NamedObject(const char* name) { return Named<T>(name); }
 };
 
-// The composites tool's "Показать в справочнике": the tool stays open, then closes over the catalogue
-// window showing the object.
-void ShowInCatalogueFromTheCompositesTool(HeldCatalogueCommands& test) {
+// A command of the composites tool on the object of its tree, pressed held then free; done tells what the
+// free press made.
+void InTheCompositesTool(HeldCatalogueCommands& test, QAction* TfrmComposites::*command,
+                         const std::function<bool(TfrmComposites*, osys::Object*)>& done) {
     bool shown = false;
     WhenModalOf<TfrmComposites>(
         [&](TfrmComposites* tool) {
@@ -221,13 +223,10 @@ void ShowInCatalogueFromTheCompositesTool(HeldCatalogueCommands& test) {
             osys::Object* object = tool->TreeObject();
             ASSERT_NE(object, nullptr);
             tool->UpdateActions();
-            ASSERT_TRUE(tool->ActionShowInCatalogue->isEnabled());
-            test.PressHeldThenFree([&] { tool->ActionShowInCatalogue->trigger(); },
-                                   [&] { return tool->isVisible(); },
-                                   [&] {
-                                       return !tool->isVisible() && test.form->CurrentTree() &&
-                                              test.form->CurrentTree()->GetCurrentObject() == object;
-                                   });
+            QAction* action = tool->*command;
+            ASSERT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+            test.PressHeldThenFree([&] { action->trigger(); }, [&] { return tool->isVisible(); },
+                                   [&] { return done(tool, object); });
             if (tool->isVisible())
                 tool->reject();
         },
@@ -235,6 +234,26 @@ void ShowInCatalogueFromTheCompositesTool(HeldCatalogueCommands& test) {
     test.form->UpdateCommands();
     test.form->Action(QStringLiteral("ActionComposites"))->trigger();
     EXPECT_TRUE(shown);
+}
+
+// "Показать в справочнике": the tool stays open, then closes over the catalogue window showing the object.
+void ShowInCatalogueFromTheCompositesTool(HeldCatalogueCommands& test) {
+    InTheCompositesTool(test, &TfrmComposites::ActionShowInCatalogue,
+                        [&](TfrmComposites* tool, osys::Object* object) {
+                            return !tool->isVisible() && test.form->CurrentTree() &&
+                                   test.form->CurrentTree()->GetCurrentObject() == object;
+                        });
+}
+
+// "Включить в избранное": then the object is among the favourites.
+void AddToFavouritesFromTheCompositesTool(HeldCatalogueCommands& test) {
+    InTheCompositesTool(
+        test, &TfrmComposites::ActionAddToFavorites, [&](TfrmComposites*, osys::Object* object) {
+            for (TSelReference* reference : extentOf<TSelReference>(*test.Space()->GetSystem()))
+                if (reference->GetRefObject() == object)
+                    return true;
+            return false;
+        });
 }
 
 // "Далее" of a material's wizard, which looks for another material of the same name and standard first:
@@ -268,6 +287,8 @@ TEST_P(HeldCatalogueCommands, SaysSoOnceLeavesTheWindowAsItWasAndWorksOnceTheFil
 INSTANTIATE_TEST_SUITE_P(Commands, HeldCatalogueCommands,
                          ::testing::Values(TReadingCommand{"ShowInCatalogueFromTheCompositesTool",
                                                            &ShowInCatalogueFromTheCompositesTool},
+                                           TReadingCommand{"AddToFavouritesFromTheCompositesTool",
+                                                           &AddToFavouritesFromTheCompositesTool},
                                            TReadingCommand{"NextInAMaterialsWizard",
                                                            &NextInAMaterialsWizard}),
                          [](const auto& info) { return std::string(info.param.name); });
