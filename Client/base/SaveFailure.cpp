@@ -103,3 +103,15 @@ void ShowCommandFailure(const std::exception& e, const QString& what) {
     }
     ShowError(FailureText(e, what));
 }
+
+bool RunReadingCommand(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        if (!IsReadFailure(e))
+            throw;
+        ShowCommandFailure(e);
+        return false;
+    }
+    return true;
+}

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
 
 // The text for the user. what names what was not saved (an object's name as the user knows it; empty
 // when there is nothing to name). A failed read is said by ReadFailureText; any other failure that is not
@@ -28,3 +29,8 @@ QString ReadFailureText(const std::exception& e, bool connectionLost = false);
 // Shows the failure once (ShowError with FailureText). A save that failed because the connection is
 // lost goes to the application's handler instead, which reconnects and says so.
 void ShowCommandFailure(const std::exception& e, const QString& what = {});
+
+// Runs a command's body that reads (a check before a step, a locate): a read the database did not answer
+// is shown once by ShowCommandFailure and false returned, with the window left as it was for the user to
+// repeat the step; any other error travels on.
+bool RunReadingCommand(const std::function<void()>& body);

@@ -80,6 +80,8 @@ TfrmWait::TfrmWait(QWidget* owner)
     pnCaption->setObjectName("pnCaption");
     pnCaption->setAlignment(Qt::AlignCenter);
     pnCaption->setTextFormat(Qt::PlainText);
+    // The longer waits (another program's lock) take two lines rather than losing both ends.
+    pnCaption->setWordWrap(true);
     pnCaption->setGeometry(47, 2, width() - 47 - 4, height() - 4);
 }
 

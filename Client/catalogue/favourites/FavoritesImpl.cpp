@@ -1115,8 +1115,10 @@ void RegisterFavorites() {
         window->show();
         window->raise();
     };
+    // A window's "Включить в избранное" reads the object's place first: a read the database did not
+    // answer is said here, and the window stays as it was.
     services.AddToFavorites = [](const QString& text, int flags, QWidget* owner) {
-        AddObjectToFavorites(dynamic_cast<TManagedForm*>(owner), text, flags);
+        RunReadingCommand([&] { AddObjectToFavorites(dynamic_cast<TManagedForm*>(owner), text, flags); });
     };
     services.SelectFavorite = [](TAPIElements* allowed, int mode, QWidget* owner) {
         TFavoritesOptions options = OptionsFor(owner, allowed, mode);

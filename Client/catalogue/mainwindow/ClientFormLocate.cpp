@@ -1,6 +1,7 @@
 // The catalogue window: locating, the selection loop of automation clients, the bookmark results and
 // the quick search.
 #include "Client/base/DialogTools.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/space/LocationObjects.h"
@@ -57,7 +58,13 @@ bool TfrmClient::LocateInCatalogue(const QString& text, int flags) {
 
 TClientServices::TLocateCallback TfrmClient::LocateCallback() {
     QPointer<TfrmClient> self(this);
-    return [self](const QString& text, int flags) { return self && self->LocateInCatalogue(text, flags); };
+    // The other window's command reads the object's place: a read the database did not answer is said
+    // here, and the other window stays as it was.
+    return [self](const QString& text, int flags) {
+        bool located = false;
+        RunReadingCommand([&] { located = self && self->LocateInCatalogue(text, flags); });
+        return located;
+    };
 }
 
 bool TfrmClient::LocateFavourite(const QString& text) {

@@ -1,6 +1,7 @@
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 
 #include "Client/base/DialogTools.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/kxIndicator.h"
 #include "Client/ui/PlainText.h"
 #include "platform/system/CommandReasons.h"
@@ -446,7 +447,11 @@ void TkxWizardForm::TimerOnShowTimer() {
 void TkxWizardForm::ActionNextExecute() {
     if (!wizard_)
         return;
-    const bool enabled = AskValue(wizard_->OnCanNext);
+    // A step's check may read the catalogue (a duplicate name): a read the database did not answer is
+    // said once, and the wizard stays on its step with what was typed.
+    bool enabled = false;
+    if (!RunReadingCommand([&] { enabled = AskValue(wizard_->OnCanNext); }))
+        return;
     ActionNext->setEnabled(enabled);
     if (!enabled)
         return;

@@ -9,16 +9,20 @@
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/tools/composites/Composites.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/sql/SqlEngine.h"
 #include "platform/system/Registry.h"
 #include "tests/Client/app/AppTestSupport.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/catalogue/app/ValueDialogRun.h"
 #include "testsupport/ui/ModalDriver.h"
+#include "testsupport/ui/WizardShown.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -106,6 +110,39 @@ protected:
         ASSERT_TRUE(place.isValid());
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, place.center());
         QCoreApplication::processEvents();
+    }
+
+    // A command pressed while the other program holds the file, then once more after it let go. Under
+    // the hold: nothing escapes the command (the program's handler would take over from the window), the
+    // user is told once in the program's words, and the window stays as it was (stayed); after: nothing
+    // told and the command done.
+    void PressHeldThenFree(const std::function<void()>& press, const std::function<bool()>& stayed,
+                           const std::function<bool()>& done) {
+        dialogs.Clear();
+        {
+            OtherProgramHolding other(file_);
+            ASSERT_TRUE(other.Holds());
+            try {
+                press();
+                QCoreApplication::processEvents();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "escaped the command: " << e.what();
+            }
+        }
+        const QStringList told = Told();
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("база данных занята другой программой")))
+            << told[0].toStdString();
+        // No driver's sentence: three Latin words in a row.
+        EXPECT_FALSE(told[0].contains(
+            QRegularExpression(QStringLiteral("[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}"))))
+            << told[0].toStdString();
+        EXPECT_TRUE(stayed());
+        dialogs.Clear();
+        press();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+        EXPECT_TRUE(done());
     }
 
     static inline const QString kSettings = QStringLiteral("Software\\Vornik\\Vodudorud\\Database");
@@ -241,6 +278,109 @@ TEST_F(HeldCatalogueTest, ARowOpenedWhileHeldIsNotTakenForAnEmptyOne) {
         EXPECT_TRUE(tree->visualRect(model->index(0, 0, row)).isValid()) << "its children are not drawn";
     }
 }
+
+// Commands of other windows that read the catalogue before they act, pressed while the other program
+// holds the file: each says so once in the program's words and leaves its window as it was; the same
+// command works once the file is free.
+class HeldCatalogueCommands;
+struct TReadingCommand {
+    const char* name;
+    void (*run)(HeldCatalogueCommands& test);
+};
+
+class HeldCatalogueCommands : public HeldCatalogueTest,
+                              public ::testing::WithParamInterface<TReadingCommand> {
+public:
+    using HeldCatalogueTest::dialogs;
+    using HeldCatalogueTest::form;
+    using HeldCatalogueTest::PressHeldThenFree;
+    using HeldCatalogueTest::ShowInTree;
+    TObjectSpace* Space() { return space; }
+    template <class T> T* NamedObject(const char* name) { return Named<T>(name); }
+};
+
+// A command of the composites tool on the object of its tree, pressed held then free; done tells what the
+// free press made.
+void InTheCompositesTool(HeldCatalogueCommands& test, QAction* TfrmComposites::*command,
+                         const std::function<bool(TfrmComposites*, osys::Object*)>& done) {
+    bool shown = false;
+    WhenModalOf<TfrmComposites>(
+        [&](TfrmComposites* tool) {
+            tool->Tree->setFocus(Qt::MouseFocusReason);
+            tool->Tree->setCurrentIndex(tool->Tree->model()->index(0, 0));
+            QCoreApplication::processEvents();
+            osys::Object* object = tool->TreeObject();
+            ASSERT_NE(object, nullptr);
+            tool->UpdateActions();
+            QAction* action = tool->*command;
+            ASSERT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+            test.PressHeldThenFree([&] { action->trigger(); }, [&] { return tool->isVisible(); },
+                                   [&] { return done(tool, object); });
+            if (tool->isVisible())
+                tool->reject();
+        },
+        &shown);
+    test.form->UpdateCommands();
+    test.form->Action(QStringLiteral("ActionComposites"))->trigger();
+    EXPECT_TRUE(shown);
+}
+
+// "Показать в справочнике": the tool stays open, then closes over the catalogue window showing the object.
+void ShowInCatalogueFromTheCompositesTool(HeldCatalogueCommands& test) {
+    InTheCompositesTool(test, &TfrmComposites::ActionShowInCatalogue,
+                        [&](TfrmComposites* tool, osys::Object* object) {
+                            return !tool->isVisible() && test.form->CurrentTree() &&
+                                   test.form->CurrentTree()->GetCurrentObject() == object;
+                        });
+}
+
+// "Включить в избранное": then the object is among the favourites.
+void AddToFavouritesFromTheCompositesTool(HeldCatalogueCommands& test) {
+    InTheCompositesTool(
+        test, &TfrmComposites::ActionAddToFavorites, [&](TfrmComposites*, osys::Object* object) {
+            for (TSelReference* reference : extentOf<TSelReference>(*test.Space()->GetSystem()))
+                if (reference->GetRefObject() == object)
+                    return true;
+            return false;
+        });
+}
+
+// "Далее" of a material's wizard, which looks for another material of the same name and standard first:
+// the wizard stays on its step, then goes on.
+void NextInAMaterialsWizard(HeldCatalogueCommands& test) {
+    ASSERT_NO_FATAL_FAILURE(test.ShowInTree(test.NamedObject<TMaterial>("Сталь 20")));
+    bool shown = false;
+    testsupport::WhenWizardShown(
+        [&](TkxWizardForm* wizard) {
+            const int step = wizard->Wizard()->Steps().CurrentIndex();
+            QAction* next = wizard->findChild<QAction*>(QStringLiteral("ActionNext"));
+            ASSERT_TRUE(next && next->isEnabled());
+            test.PressHeldThenFree(
+                [&] { next->trigger(); },
+                [&] { return wizard->isVisible() && wizard->Wizard()->Steps().CurrentIndex() == step; },
+                [&] { return wizard->Wizard()->Steps().CurrentIndex() != step; });
+            test.dialogs.Answer(mrYes);
+            wizard->reject();
+        },
+        &shown);
+    test.form->UpdateCommands();
+    test.form->Action(QStringLiteral("ActionInform"))->trigger();
+    test.dialogs.Clear();
+    EXPECT_TRUE(shown);
+}
+
+TEST_P(HeldCatalogueCommands, SaysSoOnceLeavesTheWindowAsItWasAndWorksOnceTheFileIsFree) {
+    GetParam().run(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, HeldCatalogueCommands,
+                         ::testing::Values(TReadingCommand{"ShowInCatalogueFromTheCompositesTool",
+                                                           &ShowInCatalogueFromTheCompositesTool},
+                                           TReadingCommand{"AddToFavouritesFromTheCompositesTool",
+                                                           &AddToFavouritesFromTheCompositesTool},
+                                           TReadingCommand{"NextInAMaterialsWizard",
+                                                           &NextInAMaterialsWizard}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A value saved through the properties pane's value dialog (F4, a number typed, OK) while the other
 // program holds the file past the save's wait: told once that it will be saved by itself, and so it is,

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QToolBar>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,8 +43,24 @@ INSTANTIATE_TEST_SUITE_P(Windows, HostileWalkCase, ::testing::ValuesIn(WalkedCas
 
 using ViewSwitchTest = WindowTableTest;
 
+// The checked switches of the window's "Вид" menus (the menu bar's and a context menu's).
+QStringList ViewSwitches(QDialog* window) {
+    QStringList views;
+    for (QMenu* menu : window->findChildren<QMenu*>()) {
+        if (menu->objectName() != QStringLiteral("miView") &&
+            menu->title().remove(QLatin1Char('&')) != QStringLiteral("Вид"))
+            continue;
+        for (QAction* a : menu->actions())
+            if (a->isCheckable() && a->isChecked() && a->isVisible() && !a->objectName().isEmpty())
+                views << a->objectName();
+    }
+    views.removeDuplicates();
+    return views;
+}
+
 // Each checked switch of a tool's "Вид" menu turned off: "Выход" and the switch that turns it back on
-// stay where a user reaches them, now and after the window is opened again with the setting kept.
+// stay where a user reaches them, now and after the window is opened again with the setting kept; a
+// command the hidden bar held keeps its key.
 TEST_F(ViewSwitchTest, NoViewSwitchTakesAwayTheWayBack) {
     int switches = 0;
     for (const TWindowCase& c : CatalogueWindows()) {
@@ -50,11 +68,12 @@ TEST_F(ViewSwitchTest, NoViewSwitchTakesAwayTheWayBack) {
             continue;
         SCOPED_TRACE(c.window);
         QStringList views;
+        // A switch in a menu the window hides (the picker's) is not a user's to press.
         ASSERT_TRUE(InCaseWindow(c, [&](QDialog* window) {
-            if (auto* view = window->findChild<QMenu*>(QStringLiteral("miView")))
-                for (QAction* a : view->actions())
-                    if (a->isCheckable() && a->isChecked() && a->isVisible() && !a->objectName().isEmpty())
-                        views << a->objectName();
+            const QStringList reachable = hostile::ReachableCommands(window);
+            for (const QString& view : ViewSwitches(window))
+                if (reachable.contains(view))
+                    views << view;
         }));
         for (const QString& name : views) {
             SCOPED_TRACE(name.toStdString());
@@ -62,15 +81,28 @@ TEST_F(ViewSwitchTest, NoViewSwitchTakesAwayTheWayBack) {
             auto expectWayBack = [&name](QDialog* window, const char* when) {
                 const QStringList reachable = hostile::ReachableCommands(window);
                 EXPECT_TRUE(reachable.contains(name)) << when << ": the switch itself";
-                if (window->findChild<QAction*>(QStringLiteral("ActionExit")))
-                    EXPECT_TRUE(reachable.contains(QStringLiteral("ActionExit"))) << when << ": \"Выход\"";
+                if (auto* exit = window->findChild<QAction*>(QStringLiteral("ActionExit")))
+                    EXPECT_TRUE(reachable.contains(exit->objectName()) || hostile::KeyAlive(exit, window))
+                        << when << ": \"Выход\"";
             };
             ASSERT_TRUE(InCaseWindow(c, [&](QDialog* window) {
                 auto* a = window->findChild<QAction*>(name);
                 ASSERT_TRUE(a && a->isChecked());
+                QList<QAction*> keyed;
+                // The commands of the window's tool bars, where the switch hides the tool bar (a search
+                // bar's and a panel's own buttons go with the bar or panel they work on).
+                if (name.contains(QStringLiteral("toolbar"), Qt::CaseInsensitive))
+                    for (QToolBar* bar : window->findChildren<QToolBar*>())
+                        for (QAction* each : bar->actions())
+                            if (each->isVisible() && hostile::KeyAlive(each, window))
+                                keyed << each;
                 a->trigger();
                 EXPECT_FALSE(a->isChecked());
                 expectWayBack(window, "turned off");
+                for (QAction* each : keyed)
+                    EXPECT_TRUE(!each->isVisible() || hostile::KeyAlive(each, window))
+                        << each->objectName().toStdString() << " "
+                        << each->shortcut().toString().toStdString() << ": the key went with the bar";
             }));
             // The next visit reads the kept setting; the switch is turned back on there.
             ASSERT_TRUE(InCaseWindow(c, [&](QDialog* window) {
@@ -84,6 +116,24 @@ TEST_F(ViewSwitchTest, NoViewSwitchTakesAwayTheWayBack) {
         }
     }
     EXPECT_GT(switches, 0) << "no tool of the table has a view switch";
+}
+
+// The walk presses only what a user reaches: the picker hides its "Вид" menu, so its bar's switch, which
+// has no key, is not pressed and the bar stays.
+TEST_F(ViewSwitchTest, TheWalkPressesNoSwitchOutOfReach) {
+    const auto& table = CatalogueWindows();
+    const auto picker = std::find_if(table.begin(), table.end(), [](const TWindowCase& c) {
+        return QString::fromUtf8(c.window) == QStringLiteral("Выбор свойства");
+    });
+    ASSERT_NE(picker, table.end());
+    ASSERT_TRUE(InCaseWindow(*picker, [](QDialog* window) {
+        auto* bar = window->findChild<QWidget*>(QStringLiteral("barMain"));
+        ASSERT_TRUE(bar && bar->isVisible());
+        EXPECT_FALSE(hostile::PressCommand(window, QStringLiteral("Action:ActionViewToolBar")));
+        EXPECT_TRUE(bar->isVisible());
+        // A command the shown bar offers is pressed.
+        EXPECT_TRUE(hostile::PressCommand(window, QStringLiteral("Action:ActionCollapse")));
+    }));
 }
 
 } // namespace

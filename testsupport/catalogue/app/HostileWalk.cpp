@@ -150,6 +150,16 @@ bool BlockedByModal(QWidget* window) {
 
 } // namespace
 
+bool KeyAlive(QAction* action, QWidget* window) {
+    if (action->shortcut().isEmpty())
+        return false;
+    for (QObject* object : action->associatedObjects())
+        if (auto* widget = qobject_cast<QWidget*>(object);
+            widget && widget->window() == window && widget->isVisible())
+            return true;
+    return false;
+}
+
 QStringList OfferedCommands(QWidget* window) {
     QStringList commands;
     for (QAction* action : OwnActions(window))
@@ -173,7 +183,9 @@ bool PressCommand(QWidget* window, const QString& command) {
     if (kind == QStringLiteral("Action")) {
         for (QAction* action : OwnActions(window))
             if (action->objectName() == name) {
-                if (!action->isVisible() || !action->isEnabled())
+                // An action no shown bar or menu offers and no key runs is out of a user's reach.
+                if (!action->isVisible() || !action->isEnabled() ||
+                    (!KeyAlive(action, window) && !ReachableCommands(window).contains(name)))
                     return false;
                 action->trigger();
                 return true;
@@ -413,6 +425,35 @@ struct HostileWalkTest::TState {
     QList<TFinding> findings;
     QPointer<QWidget> foreignWizard;
     QStringList enabledAtSteel;
+
+    // The file held as another program holds it: a connection of its own in an exclusive transaction,
+    // taken anew for each step (what an earlier step left behind let go first). Empty when held, else
+    // why not.
+    QString Hold() {
+        Release();
+        if (sqlite3_open_v2(file.toUtf8().constData(), &holder, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK) {
+            const QString why = QStringLiteral("the file could not be opened to hold it: ") +
+                                QString::fromUtf8(sqlite3_errmsg(holder));
+            Release();
+            return why;
+        }
+        sqlite3_busy_timeout(holder, 10000);
+        if (sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const QString why =
+                QStringLiteral("the file could not be held: ") + QString::fromUtf8(sqlite3_errmsg(holder));
+            Release();
+            return why;
+        }
+        return {};
+    }
+    void Release() {
+        if (!holder)
+            return;
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(holder);
+        holder = nullptr;
+    }
 };
 
 namespace {
@@ -472,12 +513,23 @@ void HostileWalkTest::TearDown() {
     qInstallMessageHandler(g_previousHandler);
     g_uncaught = nullptr;
     faults::clear();
-    if (state_ && state_->holder) {
-        sqlite3_exec(state_->holder, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(state_->holder);
-    }
+    if (state_)
+        state_->Release();
     state_.reset();
     WindowTableTest::TearDown();
+}
+
+// Showing a window's object in the tree is the walk's way to the window, not the step's command: the
+// held file is let go while it runs and held again for the command.
+void HostileWalkTest::Reaching(const std::function<void()>& reach) {
+    if (!state_ || !state_->holder) {
+        reach();
+        return;
+    }
+    state_->Release();
+    reach();
+    if (const QString why = state_->Hold(); !why.isEmpty())
+        ADD_FAILURE() << why.toStdString();
 }
 
 namespace {
@@ -584,27 +636,17 @@ void HostileWalkTest::WalkCase(int windowCase) {
         case TCondition::SavesRefused:
             faults::refuseTables(s.tables);
             break;
-        case TCondition::FileHeld: {
-            if (sqlite3_open(s.file.toUtf8().constData(), &s.holder) != SQLITE_OK) {
-                ADD_FAILURE() << "the file could not be opened to hold it";
-                break;
-            }
-            sqlite3_busy_timeout(s.holder, 10000);
-            if (sqlite3_exec(s.holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
-                ADD_FAILURE() << "the file could not be held: " << sqlite3_errmsg(s.holder);
+        case TCondition::FileHeld:
+            if (const QString why = s.Hold(); !why.isEmpty())
+                ADD_FAILURE() << why.toStdString();
             break;
-        }
         default:
             break;
         }
     };
     auto lift = [&] {
         faults::clear();
-        if (s.holder) {
-            sqlite3_exec(s.holder, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_close(s.holder);
-            s.holder = nullptr;
-        }
+        s.Release();
     };
     // The catalogue window's commands enabled with "Сталь 20" shown in its tree (none when a step took
     // it away): the same selection before and after each step.

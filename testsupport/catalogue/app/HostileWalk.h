@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QDialog;
 class QWidget;
 
@@ -54,8 +55,12 @@ struct TFinding {
 // of its shown trees and grids. Named so that the same command is found again when the window is opened
 // anew ("Action:ActionNew", "button:btnOK", "key:btvTree:F4").
 QStringList OfferedCommands(QWidget* window);
+// Whether a key of the action runs it in the window: it has one, and a widget the action is added to
+// shows there (a key dies with the bar that alone held its action).
+bool KeyAlive(QAction* action, QWidget* window);
 // Presses the named command in the window once, as a user does; false when the window no longer offers
-// it (gone or disabled) or a modal window over it keeps the user's keys and clicks from it.
+// it (gone or disabled), no shown bar or menu offers it and no key runs it, or a modal window over it keeps
+// the user's keys and clicks from it.
 bool PressCommand(QWidget* window, const QString& command);
 // The commands a user can reach in the window as it is shown: in its shown bars and menu bars and the
 // menus they open, its context menus, its shown buttons. A command hidden on purpose is not counted.
@@ -75,6 +80,7 @@ protected:
     void TearDown() override;
     // Walks the case (-1: the catalogue window) and reports every finding as a test failure.
     void WalkCase(int windowCase);
+    void Reaching(const std::function<void()>& reach) override;
 
 private:
     struct TState;

@@ -37,9 +37,13 @@ void WindowTableTest::TearDown() {
 
 void WindowTableTest::Show(osys::Object* object) {
     ASSERT_NE(object, nullptr);
-    ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(object), 0));
-    form->TreeZone()->UpdateView();
-    form->UpdateCommands();
+    bool shown = false;
+    Reaching([&] {
+        shown = form->LocateInCatalogue(GetObjectLocationText(object), 0);
+        form->TreeZone()->UpdateView();
+        form->UpdateCommands();
+    });
+    ASSERT_TRUE(shown);
 }
 
 void WindowTableTest::Go(const char* command) {

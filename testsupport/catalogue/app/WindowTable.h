@@ -48,6 +48,10 @@ protected:
     // The coating kinds catalogue and the property definitions' manager are kept between visits and
     // still hold the space of the test that opened them, which ends with the test: they go with it.
     void TearDown() override;
+    // Runs what the table does to bring a window's object before the user (its object shown in the
+    // tree) ahead of the user's command; a test that puts a condition on the program for the command
+    // may keep it off this part.
+    virtual void Reaching(const std::function<void()>& reach) { reach(); }
 
 private:
     void AddCodifierObjects();

@@ -366,6 +366,27 @@ TEST_F(WaitFormTest, OneWindowAtATime) {
     HideWaitForm(); // nothing to hide
 }
 
+// The waits for another program's lock show the longest texts the window has: each is drawn whole, none
+// cut at the window's edges.
+TEST_F(WaitFormTest, TheLongestTextsAreDrawnWhole) {
+    for (const char* text : {"Чтение данных: база данных занята другой программой, ожидание...",
+                             "Сохранение изменений: база данных занята, ожидание..."}) {
+        SCOPED_TRACE(text);
+        ShowWaitForm(QString::fromUtf8(text));
+        ASSERT_NE(WaitForm(), nullptr);
+        auto* caption = WaitForm()->findChild<QLabel*>(QStringLiteral("pnCaption"));
+        ASSERT_NE(caption, nullptr);
+        const QRect room = caption->contentsRect();
+        const QRect drawn = caption->fontMetrics().boundingRect(
+            room, int(caption->alignment()) | (caption->wordWrap() ? int(Qt::TextWordWrap) : 0),
+            caption->text());
+        EXPECT_TRUE(room.contains(drawn)) << "room " << room.width() << "x" << room.height() << ", text "
+                                          << drawn.width() << "x" << drawn.height();
+        EXPECT_TRUE(WaitForm()->rect().contains(caption->geometry()));
+        HideWaitForm();
+    }
+}
+
 TEST_F(WaitFormTest, OwnerClosedUnderTheWindow) {
     auto owner = std::make_unique<QWidget>();
     owner->show();
