@@ -10,6 +10,7 @@
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/composites/Composites.h"
+#include "Client/ui/Setup.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/sql/SqlEngine.h"
 #include "platform/system/Registry.h"
@@ -20,13 +21,16 @@
 #include "testsupport/ui/WizardShown.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace held_catalogue {
@@ -369,18 +373,121 @@ void NextInAMaterialsWizard(HeldCatalogueCommands& test) {
     EXPECT_TRUE(shown);
 }
 
+// "Подробнее" of a material's wizard beside its standard, which opens the standard's own wizard: the
+// material's wizard stays as it was, then the standard's shows over it.
+void StandardOfAMaterialsWizard(HeldCatalogueCommands& test) {
+    ASSERT_NO_FATAL_FAILURE(test.ShowInTree(test.NamedObject<TMaterial>("Сталь 20")));
+    bool shown = false;
+    testsupport::WhenWizardShown(
+        [&](TkxWizardForm* wizard) {
+            auto* inform = wizard->findChild<QToolButton*>(QStringLiteral("btnInformDocum"));
+            ASSERT_TRUE(inform && inform->isEnabled());
+            const int step = wizard->Wizard()->Steps().CurrentIndex();
+            bool standardShown = false;
+            test.PressHeldThenFree(
+                [&] {
+                    standardShown = testsupport::WhenModalWhile(
+                        [wizard](QDialog* d) { return d != wizard && qobject_cast<TkxWizardForm*>(d); },
+                        [](QDialog* d) { d->reject(); }, [&] { inform->click(); });
+                },
+                [&] {
+                    return !standardShown && wizard->isVisible() &&
+                           wizard->Wizard()->Steps().CurrentIndex() == step &&
+                           QApplication::activeModalWidget() == wizard;
+                },
+                [&] { return standardShown && wizard->isVisible(); });
+            wizard->reject();
+        },
+        &shown);
+    test.form->UpdateCommands();
+    test.form->Action(QStringLiteral("ActionInform"))->trigger();
+    test.dialogs.Clear();
+    EXPECT_TRUE(shown);
+}
+
+// "Настройка" of the catalogue window: while held the settings window does not open and the catalogue
+// window stays as it was; then it opens.
+void OpenTheSettingsWindow(HeldCatalogueCommands& test) {
+    bool opened = false;
+    test.PressHeldThenFree(
+        [&] {
+            opened =
+                testsupport::WhenModalWhile([](QDialog* d) { return qobject_cast<TfrmSetup*>(d) != nullptr; },
+                                            [](QDialog* d) { d->reject(); },
+                                            [&] {
+                                                test.form->UpdateCommands();
+                                                test.form->Action(QStringLiteral("ActionSetup"))->trigger();
+                                            });
+        },
+        [&] { return !opened && !QApplication::activeModalWidget() && test.form->isVisible(); },
+        [&] { return opened; });
+}
+
+// A command of the settings window on the page, pressed held then free, after the user changed a font
+// of the trees (ticked "Жирный"): while held the window stays open with the tick; done tells what the free
+// press made.
+void InTheSettingsWindow(HeldCatalogueCommands& test, QWidget* TfrmSetup::*page,
+                         const std::function<void(TfrmSetup*)>& press,
+                         const std::function<bool(TfrmSetup*)>& done) {
+    bool shown = false;
+    WhenModalOf<TfrmSetup>(
+        [&](TfrmSetup* setup) {
+            setup->PageControl->setCurrentWidget(setup->tsFonts);
+            setup->lbFontManagedPages->setCurrentRow(0);
+            QCoreApplication::processEvents();
+            const bool bold = !setup->cbBold->isChecked();
+            setup->cbBold->click();
+            setup->PageControl->setCurrentWidget(setup->*page);
+            QCoreApplication::processEvents();
+            test.PressHeldThenFree([&] { press(setup); },
+                                   [&] {
+                                       return setup->isVisible() &&
+                                              QApplication::activeModalWidget() == setup &&
+                                              setup->cbBold->isChecked() == bold;
+                                   },
+                                   [&] { return done(setup); });
+        },
+        &shown);
+    test.form->UpdateCommands();
+    test.form->Action(QStringLiteral("ActionSetup"))->trigger();
+    EXPECT_TRUE(shown);
+}
+
+void CloseTheSettingsWindow(HeldCatalogueCommands& test) {
+    InTheSettingsWindow(
+        test, &TfrmSetup::tsFonts, [](TfrmSetup* setup) { setup->btnOK->click(); },
+        [](TfrmSetup* setup) { return !setup->isVisible(); });
+}
+
+void EscapeFromTheSettingsWindow(HeldCatalogueCommands& test) {
+    InTheSettingsWindow(
+        test, &TfrmSetup::tsFonts, [](TfrmSetup* setup) { QTest::keyClick(setup, Qt::Key_Escape); },
+        [](TfrmSetup* setup) { return !setup->isVisible(); });
+}
+
+// "Сброс настроек" of the units page: the window stays open either way.
+void DefaultUnitsInTheSettingsWindow(HeldCatalogueCommands& test) {
+    InTheSettingsWindow(
+        test, &TfrmSetup::tsMeasurement, [](TfrmSetup* setup) { setup->btnDefaultSettings->click(); },
+        [](TfrmSetup* setup) { return setup->isVisible() && setup->cbBold->isChecked(); });
+}
+
 TEST_P(HeldCatalogueCommands, SaysSoOnceLeavesTheWindowAsItWasAndWorksOnceTheFileIsFree) {
     GetParam().run(*this);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, HeldCatalogueCommands,
-                         ::testing::Values(TReadingCommand{"ShowInCatalogueFromTheCompositesTool",
-                                                           &ShowInCatalogueFromTheCompositesTool},
-                                           TReadingCommand{"AddToFavouritesFromTheCompositesTool",
-                                                           &AddToFavouritesFromTheCompositesTool},
-                                           TReadingCommand{"NextInAMaterialsWizard",
-                                                           &NextInAMaterialsWizard}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Commands, HeldCatalogueCommands,
+    ::testing::Values(
+        TReadingCommand{"ShowInCatalogueFromTheCompositesTool", &ShowInCatalogueFromTheCompositesTool},
+        TReadingCommand{"AddToFavouritesFromTheCompositesTool", &AddToFavouritesFromTheCompositesTool},
+        TReadingCommand{"NextInAMaterialsWizard", &NextInAMaterialsWizard},
+        TReadingCommand{"StandardOfAMaterialsWizard", &StandardOfAMaterialsWizard},
+        TReadingCommand{"OpenTheSettingsWindow", &OpenTheSettingsWindow},
+        TReadingCommand{"CloseTheSettingsWindow", &CloseTheSettingsWindow},
+        TReadingCommand{"EscapeFromTheSettingsWindow", &EscapeFromTheSettingsWindow},
+        TReadingCommand{"DefaultUnitsInTheSettingsWindow", &DefaultUnitsInTheSettingsWindow}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A value saved through the properties pane's value dialog (F4, a number typed, OK) while the other
 // program holds the file past the save's wait: told once that it will be saved by itself, and so it is,
