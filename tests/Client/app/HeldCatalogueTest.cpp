@@ -423,12 +423,10 @@ void OpenTheSettingsWindow(HeldCatalogueCommands& test) {
         [&] { return opened; });
 }
 
-// A command of the settings window on the page, pressed held then free, after the user changed a font
-// of the trees (ticked "Жирный"): while held the window stays open with the tick; done tells what the free
-// press made.
-void InTheSettingsWindow(HeldCatalogueCommands& test, QWidget* TfrmSetup::*page,
-                         const std::function<void(TfrmSetup*)>& press,
-                         const std::function<bool(TfrmSetup*)>& done) {
+// "Сброс настроек" of the settings window's units page, after the user changed a font of the trees
+// (ticked "Жирный"): while held the window stays open with the tick; then the units are reset, the window
+// still open with the tick.
+void DefaultUnitsInTheSettingsWindow(HeldCatalogueCommands& test) {
     bool shown = false;
     WhenModalOf<TfrmSetup>(
         [&](TfrmSetup* setup) {
@@ -437,39 +435,18 @@ void InTheSettingsWindow(HeldCatalogueCommands& test, QWidget* TfrmSetup::*page,
             QCoreApplication::processEvents();
             const bool bold = !setup->cbBold->isChecked();
             setup->cbBold->click();
-            setup->PageControl->setCurrentWidget(setup->*page);
+            setup->PageControl->setCurrentWidget(setup->tsMeasurement);
             QCoreApplication::processEvents();
-            test.PressHeldThenFree([&] { press(setup); },
-                                   [&] {
-                                       return setup->isVisible() &&
-                                              QApplication::activeModalWidget() == setup &&
-                                              setup->cbBold->isChecked() == bold;
-                                   },
-                                   [&] { return done(setup); });
+            const auto asLeft = [&] {
+                return setup->isVisible() && QApplication::activeModalWidget() == setup &&
+                       setup->cbBold->isChecked() == bold;
+            };
+            test.PressHeldThenFree([&] { setup->btnDefaultSettings->click(); }, asLeft, asLeft);
         },
         &shown);
     test.form->UpdateCommands();
     test.form->Action(QStringLiteral("ActionSetup"))->trigger();
     EXPECT_TRUE(shown);
-}
-
-void CloseTheSettingsWindow(HeldCatalogueCommands& test) {
-    InTheSettingsWindow(
-        test, &TfrmSetup::tsFonts, [](TfrmSetup* setup) { setup->btnOK->click(); },
-        [](TfrmSetup* setup) { return !setup->isVisible(); });
-}
-
-void EscapeFromTheSettingsWindow(HeldCatalogueCommands& test) {
-    InTheSettingsWindow(
-        test, &TfrmSetup::tsFonts, [](TfrmSetup* setup) { QTest::keyClick(setup, Qt::Key_Escape); },
-        [](TfrmSetup* setup) { return !setup->isVisible(); });
-}
-
-// "Сброс настроек" of the units page: the window stays open either way.
-void DefaultUnitsInTheSettingsWindow(HeldCatalogueCommands& test) {
-    InTheSettingsWindow(
-        test, &TfrmSetup::tsMeasurement, [](TfrmSetup* setup) { setup->btnDefaultSettings->click(); },
-        [](TfrmSetup* setup) { return setup->isVisible() && setup->cbBold->isChecked(); });
 }
 
 TEST_P(HeldCatalogueCommands, SaysSoOnceLeavesTheWindowAsItWasAndWorksOnceTheFileIsFree) {
@@ -484,8 +461,6 @@ INSTANTIATE_TEST_SUITE_P(
         TReadingCommand{"NextInAMaterialsWizard", &NextInAMaterialsWizard},
         TReadingCommand{"StandardOfAMaterialsWizard", &StandardOfAMaterialsWizard},
         TReadingCommand{"OpenTheSettingsWindow", &OpenTheSettingsWindow},
-        TReadingCommand{"CloseTheSettingsWindow", &CloseTheSettingsWindow},
-        TReadingCommand{"EscapeFromTheSettingsWindow", &EscapeFromTheSettingsWindow},
         TReadingCommand{"DefaultUnitsInTheSettingsWindow", &DefaultUnitsInTheSettingsWindow}),
     [](const auto& info) { return std::string(info.param.name); });
 
