@@ -910,20 +910,30 @@ void TfrmSetup::UpdateActions() {
 }
 
 void TfrmSetup::DefaultSettings() {
-    TUserConfig* config = Config();
-    if (!config)
-        return;
-    if (PageControl->currentWidget() == tsMeasurement) {
-        // The units a new user starts with, not the SI base units.
-        for (TMeasurementEntity* entity : Entities(config))
-            entity->SetUserUnit(DefaultDisplayUnit(entity));
-        FillUnits();
-    } else if (PageControl->currentWidget() == tsFonts) {
-        for (TFontManagedPage* page : config->GetDrawPages()->GetElement())
-            SetPageDefaults(page);
-        FillFontPages();
-        ShowPage();
-    }
+    // Everything is read before anything is set: a read the database does not answer leaves the
+    // settings as the user left them.
+    RunReadingCommand([this] {
+        TUserConfig* config = Config();
+        if (!config)
+            return;
+        if (PageControl->currentWidget() == tsMeasurement) {
+            // The units a new user starts with, not the SI base units.
+            std::vector<std::pair<TMeasurementEntity*, TMeasurementUnit*>> defaults;
+            for (TMeasurementEntity* entity : Entities(config)) {
+                (void)entity->GetUserUnit();
+                defaults.emplace_back(entity, DefaultDisplayUnit(entity));
+            }
+            for (const auto& [entity, unit] : defaults)
+                entity->SetUserUnit(unit);
+            FillUnits();
+        } else if (PageControl->currentWidget() == tsFonts) {
+            const auto pages = config->GetDrawPages()->GetElement();
+            for (TFontManagedPage* page : pages)
+                SetPageDefaults(page);
+            FillFontPages();
+            ShowPage();
+        }
+    });
 }
 
 // ---- closing ----
@@ -990,7 +1000,13 @@ bool ShowSetup(TObjectSpace* space, bool editMode) {
     }
     dialog->Discarded = false;
     dialog->EditMode = editMode;
-    dialog->SetObjectSpace(space);
+    // What the window shows is read before it opens: a read the database did not answer leaves the
+    // catalogue window as it was, with nothing begun.
+    if (!RunReadingCommand([&] {
+            dialog->SetObjectSpace(space);
+            dialog->FormShow();
+        }))
+        return false;
     undo->BeginChanges();
     dialog->KeepDrawingState();
     try {

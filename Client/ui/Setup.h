@@ -116,6 +116,8 @@ public:
     // Fonts, colours and pictures live outside the undo log: kept at opening, put back on discard.
     void KeepDrawingState();
     void RestoreDrawingState();
+    // Fills every page from the user's settings (read from the catalogue where not read yet).
+    void FormShow();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -128,7 +130,6 @@ private:
     QWidget* CreateToolsPage();
     QWidget* CreateFontsPage();
     QWidget* CreatePerlaxPage();
-    void FormShow();
     void CloseSteps();
     void FillEntities();
     void FillUnits();

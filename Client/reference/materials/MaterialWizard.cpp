@@ -584,15 +584,19 @@ void TfrmMaterialWizard::btnDeleteDocumClick() {
 }
 
 void TfrmMaterialWizard::btnInformDocumClick() {
-    TMaterial* material = Material();
-    TGOST_Mat* document = material ? material->GetGost_Mat() : nullptr;
-    if (!document)
-        return;
-    TNewObjectParams params;
-    InitNewObjectParams(params);
-    params.Settings.Mode = wmInform;
-    params.Parent = document->GetPartOf();
-    ShowDocumWizard(ObjectSpace, document, params);
+    // The standard's wizard reads it before it shows: a read the database did not answer leaves this
+    // wizard as it was.
+    RunReadingCommand([this] {
+        TMaterial* material = Material();
+        TGOST_Mat* document = material ? material->GetGost_Mat() : nullptr;
+        if (!document)
+            return;
+        TNewObjectParams params;
+        InitNewObjectParams(params);
+        params.Settings.Mode = wmInform;
+        params.Parent = document->GetPartOf();
+        ShowDocumWizard(ObjectSpace, document, params);
+    });
 }
 
 void TfrmMaterialWizard::cbAbilityPropertiesChange() {

@@ -10,6 +10,7 @@
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/composites/Composites.h"
+#include "Client/ui/Setup.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/sql/SqlEngine.h"
 #include "platform/system/Registry.h"
@@ -20,13 +21,16 @@
 #include "testsupport/ui/WizardShown.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace held_catalogue {
@@ -369,18 +373,96 @@ void NextInAMaterialsWizard(HeldCatalogueCommands& test) {
     EXPECT_TRUE(shown);
 }
 
+// "Подробнее" of a material's wizard beside its standard, which opens the standard's own wizard: the
+// material's wizard stays as it was, then the standard's shows over it.
+void StandardOfAMaterialsWizard(HeldCatalogueCommands& test) {
+    ASSERT_NO_FATAL_FAILURE(test.ShowInTree(test.NamedObject<TMaterial>("Сталь 20")));
+    bool shown = false;
+    testsupport::WhenWizardShown(
+        [&](TkxWizardForm* wizard) {
+            auto* inform = wizard->findChild<QToolButton*>(QStringLiteral("btnInformDocum"));
+            ASSERT_TRUE(inform && inform->isEnabled());
+            const int step = wizard->Wizard()->Steps().CurrentIndex();
+            bool standardShown = false;
+            test.PressHeldThenFree(
+                [&] {
+                    standardShown = testsupport::WhenModalWhile(
+                        [wizard](QDialog* d) { return d != wizard && qobject_cast<TkxWizardForm*>(d); },
+                        [](QDialog* d) { d->reject(); }, [&] { inform->click(); });
+                },
+                [&] {
+                    return !standardShown && wizard->isVisible() &&
+                           wizard->Wizard()->Steps().CurrentIndex() == step &&
+                           QApplication::activeModalWidget() == wizard;
+                },
+                [&] { return standardShown && wizard->isVisible(); });
+            wizard->reject();
+        },
+        &shown);
+    test.form->UpdateCommands();
+    test.form->Action(QStringLiteral("ActionInform"))->trigger();
+    test.dialogs.Clear();
+    EXPECT_TRUE(shown);
+}
+
+// "Настройка" of the catalogue window: while held the settings window does not open and the catalogue
+// window stays as it was; then it opens.
+void OpenTheSettingsWindow(HeldCatalogueCommands& test) {
+    bool opened = false;
+    test.PressHeldThenFree(
+        [&] {
+            opened =
+                testsupport::WhenModalWhile([](QDialog* d) { return qobject_cast<TfrmSetup*>(d) != nullptr; },
+                                            [](QDialog* d) { d->reject(); },
+                                            [&] {
+                                                test.form->UpdateCommands();
+                                                test.form->Action(QStringLiteral("ActionSetup"))->trigger();
+                                            });
+        },
+        [&] { return !opened && !QApplication::activeModalWidget() && test.form->isVisible(); },
+        [&] { return opened; });
+}
+
+// "Сброс настроек" of the settings window's units page, after the user changed a font of the trees
+// (ticked "Жирный"): while held the window stays open with the tick; then the units are reset, the window
+// still open with the tick.
+void DefaultUnitsInTheSettingsWindow(HeldCatalogueCommands& test) {
+    bool shown = false;
+    WhenModalOf<TfrmSetup>(
+        [&](TfrmSetup* setup) {
+            setup->PageControl->setCurrentWidget(setup->tsFonts);
+            setup->lbFontManagedPages->setCurrentRow(0);
+            QCoreApplication::processEvents();
+            const bool bold = !setup->cbBold->isChecked();
+            setup->cbBold->click();
+            setup->PageControl->setCurrentWidget(setup->tsMeasurement);
+            QCoreApplication::processEvents();
+            const auto asLeft = [&] {
+                return setup->isVisible() && QApplication::activeModalWidget() == setup &&
+                       setup->cbBold->isChecked() == bold;
+            };
+            test.PressHeldThenFree([&] { setup->btnDefaultSettings->click(); }, asLeft, asLeft);
+        },
+        &shown);
+    test.form->UpdateCommands();
+    test.form->Action(QStringLiteral("ActionSetup"))->trigger();
+    EXPECT_TRUE(shown);
+}
+
 TEST_P(HeldCatalogueCommands, SaysSoOnceLeavesTheWindowAsItWasAndWorksOnceTheFileIsFree) {
     GetParam().run(*this);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, HeldCatalogueCommands,
-                         ::testing::Values(TReadingCommand{"ShowInCatalogueFromTheCompositesTool",
-                                                           &ShowInCatalogueFromTheCompositesTool},
-                                           TReadingCommand{"AddToFavouritesFromTheCompositesTool",
-                                                           &AddToFavouritesFromTheCompositesTool},
-                                           TReadingCommand{"NextInAMaterialsWizard",
-                                                           &NextInAMaterialsWizard}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Commands, HeldCatalogueCommands,
+    ::testing::Values(
+        TReadingCommand{"ShowInCatalogueFromTheCompositesTool", &ShowInCatalogueFromTheCompositesTool},
+        TReadingCommand{"AddToFavouritesFromTheCompositesTool", &AddToFavouritesFromTheCompositesTool},
+        TReadingCommand{"NextInAMaterialsWizard", &NextInAMaterialsWizard},
+        TReadingCommand{"StandardOfAMaterialsWizard", &StandardOfAMaterialsWizard},
+        TReadingCommand{"OpenTheSettingsWindow", &OpenTheSettingsWindow},
+        TReadingCommand{"DefaultUnitsInTheSettingsWindow", &DefaultUnitsInTheSettingsWindow}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A value saved through the properties pane's value dialog (F4, a number typed, OK) while the other
 // program holds the file past the save's wait: told once that it will be saved by itself, and so it is,
