@@ -416,34 +416,20 @@ bool TfrmMaterialWizard::CheckDuplicateMaterial() {
     return true;
 }
 
-namespace {
-// Whether a check of the wizard's input against the catalogue holds the step back. One the database
-// could not answer holds it back too, the wizard left as the user left it: told once in the program's
-// words, the same step goes on once the database answers.
-bool HeldBack(const std::function<bool()>& check) {
-    try {
-        return check();
-    } catch (const std::exception& e) {
-        if (!IsReadFailure(e))
-            throw;
-        ShowCommandFailure(e);
-        return true;
-    }
-}
-} // namespace
-
 bool TfrmMaterialWizard::WizardCanNext() {
-    if (HeldBack([this] { return CheckDuplicateMaterial(); }))
+    // A check the database could not answer goes up to the wizard's command, which says so and keeps
+    // the step as the user left it.
+    if (CheckDuplicateMaterial())
         return false;
-    return !(driver_ && HeldBack([this] { return driver_->CheckDuplicateCode(); }));
+    return !(driver_ && driver_->CheckDuplicateCode());
 }
 
 bool TfrmMaterialWizard::WizardApply() {
-    if (HeldBack([this] { return CheckDuplicateMaterial(); })) {
+    if (CheckDuplicateMaterial()) {
         Wizard->Steps().SetCurrentIndex(0);
         return false;
     }
-    if (driver_ && HeldBack([this] { return driver_->CheckDuplicateCode(); }))
+    if (driver_ && driver_->CheckDuplicateCode())
         return false;
     TMaterial* material = Material();
     if (material && Wizard->Mode() == wmUpdate && material->GetAbility() != ability_) {

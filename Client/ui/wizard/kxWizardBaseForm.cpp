@@ -481,10 +481,15 @@ void TkxWizardForm::ActionOKExecute() {
     if (!wizard_)
         return;
     QVariant value = true;
-    if (wizard_->OnBeforeApply)
-        wizard_->OnBeforeApply(wizard_, value);
-    if (value.toBool() && wizard_->OnApply)
-        wizard_->OnApply(wizard_, value);
+    // The checks before the apply may read the catalogue: a read the database did not answer is said
+    // once and is no refusal of the input, so "OK" stays as it was for the next try.
+    if (!RunReadingCommand([&] {
+            if (wizard_->OnBeforeApply)
+                wizard_->OnBeforeApply(wizard_, value);
+            if (value.toBool() && wizard_->OnApply)
+                wizard_->OnApply(wizard_, value);
+        }))
+        return;
     if (value.toBool()) {
         confirmed_ = true;
         close();
