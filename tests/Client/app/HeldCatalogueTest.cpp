@@ -349,21 +349,13 @@ void AddToFavouritesFromTheCompositesTool(HeldCatalogueCommands& test) {
         });
 }
 
-// "Далее" of a material's wizard, which looks for another material of the same name and standard first:
-// the wizard stays on its step, then goes on.
-void NextInAMaterialsWizard(HeldCatalogueCommands& test) {
+// A material's wizard opened by "Сведения" on "Сталь 20", the row run in it, then the wizard closed.
+void InAMaterialsWizard(HeldCatalogueCommands& test, const std::function<void(TkxWizardForm*)>& row) {
     ASSERT_NO_FATAL_FAILURE(test.ShowInTree(test.NamedObject<TMaterial>("Сталь 20")));
     bool shown = false;
     testsupport::WhenWizardShown(
         [&](TkxWizardForm* wizard) {
-            const int step = wizard->Wizard()->Steps().CurrentIndex();
-            QAction* next = wizard->findChild<QAction*>(QStringLiteral("ActionNext"));
-            ASSERT_TRUE(next && next->isEnabled());
-            test.PressHeldThenFree(
-                [&] { next->trigger(); },
-                [&] { return wizard->isVisible() && wizard->Wizard()->Steps().CurrentIndex() == step; },
-                [&] { return wizard->Wizard()->Steps().CurrentIndex() != step; });
-            test.dialogs.Answer(mrYes);
+            row(wizard);
             wizard->reject();
         },
         &shown);
@@ -373,36 +365,42 @@ void NextInAMaterialsWizard(HeldCatalogueCommands& test) {
     EXPECT_TRUE(shown);
 }
 
+// "Далее" of a material's wizard, which looks for another material of the same name and standard first:
+// the wizard stays on its step, then goes on.
+void NextInAMaterialsWizard(HeldCatalogueCommands& test) {
+    InAMaterialsWizard(test, [&](TkxWizardForm* wizard) {
+        const int step = wizard->Wizard()->Steps().CurrentIndex();
+        QAction* next = wizard->findChild<QAction*>(QStringLiteral("ActionNext"));
+        ASSERT_TRUE(next && next->isEnabled());
+        test.PressHeldThenFree(
+            [&] { next->trigger(); },
+            [&] { return wizard->isVisible() && wizard->Wizard()->Steps().CurrentIndex() == step; },
+            [&] { return wizard->Wizard()->Steps().CurrentIndex() != step; });
+        test.dialogs.Answer(mrYes); // the step it went on to is given up
+    });
+}
+
 // "Подробнее" of a material's wizard beside its standard, which opens the standard's own wizard: the
 // material's wizard stays as it was, then the standard's shows over it.
 void StandardOfAMaterialsWizard(HeldCatalogueCommands& test) {
-    ASSERT_NO_FATAL_FAILURE(test.ShowInTree(test.NamedObject<TMaterial>("Сталь 20")));
-    bool shown = false;
-    testsupport::WhenWizardShown(
-        [&](TkxWizardForm* wizard) {
-            auto* inform = wizard->findChild<QToolButton*>(QStringLiteral("btnInformDocum"));
-            ASSERT_TRUE(inform && inform->isEnabled());
-            const int step = wizard->Wizard()->Steps().CurrentIndex();
-            bool standardShown = false;
-            test.PressHeldThenFree(
-                [&] {
-                    standardShown = testsupport::WhenModalWhile(
-                        [wizard](QDialog* d) { return d != wizard && qobject_cast<TkxWizardForm*>(d); },
-                        [](QDialog* d) { d->reject(); }, [&] { inform->click(); });
-                },
-                [&] {
-                    return !standardShown && wizard->isVisible() &&
-                           wizard->Wizard()->Steps().CurrentIndex() == step &&
-                           QApplication::activeModalWidget() == wizard;
-                },
-                [&] { return standardShown && wizard->isVisible(); });
-            wizard->reject();
-        },
-        &shown);
-    test.form->UpdateCommands();
-    test.form->Action(QStringLiteral("ActionInform"))->trigger();
-    test.dialogs.Clear();
-    EXPECT_TRUE(shown);
+    InAMaterialsWizard(test, [&](TkxWizardForm* wizard) {
+        auto* inform = wizard->findChild<QToolButton*>(QStringLiteral("btnInformDocum"));
+        ASSERT_TRUE(inform && inform->isEnabled());
+        const int step = wizard->Wizard()->Steps().CurrentIndex();
+        bool standardShown = false;
+        test.PressHeldThenFree(
+            [&] {
+                standardShown = testsupport::WhenModalWhile(
+                    [wizard](QDialog* d) { return d != wizard && qobject_cast<TkxWizardForm*>(d); },
+                    [](QDialog* d) { d->reject(); }, [&] { inform->click(); });
+            },
+            [&] {
+                return !standardShown && wizard->isVisible() &&
+                       wizard->Wizard()->Steps().CurrentIndex() == step &&
+                       QApplication::activeModalWidget() == wizard;
+            },
+            [&] { return standardShown && wizard->isVisible(); });
+    });
 }
 
 // "Настройка" of the catalogue window: while held the settings window does not open and the catalogue
