@@ -71,6 +71,15 @@ TWalkOptions TWalkOptions::FromEnvironment() {
     options.budgetSeconds = qEnvironmentVariableIntValue("VD_HOSTILE_BUDGET");
     options.onlyStep = qEnvironmentVariable("VD_HOSTILE_STEP");
     options.quiet = qEnvironmentVariableIntValue("VD_HOSTILE_QUIET") != 0;
+    const QStringList named =
+        qEnvironmentVariable("VD_HOSTILE_CONDITION").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (TCondition condition :
+         {TCondition::None, TCondition::SavesRefused, TCondition::FileHeld, TCondition::ForeignBlock})
+        if (named.contains(ConditionName(condition)))
+            options.conditions << condition;
+    // A name the walk does not know walks nothing rather than everything.
+    if (options.conditions.size() != named.size())
+        qFatal("VD_HOSTILE_CONDITION: unknown condition in \"%s\"", qPrintable(named.join(QLatin1Char(','))));
     return options;
 }
 
@@ -850,7 +859,8 @@ void HostileWalkTest::WalkCase(int windowCase) {
     const int onlyIndex = only.isEmpty() ? -1 : only.section(QLatin1Char('.'), 1, 1).toInt();
     if (onlyCase != windowCase)
         GTEST_SKIP() << "another window's step was asked for";
-    if (onlyIndex <= 0)
+    const bool openedUnderWizard = onlyIndex == 0 || (onlyIndex < 0 && s.options.Walks(steps[0].condition));
+    if (openedUnderWizard)
         runStep(0, steps[0]);
     if (onlyIndex == 0 || HasFatalFailure())
         return;
@@ -892,9 +902,11 @@ void HostileWalkTest::WalkCase(int windowCase) {
         runStep(onlyIndex, steps[size_t(onlyIndex)]);
         return;
     }
+    // The steps are numbered over every condition, so that a step found under one is repeated by its number.
     std::vector<int> order;
     for (int i = 1; i < int(steps.size()); ++i)
-        order.push_back(i);
+        if (s.options.Walks(steps[size_t(i)].condition))
+            order.push_back(i);
     // A short pass takes the steps in an order of its seed, as many as its budget allows.
     if (s.options.budgetSeconds > 0) {
         QRandomGenerator random(s.options.seed + quint32(windowCase + 1) * 7919u);
@@ -909,6 +921,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
         if (HasFatalFailure())
             break;
     }
-    std::fprintf(stderr, "hostile walk: %s: %d of %zu steps run, %lld findings\n", qPrintable(windowName),
-                 run + 1, steps.size(), static_cast<long long>(s.findings.size()));
+    const int walked = int(order.size()) + (openedUnderWizard ? 1 : 0);
+    std::fprintf(stderr, "hostile walk: %s: %d of %d steps run, %lld findings\n", qPrintable(windowName),
+                 run + (openedUnderWizard ? 1 : 0), walked, static_cast<long long>(s.findings.size()));
 }

@@ -14,10 +14,12 @@
 //
 // Each step prints its name before it runs ("step 3.41: TfrmComposites · ActionToolBar · none · cancel"),
 // so a crash names it; VD_HOSTILE_STEP=3.41 runs that step alone, VD_HOSTILE_SEED and
-// VD_HOSTILE_BUDGET (seconds for the whole run, 0: no limit) pick and bound the steps of a short pass.
+// VD_HOSTILE_BUDGET (seconds for the whole run, 0: no limit) pick and bound the steps of a short pass,
+// VD_HOSTILE_CONDITION ("file-held", or several separated by commas) walks those conditions only.
 // scripts/hostile-walk runs it from a terminal.
 #include "testsupport/catalogue/app/WindowTable.h"
 
+#include <QList>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -41,6 +43,10 @@ struct TWalkOptions {
     int budgetSeconds = 0; // the whole run's; 0: every step
     QString onlyStep;      // "window.step": that step alone (and the open of step 0 it may need)
     bool quiet = false;    // print only the findings, not every step
+    // The conditions walked (VD_HOSTILE_CONDITION, names separated by commas); empty: every one. The
+    // whole walk runs a condition at a time, so that its parts run side by side.
+    QList<TCondition> conditions;
+    bool Walks(TCondition condition) const { return conditions.isEmpty() || conditions.contains(condition); }
     static TWalkOptions FromEnvironment();
 };
 
