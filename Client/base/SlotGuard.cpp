@@ -1,10 +1,14 @@
 #include "Client/base/SlotGuard.h"
 
 #include "Client/base/CustomApplication.h"
+#include "Client/base/Waiting.h"
+
+#include <QApplication>
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 void RunGuardedSlot(QObject* sender, const std::function<void()>& body) {
@@ -28,4 +32,31 @@ void RunGuardedSlot(QObject* sender, const std::function<void()>& body) {
             },
             Qt::QueuedConnection);
     }
+}
+
+QMetaObject::Connection ConnectFocusFollower(QObject* context,
+                                             std::function<void(QWidget* old, QWidget* now)> slot) {
+    struct Follower {
+        std::function<void(QWidget*, QWidget*)> slot;
+        bool deferred = false;
+        QPointer<QWidget> old;
+    };
+    auto follower = std::make_shared<Follower>();
+    follower->slot = std::move(slot);
+    return QObject::connect(
+        qApp, &QApplication::focusChanged, context, [context, follower](QWidget* old, QWidget* now) {
+            if (!WaitForm()) {
+                RunGuardedSlot(context, [&] { follower->slot(old, now); });
+                return;
+            }
+            if (follower->deferred)
+                return;
+            follower->deferred = true;
+            follower->old = old;
+            AfterWait(context, [context, follower] {
+                follower->deferred = false;
+                QWidget* was = follower->old;
+                RunGuardedSlot(context, [&] { follower->slot(was, QApplication::focusWidget()); });
+            });
+        });
 }

@@ -27,3 +27,13 @@ QMetaObject::Connection ConnectGuarded(Sender* sender, void (Owner::*signal)(Arg
         });
     });
 }
+
+class QWidget;
+
+// The connection of the application's focusChanged to a slot that follows the focus (the panes that show
+// what the focused control shows), run under RunGuardedSlot. A change that comes while an operation waits
+// with the wait window shown (the window system's events are taken meanwhile: a window's activation) is
+// followed once the wait is over, from `old` as it was to the focus as it is then: followed at once, the
+// slot would read inside the read that waits (a derived member being computed read again).
+QMetaObject::Connection ConnectFocusFollower(QObject* context,
+                                             std::function<void(QWidget* old, QWidget* now)> slot);

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 // The animated picture of the wait window: a turning ring of dots.
@@ -52,6 +54,12 @@ private:
 QPointer<TfrmWait>& Current() {
     static QPointer<TfrmWait> form;
     return form;
+}
+
+// What waits for the window's end (AfterWait).
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>>& AfterWaitQueue() {
+    static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> queue;
+    return queue;
 }
 
 // While the window is shown, the work it waits for runs: no client's call enters it.
@@ -151,6 +159,18 @@ void HideWaitForm() {
     // the event loop that runs next, not here.
     QCoreApplication::processEvents(kPaintOnly);
     Hold().reset();
+    // From the loop: the operation that waited goes on after the window.
+    for (auto& [context, then] : std::exchange(AfterWaitQueue(), {}))
+        if (context)
+            QTimer::singleShot(0, context.data(), std::move(then));
+}
+
+void AfterWait(QObject* context, std::function<void()> then) {
+    if (!Current()) {
+        then();
+        return;
+    }
+    AfterWaitQueue().emplace_back(context, std::move(then));
 }
 
 TfrmWait* WaitForm() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 
@@ -34,3 +35,7 @@ void HideWaitForm();
 void PauseWithWaitForm(int ms);
 // The wait window now shown, or none.
 TfrmWait* WaitForm();
+// Runs `then` once no wait window shows: now when none does, else from the event loop after the window
+// is closed, when the operation that waited is done (what the window system brought meanwhile, such as a
+// window's activation, must not act inside that operation). Dropped when `context` is gone by then.
+void AfterWait(QObject* context, std::function<void()> then);

@@ -156,20 +156,19 @@ void TZonesManager::Activate(bool on) {
     if (on) {
         if (focusHook_)
             return;
-        focusHook_ = ConnectGuarded(qApp, &QApplication::focusChanged, this,
-                                    [this, last = QPointer<QWidget>()](QWidget* old, QWidget* now) mutable {
-                                        // The window activated again gives the focus back to the control
-                                        // that had it: the active zone and its dependants keep what they
-                                        // show, unread again. Focus set anew on another control reads.
-                                        const bool ownedByActive =
-                                            now && activeZone_ && activeZone_->OwnsControl(now);
-                                        if (!old && ownedByActive && now == last)
-                                            return;
-                                        for (TCustomZone* zone : zones_.items())
-                                            if (now && zone->OwnsControl(now))
-                                                last = now;
-                                        ActiveControlChanged(now);
-                                    });
+        focusHook_ = ConnectFocusFollower(
+            this, [this, last = QPointer<QWidget>()](QWidget* old, QWidget* now) mutable {
+                // The window activated again gives the focus back to the control
+                // that had it: the active zone and its dependants keep what they
+                // show, unread again. Focus set anew on another control reads.
+                const bool ownedByActive = now && activeZone_ && activeZone_->OwnsControl(now);
+                if (!old && ownedByActive && now == last)
+                    return;
+                for (TCustomZone* zone : zones_.items())
+                    if (now && zone->OwnsControl(now))
+                        last = now;
+                ActiveControlChanged(now);
+            });
         ActiveControlChanged(QApplication::focusWidget());
     } else if (focusHook_) {
         disconnect(focusHook_);

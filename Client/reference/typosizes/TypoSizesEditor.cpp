@@ -249,7 +249,7 @@ void TfrmSortamentTypoSizes::BuildActions() {
         UpdateActions();
     });
     // "Удалить" follows whether the filter box has the focus.
-    focusWatch_ = ConnectGuarded(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
+    focusWatch_ = ConnectFocusFollower(this, [this](QWidget*, QWidget*) { UpdateActions(); });
 }
 
 void TfrmSortamentTypoSizes::SetSortament(TSortament* sortament, bool editable) {

@@ -68,8 +68,7 @@ TTwoTreeFrame::TTwoTreeFrame(QWidget* parent, TTwoTreeSpec spec) : QWidget(paren
         (side == 0 ? leftPath_ : rightPath_) = path;
     }
     PaintStrips();
-    ConnectGuarded(qApp, &QApplication::focusChanged, this,
-                   [this](QWidget*, QWidget* now) { FocusMoved(now); });
+    ConnectFocusFollower(this, [this](QWidget*, QWidget* now) { FocusMoved(now); });
 }
 
 TTwoTreeFrame::~TTwoTreeFrame() {

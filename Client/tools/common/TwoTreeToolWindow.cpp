@@ -44,8 +44,7 @@ TTwoTreeToolWindow::TTwoTreeToolWindow(QWidget* parent, const TTwoTreeToolSetup&
     editMode_->OnChanged = [this] { EditModeChanged(); };
     BuildFrame(setup);
     BuildCommands(setup);
-    ConnectGuarded(qApp, &QApplication::focusChanged, this,
-                   [this](QWidget*, QWidget* now) { FocusMoved(now); });
+    ConnectFocusFollower(this, [this](QWidget*, QWidget* now) { FocusMoved(now); });
 }
 
 TTwoTreeToolWindow::~TTwoTreeToolWindow() {

@@ -170,8 +170,7 @@ TfrmPartOfPairs::TfrmPartOfPairs(QWidget* parent, TPairSearchSetup setup, TPairS
     ShowInformation = [](osys::Object* object) { ShowObjectInfo(object); };
     BuildLayout();
     BuildCommands();
-    ConnectGuarded(qApp, &QApplication::focusChanged, this,
-                   [this](QWidget*, QWidget* now) { FocusMoved(now); });
+    ConnectFocusFollower(this, [this](QWidget*, QWidget* now) { FocusMoved(now); });
 }
 
 TfrmPartOfPairs::~TfrmPartOfPairs() {

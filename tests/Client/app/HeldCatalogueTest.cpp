@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace held_catalogue {
 
@@ -461,6 +462,54 @@ INSTANTIATE_TEST_SUITE_P(
         TReadingCommand{"OpenTheSettingsWindow", &OpenTheSettingsWindow},
         TReadingCommand{"DefaultUnitsInTheSettingsWindow", &DefaultUnitsInTheSettingsWindow}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The composites tool's tree walked down with the keys while the other program holds the file, each key
+// pressed as the tool has just come up (its activation still on its way, as when the user opens it and
+// presses at once): the read of the row's properties waits, and the focus the activation gives meanwhile is
+// followed after the wait, not inside it, where the properties pane read the group being read. Nothing is
+// told but the program's words; once the file is free the same keys read the rows with nothing told.
+TEST_F(HeldCatalogueTest, AFocusGivenWhileAReadWaitsIsFollowedAfterTheWait) {
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "free");
+        dialogs.Clear();
+        bool shown = false;
+        int rows = 0;
+        WhenModalOf<TfrmComposites>(
+            [&](TfrmComposites* tool) {
+                std::optional<OtherProgramHolding> other;
+                if (held) {
+                    other.emplace(file_);
+                    ASSERT_TRUE(other->Holds());
+                }
+                tool->Tree->setFocus(Qt::OtherFocusReason);
+                rows = tool->Tree->model()->rowCount();
+                for (int row = 0; row + 1 < rows; ++row) {
+                    try {
+                        QTest::keyClick(tool->Tree, Qt::Key_Down);
+                    } catch (const std::exception& e) {
+                        HandleApplicationException(tool->Tree, e);
+                    }
+                    // What the activation and the guard left queued runs.
+                    QCoreApplication::processEvents();
+                }
+                other.reset();
+                tool->reject();
+            },
+            &shown);
+        form->UpdateCommands();
+        form->Action(QStringLiteral("ActionComposites"))->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(shown);
+        ASSERT_GT(rows, 1);
+        for (const QString& told : Told()) {
+            EXPECT_TRUE(held && told.contains(QStringLiteral("база данных занята другой программой")))
+                << told.toStdString();
+            EXPECT_FALSE(told.contains(
+                QRegularExpression(QStringLiteral("[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}"))))
+                << told.toStdString();
+        }
+    }
+}
 
 // A value saved through the properties pane's value dialog (F4, a number typed, OK) while the other
 // program holds the file past the save's wait: told once that it will be saved by itself, and so it is,
