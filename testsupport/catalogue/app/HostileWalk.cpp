@@ -431,6 +431,11 @@ struct HostileWalkTest::TState {
     // it within a step where a window waits for the file to be free); unset until then.
     bool watching = false;
     std::optional<std::pair<TCatalogueRows, size_t>> atLift;
+    // How often the oracles of the file and the trees had something to compare, for the run's summary:
+    // an oracle that never compares finds nothing.
+    int refusalsTold = 0;
+    int treesCompared = 0;
+    int treesKept = 0;
 
     // The file's rows as another program reads them: through the connection holding it, while held.
     TCatalogueRows Rows() const { return holder ? CatalogueRows(holder) : CatalogueRows(file); }
@@ -518,6 +523,11 @@ void HostileWalkTest::SetUp() {
 }
 
 void HostileWalkTest::TearDown() {
+    if (state_ && (state_->treesCompared > 0 || state_->treesKept > 0))
+        std::fprintf(stderr,
+                     "hostile walk: the trees compared with a fresh reading after %d steps (not after %d: "
+                     "unsaved work kept); a save told refused in %d steps\n",
+                     state_->treesCompared, state_->treesKept, state_->refusalsTold);
     for (int signal : kFatalSignals)
         sigaction(signal, &g_previous[signal], nullptr);
     testsupport::SetEventErrorHandler({});
@@ -856,6 +866,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
                     told = r.Text;
             }
             const QStringList changed = RowsChanged(rowsBefore, s.atLift->first);
+            s.refusalsTold += refusal.isEmpty() ? 0 : 1;
             if (!refusal.isEmpty() && told.isEmpty() && !changed.isEmpty())
                 find(QStringLiteral("the file unchanged after a refusal told"), step,
                      QStringLiteral("told \"%1\"; the file changed: %2")
@@ -875,6 +886,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
         // unless the program keeps unsaved work, which it shows on purpose.
         if (osys::ObjectSpace* system = space->IsOpen() ? space->GetSystem() : nullptr;
             system && system->dirtyObjects().empty()) {
+            ++s.treesCompared;
             const QStringList drawn = DrawnTreeRows(form);
             refresh(def.policy);
             const QStringList fresh = DrawnTreeRows(form);
@@ -882,6 +894,8 @@ void HostileWalkTest::WalkCase(int windowCase) {
                 find(QStringLiteral("the trees after \"Обновить\" draw what the file holds"), step,
                      QStringLiteral("-: drawn by a fresh reading only, +: by the window only: ") +
                          LinesChanged(fresh, drawn).join(QStringLiteral("; ")));
+        } else {
+            ++s.treesKept;
         }
         // The edit mode is the user's choice, not a state a step may lose: the catalogue window goes on
         // in it.
