@@ -8,6 +8,7 @@
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/system/Registry.h"
+#include "testsupport/catalogue/app/WalkOracles.h"
 #include "testsupport/catalogue/app/WizardRun.h"
 #include "testsupport/main/EventErrors.h"
 #include "testsupport/ui/DrawnFaults.h"
@@ -39,6 +40,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -434,6 +436,22 @@ struct HostileWalkTest::TState {
     QList<TFinding> findings;
     QPointer<QWidget> foreignWizard;
     QStringList enabledAtSteel;
+    // The file's rows and the number of messages told when the step's condition ended (the walk lifts
+    // it within a step where a window waits for the file to be free); unset until then.
+    bool watching = false;
+    std::optional<std::pair<TCatalogueRows, size_t>> atLift;
+    // How often the oracles of the file and the trees had something to compare, for the run's summary:
+    // an oracle that never compares finds nothing.
+    int refusalsTold = 0;
+    int treesCompared = 0;
+    int treesKept = 0;
+
+    // The file's rows as another program reads them: through the connection holding it, while held.
+    TCatalogueRows Rows() const { return holder ? CatalogueRows(holder) : CatalogueRows(file); }
+    void NoteLift() {
+        if (watching && !atLift)
+            atLift.emplace(Rows(), dialogs->Asked().size());
+    }
 
     // The file held as another program holds it: a connection of its own in an exclusive transaction,
     // taken anew for each step (what an earlier step left behind let go first). Empty when held, else
@@ -514,6 +532,11 @@ void HostileWalkTest::SetUp() {
 }
 
 void HostileWalkTest::TearDown() {
+    if (state_ && (state_->treesCompared > 0 || state_->treesKept > 0))
+        std::fprintf(stderr,
+                     "hostile walk: the trees compared with a fresh reading after %d steps (not after %d: "
+                     "unsaved work kept); a save told refused in %d steps\n",
+                     state_->treesCompared, state_->treesKept, state_->refusalsTold);
     for (int signal : kFatalSignals)
         sigaction(signal, &g_previous[signal], nullptr);
     testsupport::SetEventErrorHandler({});
@@ -654,6 +677,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
         }
     };
     auto lift = [&] {
+        s.NoteLift();
         faults::clear();
         s.Release();
     };
@@ -733,12 +757,16 @@ void HostileWalkTest::WalkCase(int windowCase) {
         // The file as it was when the condition began (the opening of a window may save what it needs
         // before the condition is applied to the command).
         QByteArray digest = FileDigest(s.file);
+        TCatalogueRows rowsBefore = s.Rows();
+        s.atLift.reset();
+        s.watching = true;
         bool pressed = true;
 
         auto act = [&](QWidget* window) {
             const QPointer<QWidget> guarded(window);
             if (def.command != kOpen && def.condition != TCondition::ForeignBlock) {
                 digest = FileDigest(s.file);
+                rowsBefore = s.Rows();
                 apply(def.condition);
             }
             const QStringList reachable = ReachableCommands(window);
@@ -806,6 +834,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
                  QStringLiteral("the file changed; told: ") +
                      s.dialogs->MessageTexts().join(QStringLiteral(" | ")));
         lift();
+        s.watching = false;
         if (!shown && def.condition == TCondition::None)
             find(QStringLiteral("the window opens"), step, QStringLiteral("not shown"));
 
@@ -830,8 +859,53 @@ void HostileWalkTest::WalkCase(int windowCase) {
             find(QStringLiteral("no exception caught by Qt"), step, text);
         s.uncaught.clear();
 
+        // The file holds what the user was told while the condition held: nothing of it after a save
+        // told refused (and no success told), and no success told where every write is refused.
+        if (s.atLift) {
+            QString refusal;
+            QString told;
+            for (size_t i = 0; i < std::min(s.atLift->second, asked.size()); ++i) {
+                const TDialogRequest& r = asked[i];
+                if (r.Kind != TDialogRequest::Message)
+                    continue;
+                if ((r.DialogType == mtError || r.DialogType == mtWarning) && SaveRefusalTold(r.Text) &&
+                    refusal.isEmpty())
+                    refusal = r.Text;
+                if (r.DialogType == mtInformation && SaveSuccessTold(r.Text) && told.isEmpty())
+                    told = r.Text;
+            }
+            const QStringList changed = RowsChanged(rowsBefore, s.atLift->first);
+            s.refusalsTold += refusal.isEmpty() ? 0 : 1;
+            if (!refusal.isEmpty() && told.isEmpty() && !changed.isEmpty())
+                find(QStringLiteral("the file unchanged after a refusal told"), step,
+                     QStringLiteral("told \"%1\"; the file changed: %2")
+                         .arg(refusal, changed.join(QStringLiteral("; "))));
+            if (!told.isEmpty() &&
+                (def.condition == TCondition::SavesRefused || def.condition == TCondition::FileHeld))
+                find(QStringLiteral("no success told while every write is refused"), step,
+                     QStringLiteral("told \"%1\"; the file %2")
+                         .arg(told, changed.isEmpty()
+                                        ? QStringLiteral("unchanged")
+                                        : QStringLiteral("changed: ") + changed.join(QStringLiteral("; "))));
+        }
+
         // The condition lifted and "Обновить": nothing of the step is left half done.
         refresh(def.policy);
+        // What the trees draw then is what a fresh reading of the file draws ("Обновить" once more),
+        // unless the program keeps unsaved work, which it shows on purpose.
+        if (osys::ObjectSpace* system = space->IsOpen() ? space->GetSystem() : nullptr;
+            system && system->dirtyObjects().empty()) {
+            ++s.treesCompared;
+            const QStringList drawn = DrawnTreeRows(form);
+            refresh(def.policy);
+            const QStringList fresh = DrawnTreeRows(form);
+            if (drawn != fresh)
+                find(QStringLiteral("the trees after \"Обновить\" draw what the file holds"), step,
+                     QStringLiteral("-: drawn by a fresh reading only, +: by the window only: ") +
+                         LinesChanged(fresh, drawn).join(QStringLiteral("; ")));
+        } else {
+            ++s.treesKept;
+        }
         // The edit mode is the user's choice, not a state a step may lose: the catalogue window goes on
         // in it.
         form->SetEditMode(true);

@@ -1,0 +1,133 @@
+// The readings the hostile walk's oracles compare (testsupport/catalogue/app/WalkOracles.h): they see a
+// change of the file where the user changed nothing, a window that draws what the file no longer holds,
+// and the program's own words of a refused or a done save; and they leave out what the program writes
+// on its own.
+#include "testsupport/catalogue/app/WalkOracles.h"
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "platform/sql/SQLiteCollations.h"
+#include "testsupport/catalogue/app/ProgramHarness.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+using namespace hostile;
+
+// Runs the statement on the file through a connection of its own, as another program does.
+void Exec(const QString& file, const QString& statement) {
+    const QString name = QStringLiteral("walk-oracles");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open() && platform::sql::registerSQLiteCollations(db))
+            << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+using WalkOraclesTest = ProgramWindowTest;
+
+// The catalogue's rows: an edit of a catalogue table is seen by its table and row, a reservation of ids
+// is not, and a file another program holds is read through the connection that holds it.
+TEST_F(WalkOraclesTest, CatalogueRowsSeeEditsNotTheIdCounter) {
+    const QString file = OwnDemoCatalogue().section(QStringLiteral("Data Source="), 1);
+    const TCatalogueRows before = CatalogueRows(file);
+    ASSERT_TRUE(before.contains(QStringLiteral("MATERIAL")));
+    EXPECT_FALSE(before.contains(QStringLiteral("BOLD_ID")));
+
+    Exec(file, QStringLiteral("UPDATE BOLD_ID SET BOLD_ID = BOLD_ID + 10"));
+    EXPECT_TRUE(RowsChanged(before, CatalogueRows(file)).isEmpty());
+
+    Exec(file, QStringLiteral("UPDATE MATERIAL SET NAME = 'Сталь 20 изменённая' WHERE NAME = 'Сталь 20'"));
+    const QStringList changed = RowsChanged(before, CatalogueRows(file));
+    ASSERT_EQ(changed.size(), 2) << changed.join('\n').toStdString();
+    EXPECT_TRUE(changed[0].startsWith(QStringLiteral("-MATERIAL: ")) &&
+                changed[0].contains(QStringLiteral("|Сталь 20|")))
+        << changed[0].toStdString();
+    EXPECT_TRUE(changed[1].startsWith(QStringLiteral("+MATERIAL: ")) &&
+                changed[1].contains(QStringLiteral("Сталь 20 изменённая")))
+        << changed[1].toStdString();
+
+    // Another program's transaction, read through its own connection while it holds the file.
+    const TCatalogueRows edited = CatalogueRows(file);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "DELETE FROM PROPVALUE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QStringList held = RowsChanged(edited, CatalogueRows(holder));
+    EXPECT_FALSE(held.isEmpty());
+    for (const QString& line : held)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("-PROPVALUE: ")) ||
+                    line.startsWith(QStringLiteral("PROPVALUE: (")))
+            << line.toStdString();
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(holder);
+}
+
+// What the trees draw: a name changed in the file behind the window's back is drawn only once
+// "Обновить" reads the file, so the readings before and after differ just there.
+TEST_F(WalkOraclesTest, DrawnTreeRowsSeeWhatTheWindowDraws) {
+    QString file;
+    ASSERT_TRUE(OpenEditing(QSize(1280, 800), [&file](const QString& path) { file = path; }));
+    ShowInTree(Named<TMaterial>("Сталь 20"));
+    const QStringList drawn = DrawnTreeRows(form);
+    ASSERT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const QString& row) {
+        return row.startsWith(QStringLiteral("btvMaterial: ")) && row.contains(QStringLiteral("Сталь 20"));
+    })) << drawn.join('\n').toStdString();
+
+    Exec(file,
+         QStringLiteral("UPDATE MATERIAL SET NAME = 'Сталь 20 из другой программы' WHERE NAME = 'Сталь 20'"));
+    EXPECT_EQ(DrawnTreeRows(form), drawn);
+    form->UpdateCommands();
+    A("ActionRefreshSystem")->trigger();
+    QCoreApplication::processEvents();
+    const QStringList changed = LinesChanged(drawn, DrawnTreeRows(form));
+    ASSERT_FALSE(changed.isEmpty());
+    for (const QString& line : changed)
+        EXPECT_TRUE(line.contains(QStringLiteral("Сталь 20"))) << line.toStdString();
+    EXPECT_TRUE(std::any_of(changed.begin(), changed.end(), [](const QString& line) {
+        return line.startsWith(QLatin1Char('+')) &&
+               line.contains(QStringLiteral("Сталь 20 из другой программы"));
+    })) << changed.join('\n').toStdString();
+}
+
+// The program's words: a refusal of a save, and a save or a run told done.
+TEST(WalkOracleTexts, RefusalsAndSuccesses) {
+    struct TCase {
+        const char* text;
+        bool refusal;
+        bool success;
+    };
+    const TCase cases[] = {
+        {"Изменения не сохранены: база данных отказалась их записать (возможно, на диске нет места).", true,
+         false},
+        {"Не сохранено: имя длиннее 255 символов.", true, false},
+        {"Копия не создана: база данных отказалась записать её", true, false},
+        {"Единица измерения мм не удалена: на неё ссылаются значения", true, false},
+        {"Обозначения экземпляров сортаментов не записаны: база данных отказалась", true, false},
+        {"База данных занята другой программой: запрос не выполнен, повторите его позже.", true, false},
+        {"Внесенные изменения отменены.", true, false},
+        {"Соединение с базой данных восстановлено, но изменения не сохранены:\nдиск полон", true, false},
+        {"Соединение с базой данных восстановлено. Изменения сохранены.", false, true},
+        {"Операция выполнена успешно", false, true},
+        {"Файл сохранён.", false, true},
+        // A word that only holds the stem is neither.
+        {"Сохранение изменений: база данных занята, ожидание...", false, false},
+        {"Выберите сортамент.", false, false},
+    };
+    for (const TCase& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(SaveRefusalTold(text), c.refusal) << c.text;
+        EXPECT_EQ(SaveSuccessTold(text), c.success) << c.text;
+    }
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// What the hostile walk compares after a step: the catalogue file's content as rows, what the catalogue
+// window's trees draw, and what a message told of a save.
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+class TfrmClient;
+
+namespace hostile {
+
+// The catalogue's content: each table's rows as text (a blob by its digest), sorted, keyed by table.
+// Left out are the tables the program writes on its own, whatever the user does:
+// - BOLD_ID, the id counter: ids are reserved in a transaction of their own before a save's, and a
+//   save refused afterwards does not give them back;
+// - BOLD_TYPE, BOLD_TABLES, VERSION: the structure's bookkeeping, written when a session opens or an
+//   upgrade runs, never by an edit.
+using TCatalogueRows = QMap<QString, QStringList>;
+const QStringList& OwnBookkeepingTables();
+// Through the connection (the one that holds the file, while it holds it).
+TCatalogueRows CatalogueRows(sqlite3* db);
+// Through a read-only connection of its own; empty when the file cannot be read now.
+TCatalogueRows CatalogueRows(const QString& file);
+// What changed from one reading to the other, a few rows of each table ("-TABLE: row" gone,
+// "+TABLE: row" new); empty when nothing did.
+QStringList RowsChanged(const TCatalogueRows& before, const TCatalogueRows& after, int perTable = 3);
+
+// What the catalogue window's trees draw: each loaded row of each tree under its shown roots and
+// expanded rows, as its path of drawn texts ("btvMaterial: Металлы › Сталь › Сталь 20"), in the order
+// drawn. The roots of a tree not yet read are read.
+QStringList DrawnTreeRows(TfrmClient* form);
+// The lines of the first list that the second lacks and those it has in excess, a few of each.
+QStringList LinesChanged(const QStringList& before, const QStringList& after, int most = 6);
+
+// Whether a message says that a save was refused: nothing, or the change, was not saved or written,
+// or the command or request that would have written was not run.
+bool SaveRefusalTold(const QString& text);
+// Whether an information message says that something was saved or done with success.
+bool SaveSuccessTold(const QString& text);
+
+} // namespace hostile
