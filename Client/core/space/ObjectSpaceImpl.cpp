@@ -49,11 +49,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -81,9 +83,6 @@ QString NextConnectionName() {
     return QStringLiteral("ObjectSpace_%1").arg(++serial);
 }
 
-// Another program's lock met by a read: tried again this often.
-constexpr int kReadRetryMs = 50;
-
 // The name the analog search gives its prototype material.
 const QString kAnalogPrototypeName = QStringLiteral("$$$_tempObject");
 
@@ -95,51 +94,143 @@ QString ErrorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
-// A read that meets another program's lock waits as a save does: the wait window painting, at most the
-// machine's wait for other writers, then the refusal goes up as it is. A read made while the window
-// paints (one that waits already) is not waited for again. Without windows nothing can paint: the
-// refusal goes up at once.
-std::function<bool(int)> ReadLockWait() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return {};
-    struct Waiting {
-        bool on = false;
-        bool ownWindow = false;
-        bool ranOut = false;
-        QDeadlineTimer deadline;
-    };
-    auto state = std::make_shared<Waiting>();
-    // Set once a wait ran out, until the loop turns again: the same act's next reads meet the same other
-    // program, and give up at once rather than keep the user waiting once more.
-    auto gaveUp = std::make_shared<bool>(false);
-    return [state, gaveUp](int refused) {
-        Waiting& w = *state;
+// How a session waits for another program's lock, as a save does: the wait window painting, at most the
+// machine's wait for other writers, then the refusal goes up as it is. Two waits share it: the object
+// system's reads, tried again between pauses (ForReads), and each statement of the SQLite connection
+// inside SQLite's own wait (ForStatements), which would otherwise keep the program frozen, nothing
+// painted, for seconds before the first. A statement made while the window paints (one that waits
+// already) is not waited for again; once a wait ran out, the same act's next ones give up at once, until
+// the loop turns. Without windows nothing can paint: no wait at all.
+class TOtherProgramWait {
+public:
+    static std::shared_ptr<TOtherProgramWait> Make() {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return {};
+        auto made = std::shared_ptr<TOtherProgramWait>(new TOtherProgramWait);
+        made->self_ = made;
+        return made;
+    }
+
+    // For Persistence::setReadLockWait.
+    std::function<bool(int)> ForReads() {
+        return [self = shared_from()](int refused) { return self->Read(refused); };
+    }
+    // For platform::sql::setLockWait.
+    std::function<bool(int)> ForStatements() {
+        return [self = shared_from()](int refused) { return self->Statement(refused); };
+    }
+
+private:
+    TOtherProgramWait() {
+        // A statement that waited and then passed leaves the window to the next turn of the loop: the
+        // timers wait while it paints.
+        settle_.setSingleShot(true);
+        settle_.setInterval(0);
+        QObject::connect(&settle_, &QTimer::timeout, [this] {
+            if (painting_ || reading_)
+                settle_.start();
+            else
+                HideOwnWindow();
+        });
+    }
+    std::shared_ptr<TOtherProgramWait> shared_from() { return self_.lock(); }
+
+    bool Read(int refused) {
         if (refused == 0) {
-            if (w.ownWindow)
-                HideWaitForm();
+            HideOwnWindow();
             // Armed after the window is gone (hiding it may turn the loop).
-            if (w.ranOut)
-                QTimer::singleShot(0, [gaveUp] { *gaveUp = false; });
-            w = Waiting();
+            if (ranOut_)
+                GiveUpForTheAct();
+            reading_ = ranOut_ = false;
             return false;
         }
         if (refused == 1) {
-            if (w.on || *gaveUp)
+            if (reading_ || painting_ || gaveUp_)
                 return false;
-            w.on = true;
-            w.deadline = QDeadlineTimer(TUndoManager::OtherWriterWaitMs());
+            reading_ = true;
+            deadline_ = QDeadlineTimer(TUndoManager::OtherWriterWaitMs());
         }
-        if (w.deadline.hasExpired()) {
-            *gaveUp = w.ranOut = true;
+        if (deadline_.hasExpired()) {
+            gaveUp_ = ranOut_ = true;
             return false;
         }
-        if (!WaitForm()) {
-            ShowWaitForm(QStringLiteral("Чтение данных: база данных занята другой программой, ожидание..."));
-            w.ownWindow = true;
-        }
-        PauseWithWaitForm(int(qMin<qint64>(kReadRetryMs, w.deadline.remainingTime())));
+        Paint(QStringLiteral("Чтение данных: база данных занята другой программой, ожидание..."),
+              int(qMin<qint64>(kReadRetryMs, deadline_.remainingTime())));
         return true;
-    };
+    }
+
+    bool Statement(int refused) {
+        if (painting_ || gaveUp_)
+            return false;
+        if (refused == 0 || !since_.isValid())
+            since_.start();
+        const qint64 waited = since_.elapsed();
+        const qint64 bound = TUndoManager::OtherWriterWaitMs();
+        if (waited >= bound) {
+            HideOwnWindow();
+            gaveUp_ = true;
+            GiveUpForTheAct();
+            return false;
+        }
+        // A lock of a moment (another program's own short write) passes unseen.
+        if (waited < kQuietMs || QThread::currentThread() != settle_.thread()) {
+            QThread::msleep(quint64(qBound(qint64(1), qMin(kQuietMs - waited, bound - waited), qint64(10))));
+            return true;
+        }
+        Paint(QStringLiteral("База данных занята другой программой, ожидание..."),
+              int(qMin<qint64>(kReadRetryMs, bound - waited)));
+        if (ownWindow_)
+            settle_.start();
+        return true;
+    }
+
+    // The window shown (or the one already shown, with its own text) and painting for `ms`; what runs
+    // meanwhile and meets the lock is not waited for.
+    void Paint(const QString& text, int ms) {
+        painting_ = true;
+        auto done = qScopeGuard([this] { painting_ = false; });
+        if (!WaitForm()) {
+            ShowWaitForm(text);
+            ownWindow_ = true;
+        }
+        PauseWithWaitForm(ms);
+    }
+    void HideOwnWindow() {
+        if (!ownWindow_)
+            return;
+        ownWindow_ = false;
+        painting_ = true;
+        auto done = qScopeGuard([this] { painting_ = false; });
+        HideWaitForm();
+    }
+    // The rest of the act meets the same other program: its waits give up at once until the loop turns.
+    void GiveUpForTheAct() {
+        gaveUp_ = true;
+        QTimer::singleShot(0, [weak = self_] {
+            if (const auto self = weak.lock())
+                self->gaveUp_ = false;
+        });
+    }
+
+    // Another program's lock met: tried again this often.
+    static constexpr int kReadRetryMs = 50;
+    // A statement's wait shows the window once it lasts this long.
+    static constexpr qint64 kQuietMs = 250;
+
+    std::weak_ptr<TOtherProgramWait> self_;
+    bool reading_ = false; // a read of the object system waits (between its first refusal and its end)
+    bool ranOut_ = false;  // that wait ran out
+    QDeadlineTimer deadline_;
+    QElapsedTimer since_; // since the statement first met the lock
+    bool painting_ = false;
+    bool ownWindow_ = false; // the wait window is this wait's
+    bool gaveUp_ = false;
+    QTimer settle_;
+};
+
+std::function<bool(int)> ReadLockWait() {
+    const auto wait = TOtherProgramWait::Make();
+    return wait ? wait->ForReads() : std::function<bool(int)>();
 }
 
 const osys::ClassInfo* ClassOf(const osys::ObjectSpace& system, const char* name) {
@@ -672,7 +763,15 @@ void TObjectSpace::OpenObjectSystem(bool partialSchema) {
     persistence_->setReadOnly(readOnly_);
     persistence_->setDamaged(damaged_);
     persistence_->setExternalStorage(external_.get());
-    persistence_->setReadLockWait(ReadLockWait());
+    const auto otherProgramWait = TOtherProgramWait::Make();
+    if (otherProgramWait) {
+        persistence_->setReadLockWait(otherProgramWait->ForReads());
+        // The session's every statement, not the upgrade's: its patches keep SQLite's own wait.
+        if (!partialSchema) {
+            statementLockWait_ = otherProgramWait->ForStatements();
+            platform::sql::setLockWait(Connection(), statementLockWait_);
+        }
+    }
     AttachPMUpdateHooks(*persistence_);
     ocl_ = std::make_unique<osys::ocl::Evaluator>(*system_);
     ConnectBusinessClasses(*ocl_, persistence_.get());
@@ -695,6 +794,10 @@ void TObjectSpace::DropObjectSystem() {
         explorer_->ClearResults();
     std::fill(std::begin(domains_), std::end(domains_), nullptr);
     abilityHook_.reset();
+    if (statementLockWait_) {
+        platform::sql::setLockWait(Connection(), {});
+        statementLockWait_ = nullptr;
+    }
     ocl_.reset();
     persistence_.reset();
     external_.reset();
@@ -1251,6 +1354,9 @@ bool TObjectSpace::ReopenOnce(const QString& attempt) {
     // open.
     const bool back =
         db.open() && (!file || platform::sql::registerSQLiteCollations(db)) && ConnectionAnswers();
+    // The opening put SQLite's own wait back.
+    if (back && statementLockWait_)
+        platform::sql::setLockWait(db, statementLockWait_);
     // A client library's first connection may have put its own SIGTERM handler in place.
     platform::system::reinstallTerminationHandler();
     if (tracer_)

@@ -195,6 +195,83 @@ TEST_F(HeldCatalogueTest, AClickOnAnUnreadRowOfEachTreeThenTheWindowActivatedAga
     }
 }
 
+// A click on a row nothing has read yet while the other program holds the file: the wait window shows
+// within a moment, not after seconds of a window that paints nothing. The other program letting go
+// meanwhile, the click is done with nothing told; holding on, the wait ends within the machine's wait for
+// other writers and says so once, and the same click is done once the file is free.
+TEST_F(HeldCatalogueTest, AClickOnAnUnreadRowShowsTheWaitAtOnceAndEndsWithinTheMachinesWait) {
+    struct Case {
+        const char* name;
+        const char* tree; // each case a tree of its own: a row the click before read is read already
+        int machineWaitMs;
+        bool letGoWhenShown;
+    };
+    for (const Case& c : {Case{"let go while the wait shows", "btvMaterial", 8000, true},
+                          Case{"held on", "btvSortament", 1500, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                        .writeInteger(kSettings, QStringLiteral("SaveLockWait"), c.machineWaitMs));
+        TcxBoldTreeView* tree = form->Tree(QString::fromLatin1(c.tree));
+        ASSERT_NE(tree, nullptr);
+        form->ShowSheet(tree->parentWidget());
+        tree->setFocus();
+        QCoreApplication::processEvents();
+        const QModelIndex row = UnreadRow(tree);
+        ASSERT_TRUE(row.isValid());
+        const QModelIndex before = row.parent().isValid() ? row.parent() : tree->model()->index(0, 0);
+        tree->setCurrentIndex(before);
+        QCoreApplication::processEvents();
+        dialogs.Clear();
+
+        // The moment the wait window first shows, from the click; the other program lets go then, or not.
+        struct Watch : QObject {
+            QElapsedTimer clock;
+            qint64 shownAt = -1;
+            std::function<void()> onShown;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Show && qobject_cast<TfrmWait*>(o) && shownAt < 0) {
+                    shownAt = clock.elapsed();
+                    if (onShown)
+                        onShown();
+                }
+                return false;
+            }
+        } watch;
+        qint64 took = 0;
+        {
+            OtherProgramHolding other(file_);
+            ASSERT_TRUE(other.Holds());
+            if (c.letGoWhenShown)
+                watch.onShown = [&] { other.LetGo(); };
+            qApp->installEventFilter(&watch);
+            watch.clock.start();
+            ASSERT_NO_FATAL_FAILURE(ClickAsDispatched(tree, row));
+            took = watch.clock.elapsed();
+            qApp->removeEventFilter(&watch);
+            QTest::qWait(50);
+        }
+        ASSERT_GE(watch.shownAt, 0) << "no wait window while the file was held";
+        EXPECT_LT(watch.shownAt, 1000) << "the wait window showed " << watch.shownAt << " ms after the click";
+        EXPECT_EQ(WaitForm(), nullptr) << "the wait window stayed after the click";
+        if (c.letGoWhenShown) {
+            EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+            EXPECT_EQ(tree->currentIndex(), row);
+            continue;
+        }
+        EXPECT_LT(took, c.machineWaitMs + 2500) << "the click waited " << took << " ms";
+        const QStringList told = Told();
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("занята другой программой"))) << told[0].toStdString();
+        // The file free: the same click.
+        tree->setCurrentIndex(before);
+        QCoreApplication::processEvents();
+        dialogs.Clear();
+        ASSERT_NO_FATAL_FAILURE(Click(tree, row));
+        EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+        EXPECT_EQ(tree->currentIndex(), row);
+    }
+}
+
 // A row whose children nothing has read yet (nested rows of the sortaments tree), opened while the other
 // program holds the file: told once in the program's words, with at most one wait window; the row is not
 // taken for one without children (its button stays, nothing shown under it), and opened again once the
