@@ -172,17 +172,15 @@ int onBusy(void* data, int refused) {
 BriefLockWait::BriefLockWait(const QSqlDatabase& connection, int ms) : connection_(connection) {
     if (!connection.isOpen() || engineOf(connection) != Engine::SQLite)
         return;
-    const int own = busyTimeout(connection);
-    if (own < 0)
-        return;
-    // The program's own wait on the connection (a fresh opening sets SQLite's again, never 0).
-    LockWait* state = own == 0 ? lockWaitOf(connection) : nullptr;
+    // The program's own wait on the connection: capped without a statement.
+    LockWait* state = lockWaitOf(connection);
     if (state && state->wait && state->handle == sqliteHandle(connection)) {
         lockWait_ = state;
         savedCap_ = state->cap;
         state->cap = state->cap >= 0 ? qMin(state->cap, ms) : ms;
         return;
     }
+    const int own = busyTimeout(connection);
     if (own > ms && setBusyTimeout(connection, ms))
         saved_ = own;
 }

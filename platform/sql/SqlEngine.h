@@ -93,13 +93,14 @@ private:
 };
 
 // How the statements of a SQLite connection wait for another program's lock, in place of SQLite's own
-// wait (inside which nothing of the program runs, not even its painting). `wait` is asked at each refused
-// try of a statement, with the tries refused so far for that statement (0 at the first): it waits a
-// moment and answers true to have the statement try again, or false to let it fail as busy. `wait` must
-// not use the connection: SQLite may not be entered from its own wait, and a statement of the connection
-// that meets the lock while `wait` runs fails at once. Where a BriefLockWait lives, its cap is waited
-// without asking `wait`. Holds until the connection is opened again; an empty `wait` puts SQLite's own
-// wait back. Other engines are left as they are.
+// wait, so that a BriefLockWait caps it without statements of its own. `wait` is asked at each refused try
+// of a statement, with the tries refused so far for that statement (0 at the first): it waits a moment and
+// answers true to have the statement try again, or false to let it fail as busy. `wait` must neither use
+// the connection nor let anything run that might (events): SQLite may not be entered from its own wait (a
+// statement of the connection that meets the lock meanwhile fails at once; one that does not, corrupts
+// the waiting one). Where a BriefLockWait lives, its cap is waited without asking `wait`. Holds until the
+// connection is opened again; an empty `wait` puts SQLite's own wait back. Other engines are left as they
+// are.
 void setLockWait(const QSqlDatabase& connection, std::function<bool(int refused)> wait);
 
 // Whether another connection holds the SQLite file for its write now (tried by taking the write lock

@@ -94,143 +94,72 @@ QString ErrorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
-// How a session waits for another program's lock, as a save does: the wait window painting, at most the
-// machine's wait for other writers, then the refusal goes up as it is. Two waits share it: the object
-// system's reads, tried again between pauses (ForReads), and each statement of the SQLite connection
-// inside SQLite's own wait (ForStatements), which would otherwise keep the program frozen, nothing
-// painted, for seconds before the first. A statement made while the window paints (one that waits
-// already) is not waited for again; once a wait ran out, the same act's next ones give up at once, until
-// the loop turns. Without windows nothing can paint: no wait at all.
-class TOtherProgramWait {
-public:
-    static std::shared_ptr<TOtherProgramWait> Make() {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return {};
-        auto made = std::shared_ptr<TOtherProgramWait>(new TOtherProgramWait);
-        made->self_ = made;
-        return made;
-    }
+// Another program's lock met by a read: tried again this often.
+constexpr int kReadRetryMs = 50;
+// How long a statement waits inside SQLite for another program's lock where nothing caps it, as SQLite's
+// own wait of the connection did.
+constexpr qint64 kStatementLockWaitMs = 5000;
 
-    // For Persistence::setReadLockWait.
-    std::function<bool(int)> ForReads() {
-        return [self = shared_from()](int refused) { return self->Read(refused); };
-    }
-    // For platform::sql::setLockWait.
-    std::function<bool(int)> ForStatements() {
-        return [self = shared_from()](int refused) { return self->Statement(refused); };
-    }
-
-private:
-    TOtherProgramWait() {
-        // A statement that waited and then passed leaves the window to the next turn of the loop: the
-        // timers wait while it paints.
-        settle_.setSingleShot(true);
-        settle_.setInterval(0);
-        QObject::connect(&settle_, &QTimer::timeout, [this] {
-            if (painting_ || reading_)
-                settle_.start();
-            else
-                HideOwnWindow();
-        });
-    }
-    std::shared_ptr<TOtherProgramWait> shared_from() { return self_.lock(); }
-
-    bool Read(int refused) {
+// A read that meets another program's lock waits as a save does: the wait window painting, at most the
+// machine's wait for other writers, then the refusal goes up as it is. A read made while the window
+// paints (one that waits already) is not waited for again. Without windows nothing can paint: the
+// refusal goes up at once.
+std::function<bool(int)> ReadLockWait() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return {};
+    struct Waiting {
+        bool on = false;
+        bool ownWindow = false;
+        bool ranOut = false;
+        QDeadlineTimer deadline;
+    };
+    auto state = std::make_shared<Waiting>();
+    // Set once a wait ran out, until the loop turns again: the same act's next reads meet the same other
+    // program, and give up at once rather than keep the user waiting once more.
+    auto gaveUp = std::make_shared<bool>(false);
+    return [state, gaveUp](int refused) {
+        Waiting& w = *state;
         if (refused == 0) {
-            HideOwnWindow();
+            if (w.ownWindow)
+                HideWaitForm();
             // Armed after the window is gone (hiding it may turn the loop).
-            if (ranOut_)
-                GiveUpForTheAct();
-            reading_ = ranOut_ = false;
+            if (w.ranOut)
+                QTimer::singleShot(0, [gaveUp] { *gaveUp = false; });
+            w = Waiting();
             return false;
         }
         if (refused == 1) {
-            if (reading_ || painting_ || gaveUp_)
+            if (w.on || *gaveUp)
                 return false;
-            reading_ = true;
-            deadline_ = QDeadlineTimer(TUndoManager::OtherWriterWaitMs());
+            w.on = true;
+            w.deadline = QDeadlineTimer(TUndoManager::OtherWriterWaitMs());
         }
-        if (deadline_.hasExpired()) {
-            gaveUp_ = ranOut_ = true;
+        if (w.deadline.hasExpired()) {
+            *gaveUp = w.ranOut = true;
             return false;
         }
-        Paint(QStringLiteral("Чтение данных: база данных занята другой программой, ожидание..."),
-              int(qMin<qint64>(kReadRetryMs, deadline_.remainingTime())));
-        return true;
-    }
-
-    bool Statement(int refused) {
-        if (painting_ || gaveUp_)
-            return false;
-        if (refused == 0 || !since_.isValid())
-            since_.start();
-        const qint64 waited = since_.elapsed();
-        const qint64 bound = TUndoManager::OtherWriterWaitMs();
-        if (waited >= bound) {
-            HideOwnWindow();
-            gaveUp_ = true;
-            GiveUpForTheAct();
-            return false;
-        }
-        // A lock of a moment (another program's own short write) passes unseen.
-        if (waited < kQuietMs || QThread::currentThread() != settle_.thread()) {
-            QThread::msleep(quint64(qBound(qint64(1), qMin(kQuietMs - waited, bound - waited), qint64(10))));
-            return true;
-        }
-        Paint(QStringLiteral("База данных занята другой программой, ожидание..."),
-              int(qMin<qint64>(kReadRetryMs, bound - waited)));
-        if (ownWindow_)
-            settle_.start();
-        return true;
-    }
-
-    // The window shown (or the one already shown, with its own text) and painting for `ms`; what runs
-    // meanwhile and meets the lock is not waited for.
-    void Paint(const QString& text, int ms) {
-        painting_ = true;
-        auto done = qScopeGuard([this] { painting_ = false; });
         if (!WaitForm()) {
-            ShowWaitForm(text);
-            ownWindow_ = true;
+            ShowWaitForm(QStringLiteral("Чтение данных: база данных занята другой программой, ожидание..."));
+            w.ownWindow = true;
         }
-        PauseWithWaitForm(ms);
-    }
-    void HideOwnWindow() {
-        if (!ownWindow_)
-            return;
-        ownWindow_ = false;
-        painting_ = true;
-        auto done = qScopeGuard([this] { painting_ = false; });
-        HideWaitForm();
-    }
-    // The rest of the act meets the same other program: its waits give up at once until the loop turns.
-    void GiveUpForTheAct() {
-        gaveUp_ = true;
-        QTimer::singleShot(0, [weak = self_] {
-            if (const auto self = weak.lock())
-                self->gaveUp_ = false;
-        });
-    }
+        PauseWithWaitForm(int(qMin<qint64>(kReadRetryMs, w.deadline.remainingTime())));
+        return true;
+    };
+}
 
-    // Another program's lock met: tried again this often.
-    static constexpr int kReadRetryMs = 50;
-    // A statement's wait shows the window once it lasts this long.
-    static constexpr qint64 kQuietMs = 250;
-
-    std::weak_ptr<TOtherProgramWait> self_;
-    bool reading_ = false; // a read of the object system waits (between its first refusal and its end)
-    bool ranOut_ = false;  // that wait ran out
-    QDeadlineTimer deadline_;
-    QElapsedTimer since_; // since the statement first met the lock
-    bool painting_ = false;
-    bool ownWindow_ = false; // the wait window is this wait's
-    bool gaveUp_ = false;
-    QTimer settle_;
-};
-
-std::function<bool(int)> ReadLockWait() {
-    const auto wait = TOtherProgramWait::Make();
-    return wait ? wait->ForReads() : std::function<bool(int)>();
+// The wait of the session's statements inside SQLite for another program's lock: SQLite's own, kept by the
+// program so that the object system's reads cap it at no cost (their first try gives up after a moment and
+// they wait themselves, the window painting). Nothing runs inside it: SQLite may not be entered from it.
+std::function<bool(int)> StatementLockWait() {
+    auto since = std::make_shared<QElapsedTimer>();
+    return [since](int refused) {
+        if (refused == 0 || !since->isValid())
+            since->start();
+        if (since->elapsed() >= kStatementLockWaitMs)
+            return false;
+        QThread::msleep(5);
+        return true;
+    };
 }
 
 const osys::ClassInfo* ClassOf(const osys::ObjectSpace& system, const char* name) {
@@ -763,15 +692,9 @@ void TObjectSpace::OpenObjectSystem(bool partialSchema) {
     persistence_->setReadOnly(readOnly_);
     persistence_->setDamaged(damaged_);
     persistence_->setExternalStorage(external_.get());
-    const auto otherProgramWait = TOtherProgramWait::Make();
-    if (otherProgramWait) {
-        persistence_->setReadLockWait(otherProgramWait->ForReads());
-        // The session's every statement, not the upgrade's: its patches keep SQLite's own wait.
-        if (!partialSchema) {
-            statementLockWait_ = otherProgramWait->ForStatements();
-            platform::sql::setLockWait(Connection(), statementLockWait_);
-        }
-    }
+    persistence_->setReadLockWait(ReadLockWait());
+    statementLockWait_ = StatementLockWait();
+    platform::sql::setLockWait(Connection(), statementLockWait_);
     AttachPMUpdateHooks(*persistence_);
     ocl_ = std::make_unique<osys::ocl::Evaluator>(*system_);
     ConnectBusinessClasses(*ocl_, persistence_.get());
@@ -1355,7 +1278,7 @@ bool TObjectSpace::ReopenOnce(const QString& attempt) {
     const bool back =
         db.open() && (!file || platform::sql::registerSQLiteCollations(db)) && ConnectionAnswers();
     // The opening put SQLite's own wait back.
-    if (back && statementLockWait_)
+    if (db.isOpen() && statementLockWait_)
         platform::sql::setLockWait(db, statementLockWait_);
     // A client library's first connection may have put its own SIGTERM handler in place.
     platform::system::reinstallTerminationHandler();
