@@ -7,6 +7,8 @@
 #include "Client/base/Waiting.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/propdefs/DomainPropDefs.h"
+#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/composites/Composites.h"
@@ -524,6 +526,33 @@ void DefaultUnitsInTheSettingsWindow(HeldCatalogueCommands& test) {
     EXPECT_TRUE(shown);
 }
 
+// "Свойства..." of the catalogue window: while held the property manager does not open as one without
+// groups; then it opens with the groups of the catalogue.
+void OpenThePropertyManager(HeldCatalogueCommands& test) {
+    const auto shownWithGroups = [] {
+        TfrmPropDefManager* manager = ExistingPropDefManager();
+        if (!manager || !manager->isVisible() || !manager->ActiveFrame())
+            return false;
+        QAbstractItemModel* model = manager->ActiveFrame()->btv->model();
+        return model->rowCount() > 0;
+    };
+    const auto press = [&] {
+        if (TfrmPropDefManager* manager = ExistingPropDefManager())
+            manager->hide();
+        test.form->UpdateSlotCommands();
+        test.form->Action(QStringLiteral("ActionPropDefManager"))->trigger();
+    };
+    test.PressHeldThenFree(
+        press,
+        [] {
+            TfrmPropDefManager* manager = ExistingPropDefManager();
+            return !manager || !manager->isVisible();
+        },
+        shownWithGroups);
+    if (TfrmPropDefManager* manager = ExistingPropDefManager())
+        manager->hide();
+}
+
 TEST_P(HeldCatalogueCommands, SaysSoOnceLeavesTheWindowAsItWasAndWorksOnceTheFileIsFree) {
     GetParam().run(*this);
 }
@@ -536,7 +565,8 @@ INSTANTIATE_TEST_SUITE_P(
         TReadingCommand{"NextInAMaterialsWizard", &NextInAMaterialsWizard},
         TReadingCommand{"StandardOfAMaterialsWizard", &StandardOfAMaterialsWizard},
         TReadingCommand{"OpenTheSettingsWindow", &OpenTheSettingsWindow},
-        TReadingCommand{"DefaultUnitsInTheSettingsWindow", &DefaultUnitsInTheSettingsWindow}),
+        TReadingCommand{"DefaultUnitsInTheSettingsWindow", &DefaultUnitsInTheSettingsWindow},
+        TReadingCommand{"OpenThePropertyManager", &OpenThePropertyManager}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A value saved through the properties pane's value dialog (F4, a number typed, OK) while the other
