@@ -3,11 +3,13 @@
 #include "platform/sql/SQLiteCollations.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <sqlite3.h>
 
 namespace platform::sql {
 
@@ -104,23 +106,120 @@ bool setBusyTimeout(const QSqlDatabase& connection, int ms) {
     return q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
 }
 
+// SQLite's own wait on the connection, in ms (0 while a handler of the program's is set); -1 unread.
+int busyTimeout(const QSqlDatabase& connection) {
+    QSqlQuery q(connection);
+    if (!q.exec(QStringLiteral("PRAGMA busy_timeout")) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+// What setLockWait set on a connection: a child of its driver, so it lives as long as any handle SQLite
+// may call it for.
+class LockWait : public QObject {
+public:
+    explicit LockWait(QObject* driver) : QObject(driver) {}
+    std::function<bool(int)> wait;
+    sqlite3* handle = nullptr; // the handle its handler is set on
+    int ownTimeout = 5000;     // SQLite's own wait before, put back when the wait is taken away
+    int cap = -1;              // a BriefLockWait's, in ms; -1 when none lives
+    QElapsedTimer capped;      // since the statement met the lock, under a cap
+    bool waiting = false;      // `wait` runs
+};
+
+LockWait* lockWaitOf(const QSqlDatabase& connection) {
+    QSqlDriver* driver = connection.driver();
+    if (!driver)
+        return nullptr;
+    for (QObject* child : driver->children())
+        if (auto* found = dynamic_cast<LockWait*>(child))
+            return found;
+    return nullptr;
+}
+
+// The handler set while the connection has a LockWait: it runs instead of SQLite's own wait.
+int onBusy(void* data, int refused) {
+    auto* state = static_cast<LockWait*>(data);
+    // A statement started by what the wait let run: SQLite is not entered again from its own wait.
+    if (state->waiting)
+        return 0;
+    if (state->cap >= 0) {
+        if (refused == 0 || !state->capped.isValid())
+            state->capped.start();
+        const qint64 left = state->cap - state->capped.elapsed();
+        if (left <= 0)
+            return 0;
+        sqlite3_sleep(int(qMin<qint64>(left, 5)));
+        return 1;
+    }
+    const std::function<bool(int)> wait = state->wait;
+    if (!wait)
+        return 0;
+    state->waiting = true;
+    bool again = false;
+    // Nothing may leave through SQLite's frames: what the wait raises gives the statement up.
+    try {
+        again = wait(refused);
+    } catch (...) {
+        again = false;
+    }
+    state->waiting = false;
+    return again ? 1 : 0;
+}
+
 } // namespace
 
 BriefLockWait::BriefLockWait(const QSqlDatabase& connection, int ms) : connection_(connection) {
     if (!connection.isOpen() || engineOf(connection) != Engine::SQLite)
         return;
-    QSqlQuery q(connection);
-    if (!q.exec(QStringLiteral("PRAGMA busy_timeout")) || !q.next())
+    // The program's own wait on the connection: capped without a statement.
+    LockWait* state = lockWaitOf(connection);
+    if (state && state->wait && state->handle == sqliteHandle(connection)) {
+        lockWait_ = state;
+        savedCap_ = state->cap;
+        state->cap = state->cap >= 0 ? qMin(state->cap, ms) : ms;
         return;
-    const int own = q.value(0).toInt();
-    q.finish();
+    }
+    const int own = busyTimeout(connection);
     if (own > ms && setBusyTimeout(connection, ms))
         saved_ = own;
 }
 
 BriefLockWait::~BriefLockWait() {
+    if (lockWait_) {
+        static_cast<LockWait*>(lockWait_.data())->cap = savedCap_;
+        return;
+    }
     if (saved_ >= 0 && connection_.isOpen())
         setBusyTimeout(connection_, saved_);
+}
+
+void setLockWait(const QSqlDatabase& connection, std::function<bool(int refused)> wait) {
+    sqlite3* handle = sqliteHandle(connection);
+    LockWait* state = handle || !wait ? lockWaitOf(connection) : nullptr;
+    const bool set = handle && state && state->wait && state->handle == handle;
+    if (!wait) {
+        if (set)
+            sqlite3_busy_timeout(handle, state->ownTimeout);
+        if (state) {
+            state->wait = {};
+            state->handle = nullptr;
+        }
+        return;
+    }
+    if (!handle)
+        return;
+    if (!state)
+        state = new LockWait(connection.driver());
+    if (!set) {
+        const int own = busyTimeout(connection);
+        if (own > 0)
+            state->ownTimeout = own;
+    }
+    state->wait = std::move(wait);
+    state->handle = handle;
+    state->cap = -1;
+    sqlite3_busy_handler(handle, &onBusy, state);
 }
 
 bool anotherWriterHolds(const QSqlDatabase& connection) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
+#include <functional>
 #include <stdexcept>
 
 class QSqlDatabase;
@@ -85,8 +87,21 @@ public:
 
 private:
     QSqlDatabase connection_;
-    int saved_ = -1; // the connection's own wait; -1 when nothing was changed
+    int saved_ = -1;             // the connection's own wait; -1 when nothing was changed
+    QPointer<QObject> lockWait_; // the connection's setLockWait, capped while this lives
+    int savedCap_ = -1;
 };
+
+// How the statements of a SQLite connection wait for another program's lock, in place of SQLite's own
+// wait, so that a BriefLockWait caps it without statements of its own. `wait` is asked at each refused try
+// of a statement, with the tries refused so far for that statement (0 at the first): it waits a moment and
+// answers true to have the statement try again, or false to let it fail as busy. `wait` must neither use
+// the connection nor let anything run that might (events): SQLite may not be entered from its own wait (a
+// statement of the connection that meets the lock meanwhile fails at once; one that does not, corrupts
+// the waiting one). Where a BriefLockWait lives, its cap is waited without asking `wait`. Holds until the
+// connection is opened again; an empty `wait` puts SQLite's own wait back. Other engines are left as they
+// are.
+void setLockWait(const QSqlDatabase& connection, std::function<bool(int refused)> wait);
 
 // Whether another connection holds the SQLite file for its write now (tried by taking the write lock
 // and letting it go at once, within the connection's wait); false for other engines and inside an open

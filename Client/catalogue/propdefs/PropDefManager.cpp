@@ -22,6 +22,7 @@
 #include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/SqlEngine.h"
 
 #include <QAction>
 #include <QApplication>
@@ -147,6 +148,10 @@ void LoadGroupsWithParts(TObjectSpace* space) {
         const int parts = cls ? cls->memberIndex(QStringLiteral("parts")) : -1;
         if (parts >= 0 && !groups.isEmpty())
             persistence->fetchLink(groups.items(), parts);
+    } catch (const platform::sql::SqlError&) {
+        // A read the database turned down (another program holds it, the connection is gone) is no empty
+        // list: the trees would show no groups, and say nothing.
+        throw;
     } catch (const std::exception&) {
         // The trees then fetch each group's parts as it opens.
     }
@@ -1023,7 +1028,12 @@ TfrmPropDefManager* ExistingPropDefManager() {
 TfrmPropDefManager* CreatePropDefManager(TObjectSpace* space, const TPropDefManagerSettings& settings,
                                          QWidget* dockSite) {
     auto* manager = new TfrmPropDefManager(dockSite);
-    manager->SetObjectSpace(space);
+    try {
+        manager->SetObjectSpace(space);
+    } catch (...) {
+        delete manager;
+        throw;
+    }
     manager->ApplySettings(settings);
     if (dockSite) {
         manager->SetButtonsVisible(false);

@@ -49,11 +49,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -81,9 +83,6 @@ QString NextConnectionName() {
     return QStringLiteral("ObjectSpace_%1").arg(++serial);
 }
 
-// Another program's lock met by a read: tried again this often.
-constexpr int kReadRetryMs = 50;
-
 // The name the analog search gives its prototype material.
 const QString kAnalogPrototypeName = QStringLiteral("$$$_tempObject");
 
@@ -94,6 +93,12 @@ constexpr int kAbilityRight = 240;
 QString ErrorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
+
+// Another program's lock met by a read: tried again this often.
+constexpr int kReadRetryMs = 50;
+// How long a statement waits inside SQLite for another program's lock where nothing caps it, as SQLite's
+// own wait of the connection did.
+constexpr qint64 kStatementLockWaitMs = 5000;
 
 // A read that meets another program's lock waits as a save does: the wait window painting, at most the
 // machine's wait for other writers, then the refusal goes up as it is. A read made while the window
@@ -138,6 +143,21 @@ std::function<bool(int)> ReadLockWait() {
             w.ownWindow = true;
         }
         PauseWithWaitForm(int(qMin<qint64>(kReadRetryMs, w.deadline.remainingTime())));
+        return true;
+    };
+}
+
+// The wait of the session's statements inside SQLite for another program's lock: SQLite's own, kept by the
+// program so that the object system's reads cap it at no cost (their first try gives up after a moment and
+// they wait themselves, the window painting). Nothing runs inside it: SQLite may not be entered from it.
+std::function<bool(int)> StatementLockWait() {
+    auto since = std::make_shared<QElapsedTimer>();
+    return [since](int refused) {
+        if (refused == 0 || !since->isValid())
+            since->start();
+        if (since->elapsed() >= kStatementLockWaitMs)
+            return false;
+        QThread::msleep(5);
         return true;
     };
 }
@@ -673,6 +693,8 @@ void TObjectSpace::OpenObjectSystem(bool partialSchema) {
     persistence_->setDamaged(damaged_);
     persistence_->setExternalStorage(external_.get());
     persistence_->setReadLockWait(ReadLockWait());
+    statementLockWait_ = StatementLockWait();
+    platform::sql::setLockWait(Connection(), statementLockWait_);
     AttachPMUpdateHooks(*persistence_);
     ocl_ = std::make_unique<osys::ocl::Evaluator>(*system_);
     ConnectBusinessClasses(*ocl_, persistence_.get());
@@ -695,6 +717,10 @@ void TObjectSpace::DropObjectSystem() {
         explorer_->ClearResults();
     std::fill(std::begin(domains_), std::end(domains_), nullptr);
     abilityHook_.reset();
+    if (statementLockWait_) {
+        platform::sql::setLockWait(Connection(), {});
+        statementLockWait_ = nullptr;
+    }
     ocl_.reset();
     persistence_.reset();
     external_.reset();
@@ -1251,6 +1277,9 @@ bool TObjectSpace::ReopenOnce(const QString& attempt) {
     // open.
     const bool back =
         db.open() && (!file || platform::sql::registerSQLiteCollations(db)) && ConnectionAnswers();
+    // The opening put SQLite's own wait back.
+    if (db.isOpen() && statementLockWait_)
+        platform::sql::setLockWait(db, statementLockWait_);
     // A client library's first connection may have put its own SIGTERM handler in place.
     platform::system::reinstallTerminationHandler();
     if (tracer_)

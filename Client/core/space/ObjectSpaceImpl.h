@@ -366,6 +366,9 @@ private:
     std::unique_ptr<osys::ObjectSpace> system_;
     std::unique_ptr<osys::ExternalStorage> external_;
     std::unique_ptr<osys::persist::Persistence> persistence_;
+    // How the session's statements wait for another program holding the SQLite file; none without
+    // windows and outside a session.
+    std::function<bool(int)> statementLockWait_;
     std::unique_ptr<osys::ocl::Evaluator> ocl_;
     std::unique_ptr<TBoldADOFetcher> fetcher_;
     std::unique_ptr<TUndoManager> undo_;

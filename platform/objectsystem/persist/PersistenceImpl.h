@@ -80,11 +80,12 @@ struct Persistence::Impl {
         } done{wait, waited};
         for (;;) {
             try {
-                if (refused == 0)
-                    return attempt(false);
-                // Later tries give up at once on the lock: the waiting between them is the caller's.
-                const platform::sql::BriefLockWait brief(db, kBriefLockWaitMs);
-                return attempt(true);
+                // A lock of a moment (another program's short write) passes inside the first try; a
+                // longer one is waited for here, where the wait's window can paint, not inside the
+                // database, where nothing of the program runs. Later tries give up at once.
+                const platform::sql::BriefLockWait brief(db, refused == 0 ? kFirstTryLockWaitMs
+                                                                          : kBriefLockWaitMs);
+                return attempt(refused > 0);
             } catch (const platform::sql::SqlError& e) {
                 if (!e.isConflict(engine) || !wait(++refused))
                     throw;
@@ -93,6 +94,7 @@ struct Persistence::Impl {
         }
     }
     static constexpr int kBriefLockWaitMs = 20;
+    static constexpr int kFirstTryLockWaitMs = 250;
     [[noreturn]] static void raise(const QSqlQuery& q, const QString& sql);
     // After a failure: whether the connection still answers a trivial query.
     bool connectionLost() const;

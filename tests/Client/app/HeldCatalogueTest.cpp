@@ -7,6 +7,8 @@
 #include "Client/base/Waiting.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/propdefs/DomainPropDefs.h"
+#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/composites/Composites.h"
@@ -193,6 +195,83 @@ TEST_F(HeldCatalogueTest, AClickOnAnUnreadRowOfEachTreeThenTheWindowActivatedAga
         EXPECT_EQ(tree->currentIndex(), row);
         if (object)
             EXPECT_EQ(tree->GetCurrentObject(), object);
+    }
+}
+
+// A click on a row nothing has read yet while the other program holds the file: the wait window shows
+// within a moment, not after seconds of a window that paints nothing. The other program letting go
+// meanwhile, the click is done with nothing told; holding on, the wait ends within the machine's wait for
+// other writers and says so once, and the same click is done once the file is free.
+TEST_F(HeldCatalogueTest, AClickOnAnUnreadRowShowsTheWaitAtOnceAndEndsWithinTheMachinesWait) {
+    struct Case {
+        const char* name;
+        const char* tree; // each case a tree of its own: a row the click before read is read already
+        int machineWaitMs;
+        bool letGoWhenShown;
+    };
+    for (const Case& c : {Case{"let go while the wait shows", "btvMaterial", 8000, true},
+                          Case{"held on", "btvSortament", 1500, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                        .writeInteger(kSettings, QStringLiteral("SaveLockWait"), c.machineWaitMs));
+        TcxBoldTreeView* tree = form->Tree(QString::fromLatin1(c.tree));
+        ASSERT_NE(tree, nullptr);
+        form->ShowSheet(tree->parentWidget());
+        tree->setFocus();
+        QCoreApplication::processEvents();
+        const QModelIndex row = UnreadRow(tree);
+        ASSERT_TRUE(row.isValid());
+        const QModelIndex before = row.parent().isValid() ? row.parent() : tree->model()->index(0, 0);
+        tree->setCurrentIndex(before);
+        QCoreApplication::processEvents();
+        dialogs.Clear();
+
+        // The moment the wait window first shows, from the click; the other program lets go then, or not.
+        struct Watch : QObject {
+            QElapsedTimer clock;
+            qint64 shownAt = -1;
+            std::function<void()> onShown;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Show && qobject_cast<TfrmWait*>(o) && shownAt < 0) {
+                    shownAt = clock.elapsed();
+                    if (onShown)
+                        onShown();
+                }
+                return false;
+            }
+        } watch;
+        qint64 took = 0;
+        {
+            OtherProgramHolding other(file_);
+            ASSERT_TRUE(other.Holds());
+            if (c.letGoWhenShown)
+                watch.onShown = [&] { other.LetGo(); };
+            qApp->installEventFilter(&watch);
+            watch.clock.start();
+            ASSERT_NO_FATAL_FAILURE(ClickAsDispatched(tree, row));
+            took = watch.clock.elapsed();
+            qApp->removeEventFilter(&watch);
+            QTest::qWait(50);
+        }
+        ASSERT_GE(watch.shownAt, 0) << "no wait window while the file was held";
+        EXPECT_LT(watch.shownAt, 1000) << "the wait window showed " << watch.shownAt << " ms after the click";
+        EXPECT_EQ(WaitForm(), nullptr) << "the wait window stayed after the click";
+        if (c.letGoWhenShown) {
+            EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+            EXPECT_EQ(tree->currentIndex(), row);
+            continue;
+        }
+        EXPECT_LT(took, c.machineWaitMs + 2500) << "the click waited " << took << " ms";
+        const QStringList told = Told();
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("занята другой программой"))) << told[0].toStdString();
+        // The file free: the same click.
+        tree->setCurrentIndex(before);
+        QCoreApplication::processEvents();
+        dialogs.Clear();
+        ASSERT_NO_FATAL_FAILURE(Click(tree, row));
+        EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+        EXPECT_EQ(tree->currentIndex(), row);
     }
 }
 
@@ -448,6 +527,33 @@ void DefaultUnitsInTheSettingsWindow(HeldCatalogueCommands& test) {
     EXPECT_TRUE(shown);
 }
 
+// "Свойства..." of the catalogue window: while held the property manager does not open as one without
+// groups; then it opens with the groups of the catalogue.
+void OpenThePropertyManager(HeldCatalogueCommands& test) {
+    const auto shownWithGroups = [] {
+        TfrmPropDefManager* manager = ExistingPropDefManager();
+        if (!manager || !manager->isVisible() || !manager->ActiveFrame())
+            return false;
+        QAbstractItemModel* model = manager->ActiveFrame()->btv->model();
+        return model->rowCount() > 0;
+    };
+    const auto press = [&] {
+        if (TfrmPropDefManager* manager = ExistingPropDefManager())
+            manager->hide();
+        test.form->UpdateSlotCommands();
+        test.form->Action(QStringLiteral("ActionPropDefManager"))->trigger();
+    };
+    test.PressHeldThenFree(
+        press,
+        [] {
+            TfrmPropDefManager* manager = ExistingPropDefManager();
+            return !manager || !manager->isVisible();
+        },
+        shownWithGroups);
+    if (TfrmPropDefManager* manager = ExistingPropDefManager())
+        manager->hide();
+}
+
 TEST_P(HeldCatalogueCommands, SaysSoOnceLeavesTheWindowAsItWasAndWorksOnceTheFileIsFree) {
     GetParam().run(*this);
 }
@@ -460,7 +566,8 @@ INSTANTIATE_TEST_SUITE_P(
         TReadingCommand{"NextInAMaterialsWizard", &NextInAMaterialsWizard},
         TReadingCommand{"StandardOfAMaterialsWizard", &StandardOfAMaterialsWizard},
         TReadingCommand{"OpenTheSettingsWindow", &OpenTheSettingsWindow},
-        TReadingCommand{"DefaultUnitsInTheSettingsWindow", &DefaultUnitsInTheSettingsWindow}),
+        TReadingCommand{"DefaultUnitsInTheSettingsWindow", &DefaultUnitsInTheSettingsWindow},
+        TReadingCommand{"OpenThePropertyManager", &OpenThePropertyManager}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The composites tool's tree walked down with the keys while the other program holds the file, each key
