@@ -92,15 +92,26 @@ QString createFirebirdDatabase(const QString& name) {
 }
 
 QString createFirebirdDatabase(const FirebirdServer& s, const QString& name) {
+    static Template empty;
+    return copyFirebirdDatabase(s, name, empty.Path(s));
+}
+
+QString copyFirebirdDatabase(const FirebirdServer& s, const QString& name, const QString& from) {
     const QString path = s.dataDir + "/" + name + ".fdb";
     QFile::remove(path);
-    // Nobody is attached to the template between tests (the server closes a database at its last
-    // detach), so a copy of its file is a database of its own.
-    static Template empty;
-    if (!QFile::copy(empty.Path(s), path))
+    // Nobody is attached to the database copied (the server closes a database at its last detach), so
+    // a copy of its file is a database of its own.
+    if (!QFile::copy(from, path))
         throw std::runtime_error("cannot create Firebird database " + path.toStdString());
     QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return path;
+}
+
+QString firebirdConnectionString(const FirebirdServer& s, const QString& databasePath) {
+    return QStringLiteral("Provider=LCPI.IBProvider.3;User ID=%1;Password=%2;Location=%3/%4:%5;ctype=UTF8")
+        .arg(s.user, s.password, s.host)
+        .arg(s.port)
+        .arg(databasePath);
 }
 
 void openFirebirdConnection(const QString& connectionName, const QString& databasePath) {

@@ -24,6 +24,13 @@ struct FirebirdServer {
 QString createFirebirdDatabase(const QString& name);
 QString createFirebirdDatabase(const FirebirdServer& server, const QString& name);
 
+// A new database `name` in the server's data folder, a copy of the database file `from` (one no server
+// has open). Throws std::runtime_error on failure.
+QString copyFirebirdDatabase(const FirebirdServer& server, const QString& name, const QString& from);
+
+// The connection string an object space opens the server's database at the path with.
+QString firebirdConnectionString(const FirebirdServer& server, const QString& databasePath);
+
 // Opens a QIBASE connection under connectionName to a database created by createFirebirdDatabase.
 // Throws std::runtime_error on failure.
 void openFirebirdConnection(const QString& connectionName, const QString& databasePath);

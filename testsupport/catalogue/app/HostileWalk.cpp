@@ -56,8 +56,16 @@ QString ConditionName(TCondition condition) {
         return QStringLiteral("file-held");
     case TCondition::ForeignBlock:
         return QStringLiteral("foreign-block");
+    case TCondition::ServerLost:
+        return QStringLiteral("server-lost");
     }
     return {};
+}
+
+std::vector<TCondition> WalkedConditions() {
+    if (WindowTableTest::OverFirebird())
+        return {TCondition::None, TCondition::ServerLost};
+    return {TCondition::None, TCondition::SavesRefused, TCondition::FileHeld, TCondition::ForeignBlock};
 }
 
 QString PolicyName(TPolicy policy) {
@@ -473,6 +481,8 @@ HostileWalkTest::~HostileWalkTest() = default;
 void HostileWalkTest::SetUp() {
     RunClock();
     WindowTableTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     state_ = std::make_unique<TState>();
     state_->options = TWalkOptions::FromEnvironment();
     state_->dialogs = std::make_unique<TPolicyDialogService>();
@@ -640,13 +650,22 @@ void HostileWalkTest::WalkCase(int windowCase) {
             if (const QString why = s.Hold(); !why.isEmpty())
                 ADD_FAILURE() << why.toStdString();
             break;
+        case TCondition::ServerLost:
+            if (OwnServer())
+                OwnServer()->kill();
+            else
+                ADD_FAILURE() << "the server lost needs the walk over a server of its own";
+            break;
         default:
             break;
         }
     };
+    const auto serverAway = [this] { return OwnServer() && !OwnServer()->running(); };
     auto lift = [&] {
         faults::clear();
         s.Release();
+        if (serverAway())
+            OwnServer()->start();
     };
     // The catalogue window's commands enabled with "Сталь 20" shown in its tree (none when a step took
     // it away): the same selection before and after each step.
@@ -759,10 +778,11 @@ void HostileWalkTest::WalkCase(int windowCase) {
                              unreachable.join(QStringLiteral(", ")));
             }
             // The window ended as a user leaves it; where it refuses while another program holds the
-            // file, the user waits for the other program and tries again.
+            // file or the server is away, the user waits for the file or the server and tries again.
             if (guarded && c) {
                 Dispatched(guarded, [&] { testsupport::EndModal(guarded); });
-                if (guarded && QApplication::activeModalWidget() == guarded.data() && s.holder) {
+                if (guarded && QApplication::activeModalWidget() == guarded.data() &&
+                    (s.holder || serverAway())) {
                     lift();
                     Dispatched(guarded, [&] { testsupport::EndModal(guarded); });
                 }
@@ -870,8 +890,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
                    command == QStringLiteral("Action:ActionCloseSession");
         });
     commands.prepend(kOpen);
-    for (TCondition condition :
-         {TCondition::None, TCondition::SavesRefused, TCondition::FileHeld, TCondition::ForeignBlock})
+    for (TCondition condition : WalkedConditions())
         for (TPolicy policy : {TPolicy::Cancel, TPolicy::Accept}) {
             if (condition == TCondition::FileHeld && policy == TPolicy::Accept)
                 continue;

@@ -40,6 +40,49 @@ TfrmClient* ProgramWindowTest::OpenEditing(const QSize& size,
     return form;
 }
 
+TfrmClient* ProgramWindowTest::OpenEditingOnOwnServer(
+    const std::function<QString(const testsupport::FirebirdServer&)>& make) {
+    server_ = std::make_unique<testsupport::PrivateFirebirdServer>(folder_.path());
+    server_->start();
+    if (!OpenWindow(make(server_->server())))
+        return nullptr;
+    space->ReconnectAttempts = 2;
+    space->ReconnectPauseMs = 0;
+    space->ReconnectIntervalMs = 600000;
+    form->SetEditMode(true);
+    form->UpdateCommands();
+    QCoreApplication::processEvents();
+    return form;
+}
+
+QString ProgramWindowTest::FirebirdDemoCatalogue(const testsupport::FirebirdServer& server) {
+    // Made on the shared test server, whose file each test's server takes a copy of (made once: the
+    // seed through the program's session takes a while on a server).
+    struct TMade {
+        QString path;
+        ~TMade() {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    };
+    static TMade made;
+    if (made.path.isEmpty()) {
+        const testsupport::FirebirdServer shared = testsupport::FirebirdServer::fromEnvironment();
+        const QString path = testsupport::createFirebirdDatabase(
+            shared, QStringLiteral("demo_%1").arg(QCoreApplication::applicationPid()));
+        try {
+            CreateDemoCatalogueFile(testsupport::firebirdConnectionString(shared, path),
+                                    testsupport::CatalogueSeedFile(), testsupport::DemoAdditionsFile());
+        } catch (...) {
+            QFile::remove(path);
+            throw;
+        }
+        made.path = path;
+    }
+    return testsupport::firebirdConnectionString(
+        server, testsupport::copyFirebirdDatabase(server, QStringLiteral("catalogue"), made.path));
+}
+
 QAction* ProgramWindowTest::A(const char* name) {
     return form->Action(QString::fromLatin1(name));
 }
