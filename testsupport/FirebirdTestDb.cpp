@@ -118,7 +118,8 @@ void openFirebirdConnection(const QString& connectionName, const QString& databa
     openFirebirdConnection(FirebirdServer::fromEnvironment(), connectionName, databasePath);
 }
 
-void openFirebirdConnection(const FirebirdServer& s, const QString& connectionName, const QString& databasePath) {
+void openFirebirdConnection(const FirebirdServer& s, const QString& connectionName,
+                            const QString& databasePath) {
     QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", connectionName);
     db.setHostName(s.host);
     db.setPort(s.port);
@@ -159,7 +160,8 @@ PrivateFirebirdServer::PrivateFirebirdServer(const QString& folder)
     QDir().mkpath(root_);
     QDir().mkpath(server_.dataDir);
     QDir().mkpath(folder + QStringLiteral("/fblock"));
-    for (const char* entry : {"firebird.msg", "intl", "lib", "plugins", "UDF", "plugins.conf", "fbtrace.conf"})
+    for (const char* entry :
+         {"firebird.msg", "intl", "lib", "plugins", "UDF", "plugins.conf", "fbtrace.conf"})
         QFile::link(firebirdLibrary + QLatin1Char('/') + QLatin1String(entry),
                     root_ + QLatin1Char('/') + QLatin1String(entry));
     QFile::copy(securityDatabase, root_ + QStringLiteral("/security3.fdb"));
@@ -167,8 +169,9 @@ PrivateFirebirdServer::PrivateFirebirdServer(const QString& folder)
     QFile conf(root_ + QStringLiteral("/firebird.conf"));
     if (!conf.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write the private Firebird configuration");
-    conf.write(QStringLiteral("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = "
-                              "%2/security3.fdb\nDatabaseAccess = Restrict %3\nUdfAccess = None\nServerMode = Super\n")
+    conf.write(QStringLiteral(
+                   "RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = "
+                   "%2/security3.fdb\nDatabaseAccess = Restrict %3\nUdfAccess = None\nServerMode = Super\n")
                    .arg(server_.port)
                    .arg(root_, server_.dataDir)
                    .toUtf8());

@@ -17,7 +17,8 @@ namespace {
 
 // The seed through the program's own session on the new catalogue, so that what the program opens is
 // what it would have written itself.
-void FillFromSeed(const QString& connectionString, const QByteArray& seedJson, const QByteArray& additionsJson) {
+void FillFromSeed(const QString& connectionString, const QByteArray& seedJson,
+                  const QByteArray& additionsJson) {
     // The user's settings the session writes take the status pictures from the program's shared
     // pictures, as the program's start makes them: without them no status would be drawn.
     std::unique_ptr<TdmCommonUtils> pictures;

@@ -29,7 +29,8 @@ protected:
     // test stops and starts it as a crash or a restart would); make: the catalogue on that server,
     // answering its connection string. Where the program would wait for a lost server it tries once
     // more at once, and its background tries stay out of the test's way. Null when it did not open.
-    TfrmClient* OpenEditingOnOwnServer(const std::function<QString(const testsupport::FirebirdServer&)>& make);
+    TfrmClient*
+    OpenEditingOnOwnServer(const std::function<QString(const testsupport::FirebirdServer&)>& make);
     // The test's own server; null before OpenEditingOnOwnServer.
     testsupport::PrivateFirebirdServer* OwnServer() { return server_.get(); }
     // A copy of the demo catalogue (the same making as DemoCatalogue's, on a Firebird server, once per
