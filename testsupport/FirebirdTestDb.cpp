@@ -190,15 +190,32 @@ PrivateFirebirdServer::~PrivateFirebirdServer() {
     kill();
 }
 
-void PrivateFirebirdServer::start() {
+void PrivateFirebirdServer::start(const QString& database) {
     process_->process.start();
     if (!process_->process.waitForStarted(10000))
         throw std::runtime_error("the private Firebird server does not start");
     const QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
+    const auto answers = [&] {
         QTcpSocket probe;
         probe.connectToHost(server_.host, quint16(server_.port));
-        if (probe.waitForConnected(200))
+        if (!probe.waitForConnected(200))
+            return false;
+        if (database.isEmpty())
+            return true;
+        // A server that has just started may answer on its port before it attaches a database.
+        const QString name = QStringLiteral("private_server_probe");
+        bool attached = true;
+        try {
+            openFirebirdConnection(server_, name, database);
+        } catch (const std::runtime_error&) {
+            attached = false;
+        }
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+        return attached;
+    };
+    while (!deadline.hasExpired()) {
+        if (answers())
             return;
         QThread::msleep(50);
     }

@@ -47,8 +47,9 @@ public:
     PrivateFirebirdServer(const PrivateFirebirdServer&) = delete;
     PrivateFirebirdServer& operator=(const PrivateFirebirdServer&) = delete;
 
-    // Starts the server and waits (at most 10 s) until its port answers. Throws std::runtime_error.
-    void start();
+    // Starts the server and waits (at most 10 s) until its port answers and, when a database of its data
+    // folder is named, until that database takes an attachment. Throws std::runtime_error.
+    void start(const QString& database = {});
     // Ends the server at once, as a crash or a pulled cable would.
     void kill();
     bool running() const;

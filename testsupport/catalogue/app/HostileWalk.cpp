@@ -665,13 +665,15 @@ void HostileWalkTest::WalkCase(int windowCase) {
         faults::clear();
         s.Release();
         if (serverAway())
-            OwnServer()->start();
+            StartOwnServerAgain();
     };
     // The catalogue window's commands enabled with "Сталь 20" shown in its tree (none when a step took
     // it away): the same selection before and after each step.
     auto enabledAtSteel = [&]() -> QStringList {
         auto* steel = ByName<TMaterial>("Сталь 20");
-        if (!steel || !form->LocateInCatalogue(GetObjectLocationText(steel), 0))
+        bool shown = false;
+        Dispatched(form, [&] { shown = steel && form->LocateInCatalogue(GetObjectLocationText(steel), 0); });
+        if (!shown)
             return {};
         QCoreApplication::processEvents();
         form->UpdateCommands();
@@ -733,8 +735,11 @@ void HostileWalkTest::WalkCase(int windowCase) {
             osys::Object* subject = ByName<TMaterial>(def.subject.toUtf8().constData());
             if (!subject)
                 subject = ByName<TSortament>(def.subject.toUtf8().constData());
-            if (subject && form->LocateInCatalogue(GetObjectLocationText(subject), 0))
-                form->UpdateCommands();
+            // Shown as a user's click shows it: what the catalogue answers goes to the program's handler.
+            Dispatched(form, [&] {
+                if (subject && form->LocateInCatalogue(GetObjectLocationText(subject), 0))
+                    form->UpdateCommands();
+            });
         }
         const QStringList enabledBefore = s.enabledAtSteel;
         s.dialogs->Clear();

@@ -1,6 +1,7 @@
 #include "testsupport/catalogue/app/ProgramHarness.h"
 
 #include "Client/app/AppMain.h"
+#include "Client/base/ConnectionStrings.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/model/LocationKinds.h"
@@ -44,7 +45,9 @@ TfrmClient* ProgramWindowTest::OpenEditingOnOwnServer(
     const std::function<QString(const testsupport::FirebirdServer&)>& make) {
     server_ = std::make_unique<testsupport::PrivateFirebirdServer>(folder_.path());
     server_->start();
-    if (!OpenWindow(make(server_->server())))
+    const QString connection = make(server_->server());
+    ownDatabase_ = ConnectionStringValue(connection, QStringLiteral("Location")).section(QLatin1Char(':'), 1);
+    if (!OpenWindow(connection))
         return nullptr;
     space->ReconnectAttempts = 2;
     space->ReconnectPauseMs = 0;
@@ -53,6 +56,12 @@ TfrmClient* ProgramWindowTest::OpenEditingOnOwnServer(
     form->UpdateCommands();
     QCoreApplication::processEvents();
     return form;
+}
+
+void ProgramWindowTest::StartOwnServerAgain() {
+    ASSERT_TRUE(server_);
+    if (!server_->running())
+        server_->start(ownDatabase_);
 }
 
 QString ProgramWindowTest::FirebirdDemoCatalogue(const testsupport::FirebirdServer& server) {

@@ -33,6 +33,9 @@ protected:
     OpenEditingOnOwnServer(const std::function<QString(const testsupport::FirebirdServer&)>& make);
     // The test's own server; null before OpenEditingOnOwnServer.
     testsupport::PrivateFirebirdServer* OwnServer() { return server_.get(); }
+    // Starts the test's own server again once it was stopped and waits until the catalogue on it takes
+    // an attachment (a server just started may answer on its port before that).
+    void StartOwnServerAgain();
     // A copy of the demo catalogue (the same making as DemoCatalogue's, on a Firebird server, once per
     // executable) in a new database of the server; its connection string.
     static QString FirebirdDemoCatalogue(const testsupport::FirebirdServer& server);
@@ -47,4 +50,5 @@ protected:
 private:
     QTemporaryDir folder_;
     std::unique_ptr<testsupport::PrivateFirebirdServer> server_;
+    QString ownDatabase_; // the path of the catalogue on the own server
 };
