@@ -752,6 +752,11 @@ void HostileWalkTest::WalkCase(int windowCase) {
 
         auto act = [&](QWidget* window) {
             const QPointer<QWidget> guarded(window);
+            // The windows shown before the command (the tool the window was opened from among them).
+            QSet<QWidget*> shownBefore;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible())
+                    shownBefore << top;
             if (def.command != kOpen && def.condition != TCondition::ForeignBlock) {
                 digest = FileDigest(s.file);
                 apply(def.condition);
@@ -784,18 +789,38 @@ void HostileWalkTest::WalkCase(int windowCase) {
             }
             // The window ended as a user leaves it; where it refuses while another program holds the
             // file or the server is away, the user waits for the file or the server and tries again.
+            // A window the command left over it (one that shows without a modal run of its own) is
+            // ended first, as the user ends it.
+            const auto over = [&]() -> QPointer<QWidget> {
+                QWidget* modal = QApplication::activeModalWidget();
+                return guarded && modal && modal != guarded.data() && !shownBefore.contains(modal) ? modal
+                                                                                                   : nullptr;
+            };
+            const auto endOver = [&] {
+                for (int i = 0; i < 4 && over(); ++i)
+                    if (const QPointer<QWidget> top = over())
+                        Dispatched(top, [&] { testsupport::EndModal(top); });
+            };
             if (guarded && c) {
+                endOver();
                 Dispatched(guarded, [&] { testsupport::EndModal(guarded); });
-                if (guarded && QApplication::activeModalWidget() == guarded.data() &&
+                if (guarded && (QApplication::activeModalWidget() == guarded.data() || over()) &&
                     (s.holder || serverAway())) {
                     lift();
+                    endOver();
                     Dispatched(guarded, [&] { testsupport::EndModal(guarded); });
                 }
-                if (guarded && QApplication::activeModalWidget() == guarded.data()) {
+                if (guarded && (QApplication::activeModalWidget() == guarded.data() || over())) {
                     find(QStringLiteral("the window closes on Cancel"), step,
-                         QStringLiteral("still open; told: ") +
+                         QStringLiteral("still open%1; told: ")
+                                 .arg(over() ? QStringLiteral(" under ") +
+                                                   QLatin1String(over()->metaObject()->className())
+                                             : QString()) +
                              s.dialogs->MessageTexts().join(QStringLiteral(" | ")));
-                    guarded->hide();
+                    if (const QPointer<QWidget> top = over())
+                        top->hide();
+                    if (guarded)
+                        guarded->hide();
                 }
             }
         };
