@@ -92,22 +92,34 @@ QString createFirebirdDatabase(const QString& name) {
 }
 
 QString createFirebirdDatabase(const FirebirdServer& s, const QString& name) {
+    static Template empty;
+    return copyFirebirdDatabase(s, name, empty.Path(s));
+}
+
+QString copyFirebirdDatabase(const FirebirdServer& s, const QString& name, const QString& from) {
     const QString path = s.dataDir + "/" + name + ".fdb";
     QFile::remove(path);
-    // Nobody is attached to the template between tests (the server closes a database at its last
-    // detach), so a copy of its file is a database of its own.
-    static Template empty;
-    if (!QFile::copy(empty.Path(s), path))
+    // Nobody is attached to the database copied (the server closes a database at its last detach), so
+    // a copy of its file is a database of its own.
+    if (!QFile::copy(from, path))
         throw std::runtime_error("cannot create Firebird database " + path.toStdString());
     QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return path;
+}
+
+QString firebirdConnectionString(const FirebirdServer& s, const QString& databasePath) {
+    return QStringLiteral("Provider=LCPI.IBProvider.3;User ID=%1;Password=%2;Location=%3/%4:%5;ctype=UTF8")
+        .arg(s.user, s.password, s.host)
+        .arg(s.port)
+        .arg(databasePath);
 }
 
 void openFirebirdConnection(const QString& connectionName, const QString& databasePath) {
     openFirebirdConnection(FirebirdServer::fromEnvironment(), connectionName, databasePath);
 }
 
-void openFirebirdConnection(const FirebirdServer& s, const QString& connectionName, const QString& databasePath) {
+void openFirebirdConnection(const FirebirdServer& s, const QString& connectionName,
+                            const QString& databasePath) {
     QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", connectionName);
     db.setHostName(s.host);
     db.setPort(s.port);
@@ -148,7 +160,8 @@ PrivateFirebirdServer::PrivateFirebirdServer(const QString& folder)
     QDir().mkpath(root_);
     QDir().mkpath(server_.dataDir);
     QDir().mkpath(folder + QStringLiteral("/fblock"));
-    for (const char* entry : {"firebird.msg", "intl", "lib", "plugins", "UDF", "plugins.conf", "fbtrace.conf"})
+    for (const char* entry :
+         {"firebird.msg", "intl", "lib", "plugins", "UDF", "plugins.conf", "fbtrace.conf"})
         QFile::link(firebirdLibrary + QLatin1Char('/') + QLatin1String(entry),
                     root_ + QLatin1Char('/') + QLatin1String(entry));
     QFile::copy(securityDatabase, root_ + QStringLiteral("/security3.fdb"));
@@ -156,8 +169,9 @@ PrivateFirebirdServer::PrivateFirebirdServer(const QString& folder)
     QFile conf(root_ + QStringLiteral("/firebird.conf"));
     if (!conf.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write the private Firebird configuration");
-    conf.write(QStringLiteral("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = "
-                              "%2/security3.fdb\nDatabaseAccess = Restrict %3\nUdfAccess = None\nServerMode = Super\n")
+    conf.write(QStringLiteral(
+                   "RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = "
+                   "%2/security3.fdb\nDatabaseAccess = Restrict %3\nUdfAccess = None\nServerMode = Super\n")
                    .arg(server_.port)
                    .arg(root_, server_.dataDir)
                    .toUtf8());
@@ -176,15 +190,32 @@ PrivateFirebirdServer::~PrivateFirebirdServer() {
     kill();
 }
 
-void PrivateFirebirdServer::start() {
+void PrivateFirebirdServer::start(const QString& database) {
     process_->process.start();
     if (!process_->process.waitForStarted(10000))
         throw std::runtime_error("the private Firebird server does not start");
     const QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
+    const auto answers = [&] {
         QTcpSocket probe;
         probe.connectToHost(server_.host, quint16(server_.port));
-        if (probe.waitForConnected(200))
+        if (!probe.waitForConnected(200))
+            return false;
+        if (database.isEmpty())
+            return true;
+        // A server that has just started may answer on its port before it attaches a database.
+        const QString name = QStringLiteral("private_server_probe");
+        bool attached = true;
+        try {
+            openFirebirdConnection(server_, name, database);
+        } catch (const std::runtime_error&) {
+            attached = false;
+        }
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+        return attached;
+    };
+    while (!deadline.hasExpired()) {
+        if (answers())
             return;
         QThread::msleep(50);
     }

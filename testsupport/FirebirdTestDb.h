@@ -24,6 +24,13 @@ struct FirebirdServer {
 QString createFirebirdDatabase(const QString& name);
 QString createFirebirdDatabase(const FirebirdServer& server, const QString& name);
 
+// A new database `name` in the server's data folder, a copy of the database file `from` (one no server
+// has open). Throws std::runtime_error on failure.
+QString copyFirebirdDatabase(const FirebirdServer& server, const QString& name, const QString& from);
+
+// The connection string an object space opens the server's database at the path with.
+QString firebirdConnectionString(const FirebirdServer& server, const QString& databasePath);
+
 // Opens a QIBASE connection under connectionName to a database created by createFirebirdDatabase.
 // Throws std::runtime_error on failure.
 void openFirebirdConnection(const QString& connectionName, const QString& databasePath);
@@ -40,8 +47,9 @@ public:
     PrivateFirebirdServer(const PrivateFirebirdServer&) = delete;
     PrivateFirebirdServer& operator=(const PrivateFirebirdServer&) = delete;
 
-    // Starts the server and waits (at most 10 s) until its port answers. Throws std::runtime_error.
-    void start();
+    // Starts the server and waits (at most 10 s) until its port answers and, when a database of its data
+    // folder is named, until that database takes an attachment. Throws std::runtime_error.
+    void start(const QString& database = {});
     // Ends the server at once, as a crash or a pulled cable would.
     void kill();
     bool running() const;

@@ -17,14 +17,15 @@ namespace {
 
 // The seed through the program's own session on the new catalogue, so that what the program opens is
 // what it would have written itself.
-void FillFromSeed(const QString& path, const QByteArray& seedJson, const QByteArray& additionsJson) {
+void FillFromSeed(const QString& connectionString, const QByteArray& seedJson,
+                  const QByteArray& additionsJson) {
     // The user's settings the session writes take the status pictures from the program's shared
     // pictures, as the program's start makes them: without them no status would be drawn.
     std::unique_ptr<TdmCommonUtils> pictures;
     if (!dmCommonUtils())
         pictures = std::make_unique<TdmCommonUtils>();
     TObjectSpace space;
-    space.SetConnectionStringSource([path] { return SQLiteConnectionString(path); });
+    space.SetConnectionStringSource([connectionString] { return connectionString; });
     if (!space.ConnectDatabase())
         throw std::runtime_error("Не удается открыть демонстрационный каталог");
     QHash<QString, osys::Object*> made = testsupport::LoadCatalogueSeed(*space.GetSystem(), seedJson);
@@ -37,10 +38,15 @@ void FillFromSeed(const QString& path, const QByteArray& seedJson, const QByteAr
 
 } // namespace
 
-void CreateDemoCatalogueFile(const QString& path, const QByteArray& seedJson,
+void CreateDemoCatalogueFile(const QString& target, const QByteArray& seedJson,
                              const QByteArray& additionsJson) {
-    CreateCatalogueFile(path);
-    FillFromSeed(path, seedJson, additionsJson);
+    if (target.startsWith(QLatin1String("Provider="), Qt::CaseInsensitive)) {
+        CreateCatalogueIn(target);
+        FillFromSeed(target, seedJson, additionsJson);
+        return;
+    }
+    CreateCatalogueFile(target);
+    FillFromSeed(SQLiteConnectionString(target), seedJson, additionsJson);
 }
 
 QString DemoCataloguePath() {

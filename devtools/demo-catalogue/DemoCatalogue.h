@@ -21,7 +21,8 @@ QString DemoCataloguePath();
 // over it (testsupport::DemoAdditionsFile), loaded after it, then both completed as the program's windows
 // complete such objects (none: the seed alone, as the window tests' catalogue has it).
 TDemoCatalogueResult CreateDemoCatalogue(const QByteArray& seedJson, const QByteArray& additionsJson = {});
-// The catalogue file at the path, made as CreateDemoCatalogue makes it (nothing else written); throws
-// std::runtime_error when a step fails.
-void CreateDemoCatalogueFile(const QString& path, const QByteArray& seedJson,
+// The catalogue made as CreateDemoCatalogue makes it (nothing else written): in a new SQLite file at the
+// path, or in the empty database a connection string names ("Provider=...", a Firebird server's).
+// Throws std::runtime_error when a step fails.
+void CreateDemoCatalogueFile(const QString& target, const QByteArray& seedJson,
                              const QByteArray& additionsJson);

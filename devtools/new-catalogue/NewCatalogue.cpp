@@ -25,8 +25,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The structure in the database of the connection string, which must hold no table yet.
-void CreateIn(const QString& connectionString) {
+} // namespace
+
+void CreateCatalogueIn(const QString& connectionString) {
     {
         QSqlDatabase db;
         try {
@@ -54,6 +55,8 @@ void CreateIn(const QString& connectionString) {
     QSqlDatabase::removeDatabase(kConnectionName);
 }
 
+namespace {
+
 // A SQLite catalogue: made in a file beside the target and put in place when complete, so a failure
 // leaves the target as it was.
 void CreateFile(const QString& path, TNewCatalogueResult& result) {
@@ -74,7 +77,7 @@ void CreateFile(const QString& path, TNewCatalogueResult& result) {
                                      .arg(path, partial.errorString())
                                      .toStdString());
     partial.close(); // the connection takes the empty file as a new database
-    CreateIn(SQLiteConnectionString(partial.fileName()));
+    CreateCatalogueIn(SQLiteConnectionString(partial.fileName()));
     // The empty file the user made goes: the new catalogue takes its place.
     if ((target.exists() && !QFile::remove(path)) || !QFile::rename(partial.fileName(), path))
         throw std::runtime_error(
@@ -103,7 +106,7 @@ void CreateCatalogueFile(const QString& path) {
             throw std::runtime_error(
                 QStringLiteral("Файл «%1» не создан: %2").arg(path, file.errorString()).toStdString());
     }
-    CreateIn(SQLiteConnectionString(path));
+    CreateCatalogueIn(SQLiteConnectionString(path));
 }
 
 TNewCatalogueResult CreateNewCatalogue(const QString& target) {
@@ -119,7 +122,7 @@ TNewCatalogueResult CreateNewCatalogue(const QString& target) {
                 break;
             case TDatabaseKind::Interbase:
                 try {
-                    CreateIn(text);
+                    CreateCatalogueIn(text);
                 } catch (const EStructureFailed& e) {
                     // A server database cannot be made beside the target: what was made stays. Said only
                     // of a database that was empty before this run, never of one that held anything.

@@ -18,6 +18,10 @@ struct TNewCatalogueResult {
 // was. config.xml is written only when the user has none.
 TNewCatalogueResult CreateNewCatalogue(const QString& target);
 
+// The empty catalogue's structure in the database of the connection string (either engine), which must
+// hold no table yet; throws std::runtime_error when a step fails. Nothing else is written.
+void CreateCatalogueIn(const QString& connectionString);
+
 // The empty catalogue in a new SQLite file (the file must not exist); throws std::runtime_error when a
 // step fails.
 void CreateCatalogueFile(const QString& path);

@@ -316,10 +316,7 @@ QString CreateSeededFirebirdCatalogue(const FirebirdServer& server, const QStrin
         db.close();
     }
     QSqlDatabase::removeDatabase(making);
-    return QStringLiteral("Provider=LCPI.IBProvider.3;User ID=%1;Password=%2;Location=%3/%4:%5;ctype=UTF8")
-        .arg(server.user, server.password, server.host)
-        .arg(server.port)
-        .arg(path);
+    return firebirdConnectionString(server, path);
 }
 
 QByteArray DemoAdditionsFile() {

@@ -35,18 +35,11 @@ class ServerAwayTest : public ProgramWindowTest {
 protected:
     // The window, in edit mode, on a seeded catalogue of the test's own server.
     void OpenOnOwnServer(const QString& name) {
-        server_ = std::make_unique<testsupport::PrivateFirebirdServer>(folder_.path());
-        server_->start();
-        const QString connection = testsupport::CreateSeededFirebirdCatalogue(server_->server(), name);
-        ASSERT_TRUE(OpenWindow(connection));
-        // One quiet try where the program would wait; the background tries stay out of the test's way.
-        space->ReconnectAttempts = 2;
-        space->ReconnectPauseMs = 0;
-        space->ReconnectIntervalMs = 600000;
-        form->SetEditMode(true);
-        form->UpdateCommands();
+        ASSERT_TRUE(OpenEditingOnOwnServer([&name](const testsupport::FirebirdServer& server) {
+            return testsupport::CreateSeededFirebirdCatalogue(server, name);
+        }));
     }
-    testsupport::PrivateFirebirdServer& Server() { return *server_; }
+    testsupport::PrivateFirebirdServer& Server() { return *OwnServer(); }
 
     // The rows of a tree's top level, as drawn.
     QStringList Rows(const char* tree) {
@@ -85,10 +78,6 @@ protected:
             return QStringLiteral("<no row>");
         return q.value(0).toString();
     }
-
-private:
-    QTemporaryDir folder_;
-    std::unique_ptr<testsupport::PrivateFirebirdServer> server_;
 };
 
 // "Обновить" while the server is away: the user is told why nothing was read, the trees go on showing

@@ -58,8 +58,16 @@ QString ConditionName(TCondition condition) {
         return QStringLiteral("file-held");
     case TCondition::ForeignBlock:
         return QStringLiteral("foreign-block");
+    case TCondition::ServerLost:
+        return QStringLiteral("server-lost");
     }
     return {};
+}
+
+std::vector<TCondition> WalkedConditions() {
+    if (WindowTableTest::OverFirebird())
+        return {TCondition::None, TCondition::ServerLost};
+    return {TCondition::None, TCondition::SavesRefused, TCondition::FileHeld, TCondition::ForeignBlock};
 }
 
 QString PolicyName(TPolicy policy) {
@@ -75,8 +83,8 @@ TWalkOptions TWalkOptions::FromEnvironment() {
     options.quiet = qEnvironmentVariableIntValue("VD_HOSTILE_QUIET") != 0;
     const QStringList named =
         qEnvironmentVariable("VD_HOSTILE_CONDITION").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (TCondition condition :
-         {TCondition::None, TCondition::SavesRefused, TCondition::FileHeld, TCondition::ForeignBlock})
+    for (TCondition condition : {TCondition::None, TCondition::SavesRefused, TCondition::FileHeld,
+                                 TCondition::ForeignBlock, TCondition::ServerLost})
         if (named.contains(ConditionName(condition)))
             options.conditions << condition;
     // A name the walk does not know walks nothing rather than everything.
@@ -500,6 +508,8 @@ HostileWalkTest::~HostileWalkTest() = default;
 void HostileWalkTest::SetUp() {
     RunClock();
     WindowTableTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     state_ = std::make_unique<TState>();
     state_->options = TWalkOptions::FromEnvironment();
     state_->dialogs = std::make_unique<TPolicyDialogService>();
@@ -672,20 +682,31 @@ void HostileWalkTest::WalkCase(int windowCase) {
             if (const QString why = s.Hold(); !why.isEmpty())
                 ADD_FAILURE() << why.toStdString();
             break;
+        case TCondition::ServerLost:
+            if (OwnServer())
+                OwnServer()->kill();
+            else
+                ADD_FAILURE() << "the server lost needs the walk over a server of its own";
+            break;
         default:
             break;
         }
     };
+    const auto serverAway = [this] { return OwnServer() && !OwnServer()->running(); };
     auto lift = [&] {
         s.NoteLift();
         faults::clear();
         s.Release();
+        if (serverAway())
+            StartOwnServerAgain();
     };
     // The catalogue window's commands enabled with "Сталь 20" shown in its tree (none when a step took
     // it away): the same selection before and after each step.
     auto enabledAtSteel = [&]() -> QStringList {
         auto* steel = ByName<TMaterial>("Сталь 20");
-        if (!steel || !form->LocateInCatalogue(GetObjectLocationText(steel), 0))
+        bool shown = false;
+        Dispatched(form, [&] { shown = steel && form->LocateInCatalogue(GetObjectLocationText(steel), 0); });
+        if (!shown)
             return {};
         QCoreApplication::processEvents();
         form->UpdateCommands();
@@ -747,8 +768,11 @@ void HostileWalkTest::WalkCase(int windowCase) {
             osys::Object* subject = ByName<TMaterial>(def.subject.toUtf8().constData());
             if (!subject)
                 subject = ByName<TSortament>(def.subject.toUtf8().constData());
-            if (subject && form->LocateInCatalogue(GetObjectLocationText(subject), 0))
-                form->UpdateCommands();
+            // Shown as a user's click shows it: what the catalogue answers goes to the program's handler.
+            Dispatched(form, [&] {
+                if (subject && form->LocateInCatalogue(GetObjectLocationText(subject), 0))
+                    form->UpdateCommands();
+            });
         }
         const QStringList enabledBefore = s.enabledAtSteel;
         s.dialogs->Clear();
@@ -764,6 +788,11 @@ void HostileWalkTest::WalkCase(int windowCase) {
 
         auto act = [&](QWidget* window) {
             const QPointer<QWidget> guarded(window);
+            // The windows shown before the command (the tool the window was opened from among them).
+            QSet<QWidget*> shownBefore;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible())
+                    shownBefore << top;
             if (def.command != kOpen && def.condition != TCondition::ForeignBlock) {
                 digest = FileDigest(s.file);
                 rowsBefore = s.Rows();
@@ -796,18 +825,39 @@ void HostileWalkTest::WalkCase(int windowCase) {
                              unreachable.join(QStringLiteral(", ")));
             }
             // The window ended as a user leaves it; where it refuses while another program holds the
-            // file, the user waits for the other program and tries again.
+            // file or the server is away, the user waits for the file or the server and tries again.
+            // A window the command left over it (one that shows without a modal run of its own) is
+            // ended first, as the user ends it.
+            const auto over = [&]() -> QPointer<QWidget> {
+                QWidget* modal = QApplication::activeModalWidget();
+                return guarded && modal && modal != guarded.data() && !shownBefore.contains(modal) ? modal
+                                                                                                   : nullptr;
+            };
+            const auto endOver = [&] {
+                for (int i = 0; i < 4 && over(); ++i)
+                    if (const QPointer<QWidget> top = over())
+                        Dispatched(top, [&] { testsupport::EndModal(top); });
+            };
             if (guarded && c) {
+                endOver();
                 Dispatched(guarded, [&] { testsupport::EndModal(guarded); });
-                if (guarded && QApplication::activeModalWidget() == guarded.data() && s.holder) {
+                if (guarded && (QApplication::activeModalWidget() == guarded.data() || over()) &&
+                    (s.holder || serverAway())) {
                     lift();
+                    endOver();
                     Dispatched(guarded, [&] { testsupport::EndModal(guarded); });
                 }
-                if (guarded && QApplication::activeModalWidget() == guarded.data()) {
+                if (guarded && (QApplication::activeModalWidget() == guarded.data() || over())) {
                     find(QStringLiteral("the window closes on Cancel"), step,
-                         QStringLiteral("still open; told: ") +
+                         QStringLiteral("still open%1; told: ")
+                                 .arg(over() ? QStringLiteral(" under ") +
+                                                   QLatin1String(over()->metaObject()->className())
+                                             : QString()) +
                              s.dialogs->MessageTexts().join(QStringLiteral(" | ")));
-                    guarded->hide();
+                    if (const QPointer<QWidget> top = over())
+                        top->hide();
+                    if (guarded)
+                        guarded->hide();
                 }
             }
         };
@@ -954,8 +1004,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
                    command == QStringLiteral("Action:ActionCloseSession");
         });
     commands.prepend(kOpen);
-    for (TCondition condition :
-         {TCondition::None, TCondition::SavesRefused, TCondition::FileHeld, TCondition::ForeignBlock})
+    for (TCondition condition : WalkedConditions())
         for (TPolicy policy : {TPolicy::Cancel, TPolicy::Accept}) {
             if (condition == TCondition::FileHeld && policy == TPolicy::Accept)
                 continue;

@@ -2,8 +2,9 @@
 // The hostile walk: every window of the window table (and the catalogue window itself) opened as a
 // user opens it, and each command it offers (its actions, its buttons, the keys of its trees and grids)
 // pressed once under each condition the program meets on a user's desk: nothing in the way, every save
-// refused, the file held by another program, and the user's own wizard open under the window (an edit
-// block of another session). The windows a command opens are answered by a policy: Cancel, or the
+// refused, the file held by another program, the user's own wizard open under the window (an edit
+// block of another session), and over a Firebird catalogue the server lost (stopped before the command,
+// started again after it). The windows a command opens are answered by a policy: Cancel, or the
 // default button and OK to the end of a wizard with a name typed. Keys, clicks and the events they
 // bring are dispatched as the program's application object dispatches them: an error a handler raises
 // goes to the program's handler, and what that tells the user is read. A window a modal window blocks
@@ -31,11 +32,15 @@ class QWidget;
 
 namespace hostile {
 
-enum class TCondition { None, SavesRefused, FileHeld, ForeignBlock };
+enum class TCondition { None, SavesRefused, FileHeld, ForeignBlock, ServerLost };
 enum class TPolicy { Cancel, Accept };
 
 QString ConditionName(TCondition condition);
 QString PolicyName(TPolicy policy);
+// The conditions of the walk over the catalogue of the window table: over a SQLite file none, every save
+// refused, the file held and the foreign block; over a Firebird server (WindowTableTest::OverFirebird)
+// none and the server lost.
+std::vector<TCondition> WalkedConditions();
 
 // What the walk reads from its environment (see the top of this file).
 struct TWalkOptions {

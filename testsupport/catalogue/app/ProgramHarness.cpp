@@ -1,6 +1,7 @@
 #include "testsupport/catalogue/app/ProgramHarness.h"
 
 #include "Client/app/AppMain.h"
+#include "Client/base/ConnectionStrings.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/model/LocationKinds.h"
@@ -38,6 +39,57 @@ TfrmClient* ProgramWindowTest::OpenEditing(const QSize& size,
         form->resize(size);
     QCoreApplication::processEvents();
     return form;
+}
+
+TfrmClient* ProgramWindowTest::OpenEditingOnOwnServer(
+    const std::function<QString(const testsupport::FirebirdServer&)>& make) {
+    server_ = std::make_unique<testsupport::PrivateFirebirdServer>(folder_.path());
+    server_->start();
+    const QString connection = make(server_->server());
+    ownDatabase_ = ConnectionStringValue(connection, QStringLiteral("Location")).section(QLatin1Char(':'), 1);
+    if (!OpenWindow(connection))
+        return nullptr;
+    space->ReconnectAttempts = 2;
+    space->ReconnectPauseMs = 0;
+    space->ReconnectIntervalMs = 600000;
+    form->SetEditMode(true);
+    form->UpdateCommands();
+    QCoreApplication::processEvents();
+    return form;
+}
+
+void ProgramWindowTest::StartOwnServerAgain() {
+    ASSERT_TRUE(server_);
+    if (!server_->running())
+        server_->start(ownDatabase_);
+}
+
+QString ProgramWindowTest::FirebirdDemoCatalogue(const testsupport::FirebirdServer& server) {
+    // Made on the shared test server, whose file each test's server takes a copy of (made once: the
+    // seed through the program's session takes a while on a server).
+    struct TMade {
+        QString path;
+        ~TMade() {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    };
+    static TMade made;
+    if (made.path.isEmpty()) {
+        const testsupport::FirebirdServer shared = testsupport::FirebirdServer::fromEnvironment();
+        const QString path = testsupport::createFirebirdDatabase(
+            shared, QStringLiteral("demo_%1").arg(QCoreApplication::applicationPid()));
+        try {
+            CreateDemoCatalogueFile(testsupport::firebirdConnectionString(shared, path),
+                                    testsupport::CatalogueSeedFile(), testsupport::DemoAdditionsFile());
+        } catch (...) {
+            QFile::remove(path);
+            throw;
+        }
+        made.path = path;
+    }
+    return testsupport::firebirdConnectionString(
+        server, testsupport::copyFirebirdDatabase(server, QStringLiteral("catalogue"), made.path));
 }
 
 QAction* ProgramWindowTest::A(const char* name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QSize>
@@ -24,6 +25,20 @@ protected:
     // updated, at the size (an invalid size: where its first show put it).
     // prepare, when given, first changes the copy (the catalogue file) the window then opens.
     TfrmClient* OpenEditing(const QSize& size, const std::function<void(const QString& file)>& prepare = {});
+    // The window, in edit mode, on a catalogue of a Firebird server of the test's own (started here; the
+    // test stops and starts it as a crash or a restart would); make: the catalogue on that server,
+    // answering its connection string. Where the program would wait for a lost server it tries once
+    // more at once, and its background tries stay out of the test's way. Null when it did not open.
+    TfrmClient*
+    OpenEditingOnOwnServer(const std::function<QString(const testsupport::FirebirdServer&)>& make);
+    // The test's own server; null before OpenEditingOnOwnServer.
+    testsupport::PrivateFirebirdServer* OwnServer() { return server_.get(); }
+    // Starts the test's own server again once it was stopped and waits until the catalogue on it takes
+    // an attachment (a server just started may answer on its port before that).
+    void StartOwnServerAgain();
+    // A copy of the demo catalogue (the same making as DemoCatalogue's, on a Firebird server, once per
+    // executable) in a new database of the server; its connection string.
+    static QString FirebirdDemoCatalogue(const testsupport::FirebirdServer& server);
     // The window's command of the name.
     QAction* A(const char* name);
     // Shows the object in its tree, as the window's look-up does, with the commands following.
@@ -34,4 +49,6 @@ protected:
 
 private:
     QTemporaryDir folder_;
+    std::unique_ptr<testsupport::PrivateFirebirdServer> server_;
+    QString ownDatabase_; // the path of the catalogue on the own server
 };

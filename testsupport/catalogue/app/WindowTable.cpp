@@ -22,10 +22,20 @@
 #include <QAction>
 #include <QApplication>
 
+bool WindowTableTest::OverFirebird() {
+    return qEnvironmentVariableIntValue("VD_WINDOW_TABLE_FIREBIRD") != 0;
+}
+
 void WindowTableTest::SetUp() {
     ProgramWindowTest::SetUp();
-    // The catalogue window where its first show with fresh settings puts it.
-    ASSERT_NE(OpenEditing(QSize()), nullptr);
+    if (OverFirebird()) {
+        if (!testsupport::FirebirdServer::available())
+            GTEST_SKIP() << "no Firebird test server";
+        ASSERT_NE(OpenEditingOnOwnServer(FirebirdDemoCatalogue), nullptr);
+    } else {
+        // The catalogue window where its first show with fresh settings puts it.
+        ASSERT_NE(OpenEditing(QSize()), nullptr);
+    }
     AddCodifierObjects();
 }
 

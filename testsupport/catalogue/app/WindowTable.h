@@ -17,9 +17,12 @@ struct TWindowCase;
 
 // The catalogue window of the program in edit mode over a copy of the demo catalogue with a few
 // codifier objects added (the demo has code tables but no template, template item or group): what
-// every window of the table needs to open.
+// every window of the table needs to open. The copy is a SQLite file, or with VD_WINDOW_TABLE_FIREBIRD=1
+// a database of a Firebird server of the test's own (OwnServer), which the test may stop and start.
 class WindowTableTest : public ProgramWindowTest {
 public:
+    // Whether the windows are walked over a Firebird catalogue (VD_WINDOW_TABLE_FIREBIRD=1).
+    static bool OverFirebird();
     // Shows the object in its tree, with the window's commands following.
     void Show(osys::Object* object);
     // Runs the window's command, which must be enabled.
