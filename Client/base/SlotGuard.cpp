@@ -2,6 +2,7 @@
 
 #include "Client/base/CustomApplication.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QPointer>
 #include <exception>
@@ -28,4 +29,22 @@ void RunGuardedSlot(QObject* sender, const std::function<void()>& body) {
             },
             Qt::QueuedConnection);
     }
+}
+
+void TGuardedSelectionModel::setCurrentIndex(const QModelIndex& index,
+                                             QItemSelectionModel::SelectionFlags command) {
+    RunGuardedSlot(parent(), [&] { QItemSelectionModel::setCurrentIndex(index, command); });
+}
+
+void TGuardedSelectionModel::select(const QItemSelection& selection,
+                                    QItemSelectionModel::SelectionFlags command) {
+    RunGuardedSlot(parent(), [&] { QItemSelectionModel::select(selection, command); });
+}
+
+void GuardSelection(QAbstractItemView* view) {
+    QItemSelectionModel* made = view->selectionModel();
+    if (!view->model() || qobject_cast<TGuardedSelectionModel*>(made))
+        return;
+    view->setSelectionModel(new TGuardedSelectionModel(view->model(), view));
+    delete made;
 }
