@@ -43,7 +43,7 @@ void TGuardedSelectionModel::select(const QItemSelection& selection,
 
 void GuardSelection(QAbstractItemView* view) {
     QItemSelectionModel* made = view->selectionModel();
-    if (!view->model() || qobject_cast<TGuardedSelectionModel*>(made))
+    if (!view->model() || dynamic_cast<TGuardedSelectionModel*>(made))
         return;
     view->setSelectionModel(new TGuardedSelectionModel(view->model(), view));
     delete made;
