@@ -3,8 +3,8 @@
 #include "Client/base/CustomApplication.h"
 #include "Client/base/Waiting.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
-
 #include <QCoreApplication>
 #include <QPointer>
 #include <exception>
@@ -59,4 +59,22 @@ QMetaObject::Connection ConnectFocusFollower(QObject* context,
                 RunGuardedSlot(context, [&] { follower->slot(was, QApplication::focusWidget()); });
             });
         });
+}
+
+void TGuardedSelectionModel::setCurrentIndex(const QModelIndex& index,
+                                             QItemSelectionModel::SelectionFlags command) {
+    RunGuardedSlot(parent(), [&] { QItemSelectionModel::setCurrentIndex(index, command); });
+}
+
+void TGuardedSelectionModel::select(const QItemSelection& selection,
+                                    QItemSelectionModel::SelectionFlags command) {
+    RunGuardedSlot(parent(), [&] { QItemSelectionModel::select(selection, command); });
+}
+
+void GuardSelection(QAbstractItemView* view) {
+    QItemSelectionModel* made = view->selectionModel();
+    if (!view->model() || dynamic_cast<TGuardedSelectionModel*>(made))
+        return;
+    view->setSelectionModel(new TGuardedSelectionModel(view->model(), view));
+    delete made;
 }

@@ -4,6 +4,7 @@
 // system's events are processed: focusChanged, applicationStateChanged), where the application's catch
 // never sees an error and Qt ends the program on it.
 
+#include <QItemSelectionModel>
 #include <QObject>
 #include <functional>
 #include <type_traits>
@@ -37,3 +38,20 @@ class QWidget;
 // slot would read inside the read that waits (a derived member being computed read again).
 QMetaObject::Connection ConnectFocusFollower(QObject* context,
                                              std::function<void(QWidget* old, QWidget* now)> slot);
+
+class QAbstractItemView;
+
+// A view's selection that Qt changes from inside its own handling of the view's events (a click, a key,
+// the focus coming): the windows' slots on the change run under RunGuardedSlot, so that an error of
+// theirs never unwinds through Qt's frames of the event.
+class TGuardedSelectionModel : public QItemSelectionModel {
+public:
+    explicit TGuardedSelectionModel(QAbstractItemModel* model, QObject* parent)
+        : QItemSelectionModel(model, parent) {}
+    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
+};
+
+// Gives the view a guarded selection over its model in place of the one Qt made for it.
+void GuardSelection(QAbstractItemView* view);

@@ -124,6 +124,7 @@ TcxBoldTreeView::TcxBoldTreeView(QWidget* parent) : QTreeView(parent), model_(ne
     setDragDropMode(DragOnly);
     setItemDelegate(new Delegate(this));
     setModel(model_);
+    GuardSelection(this);
     connect(model_, &ObjectTreeModel::beforeMakeUptoDate, this, &TcxBoldTreeView::AdaptedBeforeMakeUptoDate);
     // A node's pictures may differ when it is open (a group's folder).
     connect(this, &QTreeView::expanded, model_, &ObjectTreeModel::refreshImage);

@@ -38,6 +38,21 @@ inline void EndModal(QWidget* window) {
         window->hide();
 }
 
+// Runs the step on the running event loop from its next turn on, then every kModalPollMs, for as long
+// as it answers true. Only the pending turn holds the step: once it answers false, or the loop is
+// gone with a turn still pending, nothing of it is left behind.
+inline void PollWhile(std::function<bool()> step) {
+    struct Turn {
+        static void After(int ms, std::shared_ptr<std::function<bool()>> step) {
+            QTimer::singleShot(ms, [step] {
+                if ((*step)())
+                    After(kModalPollMs, step);
+            });
+        }
+    };
+    Turn::After(0, std::make_shared<std::function<bool()>>(std::move(step)));
+}
+
 // Runs the act on the first visible modal dialog that `accepts`, polled on the running event loop
 // from the next turn on (the dialog shows whenever the machine gets to it). A dialog the act leaves
 // open is ended, so a failing test never hangs; when none shows within kModalWaitMs the test fails
@@ -46,22 +61,18 @@ inline void EndModal(QWidget* window) {
 // no window, or another, goes on with its next case).
 inline void WhenModalWindow(std::function<bool(QDialog*)> accepts, std::function<void(QDialog*)> act,
                             bool* ran, std::shared_ptr<bool> done = {}) {
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
+    QElapsedTimer clock;
+    clock.start();
     // A wait armed by a test ends with it: it never acts on a later test's window.
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, clock, test, accepts, act, ran, done] {
-        if (::testing::UnitTest::GetInstance()->current_test_info() != test || (done && *done)) {
-            std::function<void()> keep = std::move(*poll);
-            return;
-        }
+    const auto sameTest = [test] { return ::testing::UnitTest::GetInstance()->current_test_info() == test; };
+    PollWhile([clock, sameTest, accepts, act, ran, done] {
+        if (!sameTest() || (done && *done))
+            return false;
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible() || !accepts(dialog)) {
-            if (clock->elapsed() < kModalWaitMs) {
-                QTimer::singleShot(kModalPollMs, [poll] { (*poll)(); });
-                return;
-            }
+            if (clock.elapsed() < kModalWaitMs)
+                return true;
             QWidget* open = QApplication::activeModalWidget();
             ADD_FAILURE() << "the modal window the test drives did not show within " << kModalWaitMs / 1000
                           << " s; open instead: "
@@ -71,29 +82,23 @@ inline void WhenModalWindow(std::function<bool(QDialog*)> accepts, std::function
                                          .toStdString()
                                    : std::string("none"));
             // From now on every modal window of this test is ended as it shows, the awaited one too
-            // should it show late, so that no exec() waits for a user. (This call stays alive in keep.)
-            const auto self = poll;
-            std::function<void()> keep = std::move(*self);
-            *self = [self, test] {
-                if (::testing::UnitTest::GetInstance()->current_test_info() != test) {
-                    std::function<void()> last = std::move(*self);
-                    return;
-                }
+            // should it show late, so that no exec() waits for a user.
+            PollWhile([sameTest] {
+                if (!sameTest())
+                    return false;
                 EndModal(QApplication::activeModalWidget());
-                QTimer::singleShot(kModalPollMs, [self] { (*self)(); });
-            };
-            (*self)();
-            return;
+                return true;
+            });
+            return false;
         }
-        std::function<void()> keep = std::move(*poll);
         if (ran)
             *ran = true;
         // The act may end the window's run and free it (a refresh does).
         const QPointer<QDialog> guarded(dialog);
         act(dialog);
         EndModal(guarded);
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(); });
+        return false;
+    });
 }
 
 // Runs the act on the modal window once it shows (any dialog).

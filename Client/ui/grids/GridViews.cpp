@@ -1,5 +1,6 @@
 #include "Client/ui/grids/GridViews.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/model/ObjectImageIndex.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
@@ -229,6 +230,11 @@ GridTableView::GridTableView(QWidget* parent) : QTableView(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     horizontalHeader()->setStretchLastSection(true);
     verticalHeader()->hide();
+}
+
+void GridTableView::setModel(QAbstractItemModel* model) {
+    QTableView::setModel(model);
+    GuardSelection(this);
 }
 
 int GridTableView::GetRecordCount() const {

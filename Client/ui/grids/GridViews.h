@@ -128,6 +128,8 @@ class GridTableView : public QTableView {
     Q_OBJECT
 public:
     explicit GridTableView(QWidget* parent = nullptr);
+    // Each model set gets a guarded selection (GuardSelection).
+    void setModel(QAbstractItemModel* model) override;
 
     int GetRecordCount() const;
     // The view record (its first cell) by index; invalid outside the records.

@@ -100,12 +100,14 @@ protected:
         return at;
     }
 
-    // The click as the program's application object dispatches it: what a handler of the event raises is
-    // caught and handed to the program's handler (the test's application object catches nothing).
-    void ClickAsDispatched(TcxBoldTreeView* tree, const QModelIndex& row) {
+    // The click as the user makes it: nothing the windows' handlers raise may leave the view's event (it
+    // would unwind through Qt's frames of the event, which are not built for it); the error is told by
+    // the program's handler once the event is done.
+    void ClickNothingEscapes(TcxBoldTreeView* tree, const QModelIndex& row) {
         try {
             Click(tree, row);
         } catch (const std::exception& e) {
+            ADD_FAILURE() << "escaped the click: " << e.what();
             HandleApplicationException(tree, e);
         }
     }
@@ -180,7 +182,7 @@ TEST_F(HeldCatalogueTest, AClickOnAnUnreadRowOfEachTreeThenTheWindowActivatedAga
         {
             OtherProgramHolding other(file_);
             ASSERT_TRUE(other.Holds());
-            ASSERT_NO_FATAL_FAILURE(ClickAsDispatched(tree, row));
+            ASSERT_NO_FATAL_FAILURE(ClickNothingEscapes(tree, row));
             // Qt reports the activation outside any event's dispatch: nothing may leave it.
             ActivateAgain();
             ToldAtMostOnce();
