@@ -250,7 +250,7 @@ TEST_F(HeldCatalogueTest, AClickOnAnUnreadRowShowsTheWaitAtOnceAndEndsWithinTheM
                 watch.onShown = [&] { other.LetGo(); };
             qApp->installEventFilter(&watch);
             watch.clock.start();
-            ASSERT_NO_FATAL_FAILURE(ClickAsDispatched(tree, row));
+            ASSERT_NO_FATAL_FAILURE(ClickNothingEscapes(tree, row));
             took = watch.clock.elapsed();
             qApp->removeEventFilter(&watch);
             QTest::qWait(50);
