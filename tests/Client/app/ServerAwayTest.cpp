@@ -31,6 +31,10 @@ const char* const kNotReloaded =
     "Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
     "остаются в программе.";
 
+const char* const kCommandRefused =
+    "Нет соединения с базой данных: команда не выполнена.\nРабота не потеряна: программа восстановит "
+    "соединение сама и сохранит изменения, как только база данных снова будет доступна.";
+
 class ServerAwayTest : public ProgramWindowTest {
 protected:
     // The window, in edit mode, on a seeded catalogue of the test's own server.
@@ -271,12 +275,65 @@ TEST_F(ServerAwayTest, ACommandReconnectsAfterARestartAndSaysWhenTheServerIsAway
         // The wait lets go of itself at its next turn.
         QTest::qWait(5 * testsupport::kModalPollMs);
         EXPECT_FALSE(shown);
-        EXPECT_EQ(dialogs.MessageTexts(),
-                  QStringList{"Нет соединения с базой данных: команда не выполнена.\nРабота не потеряна: "
-                              "программа восстановит соединение сама и сохранит изменения, как только база "
-                              "данных снова будет доступна."});
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{QString::fromUtf8(kCommandRefused)});
         EXPECT_EQ(Selected(), QStringLiteral("Изменена после перезапуска"));
     }
+}
+
+// The coatings tool asked for while the server is away is refused with the reason; once the server is
+// back and "Обновить" read the catalogue, the kept window opens again with its service commands offered.
+TEST_F(ServerAwayTest, TheCoatingsToolOpenedWhileTheServerIsAwayOffersItsCommandsOnceItIsBack) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("away_coatings")));
+    const char* const service[] = {"ActionCoatingKinds", "ActionCoatingProps", "ActionFilters"};
+    // The tool opened from the window's command, put in edit mode; answers its service commands' states.
+    const auto openTool = [&](bool kinds) {
+        QStringList disabled;
+        bool shown = false;
+        auto done = std::make_shared<bool>(false);
+        testsupport::WhenModalWindow(
+            [](QDialog* window) { return window->objectName() == QLatin1String("frmCoatingMain"); },
+            [&](QDialog* window) {
+                if (auto* mode = window->findChild<QAction*>(QStringLiteral("ActionEditMode"));
+                    mode && !mode->isChecked())
+                    mode->trigger();
+                for (const char* name : service)
+                    if (auto* a = window->findChild<QAction*>(QLatin1String(name)); !a || !a->isEnabled())
+                        disabled << QLatin1String(name);
+                // "Виды покрытий..." opens the kinds' window over the tool; the user closes it.
+                if (!kinds)
+                    return;
+                bool managed = false;
+                testsupport::WhenModalWindow(
+                    [](QDialog* w) { return w->objectName() == QLatin1String("frmCoatingManager"); },
+                    [](QDialog*) {}, &managed, done);
+                if (auto* a = window->findChild<QAction*>(QStringLiteral("ActionCoatingKinds"));
+                    a && a->isEnabled())
+                    a->trigger();
+                EXPECT_TRUE(managed);
+            },
+            &shown, done);
+        form->UpdateCommands();
+        if (QAction* tool = A("ActionCoating"); tool->isEnabled())
+            tool->trigger();
+        *done = true;
+        QTest::qWait(5 * testsupport::kModalPollMs);
+        return shown ? disabled : QStringList{QStringLiteral("<not shown>")};
+    };
+
+    // Opened once before, as a user works with it: the window is kept between openings.
+    ASSERT_EQ(openTool(true), QStringList{});
+    // Away: the opening reads the catalogue, so the command says so and opens nothing.
+    Server().kill();
+    EXPECT_EQ(openTool(true), QStringList{QStringLiteral("<not shown>")});
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QString::fromUtf8(kCommandRefused)});
+    Server().start();
+    dialogs.Clear();
+    form->UpdateCommands();
+    A("ActionRefreshSystem")->trigger();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(openTool(false), QStringList{});
 }
 
 } // namespace

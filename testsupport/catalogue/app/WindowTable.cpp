@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <memory>
 
 bool WindowTableTest::OverFirebird() {
     return qEnvironmentVariableIntValue("VD_WINDOW_TABLE_FIREBIRD") != 0;
@@ -117,20 +118,30 @@ void WindowTableTest::AddCodifierObjects() {
 
 TWindowOpen FromTool(const char* tool, const char* command, bool edit) {
     return [tool, command, edit](WindowTableTest* test) {
-        WhenModal([command, edit](QDialog* window) {
-            if (edit)
-                if (auto* mode = window->findChild<QAction*>(QStringLiteral("ActionEditMode"));
-                    mode && !mode->isChecked())
-                    mode->trigger();
-            auto* action = window->findChild<QAction*>(QLatin1String(command));
-            ASSERT_TRUE(action && action->isEnabled()) << command;
-            action->trigger();
-            // A window the command shows without a run of its own stays over the tool, modal while it
-            // shows: the tool's run ends here, and the walk finds that window open after it.
-            if (QApplication::activeModalWidget() != window)
-                window->reject();
-        });
+        // Only the tool is driven (the window its command shows is modal too), and only while this
+        // opening runs: a tool that does not show (refused while the server is away) leaves no wait
+        // behind to act on the next opening's windows.
+        auto done = std::make_shared<bool>(false);
+        testsupport::WhenModalWindow(
+            [command](QDialog* window) {
+                return window->findChild<QAction*>(QLatin1String(command)) != nullptr;
+            },
+            [command, edit](QDialog* window) {
+                if (edit)
+                    if (auto* mode = window->findChild<QAction*>(QStringLiteral("ActionEditMode"));
+                        mode && !mode->isChecked())
+                        mode->trigger();
+                auto* action = window->findChild<QAction*>(QLatin1String(command));
+                ASSERT_TRUE(action && action->isEnabled()) << command;
+                action->trigger();
+                // A window the command shows without a run of its own stays over the tool, modal while it
+                // shows: the tool's run ends here, and the walk finds that window open after it.
+                if (QApplication::activeModalWidget() != window)
+                    window->reject();
+            },
+            nullptr, done);
         test->Go(tool);
+        *done = true;
     };
 }
 
