@@ -15,7 +15,9 @@
 void RunGuardedSlot(QObject* sender, const std::function<void()>& body);
 
 // The connection of an application-wide signal to a slot run under RunGuardedSlot; the slot takes the
-// signal's arguments or none.
+// signal's arguments or none. It serves as well a signal Qt emits inside its own handling of an event (a
+// command a button's click or a key triggers, a row a click or a key makes current): Qt's frames there
+// have no cleanup, and an error must not unwind through them.
 template <typename Sender, typename Owner, typename... Args, typename Slot>
 QMetaObject::Connection ConnectGuarded(Sender* sender, void (Owner::*signal)(Args...), QObject* context,
                                        Slot slot) {

@@ -4,6 +4,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/settings/SettingsSections.h"
 #include "Client/core/settings/TransientSettings.h"
@@ -206,7 +207,9 @@ QWidget* TfrmSetup::CreateMeasurementPage() {
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(splitter);
 
-    connect(btv, &QTreeWidget::currentItemChanged, this, [this] {
+    // The units of the entity a click or a key chose are read inside Qt's handling of that event: an
+    // error of the read is told once the event is over.
+    ConnectGuarded(btv, &QTreeWidget::currentItemChanged, this, [this] {
         FillUnits();
         UpdateActions();
     });

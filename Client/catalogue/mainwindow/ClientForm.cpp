@@ -1,5 +1,6 @@
 #include "Client/catalogue/mainwindow/ClientForm.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/CatalogueTrees.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/space/LocationObjects.h"
@@ -725,7 +726,9 @@ void TfrmClient::CreateTrees() {
     pageControlOutLook_ = new TkxPageControlOutLook(this);
     pageControlOutLook_->setObjectName(QStringLiteral("PageControlOutLook"));
     pageControlOutLook_->SetPageControl(pcTreeView_);
-    connect(pcTreeView_, &QTabWidget::currentChanged, this, [this] { pcTreeViewChange(); });
+    // A tab a click or a key chose reads its tree's links inside Qt's handling of that event: an error of
+    // the read is told once the event is over.
+    ConnectGuarded(pcTreeView_, &QTabWidget::currentChanged, this, [this] { pcTreeViewChange(); });
 }
 
 TObjectSpace* TfrmClient::Space() const {

@@ -1027,13 +1027,10 @@ TfrmPropDefManager* ExistingPropDefManager() {
 
 TfrmPropDefManager* CreatePropDefManager(TObjectSpace* space, const TPropDefManagerSettings& settings,
                                          QWidget* dockSite) {
-    auto* manager = new TfrmPropDefManager(dockSite);
-    try {
-        manager->SetObjectSpace(space);
-    } catch (...) {
-        delete manager;
-        throw;
-    }
+    // Held until it is handed over: a read the database does not answer while the window binds or
+    // opens leaves no window behind.
+    std::unique_ptr<TfrmPropDefManager> manager(new TfrmPropDefManager(dockSite));
+    manager->SetObjectSpace(space);
     manager->ApplySettings(settings);
     if (dockSite) {
         manager->SetButtonsVisible(false);
@@ -1042,12 +1039,12 @@ TfrmPropDefManager* CreatePropDefManager(TObjectSpace* space, const TPropDefMana
             auto* layout = new QVBoxLayout(dockSite);
             layout->setContentsMargins(0, 0, 0, 0);
         }
-        dockSite->layout()->addWidget(manager);
+        dockSite->layout()->addWidget(manager.get());
         manager->show();
     } else {
         manager->exec();
     }
-    return manager;
+    return manager.release();
 }
 
 TPropDef* SelectPropDef(TObjectSpace* space, const TPropDefManagerSettings& settings) {

@@ -1,6 +1,7 @@
 #include "Client/tools/coatings/CoatingFilters.h"
 
 #include "Client/base/DialogTools.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/SpaceObjectUtils.h"
@@ -62,8 +63,10 @@ TfrmCoatingFilters::TfrmCoatingFilters(QWidget* parent) : TObjectSpaceForm(paren
         buttons->addWidget(*row.button);
     }
     buttons->addStretch(1);
-    connect(ActionAdd, &QAction::triggered, this, [this] { Add(); });
-    connect(ActionDelete, &QAction::triggered, this, [this] { Delete(); });
+    // A button's click and the key run the command inside Qt's handling of the event: an error of the
+    // command is told once the event is over.
+    ConnectGuarded(ActionAdd, &QAction::triggered, this, [this] { Add(); });
+    ConnectGuarded(ActionDelete, &QAction::triggered, this, [this] { Delete(); });
     connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
     UpdateActions();
 }
