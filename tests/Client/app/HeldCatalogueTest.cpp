@@ -11,6 +11,9 @@
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/classification/CodificationCommon.h"
+#include "Client/tools/codifier/Codification.h"
+#include "Client/tools/codifier/CodificationSetup.h"
 #include "Client/tools/composites/Composites.h"
 #include "Client/ui/Setup.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
@@ -33,6 +36,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -618,6 +622,110 @@ TEST_F(HeldCatalogueTest, AFocusGivenWhileAReadWaitsIsFollowedAfterTheWait) {
                 << told.toStdString();
         }
     }
+}
+
+// The codifier's setup ("Кодификатор" › "Настройка кодификатора..."), its lists bound to the catalogue:
+// a template (an attribute) chosen while the other program holds the file, whose items (values) nothing
+// has read yet, is told once in the program's words and its list is not taken for an empty one: once the
+// other program is done, the user's next step in the window (a click on the list) shows them, nothing
+// told.
+TEST_F(HeldCatalogueTest, TheCodifierSetupsListsReadWhileHeldShowTheCatalogueOnceFree) {
+    // Two attributes with a value each and two templates with an item each, written, then the catalogue
+    // read anew ("Обновить"), so that nothing of them is in memory.
+    {
+        osys::ObjectSpace& system = *space->GetSystem();
+        InitCodificationTopics(system);
+        TCodificationTopic* topic = nullptr;
+        for (TCodificationTopic* t : extentOf<TCodificationTopic>(system))
+            if (t->GetTopic() == 0)
+                topic = t;
+        ASSERT_NE(topic, nullptr);
+        const auto make = [&](const char* className) { return system.create(QString::fromUtf8(className)); };
+        for (const auto& [name, value] : {std::pair{"Марка", "Ст3"}, std::pair{"Форма", "Уголок"}}) {
+            auto* attribute = osys::codeCast<TCodificationAttribute>(make(TCodificationAttribute::ClassName));
+            attribute->SetName(QString::fromUtf8(name));
+            attribute->SetCodificationTopic(topic);
+            auto* item = osys::codeCast<TCodificationAttributeItem>(make(TCodificationAttributeItem::ClassName));
+            item->SetAttribute(attribute);
+            item->SetItemValue(QString::fromUtf8(value));
+        }
+        for (const char* name : {"Марочный", "Прокат"}) {
+            auto* pattern = osys::codeCast<TCodificationTemplate>(make(TCodificationTemplate::ClassName));
+            pattern->SetName(QString::fromUtf8(name));
+            auto* item = osys::codeCast<TCodificationTemplateItem>(make(TCodificationTemplateItem::ClassName));
+            item->SetTemplate(pattern);
+            item->SetNum(0);
+        }
+        space->SystemPersistence()->save();
+    }
+    RunEnabled("ActionRefreshSystem");
+    QCoreApplication::processEvents();
+
+    using Grid = TfrmCodificationSetup::TGrid;
+    struct Case {
+        const char* what;
+        Grid master; // the list whose second row is chosen while held
+        Grid detail; // the list of that row's elements
+    };
+    const auto rows = [](TfrmCodificationSetup* s, Grid grid) {
+        osys::displayAll();
+        return s->Grid(grid)->model()->rowCount();
+    };
+    bool shown = false, setupShown = false;
+    WhenModalOf<TfrmCodification>(
+        [&](TfrmCodification* codifier) {
+            WhenModalOf<TfrmCodificationSetup>(
+                [&](TfrmCodificationSetup* s) {
+                    for (const Case& c : {Case{"the templates' items", Grid::gTemplates, Grid::gItems},
+                                          Case{"the attributes' values", Grid::gAttributes, Grid::gValues}}) {
+                        SCOPED_TRACE(c.what);
+                        QTreeView* master = s->Grid(c.master);
+                        for (int i = 0; i < s->pcPages->count(); ++i)
+                            if (s->pcPages->widget(i)->isAncestorOf(master))
+                                s->pcPages->setCurrentIndex(i);
+                        QCoreApplication::processEvents();
+                        ASSERT_EQ(rows(s, c.master), 2);
+                        ASSERT_EQ(master->currentIndex().row(), 0);
+                        ASSERT_EQ(rows(s, c.detail), 1);
+                        const QModelIndex second = master->model()->index(1, 0);
+                        dialogs.Clear();
+                        {
+                            OtherProgramHolding other(file_);
+                            ASSERT_TRUE(other.Holds());
+                            try {
+                                QTest::mouseClick(master->viewport(), Qt::LeftButton, {},
+                                                  master->visualRect(second).center());
+                            } catch (const std::exception& e) {
+                                ADD_FAILURE() << "escaped the click: " << e.what();
+                            }
+                            QTest::qWait(50); // what the click handed on to be told
+                            const QStringList told = Told();
+                            ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+                            EXPECT_TRUE(told[0].contains(QStringLiteral("база данных занята другой программой")))
+                                << told[0].toStdString();
+                            for (const char* wrong : {"locked", "Unable", "busy"})
+                                EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+                            EXPECT_EQ(master->currentIndex().row(), 1);
+                        }
+                        // Free: the user's next step in the window, a click on the list of the elements.
+                        dialogs.Clear();
+                        QWidget* area = s->Grid(c.detail)->viewport();
+                        QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() / 2, area->height() - 3));
+                        QTest::qWait(50);
+                        EXPECT_EQ(rows(s, c.detail), 1) << "the list stayed empty once the file was free";
+                        EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+                        EXPECT_EQ(master->currentIndex().row(), 1);
+                    }
+                    s->reject();
+                },
+                &setupShown);
+            codifier->ActionSetup->trigger();
+            codifier->ActionExit->trigger();
+        },
+        &shown);
+    RunEnabled("ActionCodificator");
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(setupShown);
 }
 
 // A value saved through the properties pane's value dialog (F4, a number typed, OK) while the other
