@@ -700,11 +700,12 @@ TEST_F(HeldCatalogueTest, TheCodifierSetupsListsReadWhileHeldShowTheCatalogueOnc
                             }
                             QTest::qWait(50); // what the click handed on to be told
                             const QStringList told = Told();
-                            ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
-                            EXPECT_TRUE(told[0].contains(QStringLiteral("база данных занята другой программой")))
-                                << told[0].toStdString();
+                            EXPECT_EQ(told.size(), 1) << told.join('|').toStdString();
+                            const QString first = told.value(0);
+                            EXPECT_TRUE(first.contains(QStringLiteral("база данных занята другой программой")))
+                                << first.toStdString();
                             for (const char* wrong : {"locked", "Unable", "busy"})
-                                EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+                                EXPECT_FALSE(first.contains(QString::fromUtf8(wrong))) << first.toStdString();
                             EXPECT_EQ(master->currentIndex().row(), 1);
                         }
                         // Free: the user's next step in the window, a click on the list of the elements.
