@@ -36,6 +36,7 @@
 #include "Client/model/values/EnumSetUtils.h"
 #include "platform/objectsystem/core/ExternalStorage.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/handles/ReadFailures.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/ocl/Variables.h"
 #include "platform/objectsystem/persist/Mapping.h"
@@ -145,6 +146,24 @@ std::function<bool(int)> ReadLockWait() {
         PauseWithWaitForm(int(qMin<qint64>(kReadRetryMs, w.deadline.remainingTime())));
         return true;
     };
+}
+
+// A list or value of a window the database did not answer (it keeps what it showed and reads again at
+// the user's next step): told by the application's handler once the act that read is done, once however
+// many lists of the act met the same refusal. Without windows nobody is told: the trace has it.
+void ReportHandleReadFailure(const std::exception_ptr& failure) {
+    static bool pending = false;
+    if (pending || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    pending = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [failure] {
+        pending = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            HandleApplicationException(nullptr, e);
+        }
+    });
 }
 
 // The wait of the session's statements inside SQLite for another program's lock: SQLite's own, kept by the
@@ -693,6 +712,7 @@ void TObjectSpace::OpenObjectSystem(bool partialSchema) {
     persistence_->setDamaged(damaged_);
     persistence_->setExternalStorage(external_.get());
     persistence_->setReadLockWait(ReadLockWait());
+    osys::setReadFailureReporter(ReportHandleReadFailure);
     statementLockWait_ = StatementLockWait();
     platform::sql::setLockWait(Connection(), statementLockWait_);
     AttachPMUpdateHooks(*persistence_);

@@ -9,6 +9,9 @@ namespace osys::handles_detail {
 bool holds(const ocl::Result& result, const Object* object);
 // The failure of an evaluation as one line.
 QString failureText(const std::exception& e);
+// A statement the database did not answer (another program's lock, a lost connection, a refused
+// statement): what the evaluation would have given is unknown, never none.
+bool isDatabaseFailure(const std::exception& e);
 // Traces a failed evaluation of an expression (nothing without a system).
 void traceFailure(SystemHandle* system, const QString& expression, const std::exception& e);
 // The type an expression on the handle's value binds against: the handle's static type, else the
@@ -18,6 +21,11 @@ ocl::Type contextType(ElementHandle* handle, const ocl::Result& element);
 // The evaluation behind an expression or list handle: root, expression, variables, the kept result
 // and one subscriber for what it read. A change of any of them makes it stale and, once per
 // staleness, tells the owner (changed()).
+//
+// An evaluation the database did not answer gives what it gave before (none after a change of the
+// root, the expression or the variables: that was for another context), reports the failure once
+// (setReadFailureReporter) and reads again at the user's next step or the next change of what it read,
+// not at each read of a view in between: that read would wait for the same lock again.
 class Evaluation : public QObject {
     Q_OBJECT
 public:
@@ -33,9 +41,17 @@ public:
 
     const ocl::Result& get();
     ocl::Type resultType();
-    bool isStale() const { return stale_; }
+    // True until the next read after a change, and while what it gives is kept from before a read the
+    // database did not answer.
+    bool isStale() const { return stale_ || failed_; }
+    // Whether the next get() evaluates.
+    bool mustRead() const { return stale_; }
     const QString& error() const { return error_; }
     void invalidate();
+    // Stale, with nothing kept from before: the context changed (root, expression, variables).
+    void restart();
+    // After a read the database did not answer: stale, to read again.
+    void retry();
 
 private:
     class Watch;
@@ -46,10 +62,14 @@ private:
     QMetaObject::Connection rootChanged_, rootGone_, variablesChanged_, deleted_;
     QString expression_;
     ocl::Result result_;
+    // What it gave before it went stale, for a read the database does not answer.
+    ocl::Result previous_;
     QString error_;
     std::unique_ptr<Watch> watch_;
     bool stale_ = true;
     bool evaluating_ = false;
+    bool failed_ = false; // the last read met a database failure; result_ is kept from before
+    bool told_ = false;   // that failure was reported; again only after a read that succeeded
 };
 
 } // namespace osys::handles_detail

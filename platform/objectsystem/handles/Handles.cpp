@@ -1,12 +1,78 @@
 #include "platform/objectsystem/handles/Handles.h"
 
 #include "platform/objectsystem/handles/Evaluation.h"
+#include "platform/objectsystem/handles/ReadFailures.h"
+#include "platform/sql/SqlEngine.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
+#include <vector>
 
 namespace osys {
 
+namespace {
+
+std::function<void(const std::exception_ptr&)>& readFailureReporter() {
+    static std::function<void(const std::exception_ptr&)> reporter;
+    return reporter;
+}
+
+} // namespace
+
+void setReadFailureReporter(std::function<void(const std::exception_ptr&)> reporter) {
+    readFailureReporter() = std::move(reporter);
+}
+
 namespace handles_detail {
+
+namespace {
+
+// The evaluations left with what they gave before a read the database did not answer: read again at
+// the user's next step in any window of the program (a key, a click), which then meets the other
+// program's lock at most once, rather than at each paint of a view asking for the list. Watched by a
+// filter of the application's events while any waits.
+class Rereads : public QObject {
+public:
+    static Rereads& instance() {
+        // Program-wide, like the event loop it watches; never destroyed.
+        static auto* rereads = new Rereads;
+        return *rereads;
+    }
+    void add(Evaluation* evaluation) {
+        waiting_.emplace_back(evaluation);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!watching_ && app) {
+            app->installEventFilter(this);
+            watching_ = true;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            break;
+        default:
+            return false;
+        }
+        QCoreApplication::instance()->removeEventFilter(this);
+        watching_ = false;
+        // Marked stale only: the views read when they next display, after the event.
+        for (const QPointer<Evaluation>& e : std::exchange(waiting_, {}))
+            if (e)
+                e->retry();
+        return false;
+    }
+
+private:
+    std::vector<QPointer<Evaluation>> waiting_;
+    bool watching_ = false;
+};
+
+} // namespace
 
 bool holds(const ocl::Result& result, const Object* object) {
     if (result.object() == object)
@@ -23,6 +89,10 @@ QString failureText(const std::exception& e) {
     if (const auto* s = dynamic_cast<const Error*>(&e))
         return s->message();
     return QString::fromUtf8(e.what());
+}
+
+bool isDatabaseFailure(const std::exception& e) {
+    return dynamic_cast<const platform::sql::SqlError*>(&e) != nullptr;
 }
 
 void traceFailure(SystemHandle* system, const QString& expression, const std::exception& e) {
@@ -61,22 +131,22 @@ void Evaluation::setRoot(ElementHandle* root) {
     system_ = root ? root->system() : nullptr;
     watch_.reset();
     if (root) {
-        rootChanged_ = connect(root, &ElementHandle::changed, this, &Evaluation::invalidate);
-        rootGone_ = connect(root, &QObject::destroyed, this, &Evaluation::invalidate);
+        rootChanged_ = connect(root, &ElementHandle::changed, this, &Evaluation::restart);
+        rootGone_ = connect(root, &QObject::destroyed, this, &Evaluation::restart);
     }
     if (system_)
         deleted_ = connect(system_, &SystemHandle::objectDeleted, this, [this](Object* o) {
-            if (holds(result_, o))
-                invalidate();
+            if (holds(result_, o) || holds(previous_, o))
+                restart();
         });
-    invalidate();
+    restart();
 }
 
 void Evaluation::setExpression(const QString& expression) {
     if (expression == expression_)
         return;
     expression_ = expression;
-    invalidate();
+    restart();
 }
 
 void Evaluation::setVariables(OclVariables* variables) {
@@ -85,12 +155,15 @@ void Evaluation::setVariables(OclVariables* variables) {
     disconnect(variablesChanged_);
     variables_ = variables;
     if (variables)
-        variablesChanged_ = connect(variables, &OclVariables::changed, this, &Evaluation::invalidate);
-    invalidate();
+        variablesChanged_ = connect(variables, &OclVariables::changed, this, &Evaluation::restart);
+    restart();
 }
 
 void Evaluation::invalidate() {
-    // The kept result goes at once: it may hold an object that is being deleted.
+    // The kept result goes at once: it may hold an object that is being deleted. What it gave stays
+    // aside for a read the database does not answer (a deletion of one of its objects drops it).
+    if (!stale_ && !failed_)
+        previous_ = std::move(result_);
     result_ = ocl::Result();
     if (stale_)
         return;
@@ -98,10 +171,21 @@ void Evaluation::invalidate() {
     emit owner_->changed();
 }
 
+void Evaluation::restart() {
+    invalidate();
+    previous_ = ocl::Result();
+}
+
+void Evaluation::retry() {
+    if (failed_)
+        invalidate();
+}
+
 const ocl::Result& Evaluation::get() {
     if (!stale_)
         return result_;
     stale_ = false;
+    failed_ = false;
     error_.clear();
     result_ = ocl::Result();
     if (watch_)
@@ -115,23 +199,36 @@ const ocl::Result& Evaluation::get() {
         const ocl::Result context = root_->value();
         if (expression_.trimmed().isEmpty()) {
             result_ = context;
-            return result_;
+        } else {
+            ocl::Evaluator& ev = system->evaluator();
+            const auto bound = ev.prepare(expression_, contextType(root_, context), vars);
+            if (!watch_)
+                watch_ = std::make_unique<Watch>(system->space(), *this);
+            evaluating_ = true;
+            struct Reset {
+                bool& flag;
+                ~Reset() { flag = false; }
+            } reset{evaluating_};
+            result_ = ev.evaluate(*bound, context, vars, watch_.get());
         }
-        ocl::Evaluator& ev = system->evaluator();
-        const auto bound = ev.prepare(expression_, contextType(root_, context), vars);
-        if (!watch_)
-            watch_ = std::make_unique<Watch>(system->space(), *this);
-        evaluating_ = true;
-        struct Reset {
-            bool& flag;
-            ~Reset() { flag = false; }
-        } reset{evaluating_};
-        result_ = ev.evaluate(*bound, context, vars, watch_.get());
     } catch (const std::exception& e) {
         result_ = ocl::Result();
         error_ = failureText(e);
         traceFailure(system, expression_, e);
+        if (isDatabaseFailure(e)) {
+            // Unknown, never none: what it gave before stays until a read succeeds.
+            result_ = previous_;
+            failed_ = true;
+            Rereads::instance().add(this);
+            if (!told_ && readFailureReporter()) {
+                told_ = true;
+                readFailureReporter()(std::current_exception());
+            }
+            return result_;
+        }
     }
+    previous_ = ocl::Result();
+    told_ = false;
     return result_;
 }
 
@@ -313,7 +410,7 @@ void ListHandle::setEnabled(bool enabled) {
 }
 
 void ListHandle::refresh() {
-    if (listValid_ && !eval_->isStale())
+    if (listValid_ && !eval_->mustRead())
         return;
     listValid_ = true;
     list_ = ObjectList(nullptr, ObjectList::Duplicates::Allow);

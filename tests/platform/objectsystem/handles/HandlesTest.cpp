@@ -1,10 +1,14 @@
 #include "platform/objectsystem/core/UndoLog.h"
 #include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/handles/OclVariables.h"
+#include "platform/objectsystem/handles/ReadFailures.h"
 #include "platform/objectsystem/handles/WriteBack.h"
+#include "platform/sql/SqlEngine.h"
 #include "tests/platform/objectsystem/ocl/OclFixture.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 namespace osys::test {
@@ -177,6 +181,79 @@ TEST_F(HandlesTest, UndoingACreationClearsWhatHoldsTheObject) {
     space->releaseDeleted(); // nothing may touch the object from here on (ASan shows it)
     displayAll();
     EXPECT_EQ(f->text(), "<нет>");
+}
+
+// A list whose reading fails as its members change (its derived member computed by code that raises
+// here). A statement the database did not answer (another program's lock) is no answer: the list keeps
+// what it listed, the failure is reported once, and it is not read again at each read in between (a view
+// painting) but at the user's next step (a key in any window), when it lists what is there. An error of
+// the expression lists none, as ever, and reports nothing.
+TEST_F(HandlesTest, AListTheDatabaseDidNotAnswerKeepsWhatItListedUntilTheNextStep) {
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        bool database;
+    };
+    const Case cases[] = {
+        {"another program's lock",
+         [] {
+             throw platform::sql::SqlError(platform::sql::SqlError::Reason::Statement,
+                                           QStringLiteral("database is locked"), QStringLiteral("SELECT 1"),
+                                           QStringLiteral("5"));
+         },
+         true},
+        {"an error of the expression",
+         [] { throw Error(ErrorCode::NoDerivation, QStringLiteral("nothing derives it")); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Object* g = make("Group", "g");
+        make("Material", "a", g);
+        ReferenceHandle root(system.get(), "Group");
+        root.setValue(g);
+        ListHandle list(&root, "allMembers");
+        ASSERT_EQ(names(list.list()), QStringList{"a"});
+
+        int reads = 0;
+        bool failing = true;
+        callouts.derive = [&](Object* o, int member, DeriveContext& ctx) {
+            if (o->memberInfo(member)->name == QLatin1String("allMembers")) {
+                ++reads;
+                if (failing)
+                    c.fail();
+            }
+            return deriveCodeMember(o, member, ctx);
+        };
+        int reported = 0;
+        setReadFailureReporter([&](const std::exception_ptr&) { ++reported; });
+        const auto reset = qScopeGuard([] { setReadFailureReporter({}); });
+
+        make("Material", "b", g);
+        EXPECT_EQ(names(list.list()), c.database ? QStringList{"a"} : QStringList{});
+        EXPECT_FALSE(list.lastError().isEmpty());
+        EXPECT_EQ(reported, c.database ? 1 : 0);
+        for (int paint = 0; paint < 3; ++paint)
+            list.list();
+        EXPECT_EQ(reads, 1) << "read again before the user's next step";
+        if (c.database) {
+            EXPECT_TRUE(list.isStale());
+            // Still refused at the next step: kept, and not reported again.
+            QObject window;
+            QEvent key(QEvent::KeyPress);
+            QCoreApplication::sendEvent(&window, &key);
+            EXPECT_EQ(names(list.list()), QStringList{"a"});
+            EXPECT_EQ(reads, 2);
+            EXPECT_EQ(reported, 1);
+        }
+
+        failing = false;
+        QObject window;
+        QEvent key(QEvent::KeyPress);
+        QCoreApplication::sendEvent(&window, &key);
+        EXPECT_EQ(names(list.list()), c.database ? (QStringList{"a", "b"}) : QStringList{});
+        EXPECT_EQ(list.lastError().isEmpty(), c.database);
+        callouts.derive = deriveCodeMember;
+    }
 }
 
 TEST_F(HandlesTest, ListHandleCurrentElementIsAlwaysElementCurrentIndex) {
