@@ -42,9 +42,9 @@ public:
     void add(Evaluation* evaluation) {
         waiting_.emplace_back(evaluation);
         QCoreApplication* app = QCoreApplication::instance();
-        if (!watching_ && app) {
+        if (app && watched_ != app) {
             app->installEventFilter(this);
-            watching_ = true;
+            watched_ = app;
         }
     }
 
@@ -58,8 +58,9 @@ protected:
         default:
             return false;
         }
-        QCoreApplication::instance()->removeEventFilter(this);
-        watching_ = false;
+        if (watched_)
+            watched_->removeEventFilter(this);
+        watched_ = nullptr;
         // Marked stale only: the views read when they next display, after the event.
         for (const QPointer<Evaluation>& e : std::exchange(waiting_, {}))
             if (e)
@@ -69,7 +70,7 @@ protected:
 
 private:
     std::vector<QPointer<Evaluation>> waiting_;
-    bool watching_ = false;
+    QPointer<QCoreApplication> watched_; // the application whose events it watches now
 };
 
 } // namespace

@@ -645,14 +645,16 @@ TEST_F(HeldCatalogueTest, TheCodifierSetupsListsReadWhileHeldShowTheCatalogueOnc
             auto* attribute = osys::codeCast<TCodificationAttribute>(make(TCodificationAttribute::ClassName));
             attribute->SetName(QString::fromUtf8(name));
             attribute->SetCodificationTopic(topic);
-            auto* item = osys::codeCast<TCodificationAttributeItem>(make(TCodificationAttributeItem::ClassName));
+            auto* item =
+                osys::codeCast<TCodificationAttributeItem>(make(TCodificationAttributeItem::ClassName));
             item->SetAttribute(attribute);
             item->SetItemValue(QString::fromUtf8(value));
         }
         for (const char* name : {"Марочный", "Прокат"}) {
             auto* pattern = osys::codeCast<TCodificationTemplate>(make(TCodificationTemplate::ClassName));
             pattern->SetName(QString::fromUtf8(name));
-            auto* item = osys::codeCast<TCodificationTemplateItem>(make(TCodificationTemplateItem::ClassName));
+            auto* item =
+                osys::codeCast<TCodificationTemplateItem>(make(TCodificationTemplateItem::ClassName));
             item->SetTemplate(pattern);
             item->SetNum(0);
         }
@@ -702,7 +704,8 @@ TEST_F(HeldCatalogueTest, TheCodifierSetupsListsReadWhileHeldShowTheCatalogueOnc
                             const QStringList told = Told();
                             EXPECT_EQ(told.size(), 1) << told.join('|').toStdString();
                             const QString first = told.value(0);
-                            EXPECT_TRUE(first.contains(QStringLiteral("база данных занята другой программой")))
+                            EXPECT_TRUE(
+                                first.contains(QStringLiteral("база данных занята другой программой")))
                                 << first.toStdString();
                             for (const char* wrong : {"locked", "Unable", "busy"})
                                 EXPECT_FALSE(first.contains(QString::fromUtf8(wrong))) << first.toStdString();
@@ -711,7 +714,8 @@ TEST_F(HeldCatalogueTest, TheCodifierSetupsListsReadWhileHeldShowTheCatalogueOnc
                         // Free: the user's next step in the window, a click on the list of the elements.
                         dialogs.Clear();
                         QWidget* area = s->Grid(c.detail)->viewport();
-                        QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() / 2, area->height() - 3));
+                        QTest::mouseClick(area, Qt::LeftButton, {},
+                                          QPoint(area->width() / 2, area->height() - 3));
                         QTest::qWait(50);
                         EXPECT_EQ(rows(s, c.detail), 1) << "the list stayed empty once the file was free";
                         EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
