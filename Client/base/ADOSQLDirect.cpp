@@ -4,6 +4,7 @@
 #include "Client/base/SqlDialect.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/IdCounter.h"
+#include "platform/sql/ReadWait.h"
 #include "platform/sql/SQLiteRows.h"
 
 #include <QSqlError>
@@ -67,16 +68,28 @@ QSqlQuery TADOSQLDirect::Run(const QString& statement, const QList<TADOParamDesc
                              const QVariantList& values) const {
     if (observer_)
         observer_(statement);
-    QSqlQuery query(connection_);
-    query.setForwardOnly(true);
-    bool ok = query.prepare(statement);
-    if (ok) {
-        BindADOParams(query, params, values);
-        ok = query.exec();
+    // Another program's lock is waited for as the object system's reads wait for it, the window
+    // painting; still held after the wait, it goes up as the read the database turned down it is.
+    try {
+        return platform::sql::readWaiting(connection_, [&](bool) {
+            QSqlQuery query(connection_);
+            query.setForwardOnly(true);
+            bool ok = query.prepare(statement);
+            if (ok) {
+                BindADOParams(query, params, values);
+                ok = query.exec();
+            }
+            if (!ok)
+                throw platform::sql::SqlError(platform::sql::SqlError::Reason::Statement,
+                                              query.lastError().text(), statement,
+                                              query.lastError().nativeErrorCode());
+            return query;
+        });
+    } catch (const platform::sql::SqlError& e) {
+        if (e.isConflict(platform::sql::engineOf(connection_)))
+            throw;
+        throw ESQLDirectError(e.message(), statement, e.nativeCode());
     }
-    if (!ok)
-        throw ESQLDirectError(query.lastError().text(), statement, query.lastError().nativeErrorCode());
-    return query;
 }
 
 void TADOSQLDirect::OpenWithParams(const QString& statement, const QList<TADOParamDesc>& params,
@@ -118,7 +131,14 @@ bool TADOSQLDirect::OpenSQLiteRows(const QString& statement, const QList<TADOPar
         observer_(statement);
     columns_ = rows->columns();
     try {
-        while (rows->next()) {
+        // Another program's lock is met at the first row: waited for as the object system's reads wait
+        // for it, then the statement starts again from there.
+        bool more = platform::sql::readWaiting(connection_, [&](bool again) {
+            if (again)
+                rows->restart();
+            return rows->next();
+        });
+        for (; more; more = rows->next()) {
             for (int c = 0; c < columns_; ++c)
                 cells_.append(rows->value(c));
             ++rowCount_;

@@ -7,6 +7,7 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/ReadWait.h"
 #include "platform/sql/SqlEngine.h"
 
 #include <QSet>
@@ -110,20 +111,24 @@ constexpr int kMaxCodeSize = 255;
 
 // The first stored id of the table with this code; 0 for none. Table names are fixed here.
 qint64 StoredIdOfCode(QSqlDatabase& db, const QString& table, const QString& code) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    // A statement the database did not answer is the database's error, so that it is told as a failed
-    // read (another program's lock, a lost connection) and never as the driver's text.
-    const auto failed = [&query] {
-        return platform::sql::SqlError(platform::sql::SqlError::Reason::Statement, query.lastError().text(),
-                                       query.lastQuery(), query.lastError().nativeErrorCode());
-    };
-    if (!query.prepare(QStringLiteral("SELECT BOLD_ID FROM %1 WHERE CODE=:CODE").arg(table)))
-        throw failed();
-    query.bindValue(QStringLiteral(":CODE"), code);
-    if (!query.exec())
-        throw failed();
-    return query.next() ? query.value(0).toLongLong() : 0;
+    // Another program's lock is waited for as every read waits for it.
+    return platform::sql::readWaiting(db, [&](bool) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        // A statement the database did not answer is the database's error, so that it is told as a
+        // failed read (another program's lock, a lost connection) and never as the driver's text.
+        const auto failed = [&query] {
+            return platform::sql::SqlError(platform::sql::SqlError::Reason::Statement,
+                                           query.lastError().text(), query.lastQuery(),
+                                           query.lastError().nativeErrorCode());
+        };
+        if (!query.prepare(QStringLiteral("SELECT BOLD_ID FROM %1 WHERE CODE=:CODE").arg(table)))
+            throw failed();
+        query.bindValue(QStringLiteral(":CODE"), code);
+        if (!query.exec())
+            throw failed();
+        return query.next() ? query.value(0).toLongLong() : qint64(0);
+    });
 }
 
 } // namespace

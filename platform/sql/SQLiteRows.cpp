@@ -121,6 +121,10 @@ bool SQLiteRows::rebind(const QList<QVariant>& values) {
     return true;
 }
 
+void SQLiteRows::restart() {
+    sqlite3_reset(statement_);
+}
+
 SQLiteRows::~SQLiteRows() {
     sqlite3_finalize(statement_);
 }

@@ -36,6 +36,9 @@ public:
     // blocks of the same shape prepares it once. False when a value is one this reader leaves to Qt's
     // driver (the statement is then of no further use).
     bool rebind(const QList<QVariant>& values);
+    // The same statement again from its first row, its values as bound: after a first row the database
+    // turned down (another program's lock).
+    void restart();
 
     // The next row; false after the last. A row the library cannot read raises SqlError (a load
     // never stops short in silence).

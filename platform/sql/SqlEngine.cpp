@@ -1,4 +1,5 @@
 #include "platform/sql/SqlEngine.h"
+#include "platform/sql/ReadWait.h"
 
 #include "platform/sql/SQLiteCollations.h"
 
@@ -220,6 +221,57 @@ void setLockWait(const QSqlDatabase& connection, std::function<bool(int refused)
     state->handle = handle;
     state->cap = -1;
     sqlite3_busy_handler(handle, &onBusy, state);
+}
+
+namespace {
+
+// What setReadWait set on a connection: a child of its driver, as the connection's lock wait is.
+class ReadWait : public QObject {
+public:
+    explicit ReadWait(QObject* driver) : QObject(driver) {}
+    std::function<bool(int)> wait;
+    int saves = 0; // NoReadWaits living
+};
+
+ReadWait* readWaitStateOf(const QSqlDatabase& connection) {
+    QSqlDriver* driver = connection.isValid() ? connection.driver() : nullptr;
+    if (!driver)
+        return nullptr;
+    for (QObject* child : driver->children())
+        if (auto* found = dynamic_cast<ReadWait*>(child))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+void setReadWait(const QSqlDatabase& connection, std::function<bool(int refused)> wait) {
+    ReadWait* state = readWaitStateOf(connection);
+    if (!state) {
+        if (!wait || !connection.isValid() || !connection.driver())
+            return;
+        state = new ReadWait(connection.driver());
+    }
+    state->wait = std::move(wait);
+}
+
+std::function<bool(int refused)> readWaitOf(const QSqlDatabase& connection) {
+    const ReadWait* state = readWaitStateOf(connection);
+    if (!state || state->saves > 0)
+        return {};
+    return state->wait;
+}
+
+NoReadWait::NoReadWait(const QSqlDatabase& connection) {
+    if (ReadWait* state = readWaitStateOf(connection)) {
+        ++state->saves;
+        state_ = state;
+    }
+}
+
+NoReadWait::~NoReadWait() {
+    if (state_)
+        --static_cast<ReadWait*>(state_.data())->saves;
 }
 
 bool anotherWriterHolds(const QSqlDatabase& connection) {

@@ -41,6 +41,7 @@
 #include "platform/objectsystem/ocl/Variables.h"
 #include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/ReadWait.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "platform/sql/SqlEngine.h"
 #include "platform/system/SecretMask.h"
@@ -711,7 +712,10 @@ void TObjectSpace::OpenObjectSystem(bool partialSchema) {
     persistence_->setReadOnly(readOnly_);
     persistence_->setDamaged(damaged_);
     persistence_->setExternalStorage(external_.get());
-    persistence_->setReadLockWait(ReadLockWait());
+    // One wait for every read of the session: the object system's and the statements run directly.
+    const std::function<bool(int)> readWait = ReadLockWait();
+    persistence_->setReadLockWait(readWait);
+    platform::sql::setReadWait(Connection(), readWait);
     osys::setReadFailureReporter(ReportHandleReadFailure);
     statementLockWait_ = StatementLockWait();
     platform::sql::setLockWait(Connection(), statementLockWait_);
@@ -737,6 +741,7 @@ void TObjectSpace::DropObjectSystem() {
         explorer_->ClearResults();
     std::fill(std::begin(domains_), std::end(domains_), nullptr);
     abilityHook_.reset();
+    platform::sql::setReadWait(Connection(), {});
     if (statementLockWait_) {
         platform::sql::setLockWait(Connection(), {});
         statementLockWait_ = nullptr;
@@ -1225,24 +1230,10 @@ bool TObjectSpace::Reconnect() {
 
 void TObjectSpace::WaitUntilReadable() const {
     const QSqlDatabase db = Connection();
-    const platform::sql::Engine engine = platform::sql::engineOf(db);
     // The reads' own wait, with its window: given up, the refusal goes up as any read's does.
-    const std::function<bool(int)> wait = ReadLockWait();
-    int refused = 0;
-    auto done = qScopeGuard([&] {
-        if (refused > 0)
-            wait(0);
+    platform::sql::waitingForOthers(db, platform::sql::engineOf(db), ReadLockWait(), [&](bool) {
+        platform::sql::exec(db, QStringLiteral("SELECT * FROM VERSION"));
     });
-    for (;;) {
-        const platform::sql::BriefLockWait brief(db, BriefLockWaitMs);
-        try {
-            platform::sql::exec(db, QStringLiteral("SELECT * FROM VERSION"));
-            return;
-        } catch (const platform::sql::SqlError& e) {
-            if (!e.isConflict(engine) || !wait(++refused))
-                throw;
-        }
-    }
 }
 
 bool TObjectSpace::ConnectionAnswers() const {

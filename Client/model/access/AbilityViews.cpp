@@ -2,6 +2,7 @@
 
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/ReadWait.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,14 +43,23 @@ osys::ObjectList LoadIdListFromView(osys::ObjectSpace& space, const osys::ClassI
     auto* persistence = dynamic_cast<osys::persist::Persistence*>(space.persistenceHandler());
     if (!persistence)
         return osys::ObjectList(cls);
-    QSqlQuery query(persistence->connection());
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT BOLD_ID FROM %1").arg(viewName)))
-        throw std::runtime_error(QStringLiteral("Не удалось прочитать представление %1: %2")
-                                     .arg(viewName, query.lastError().text())
-                                     .toStdString());
+    const QSqlDatabase db = persistence->connection();
     std::vector<qint32> ids;
-    while (query.next())
-        ids.push_back(query.value(0).toInt());
+    // Another program's lock is waited for as every read waits for it; still held, the read goes up as
+    // the one the database turned down it is.
+    try {
+        platform::sql::readWaiting(db, [&](bool) {
+            ids.clear();
+            QSqlQuery query = platform::sql::exec(db, QStringLiteral("SELECT BOLD_ID FROM %1").arg(viewName));
+            while (query.next())
+                ids.push_back(query.value(0).toInt());
+        });
+    } catch (const platform::sql::SqlError& e) {
+        if (e.isConflict(platform::sql::engineOf(db)))
+            throw;
+        throw std::runtime_error(QStringLiteral("Не удалось прочитать представление %1: %2")
+                                     .arg(viewName, e.message())
+                                     .toStdString());
+    }
     return persistence->fetchIds(cls, ids);
 }

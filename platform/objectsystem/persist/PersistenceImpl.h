@@ -2,6 +2,7 @@
 
 #include "platform/objectsystem/core/StoreAccess.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/ReadWait.h"
 #include "platform/sql/SQLiteRows.h"
 #include "platform/sql/SqlEngine.h"
 
@@ -63,38 +64,12 @@ struct Persistence::Impl {
         return waitingForOthers([&](bool) { return platform::sql::exec(db, sql, binds); });
     }
     // The try (told whether it is a second or later one) again while it meets another writer's lock and
-    // readLockWait says to wait; a save's statements are tried once (its caller waits for the save).
+    // readLockWait says to wait, as every read of the connection waits; a save's statements are tried
+    // once (its caller waits for the save).
     template <class Try> auto waitingForOthers(Try&& attempt) const -> decltype(attempt(false)) {
-        if (!readLockWait || saving)
-            return attempt(false);
-        const std::function<bool(int)> wait = readLockWait;
-        int refused = 0;
-        bool waited = false;
-        struct Done {
-            const std::function<bool(int)>& wait;
-            const bool& waited;
-            ~Done() {
-                if (waited)
-                    wait(0);
-            }
-        } done{wait, waited};
-        for (;;) {
-            try {
-                // A lock of a moment (another program's short write) passes inside the first try; a
-                // longer one is waited for here, where the wait's window can paint, not inside the
-                // database, where nothing of the program runs. Later tries give up at once.
-                const platform::sql::BriefLockWait brief(db, refused == 0 ? kFirstTryLockWaitMs
-                                                                          : kBriefLockWaitMs);
-                return attempt(refused > 0);
-            } catch (const platform::sql::SqlError& e) {
-                if (!e.isConflict(engine) || !wait(++refused))
-                    throw;
-                waited = true;
-            }
-        }
+        const std::function<bool(int)> wait = saving ? nullptr : readLockWait;
+        return platform::sql::waitingForOthers(db, engine, wait, std::forward<Try>(attempt));
     }
-    static constexpr int kBriefLockWaitMs = 20;
-    static constexpr int kFirstTryLockWaitMs = 250;
     [[noreturn]] static void raise(const QSqlQuery& q, const QString& sql);
     // After a failure: whether the connection still answers a trivial query.
     bool connectionLost() const;

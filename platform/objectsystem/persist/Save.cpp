@@ -107,6 +107,8 @@ void Persistence::saveWith(bool own) {
     Impl& x = *d;
     x.space.checkThread();
     const QScopedValueRollback<bool> saving(x.saving, true);
+    // What the save's hooks read directly is the save's too: refused at once, the save waits itself.
+    const platform::sql::NoReadWait directReads(x.db);
     if (x.damaged)
         throw SaveError(SaveError::Reason::Damaged, damagedSaveMessage());
     if (x.readOnly)

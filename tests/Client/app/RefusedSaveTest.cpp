@@ -3517,27 +3517,78 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
 }
 
 // The other program lets go while a read waits for it: the read waits as a save does, its wait window
-// painting, and then answers as if nothing happened.
+// painting, and then answers as if nothing happened. The object system's reads and the statements run
+// directly (a search's) wait alike.
 TEST_F(HeldCatalogueReadTest, AReadWaitsForTheOtherProgramWithItsWindowPainting) {
     auto* st3 = Named<TMaterial>("Ст3");
     ASSERT_NE(st3, nullptr);
+    TPropDef* density = Named<TPropDef>("Плотность");
+    ASSERT_NE(density, nullptr);
     ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
                     .writeInteger(kSettings, QStringLiteral("SaveLockWait"), 10000));
-    dialogs.Clear();
-    ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+    struct Step {
+        const char* what;
+        std::function<void()> prepare;  // before the file is held
+        std::function<void()> act;      // while it is held; the other program lets go as the wait shows
+        std::function<void()> answered; // checks the step did what it should
+    };
     Reply r;
-    const QStringList waited = WatchWaitWindow(
-        [&] {
-            r = Ask(QStringLiteral("Properties"), {{QStringLiteral("ClassID"), QStringLiteral("Material")},
-                                                   {QStringLiteral("ObjectID"), st3->GetObjectID()},
-                                                   {QStringLiteral("Action"), QStringLiteral("get")}});
-        },
-        [&] { LetGo(); });
-    EXPECT_FALSE(waited.isEmpty()) << "no wait window painted while the other program held the file";
-    EXPECT_EQ(r.code, 0) << r.message.toStdString();
-    EXPECT_GT(r.objects, 0);
-    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
-    EXPECT_EQ(WaitForm(), nullptr) << "the wait window stayed";
+    TfrmQorSearch* w = nullptr;
+    const auto search = [&] {
+        return Ask(QStringLiteral("Search"),
+                   {{QStringLiteral("SearchType"), QStringLiteral("5")},
+                    {QStringLiteral("SearchContext"), QStringLiteral("0")}},
+                   {{QStringLiteral("2"),
+                     {{QStringLiteral("PropID"), density->GetObjectID()},
+                      {QStringLiteral("Condition"), QStringLiteral("0")},
+                      {QStringLiteral("Value"), QStringLiteral("7850")}}}});
+    };
+    const std::vector<Step> steps = {
+        {"a client's Properties of an existing material", {},
+         [&] {
+             r = Ask(QStringLiteral("Properties"), {{QStringLiteral("ClassID"), QStringLiteral("Material")},
+                                                    {QStringLiteral("ObjectID"), st3->GetObjectID()},
+                                                    {QStringLiteral("Action"), QStringLiteral("get")}});
+         },
+         [&] {
+             EXPECT_EQ(r.code, 0) << r.message.toStdString();
+             EXPECT_GT(r.objects, 0);
+         }},
+        // Asked once before, so that what it reads of the objects is read already: held, its own
+        // statement meets the other program first.
+        {"a client's Search with a property condition", [&] { ASSERT_EQ(search().code, 0); },
+         [&] { r = search(); },
+         [&] {
+             EXPECT_EQ(r.code, 0) << r.message.toStdString();
+             EXPECT_GT(r.objects, 0);
+         }},
+        {"\"Найти\" of the search window",
+         [&] {
+             w = OpenSearch();
+             ASSERT_NE(w, nullptr);
+             ASSERT_NO_FATAL_FAILURE(ScopeAndDensity(w));
+         },
+         [&] { Dispatched([&] { w->ActionSearch->trigger(); }); },
+         [&] {
+             EXPECT_GT(w->FoundCount(), 0);
+             w->ActionExit->trigger();
+             FreeSearch();
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.prepare)
+            ASSERT_NO_FATAL_FAILURE(step.prepare());
+        dialogs.Clear();
+        ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+        const QStringList waited = WatchWaitWindow(step.act, [&] { LetGo(); });
+        LetGo();
+        osys::displayAll();
+        EXPECT_FALSE(waited.isEmpty()) << "no wait window painted while the other program held the file";
+        step.answered();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_EQ(WaitForm(), nullptr) << "the wait window stayed";
+    }
 }
 
 // The composites tool's share editor ("Изменить": a number typed, a unit picked, OK) with the save
