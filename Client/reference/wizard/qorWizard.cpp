@@ -29,6 +29,8 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -150,6 +152,16 @@ TqorWizard::TqorWizard(TkxCustomWizard* wizard, TObjectSpace* objectSpace, const
 TqorWizard::~TqorWizard() {
     auto& list = liveWizards();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    // A run cut off before Execute's own guard (a read refused while the pages are built, or while the
+    // caller fills the form) still holds the block Start opened: left open, every later edit of the session
+    // would land in it and nothing be written until the program ends. What it made goes with it.
+    if (undoOpen_ || levelOpen_ || moduleStarted_) {
+        try {
+            Cancel();
+        } catch (...) {
+            // Everything was closed; what failed was told where the run was cut off.
+        }
+    }
     if (pages_)
         pages_->Bind(nullptr);
     if (wizard_ && wizard_->WizardSystem == systemHandle_.get())
@@ -257,30 +269,46 @@ bool TqorWizard::ApplyPages() {
 void TqorWizard::AfterApply() {}
 
 void TqorWizard::Cancel() {
+    // Each part is undone whatever an earlier one meets (a refused read while the new object goes, a
+    // lock release the database turns down): a block left open would take the session's later edits. The
+    // first failure goes up once all is done.
+    std::exception_ptr failed;
+    const auto undoing = [&failed](const std::function<void()>& part) {
+        try {
+            part();
+        } catch (...) {
+            if (!failed)
+                failed = std::current_exception();
+        }
+    };
     if (mode_ == wmInsert && object_) {
         wizard_->WizardObject = nullptr;
         osys::Object* created = object_;
         object_ = nullptr;
-        if (pages_)
-            pages_->SetRootObject(nullptr);
-        if (!created->isDeleted())
-            created->deleteObject();
+        undoing([&] {
+            if (pages_)
+                pages_->SetRootObject(nullptr);
+            if (!created->isDeleted())
+                created->deleteObject();
+        });
     }
     object_ = nullptr;
     if (editable_) {
         if (undoOpen_) {
             undoOpen_ = false;
-            objectSpace_->UndoManager()->CancelChanges();
+            undoing([&] { objectSpace_->UndoManager()->CancelChanges(); });
         }
         if (levelOpen_) {
             levelOpen_ = false;
-            objectSpace_->JournalManager()->PopLevel();
+            undoing([&] { objectSpace_->JournalManager()->PopLevel(); });
         }
     }
     if (lockModule_ && moduleStarted_) {
         moduleStarted_ = false;
-        lockModule_->Rollback();
+        undoing([&] { lockModule_->Rollback(); });
     }
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 bool TqorWizard::CanFinish() {

@@ -3365,9 +3365,11 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
         TMaterial* m = Named<TMaterial>("Сталь 20");
         return m ? m : Named<TMaterial>("Сталь 20А");
     };
-    const auto renameHeldAtOk = [&](const QString& name, bool hold) {
-        ASSERT_NE(steel20(), nullptr);
-        ASSERT_NO_FATAL_FAILURE(ShowInTree(steel20()));
+    const auto renameHeldAtOk = [&](const QString& name, bool hold, TMaterial* material = nullptr) {
+        if (!material)
+            material = steel20();
+        ASSERT_NE(material, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(material));
         bool shown = false;
         testsupport::WhenWizardOf<TfrmMaterialWizard>(
             [&](TfrmMaterialWizard* f, TkxWizardForm* w) {
@@ -3483,6 +3485,25 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
              IdleSaveAfterRelease();
              EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Жаропрочные")), 1);
              EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Нержавеющие")), kept ? 1 : 0);
+         }},
+        // F4 with the file held: the wizard cannot read what its pages show. Told once; and the run that
+        // never started leaves no edit block behind, or every later change would wait in it unwritten.
+        {"the material's wizard (F4) opened while the other program holds the file",
+         [&] { ASSERT_NO_FATAL_FAILURE(ShowInTree(Named<TMaterial>("Д16"))); },
+         [&] {
+             // Cancelled should it open after all (what it reads may be loaded already).
+             const bool shown = testsupport::WhenModalWhile(
+                 [](QDialog* d) { return testsupport::ShownWizardOf<TfrmMaterialWizard>(d) != nullptr; },
+                 [](QDialog* d) { testsupport::ShownWizardOf<TfrmMaterialWizard>(d)->Wizard()->Cancel(); },
+                 [&] { Dispatched([&] { RunEnabled("ActionUpdate"); }); });
+             if (!shown)
+                 ToldOnceInTheProgramsWords();
+         },
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(renameHeldAtOk(QStringLiteral("Д16Т"), false, Named<TMaterial>("Д16")));
+             IdleSaveAfterRelease();
+             EXPECT_EQ(Count("MATERIAL", QStringLiteral("Д16Т")), 1)
+                 << "the rename after it was never written";
          }},
         {"the material's wizard (F4) confirmed as the other program takes the file",
          {},
