@@ -1735,8 +1735,8 @@ protected:
     TfrmProperties* PropertiesPane() {
         return dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
     }
-    // The object shown in its tree, the value focused in the properties pane, then the pane's command.
-    void InPropertiesPane(osys::Object* object, TPropValue* value, QAction* TfrmProperties::*command) {
+    // The object shown in its tree and the value focused in the properties pane.
+    void FocusInPropertiesPane(osys::Object* object, TPropValue* value) {
         ASSERT_NO_FATAL_FAILURE(ShowInTree(object));
         form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
         QCoreApplication::processEvents();
@@ -1749,9 +1749,17 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_EQ(pane->GetFocusedPropValue(), value);
         pane->UpdateActions();
-        QAction* a = pane->*command;
+    }
+    // The pane's command, as its key runs it.
+    void RunInPropertiesPane(QAction* TfrmProperties::*command) {
+        QAction* a = PropertiesPane()->*command;
         ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
         a->trigger();
+    }
+    // The object shown in its tree, the value focused in the properties pane, then the pane's command.
+    void InPropertiesPane(osys::Object* object, TPropValue* value, QAction* TfrmProperties::*command) {
+        ASSERT_NO_FATAL_FAILURE(FocusInPropertiesPane(object, value));
+        RunInPropertiesPane(command);
     }
     // The composites tool in its edit mode on the composite material, the first row of its components
     // current, then the act.
@@ -3561,27 +3569,11 @@ TEST_F(HeldCatalogueReadTest, AnEditCutShortByTheHeldFileLeavesTheNextEditSaved)
         std::function<void()> run;     // while it is held
     };
     // The properties pane on the material with the value focused, as the user leaves it before the command.
-    const auto inPane = [&] {
-        ASSERT_NO_FATAL_FAILURE(ShowInTree(steel));
-        form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
-        QCoreApplication::processEvents();
-        TfrmProperties* pane = PropertiesPane();
-        ASSERT_NE(pane, nullptr);
-        osys::displayAll();
-        form->ZonesManager()->SetActiveZone(form->ZonesManager()->PropertiesZone);
-        pane->tv->LocateObject(density);
-        QCoreApplication::processEvents();
-        ASSERT_EQ(pane->GetFocusedPropValue(), density);
-        pane->UpdateActions();
-    };
-    const auto paneCommand = [&](QAction* TfrmProperties::*command) {
-        QAction* a = PropertiesPane()->*command;
-        ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
-        a->trigger();
-    };
+    const auto inPane = [&] { ASSERT_NO_FATAL_FAILURE(FocusInPropertiesPane(steel, density)); };
     // The command, and the window of the class it opens (if it opens one) driven by the act; the watch
     // ends with the command.
-    const auto command = [](auto window, std::function<void(QDialog*)> act, const std::function<void()>& run) {
+    const auto command = [](auto window, std::function<void(QDialog*)> act,
+                            const std::function<void()>& run) {
         using TWindow = std::remove_pointer_t<decltype(window)>;
         testsupport::WhenModalWhile([](QDialog* d) { return qobject_cast<TWindow*>(d) != nullptr; },
                                     std::move(act), run);
@@ -3589,26 +3581,29 @@ TEST_F(HeldCatalogueReadTest, AnEditCutShortByTheHeldFileLeavesTheNextEditSaved)
     const std::vector<Command> commands = {
         {"\"Создать копию...\" of a material", [&] { ASSERT_NO_FATAL_FAILURE(ShowInTree(steel)); },
          [&] {
-             command(static_cast<TfrmCloneObject*>(nullptr), okAndClose, [&] { RunEnabled("ActionCloneObject"); });
+             command(static_cast<TfrmCloneObject*>(nullptr), okAndClose,
+                     [&] { RunEnabled("ActionCloneObject"); });
          }},
         {"F4 on a value in the properties pane", inPane,
          [&] {
              command(
                  static_cast<TfrmPropValueEditor*>(nullptr),
                  [](QDialog* d) {
-                     testsupport::TypeNumberAndOK(static_cast<TfrmPropValueEditor*>(d), QStringLiteral("7,7"));
+                     testsupport::TypeNumberAndOK(static_cast<TfrmPropValueEditor*>(d),
+                                                  QStringLiteral("7,7"));
                  },
-                 [&] { paneCommand(&TfrmProperties::ActionUpdate); });
+                 [&] { RunInPropertiesPane(&TfrmProperties::ActionUpdate); });
          }},
         {"\"Добавить свойство...\" in the properties pane", inPane,
          [&] {
-             command(static_cast<TfrmPropValueEditor*>(nullptr), [](QDialog* d) { d->reject(); },
-                     [&] { paneCommand(&TfrmProperties::ActionInsert); });
+             command(
+                 static_cast<TfrmPropValueEditor*>(nullptr), [](QDialog* d) { d->reject(); },
+                 [&] { RunInPropertiesPane(&TfrmProperties::ActionInsert); });
          }},
         {"\"Изменить фильтр...\" in the properties pane", inPane,
          [&] {
              command(static_cast<QDialog*>(nullptr), okAndClose,
-                     [&] { paneCommand(&TfrmProperties::ActionChangeFilter); });
+                     [&] { RunInPropertiesPane(&TfrmProperties::ActionChangeFilter); });
          }},
     };
     int n = 0;
