@@ -927,13 +927,36 @@ void TfrmProperties::BeginChange() {
         return;
     undo->BeginChanges();
     ownBlock_ = true;
-    if (TEventJournalManager* journal = space_->JournalManager()) {
+    TEventJournalManager* journal = space_->JournalManager();
+    if (!journal)
+        return;
+    // The listener's first look at the object reads it: a read the database turns down ends the change.
+    try {
         auto* holder = dynamic_cast<TPropHavingObject*>(shown_);
         osys::Object* real =
             holder && holder->GetReallyPropHavingObject() ? holder->GetReallyPropHavingObject() : shown_;
         journal->PushWithListener(&kPropHavingObjectListener, real, true, false);
-        journal->ActivateLevel();
         journalLevel_ = true;
+        journal->ActivateLevel();
+    } catch (...) {
+        DropChange();
+        throw;
+    }
+}
+
+void TfrmProperties::DropChange() {
+    if (!ownBlock_)
+        return;
+    ownBlock_ = false;
+    if (std::exchange(journalLevel_, false))
+        if (TEventJournalManager* journal = space_ ? space_->JournalManager() : nullptr)
+            journal->PopLevel();
+    if (TUndoManager* undo = space_ ? space_->UndoManager() : nullptr) {
+        try {
+            undo->CancelChanges();
+        } catch (const std::exception&) {
+            // The block is closed all the same; what stopped the change is the failure told.
+        }
     }
 }
 
@@ -969,34 +992,42 @@ void TfrmProperties::RunValueDialog(TPropValueDialogMode mode, TPropValue* value
     const TClientServices& services = ClientServices();
     if (!holder || !services.ShowPropValueEditor)
         return;
-    BeginChange();
-    TPropValueEditorSettings settings;
-    InitPropValueEditorSettings(settings);
     QPointer<TfrmProperties> self(this);
+    BeginChange();
     // What a refused save names: the value edited and every one the dialog wrote (it stays open for the
     // next value when asked), all in the one block its close ends.
     std::vector<osys::Object*> touched;
-    if (value)
-        touched.push_back(value);
-    auto written = [self, kind, &touched](TPropValue* written) {
-        touched.push_back(written);
-        if (!self)
-            return;
-        self->RefreshGrid();
-        self->tv->LocateObject(written);
-        if (self->OnValuesChanged)
-            self->OnValuesChanged(kind, {written});
-    };
-    (kind == pvcAdded ? settings.OnNewValue : settings.OnValueChanged) = written;
-    settings.OnClose = [self, &touched] {
+    // What the dialog reads as it opens may be turned down by the database (another program holds the
+    // file): the change ends with it, so that no later edit of the session is kept in its block.
+    try {
+        TPropValueEditorSettings settings;
+        InitPropValueEditorSettings(settings);
+        if (value)
+            touched.push_back(value);
+        auto written = [self, kind, &touched](TPropValue* written) {
+            touched.push_back(written);
+            if (!self)
+                return;
+            self->RefreshGrid();
+            self->tv->LocateObject(written);
+            if (self->OnValuesChanged)
+                self->OnValuesChanged(kind, {written});
+        };
+        (kind == pvcAdded ? settings.OnNewValue : settings.OnValueChanged) = written;
+        settings.OnClose = [self, &touched] {
+            if (self)
+                self->EndChange(PropValuesText(touched));
+        };
+        if (TPropDef* def = value ? value->GetPropDef() : nullptr)
+            if (TMeasurementEntity* entity = def->GetMeasurementEntity())
+                settings.MeasurementUnit = entity->GetUserUnit();
+        mode.Window = tv;
+        services.ShowPropValueEditor(space_, mode, value, settings, holder->GetReallyPropHavingObject());
+    } catch (...) {
         if (self)
-            self->EndChange(PropValuesText(touched));
-    };
-    if (TPropDef* def = value ? value->GetPropDef() : nullptr)
-        if (TMeasurementEntity* entity = def->GetMeasurementEntity())
-            settings.MeasurementUnit = entity->GetUserUnit();
-    mode.Window = tv;
-    services.ShowPropValueEditor(space_, mode, value, settings, holder->GetReallyPropHavingObject());
+            self->DropChange();
+        throw;
+    }
     if (self) {
         self->EndChange(PropValuesText(touched)); // a dialog that never showed
         self->RefreshGrid();

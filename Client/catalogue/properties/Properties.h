@@ -200,6 +200,9 @@ public:
     // PropValuesText says it), and answers false.
     void BeginChange();
     bool EndChange(const QString& what = {});
+    // The change taken back without a save (a step of it failed): its block cancelled, its journal level
+    // dropped.
+    void DropChange();
     bool ChangeOpen() const { return ownBlock_; }
 
     // The description shown in the balloon for the cell at the point of the grid's viewport; empty

@@ -1735,8 +1735,8 @@ protected:
     TfrmProperties* PropertiesPane() {
         return dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
     }
-    // The object shown in its tree, the value focused in the properties pane, then the pane's command.
-    void InPropertiesPane(osys::Object* object, TPropValue* value, QAction* TfrmProperties::*command) {
+    // The object shown in its tree and the value focused in the properties pane.
+    void FocusInPropertiesPane(osys::Object* object, TPropValue* value) {
         ASSERT_NO_FATAL_FAILURE(ShowInTree(object));
         form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
         QCoreApplication::processEvents();
@@ -1749,9 +1749,17 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_EQ(pane->GetFocusedPropValue(), value);
         pane->UpdateActions();
-        QAction* a = pane->*command;
+    }
+    // The pane's command, as its key runs it.
+    void RunInPropertiesPane(QAction* TfrmProperties::*command) {
+        QAction* a = PropertiesPane()->*command;
         ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
         a->trigger();
+    }
+    // The object shown in its tree, the value focused in the properties pane, then the pane's command.
+    void InPropertiesPane(osys::Object* object, TPropValue* value, QAction* TfrmProperties::*command) {
+        ASSERT_NO_FATAL_FAILURE(FocusInPropertiesPane(object, value));
+        RunInPropertiesPane(command);
     }
     // The composites tool in its edit mode on the composite material, the first row of its components
     // current, then the act.
@@ -3609,6 +3617,102 @@ TEST_F(HeldCatalogueReadTest, AReadWaitsForTheOtherProgramWithItsWindowPainting)
         step.answered();
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
         EXPECT_EQ(WaitForm(), nullptr) << "the wait window stayed";
+    }
+}
+
+// A window command that has begun its edit and then cannot read or lock, the other program holding the
+// file, ends that edit with it: once the other program is done, the next edit of the session (a new
+// group through its wizard) is in the file, not nested in a block nobody ends.
+TEST_F(HeldCatalogueReadTest, AnEditCutShortByTheHeldFileLeavesTheNextEditSaved) {
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    TPropValue* density = OwnValue(steel, QStringLiteral("Плотность"));
+    ASSERT_NE(density, nullptr);
+    // Whatever window the command opens under the held file: OK, and closed if it stays.
+    const auto okAndClose = [](QDialog* d) {
+        if (auto* ok = d->findChild<QPushButton*>(QStringLiteral("btnOK")); ok && ok->isEnabled())
+            ok->click();
+        if (d->isVisible())
+            d->reject();
+    };
+    struct Command {
+        const char* what;
+        std::function<void()> prepare; // before the file is held
+        std::function<void()> run;     // while it is held
+    };
+    // The properties pane on the material with the value focused, as the user leaves it before the command.
+    const auto inPane = [&] { ASSERT_NO_FATAL_FAILURE(FocusInPropertiesPane(steel, density)); };
+    // The command, and the window of the class it opens (if it opens one) driven by the act; the watch
+    // ends with the command.
+    const auto command = [](auto window, std::function<void(QDialog*)> act,
+                            const std::function<void()>& run) {
+        using TWindow = std::remove_pointer_t<decltype(window)>;
+        testsupport::WhenModalWhile([](QDialog* d) { return qobject_cast<TWindow*>(d) != nullptr; },
+                                    std::move(act), run);
+    };
+    const std::vector<Command> commands = {
+        {"\"Создать копию...\" of a material", [&] { ASSERT_NO_FATAL_FAILURE(ShowInTree(steel)); },
+         [&] {
+             command(static_cast<TfrmCloneObject*>(nullptr), okAndClose,
+                     [&] { RunEnabled("ActionCloneObject"); });
+         }},
+        {"F4 on a value in the properties pane", inPane,
+         [&] {
+             command(
+                 static_cast<TfrmPropValueEditor*>(nullptr),
+                 [](QDialog* d) {
+                     testsupport::TypeNumberAndOK(static_cast<TfrmPropValueEditor*>(d),
+                                                  QStringLiteral("7,7"));
+                 },
+                 [&] { RunInPropertiesPane(&TfrmProperties::ActionUpdate); });
+         }},
+        {"\"Добавить свойство...\" in the properties pane", inPane,
+         [&] {
+             command(
+                 static_cast<TfrmPropValueEditor*>(nullptr), [](QDialog* d) { d->reject(); },
+                 [&] { RunInPropertiesPane(&TfrmProperties::ActionInsert); });
+         }},
+        {"\"Изменить фильтр...\" in the properties pane", inPane,
+         [&] {
+             command(static_cast<QDialog*>(nullptr), okAndClose,
+                     [&] { RunInPropertiesPane(&TfrmProperties::ActionChangeFilter); });
+         }},
+    };
+    int n = 0;
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.what);
+        if (c.prepare)
+            ASSERT_NO_FATAL_FAILURE(c.prepare());
+        dialogs.Clear();
+        ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+        Dispatched(c.run);
+        // Any window still up is ended: the test never waits for a user.
+        while (QWidget* modal = QApplication::activeModalWidget())
+            if (auto* d = qobject_cast<QDialog*>(modal))
+                d->reject();
+            else
+                break;
+        LetGo();
+        IdleSaveAfterRelease();
+        EXPECT_EQ(space->UndoManager()->Level(), 0) << "an edit block was left open";
+
+        const QString group = QStringLiteral("Группа %1").arg(++n);
+        TAbsTreeNode* steels = Group("Стали");
+        ASSERT_NE(steels, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
+        dialogs.Clear();
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
+                TypeText(g->edName, group);
+                testsupport::FinishWizard(wizard);
+            },
+            &shown);
+        RunEnabled("ActionNewTreeNode");
+        osys::displayAll();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_EQ(Count("ABSTREENODE", group), 1) << "the next edit was not written to the file";
     }
 }
 
