@@ -11,6 +11,8 @@
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/tools/categories/CategoryFilter.h"
+#include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/composites/Composites.h"
 #include "Client/ui/Setup.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
@@ -556,6 +558,58 @@ void OpenThePropertyManager(HeldCatalogueCommands& test) {
         manager->hide();
 }
 
+// "Описание" of the property manager turned on at a definition whose description nothing has read yet:
+// the read the held file turns down is told by the window, not raised through the switch's toggle (Qt's
+// frames there have no cleanup: what they hold is never let go); once the file is free it shows.
+void TheDescriptionOfThePropertyManager(HeldCatalogueCommands& test) {
+    test.form->UpdateSlotCommands();
+    test.form->Action(QStringLiteral("ActionPropDefManager"))->trigger();
+    QCoreApplication::processEvents();
+    TfrmPropDefManager* manager = ExistingPropDefManager();
+    ASSERT_TRUE(manager && manager->isVisible() && manager->ActiveFrame());
+    QAction* view = manager->ActionViewDescription;
+    // Hidden, the description reads nothing while another definition is made current.
+    if (view->isChecked())
+        view->trigger();
+    TPropDef* density = test.NamedObject<TPropDef>("Плотность");
+    ASSERT_NE(density, nullptr);
+    manager->LocatePropDef(density);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(manager->CurrentElement(), density);
+    const auto press = [view] {
+        if (view->isChecked())
+            view->trigger();
+        view->trigger();
+    };
+    const auto shown = [manager, view] { return manager->isVisible() && view->isChecked(); };
+    test.PressHeldThenFree(press, shown, [&] { return shown() && manager->DescriptionEditor->isVisible(); });
+    manager->hide();
+}
+
+// "Фильтр по категориям..." of the catalogue window with the root groups read and their parts not: while
+// held the window does not open and nothing of the tree it began is left behind (a root's items built
+// before the read of its parts was turned down); then it opens with the groups.
+void TheCategoryFilterOverGroupsWhosePartsAreUnread(HeldCatalogueCommands& test) {
+    osys::ObjectSpace* system = test.Space()->GetSystem();
+    ASSERT_NE(system, nullptr);
+    ASSERT_FALSE(RootCategoryGroups(*system).empty());
+    int shown = 0, rows = 0;
+    const auto press = [&] {
+        auto done = std::make_shared<bool>(false);
+        testsupport::WhenModalWindow(
+            [](QDialog* d) { return qobject_cast<TfrmAdminUserRights*>(d) != nullptr; },
+            [&](QDialog* d) {
+                ++shown;
+                rows = static_cast<TfrmAdminUserRights*>(d)->Tree->topLevelItemCount();
+            },
+            nullptr, done);
+        test.form->UpdateSlotCommands();
+        test.form->Action(QStringLiteral("ActionFilterCategories"))->trigger();
+        *done = true;
+    };
+    test.PressHeldThenFree(press, [&] { return shown == 0; }, [&] { return shown == 1 && rows > 0; });
+}
+
 TEST_P(HeldCatalogueCommands, SaysSoOnceLeavesTheWindowAsItWasAndWorksOnceTheFileIsFree) {
     GetParam().run(*this);
 }
@@ -569,7 +623,10 @@ INSTANTIATE_TEST_SUITE_P(
         TReadingCommand{"StandardOfAMaterialsWizard", &StandardOfAMaterialsWizard},
         TReadingCommand{"OpenTheSettingsWindow", &OpenTheSettingsWindow},
         TReadingCommand{"DefaultUnitsInTheSettingsWindow", &DefaultUnitsInTheSettingsWindow},
-        TReadingCommand{"OpenThePropertyManager", &OpenThePropertyManager}),
+        TReadingCommand{"OpenThePropertyManager", &OpenThePropertyManager},
+        TReadingCommand{"TheDescriptionOfThePropertyManager", &TheDescriptionOfThePropertyManager},
+        TReadingCommand{"TheCategoryFilterOverGroupsWhosePartsAreUnread",
+                        &TheCategoryFilterOverGroupsWhosePartsAreUnread}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The composites tool's tree walked down with the keys while the other program holds the file, each key
