@@ -596,13 +596,15 @@ void TheCategoryFilterOverGroupsWhosePartsAreUnread(HeldCatalogueCommands& test)
     int shown = 0;
     const auto press = [&] {
         auto done = std::make_shared<bool>(false);
-        testsupport::WhenModalWindow([](QDialog* d) { return qobject_cast<TfrmAdminUserRights*>(d) != nullptr; },
-                                     [&](QDialog*) { ++shown; }, nullptr, done);
+        testsupport::WhenModalWindow(
+            [](QDialog* d) { return qobject_cast<TfrmAdminUserRights*>(d) != nullptr; },
+            [&](QDialog*) { ++shown; }, nullptr, done);
         test.form->UpdateSlotCommands();
         test.form->Action(QStringLiteral("ActionFilterCategories"))->trigger();
         *done = true;
     };
-    test.PressHeldThenFree(press, [&] { return shown == 0; }, [&] { return shown == 1; });
+    test.PressHeldThenFree(
+        press, [&] { return shown == 0; }, [&] { return shown == 1; });
 }
 
 TEST_P(HeldCatalogueCommands, SaysSoOnceLeavesTheWindowAsItWasAndWorksOnceTheFileIsFree) {
