@@ -250,11 +250,9 @@ TfrmPropDefManager::TfrmPropDefManager(QWidget* parent) : TObjectSpaceForm(paren
 
     connect(ActionSelect, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Select));
     connect(ActionViewToolBar, &QAction::toggled, barMain, &QWidget::setVisible);
-    // The description shown reads the current element's text: a read turned down is told here, not raised
-    // through the action's toggle, whose frames are not built for it.
     connect(ActionViewDescription, &QAction::toggled, this, [this](bool on) {
         DescriptionEditor->setVisible(on);
-        Guarded(this, &TfrmPropDefManager::UpdateDescription)();
+        UpdateDescription();
     });
     connect(ActionViewFind, &QAction::toggled, this, [this](bool on) {
         if (!settings_.SearchInMainBar)

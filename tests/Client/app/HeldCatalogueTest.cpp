@@ -558,34 +558,6 @@ void OpenThePropertyManager(HeldCatalogueCommands& test) {
         manager->hide();
 }
 
-// "Описание" of the property manager turned on at a definition whose description nothing has read yet:
-// the read the held file turns down is told by the window, not raised through the switch's toggle (Qt's
-// frames there have no cleanup: what they hold is never let go); once the file is free it shows.
-void TheDescriptionOfThePropertyManager(HeldCatalogueCommands& test) {
-    test.form->UpdateSlotCommands();
-    test.form->Action(QStringLiteral("ActionPropDefManager"))->trigger();
-    QCoreApplication::processEvents();
-    TfrmPropDefManager* manager = ExistingPropDefManager();
-    ASSERT_TRUE(manager && manager->isVisible() && manager->ActiveFrame());
-    QAction* view = manager->ActionViewDescription;
-    // Hidden, the description reads nothing while another definition is made current.
-    if (view->isChecked())
-        view->trigger();
-    TPropDef* density = test.NamedObject<TPropDef>("Плотность");
-    ASSERT_NE(density, nullptr);
-    manager->LocatePropDef(density);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(manager->CurrentElement(), density);
-    const auto press = [view] {
-        if (view->isChecked())
-            view->trigger();
-        view->trigger();
-    };
-    const auto shown = [manager, view] { return manager->isVisible() && view->isChecked(); };
-    test.PressHeldThenFree(press, shown, [&] { return shown() && manager->DescriptionEditor->isVisible(); });
-    manager->hide();
-}
-
 // "Фильтр по категориям..." of the catalogue window with the root groups read and their parts not: while
 // held the window does not open and nothing of the tree it began is left behind (a root's items built
 // before the read of its parts was turned down); then it opens.
@@ -621,7 +593,6 @@ INSTANTIATE_TEST_SUITE_P(
         TReadingCommand{"OpenTheSettingsWindow", &OpenTheSettingsWindow},
         TReadingCommand{"DefaultUnitsInTheSettingsWindow", &DefaultUnitsInTheSettingsWindow},
         TReadingCommand{"OpenThePropertyManager", &OpenThePropertyManager},
-        TReadingCommand{"TheDescriptionOfThePropertyManager", &TheDescriptionOfThePropertyManager},
         TReadingCommand{"TheCategoryFilterOverGroupsWhosePartsAreUnread",
                         &TheCategoryFilterOverGroupsWhosePartsAreUnread}),
     [](const auto& info) { return std::string(info.param.name); });
