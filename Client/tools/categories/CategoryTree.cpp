@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -93,12 +94,12 @@ void FillCategoryTree(QTreeWidget* tree, osys::ObjectSpace& system, bool hideEmp
     for (TAdmCategoryGroup* root : RootCategoryGroups(system)) {
         if (keep && !keep(root))
             continue;
-        QTreeWidgetItem* item = MakeItem(root);
-        if (AddChildren(item, root, keep) == 0 && hideEmptyRoots) {
-            delete item;
+        // Held here until the tree takes it: a read of the children the catalogue turns down (the file
+        // held by another program) raises with the root's items built.
+        std::unique_ptr<QTreeWidgetItem> item(MakeItem(root));
+        if (AddChildren(item.get(), root, keep) == 0 && hideEmptyRoots)
             continue;
-        }
-        tree->addTopLevelItem(item);
+        tree->addTopLevelItem(item.release());
     }
 }
 

@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -233,7 +234,8 @@ osys::Object* TfrmCodificationDelete::ObjectOf(const QTreeWidgetItem* item) cons
 }
 
 QTreeWidgetItem* TfrmCodificationDelete::MakeItem(const QString& description, osys::Object* object) {
-    auto* item = new QTreeWidgetItem;
+    // Held here until handed out: the text below is read from the catalogue, which may turn the read down.
+    auto item = std::make_unique<QTreeWidgetItem>();
     item->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
     item->setData(0, kDescriptionRole, description);
     const osys::NodeDescription* node = nullptr;
@@ -261,7 +263,7 @@ QTreeWidgetItem* TfrmCodificationDelete::MakeItem(const QString& description, os
         item->setIcon(0, dm->ImageListTreeView->Icon(image.ImageIndex));
     if (node && !node->parts.isEmpty())
         item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    return item;
+    return item.release();
 }
 
 // The dependent objects of a node are those of its nearest codifier node: a sortament under a group

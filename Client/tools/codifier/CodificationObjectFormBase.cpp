@@ -166,19 +166,21 @@ QString TfrmCodificationObjectFormBase::ValueText(TDummy* row) const {
 void TfrmCodificationObjectFormBase::Refresh() {
     tvRows->clear();
     for (TDummy* row : rows_) {
+        // What the line shows is read before it is made: a read turned down leaves no line behind.
+        osys::Object* reference = row->GetRefObject();
         auto* line = new QTreeWidgetItem(QStringList{row->GetName(), ValueText(row)});
-        if (auto* value = osys::codeCast<TPropValue>(row->GetRefObject()))
+        tvRows->addTopLevelItem(line);
+        if (auto* value = osys::codeCast<TPropValue>(reference))
             line->setData(1, osys::ObjectListModel::ObjectRole, QVariant::fromValue<osys::Object*>(value));
         if (row == codeRow_) {
             QFont bold = line->font(0);
             bold.setBold(true);
             line->setFont(0, bold);
             line->setFont(1, bold);
-        } else if (!row->GetRefObject()) {
+        } else if (!reference) {
             line->setForeground(0, Qt::red);
             line->setForeground(1, Qt::red);
         }
-        tvRows->addTopLevelItem(line);
     }
     tvRows->resizeColumnToContents(0);
 }

@@ -522,17 +522,19 @@ void TfrmComposites::RefreshPages() {
         for (TComposite* link : SortedLinks(material_->GetCompositeMembersComposite(), true)) {
             const QString member = DisplayOfObject(link->GetCompositeMembers());
             for (int i = 0; i < 2; ++i) {
-                QTreeWidgetItem* item = MakeObjectItem(link, member);
+                // The cells are read first: a read turned down leaves no row behind.
                 const QStringList cells = partCells(i == 0 ? link->GetPartSostav() : link->GetPartRecept());
+                QTreeWidgetItem* item = MakeObjectItem(link, member);
                 item->setText(1, cells[0]);
                 item->setText(2, cells[1]);
                 pages_[i]->addTopLevelItem(item);
             }
         }
         for (TComposite* link : SortedLinks(material_->GetCompositeOwnersComposite(), false)) {
-            QTreeWidgetItem* item = MakeObjectItem(link, DisplayOfObject(link->GetCompositeOwners()));
+            const QString owner = DisplayOfObject(link->GetCompositeOwners());
             const QStringList sostav = partCells(link->GetPartSostav());
             const QStringList recept = partCells(link->GetPartRecept());
+            QTreeWidgetItem* item = MakeObjectItem(link, owner);
             item->setText(1, sostav[0]);
             item->setText(2, sostav[1]);
             item->setText(3, recept[0]);

@@ -621,8 +621,9 @@ void TfrmSuppliers::RefreshProducts() {
             for (osys::Object* o : DeclaredObjects(
                      system, QStringLiteral("sortamentEx->select(visible)->orderby(displayValue)"),
                      supplier_)) {
+                const QString shown = DisplayOfObject(o); // read before the row is made
                 QTreeWidgetItem* item = MakeObjectItem(o, QString());
-                item->setText(1, DisplayOfObject(o));
+                item->setText(1, shown);
                 InstanceList->addTopLevelItem(item);
             }
         }

@@ -12,6 +12,8 @@
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
+#include "Client/tools/categories/CategoryFilter.h"
+#include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationSetup.h"
 #include "Client/tools/composites/Composites.h"
@@ -560,6 +562,27 @@ void OpenThePropertyManager(HeldCatalogueCommands& test) {
         manager->hide();
 }
 
+// "Фильтр по категориям..." of the catalogue window with the root groups read and their parts not: while
+// held the window does not open and nothing of the tree it began is left behind (a root's items built
+// before the read of its parts was turned down); then it opens.
+void TheCategoryFilterOverGroupsWhosePartsAreUnread(HeldCatalogueCommands& test) {
+    osys::ObjectSpace* system = test.Space()->GetSystem();
+    ASSERT_NE(system, nullptr);
+    ASSERT_FALSE(RootCategoryGroups(*system).empty());
+    int shown = 0;
+    const auto press = [&] {
+        auto done = std::make_shared<bool>(false);
+        testsupport::WhenModalWindow(
+            [](QDialog* d) { return qobject_cast<TfrmAdminUserRights*>(d) != nullptr; },
+            [&](QDialog*) { ++shown; }, nullptr, done);
+        test.form->UpdateSlotCommands();
+        test.form->Action(QStringLiteral("ActionFilterCategories"))->trigger();
+        *done = true;
+    };
+    test.PressHeldThenFree(
+        press, [&] { return shown == 0; }, [&] { return shown == 1; });
+}
+
 TEST_P(HeldCatalogueCommands, SaysSoOnceLeavesTheWindowAsItWasAndWorksOnceTheFileIsFree) {
     GetParam().run(*this);
 }
@@ -573,7 +596,9 @@ INSTANTIATE_TEST_SUITE_P(
         TReadingCommand{"StandardOfAMaterialsWizard", &StandardOfAMaterialsWizard},
         TReadingCommand{"OpenTheSettingsWindow", &OpenTheSettingsWindow},
         TReadingCommand{"DefaultUnitsInTheSettingsWindow", &DefaultUnitsInTheSettingsWindow},
-        TReadingCommand{"OpenThePropertyManager", &OpenThePropertyManager}),
+        TReadingCommand{"OpenThePropertyManager", &OpenThePropertyManager},
+        TReadingCommand{"TheCategoryFilterOverGroupsWhosePartsAreUnread",
+                        &TheCategoryFilterOverGroupsWhosePartsAreUnread}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The composites tool's tree walked down with the keys while the other program holds the file, each key
