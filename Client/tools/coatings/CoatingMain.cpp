@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogButtons.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/model/BusinessClasses.h"
@@ -283,11 +284,11 @@ void TfrmCoatingMain::BuildCommands() {
         rowMenu->addAction(a);
     RowGrid->SetPopupMenu(rowMenu);
 
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (osys::Object* element = Trees->ActiveElement())
             ShowObjectInfo(element);
     });
-    connect(ActionCollapse, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionCollapse, &QAction::triggered, this, [this] {
         TcxBoldTreeView* tree = Trees->Active();
         if (!tree)
             return;
@@ -298,20 +299,21 @@ void TfrmCoatingMain::BuildCommands() {
         }
         ApplyFilter();
     });
-    connect(ActionShowInCatalogue, &QAction::triggered, this, [this] { Locate(Trees->ActiveElement()); });
-    connect(ActionShowAssigned, &QAction::triggered, this, [this] { ApplyFilter(); });
-    connect(ActionEditList, &QAction::triggered, this, [this] { EditList(); });
-    connect(ActionSourceInfo, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionShowInCatalogue, &QAction::triggered, this,
+                   [this] { Locate(Trees->ActiveElement()); });
+    ConnectGuarded(ActionShowAssigned, &QAction::triggered, this, [this] { ApplyFilter(); });
+    ConnectGuarded(ActionEditList, &QAction::triggered, this, [this] { EditList(); });
+    ConnectGuarded(ActionSourceInfo, &QAction::triggered, this, [this] {
         if (TCoatingEx* nearest = NearestOf(FocusedRow()))
             ShowObjectInfo(nearest->GetLeftMember());
     });
-    connect(ActionSelect, &QAction::triggered, this, [this] { Select(); });
-    connect(ActionFavorites, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] { Select(); });
+    ConnectGuarded(ActionFavorites, &QAction::triggered, this, [this] {
         TCoatingEx* nearest = NearestOf(FocusedRow());
         if (nearest && ClientServices().AddToFavorites)
             ClientServices().AddToFavorites(LocationOf(nearest), 2, this);
     });
-    connect(ActionCoatingKinds, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionCoatingKinds, &QAction::triggered, this, [this] {
         if (const TClientServices::TWindowSlot& kinds = ClientServices().CoatingManager) {
             TClientServices::TWindowArgs args;
             args.owner = this;
@@ -321,7 +323,7 @@ void TfrmCoatingMain::BuildCommands() {
         Trees->RebuildRight();
         RebuildRows();
     });
-    connect(ActionCoatingProps, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionCoatingProps, &QAction::triggered, this, [this] {
         if (!ClientServices().PropDefManager)
             return;
         TClientServices::TPropDefManagerArgs args;
@@ -330,7 +332,7 @@ void TfrmCoatingMain::BuildCommands() {
         args.domains = kCoatingPropDefDomains;
         ClientServices().PropDefManager(args);
     });
-    connect(ActionFilters, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionFilters, &QAction::triggered, this, [this] {
         ShowCoatingFilters(ObjectSpace, this);
         FillProperties();
     });
@@ -339,7 +341,7 @@ void TfrmCoatingMain::BuildCommands() {
     KeepOpenOnEscape(this);
     for (QAction* a : {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips, ActionInfoPanel})
         connect(a, &QAction::toggled, this, [this] { ApplyViewCommands(); });
-    connect(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(kHelpContext); });
+    ConnectGuarded(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(kHelpContext); });
     ApplyViewCommands();
 }
 

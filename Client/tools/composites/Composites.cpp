@@ -3,6 +3,7 @@
 #include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/ShellUtils.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/TreeExplorer.h"
@@ -362,39 +363,39 @@ void TfrmComposites::BuildCommands() {
     for (QAction* a : {ActionInform, ActionComponentInform, ActionOwnerInform})
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (osys::Object* o = TreeObject())
             ShowObjectInfo(o);
     });
-    connect(ActionShowInCatalogue, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionShowInCatalogue, &QAction::triggered, this, [this] {
         osys::Object* o = TreeObject();
         if (o && locate_ && locate_(LocationOf(o), 7))
             reject();
     });
     // An error of a picker or an editor is shown; it never unwinds through the event loop.
-    connect(ActionNewComponent, &QAction::triggered, this,
-            [this] { ShowErrorsOf([this] { NewComponent(); }); });
-    connect(ActionEditComponent, &QAction::triggered, this,
-            [this] { ShowErrorsOf([this] { EditComponent(); }); });
-    connect(ActionDeleteComponent, &QAction::triggered, this,
-            [this] { ShowErrorsOf([this] { DeleteComponent(); }); });
-    connect(ActionComponentInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionNewComponent, &QAction::triggered, this,
+                   [this] { ShowErrorsOf([this] { NewComponent(); }); });
+    ConnectGuarded(ActionEditComponent, &QAction::triggered, this,
+                   [this] { ShowErrorsOf([this] { EditComponent(); }); });
+    ConnectGuarded(ActionDeleteComponent, &QAction::triggered, this,
+                   [this] { ShowErrorsOf([this] { DeleteComponent(); }); });
+    ConnectGuarded(ActionComponentInform, &QAction::triggered, this, [this] {
         if (TCompositePart* part = CurrentShare())
             ShowObjectInfo(part);
     });
-    connect(ActionComponentInTree, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionComponentInTree, &QAction::triggered, this, [this] {
         if (TComposite* link = FocusedLink())
             LocateInTree(link->GetCompositeMembers());
     });
-    connect(ActionOwnerInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionOwnerInform, &QAction::triggered, this, [this] {
         if (TComposite* link = FocusedLink())
             ShowObjectInfo(link->GetCompositeOwners());
     });
-    connect(ActionOwnerInTree, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionOwnerInTree, &QAction::triggered, this, [this] {
         if (TComposite* link = FocusedLink())
             LocateInTree(link->GetCompositeOwners());
     });
-    connect(ActionCollapse, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionCollapse, &QAction::triggered, this, [this] {
         Tree->setFocus();
         try {
             Tree->FullCollapse();
@@ -411,8 +412,9 @@ void TfrmComposites::BuildCommands() {
             config->SetCompositesAbilityChecked(on);
         RebuildTree();
     });
-    connect(ActionCopyPath, &QAction::triggered, this, [this] { CopyTextToClipboard(SelectedPath->text()); });
-    connect(ActionAddToFavorites, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionCopyPath, &QAction::triggered, this,
+                   [this] { CopyTextToClipboard(SelectedPath->text()); });
+    ConnectGuarded(ActionAddToFavorites, &QAction::triggered, this, [this] {
         osys::Object* o = TreeObject();
         if (o && ClientServices().AddToFavorites)
             ClientServices().AddToFavorites(LocationOf(o), 2, this);
@@ -420,7 +422,7 @@ void TfrmComposites::BuildCommands() {
     connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
     // "Выход" is Alt+X; a bare Escape leaves the window open.
     KeepOpenOnEscape(this);
-    connect(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(kHelpContext); });
+    ConnectGuarded(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(kHelpContext); });
 }
 
 void TfrmComposites::Search(int button) {

@@ -1,6 +1,7 @@
 #include "Client/tools/pairs/CoupleMain.h"
 
 #include "Client/base/DialogTools.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
 #include "Client/model/BusinessClasses.h"
@@ -171,19 +172,19 @@ void TfrmCoupleMain::BuildCommands() {
     Trees->Left()->SetPopupMenu(treeMenu);
     Trees->Right()->SetPopupMenu(treeMenu);
 
-    connect(ActionCollapse, &QAction::triggered, this, [this] { RecomputeValues(); });
+    ConnectGuarded(ActionCollapse, &QAction::triggered, this, [this] { RecomputeValues(); });
     connect(ActionShowInherited, &QAction::toggled, this, [this] { RecomputeValues(); });
-    connect(ActionFilters, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionFilters, &QAction::triggered, this, [this] {
         ShowCoupleFilters(ObjectSpace, EditMode(), this);
         FillFilters(ChosenFilter());
         ChooseFilter();
     });
-    connect(ActionCoupleAbility, &QAction::triggered, this, [this](bool on) {
+    ConnectGuarded(ActionCoupleAbility, &QAction::triggered, this, [this](bool on) {
         if (TUserConfig* config = ObjectSpace ? ObjectSpace->GetCurrentConfig() : nullptr)
             config->SetCoupleAbilityChecked(on);
         Trees->Rebuild();
     });
-    connect(ActionFindCouples, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionFindCouples, &QAction::triggered, this, [this] {
         osys::Object* element = Trees->ActiveElement();
         if (!element)
             return;

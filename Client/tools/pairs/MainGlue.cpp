@@ -4,6 +4,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
@@ -243,35 +244,35 @@ void TfrmMainGlue::BuildCommands() {
         gluingMenu->addAction(a);
     GluingGrid->SetPopupMenu(gluingMenu);
 
-    connect(ActionAddGluing, &QAction::triggered, this, [this] { AddGluing(); });
-    connect(ActionDeleteGluing, &QAction::triggered, this, [this] { DeleteGluing(); });
-    connect(ActionGlueInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionAddGluing, &QAction::triggered, this, [this] { AddGluing(); });
+    ConnectGuarded(ActionDeleteGluing, &QAction::triggered, this, [this] { DeleteGluing(); });
+    ConnectGuarded(ActionGlueInform, &QAction::triggered, this, [this] {
         if (GluePermitted())
             ShowObjectInfo(CurrentGluing()->GetMaterial());
     });
-    connect(ActionGlueShowInCatalogue, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionGlueShowInCatalogue, &QAction::triggered, this, [this] {
         if (GluePermitted())
             Locate(CurrentGluing()->GetMaterial());
     });
-    connect(ActionAbilityOnly, &QAction::triggered, this, [this](bool on) {
+    ConnectGuarded(ActionAbilityOnly, &QAction::triggered, this, [this](bool on) {
         ApplyFilter([this, on] {
             if (ObjectSpace)
                 ObjectSpace->SetGluingAbilityOnly(on);
         });
     });
-    connect(ActionShowInherited, &QAction::triggered, this, [this](bool on) {
+    ConnectGuarded(ActionShowInherited, &QAction::triggered, this, [this](bool on) {
         ApplyFilter([this, on] {
             if (ObjectSpace)
                 ObjectSpace->SetGluingShowInherited(on);
         });
     });
-    connect(ActionShowDenied, &QAction::triggered, this, [this](bool on) {
+    ConnectGuarded(ActionShowDenied, &QAction::triggered, this, [this](bool on) {
         ApplyFilter([this, on] {
             if (ObjectSpace)
                 ObjectSpace->SetGluingShowDenied(on);
         });
     });
-    connect(ActionMembers, &QAction::triggered, this, [this] { ShowMembers(); });
+    ConnectGuarded(ActionMembers, &QAction::triggered, this, [this] { ShowMembers(); });
     // The search may end with this window gone (the catalogue took over): it is not touched then.
     auto search = [this](osys::Object* start) {
         QPointer<TfrmMainGlue> self(this);
@@ -279,15 +280,15 @@ void TfrmMainGlue::BuildCommands() {
         if (self)
             UpdateActions();
     };
-    connect(ActionFindGluings, &QAction::triggered, this, [this, search] {
+    ConnectGuarded(ActionFindGluings, &QAction::triggered, this, [this, search] {
         if (osys::Object* element = Trees->ActiveElement())
             search(element);
     });
-    connect(ActionFindGluingsGlue, &QAction::triggered, this, [this, search] {
+    ConnectGuarded(ActionFindGluingsGlue, &QAction::triggered, this, [this, search] {
         if (GluePermitted())
             search(CurrentGluing()->GetMaterial());
     });
-    connect(ActionGluingAbility, &QAction::triggered, this, [this](bool on) {
+    ConnectGuarded(ActionGluingAbility, &QAction::triggered, this, [this](bool on) {
         if (TUserConfig* config = ObjectSpace ? ObjectSpace->GetCurrentConfig() : nullptr)
             config->SetGluingAbilityChecked(on);
         Trees->Rebuild();
@@ -812,11 +813,11 @@ TfrmGlueMembers::TfrmGlueMembers(QWidget* parent, TGluing* gluing, bool editable
     ActionShowInCatalogue = MakeToolAction(this, "ActionShowInCatalogue", "Показать в справочнике");
     bar->addAction(ActionInform);
     bar->addAction(ActionShowInCatalogue);
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (osys::Object* member = FocusedMember())
             ShowObjectInfo(member);
     });
-    connect(ActionShowInCatalogue, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionShowInCatalogue, &QAction::triggered, this, [this] {
         osys::Object* member = FocusedMember();
         if (LocateInCatalogue(locate_, member)) {
             Located = true;

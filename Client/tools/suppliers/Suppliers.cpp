@@ -3,6 +3,7 @@
 #include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/ShellUtils.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/db/BoldADOFetch.h"
 #include "Client/base/db/ObjectLists.h"
 #include "Client/core/space/TreeExplorer.h"
@@ -399,7 +400,7 @@ void TfrmSuppliers::BuildCommands() {
     }
     SelectedMenu = AddContextMenu(this, SelectedBar, {ActionCopyToClipBoard});
 
-    connect(ActionAddSupplier, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionAddSupplier, &QAction::triggered, this, [this] {
         const auto& wizard = ClientServices().ShowSupplierWizard;
         if (!wizard || !ObjectSpace)
             return;
@@ -418,7 +419,7 @@ void TfrmSuppliers::BuildCommands() {
         if (osys::Object* supplier = NewObjectFromTree(ObjectSpace, opener, params))
             SelectPath(Tree, {supplier});
     });
-    connect(ActionAddSupplierGroup, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionAddSupplierGroup, &QAction::triggered, this, [this] {
         TNewObjectParams params;
         InitNewObjectParams(params);
         params.Settings = DialogSettingsNew;
@@ -427,12 +428,12 @@ void TfrmSuppliers::BuildCommands() {
         params.Tree = Tree;
         NewGroupFromTree(ObjectSpace, params);
     });
-    connect(ActionUpdateSupplier, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionUpdateSupplier, &QAction::triggered, this, [this] {
         if (osys::Object* o = TreeObject())
             EditObject(o);
         TreeChanged();
     });
-    connect(ActionDeleteSupplier, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionDeleteSupplier, &QAction::triggered, this, [this] {
         osys::Object* o = TreeObject();
         if (!o)
             return;
@@ -445,39 +446,40 @@ void TfrmSuppliers::BuildCommands() {
         }
         TreeChanged();
     });
-    connect(ActionInformSupplier, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInformSupplier, &QAction::triggered, this, [this] {
         if (osys::Object* o = TreeObject())
             ShowObjectInfo(o);
     });
-    connect(ActionInformProductElement, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInformProductElement, &QAction::triggered, this, [this] {
         if (osys::Object* o = ProductObject())
             ShowObjectInfo(o);
     });
-    connect(ActionFindProductElement, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionFindProductElement, &QAction::triggered, this, [this] {
         osys::Object* o = ProductObject();
         if (o && locate_ && locate_(LocationOf(o), 7))
             reject();
     });
     // An error of a picker or of the database is shown; it never unwinds through the event loop.
-    connect(ActionAddMaterial, &QAction::triggered, this,
-            [this] { ShowErrorsOf([this] { AddMaterials(); }); });
-    connect(ActionAddSortamentEx, &QAction::triggered, this,
-            [this] { ShowErrorsOf([this] { AddInstances(); }); });
+    ConnectGuarded(ActionAddMaterial, &QAction::triggered, this,
+                   [this] { ShowErrorsOf([this] { AddMaterials(); }); });
+    ConnectGuarded(ActionAddSortamentEx, &QAction::triggered, this,
+                   [this] { ShowErrorsOf([this] { AddInstances(); }); });
     for (QAction* a : {ActionDeleteMaterial, ActionDeleteSortamentEx})
-        connect(a, &QAction::triggered, this, [this] { ShowErrorsOf([this] { DeleteLinks(); }); });
-    connect(ActionMaterialAsTreeView, &QAction::triggered, this, [this](bool on) { SetTreeView(on); });
-    connect(ActionSortamentExAsTreeView, &QAction::triggered, this, [this](bool on) { SetTreeView(on); });
-    connect(ActionExpand, &QAction::triggered, this, [this] { Tree->FullExpand(); });
-    connect(ActionCollapse, &QAction::triggered, this, [this] { CollapseTree(Tree); });
-    connect(ActionExpandProductTreeView, &QAction::triggered, this, [this] {
+        ConnectGuarded(a, &QAction::triggered, this, [this] { ShowErrorsOf([this] { DeleteLinks(); }); });
+    ConnectGuarded(ActionMaterialAsTreeView, &QAction::triggered, this, [this](bool on) { SetTreeView(on); });
+    ConnectGuarded(ActionSortamentExAsTreeView, &QAction::triggered, this,
+                   [this](bool on) { SetTreeView(on); });
+    ConnectGuarded(ActionExpand, &QAction::triggered, this, [this] { Tree->FullExpand(); });
+    ConnectGuarded(ActionCollapse, &QAction::triggered, this, [this] { CollapseTree(Tree); });
+    ConnectGuarded(ActionExpandProductTreeView, &QAction::triggered, this, [this] {
         if (TcxBoldTreeView* tree = ProductTree())
             tree->FullExpand();
     });
-    connect(ActionCollapseProductTreeView, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionCollapseProductTreeView, &QAction::triggered, this, [this] {
         if (TcxBoldTreeView* tree = ProductTree())
             CollapseTree(tree);
     });
-    connect(ActionPropDefs, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionPropDefs, &QAction::triggered, this, [this] {
         TClientServices::TPropDefManagerArgs args;
         args.owner = this;
         args.editing = EditMode();
@@ -487,8 +489,8 @@ void TfrmSuppliers::BuildCommands() {
         if (const auto& manager = ClientServices().PropDefManager)
             manager(args);
     });
-    connect(ActionCopyToClipBoard, &QAction::triggered, this,
-            [this] { CopyTextToClipboard(SelectedBar->PanelText(1)); });
+    ConnectGuarded(ActionCopyToClipBoard, &QAction::triggered, this,
+                   [this] { CopyTextToClipboard(SelectedBar->PanelText(1)); });
     for (QAction* a : {ActionShowFastSearch, ActionViewToolBar, ActionViewStatusBar, ActionViewProperties,
                        ActionViewSelected, ActionViewCommentary})
         connect(a, &QAction::toggled, this, [this] { ApplyViewCommands(); });
