@@ -3250,6 +3250,9 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
          1},
         {"a client's GetObject of an existing material",
          [&] { return GetObject(QStringLiteral("Material"), st3Key); }, 1},
+        {"a client's Classifier of the material groups",
+         [&] { return Ask(QStringLiteral("Classifier"), {{QStringLiteral("ClassID"), QStringLiteral("MaterialGroup")}}); },
+         1},
         {"a client's Search with a property condition",
          [&] {
              return Ask(QStringLiteral("Search"),
@@ -3512,6 +3515,123 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
         osys::displayAll();
         dialogs.Clear();
         step.free();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    }
+}
+
+// The pairs tool ("Свойства пар материалов") over a catalogue whose file holds a filter of the property
+// group and a pair (Сталь 20 / Д16) with a value of density, none of it read yet ("Обновить" after they
+// were saved). Each step once with the file held by the other program: the user is told once in the
+// program's words and no list is shown empty of what the file holds (the combo of groups, the pair's
+// values); once the other program is done, the window's next step shows them, the window not reopened.
+TEST_F(HeldCatalogueReadTest, AToolsListReadWhileHeldIsNeverShownEmpty) {
+    const auto left = [&] { return Named<TMaterial>("Сталь 20"); };
+    const auto right = [&] { return Named<TMaterial>("Д16"); };
+    const auto other = [&] { return Named<TMaterial>("Ст3"); };
+    ASSERT_TRUE(left() && right() && other());
+    TPropDef* density = OwnValue(left(), QStringLiteral("Плотность"))->GetPropDef();
+    auto* group = dynamic_cast<TPropDefGroup*>(PartOf(density));
+    ASSERT_NE(group, nullptr);
+    const QStringList groupNames{group->GetName()}; // the objects are read anew below
+    auto* filter =
+        static_cast<TCoupleFilter*>(space->GetSystem()->create(QString::fromUtf8(TCoupleFilter::ClassName)));
+    filter->SetPropDefGroup(group);
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+
+    const auto locate = [](TfrmCoupleMain* w, TMaterial* l, TMaterial* r) {
+        if (l)
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Left(), l, false);
+        if (r)
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Right(), r, false);
+        QCoreApplication::processEvents();
+    };
+    const auto inPairsTool = [&](const std::function<void(TfrmCoupleMain*)>& act) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionPairProperties"), [&](QWidget* tool) {
+            auto* w = qobject_cast<TfrmCoupleMain*>(tool);
+            ASSERT_NE(w, nullptr);
+            act(w);
+        }));
+    };
+    // The pair's value, saved, then everything read again from the file.
+    bool shown = false;
+    inPairsTool([&](TfrmCoupleMain* w) {
+        locate(w, left(), right());
+        if (!w->ActionEditMode->isChecked())
+            w->ActionEditMode->trigger();
+        w->UpdateActions();
+        ASSERT_TRUE(w->ActionAddProp->isEnabled());
+        WhenValueDialog(density, QStringLiteral("5,55"), &shown);
+        w->ActionAddProp->trigger();
+        w->ActionEditMode->trigger();
+    });
+    ASSERT_TRUE(shown);
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    const auto readAgain = [&] {
+        Dispatched([&] { RunEnabled("ActionRefreshSystem"); });
+        ASSERT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    };
+    const auto groups = [](TfrmCoupleMain* w) {
+        QStringList names;
+        for (int i = 0; i < w->FilterBox->count(); ++i)
+            names << w->FilterBox->itemText(i);
+        return names;
+    };
+    const auto values = [](TfrmCoupleMain* w) { return w->PropGrid->GetRecordCount(); };
+
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"the pairs tool opened: its combo of groups",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+             bool opened = false;
+             inPairsTool([&](TfrmCoupleMain* w) {
+                 opened = true;
+                 QTest::qWait(20);
+                 ToldOnceTheDatabaseIsHeld();
+                 LetGo();
+                 dialogs.Clear();
+                 // The next step: the pair picked.
+                 locate(w, left(), right());
+                 QTest::qWait(20);
+                 EXPECT_EQ(groups(w), groupNames) << "the combo was not filled again";
+                 EXPECT_EQ(values(w), 1) << "the pair's value is not shown";
+             });
+             if (!opened) {
+                 ToldOnceTheDatabaseIsHeld();
+                 LetGo();
+             }
+         }},
+        {"the pair picked in the open tool: its values",
+         [&] {
+             inPairsTool([&](TfrmCoupleMain* w) {
+                 locate(w, left(), other());
+                 ASSERT_EQ(groups(w), groupNames);
+                 dialogs.Clear();
+                 ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+                 Dispatched([&] { locate(w, nullptr, right()); });
+                 ToldOnceTheDatabaseIsHeld();
+                 EXPECT_EQ(groups(w), groupNames);
+                 LetGo();
+                 dialogs.Clear();
+                 // The same step once the file is free.
+                 locate(w, nullptr, other());
+                 locate(w, nullptr, right());
+                 QTest::qWait(20);
+                 EXPECT_EQ(values(w), 1) << "the pair's value is not shown";
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(readAgain());
+        dialogs.Clear();
+        c.run();
+        LetGo();
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     }
 }
