@@ -182,8 +182,7 @@ void TBoldADOSQLDirect::FillObjectListOf(osys::ObjectList& list, const QList<int
         std::vector<const osys::ClassInfo*> wanted;
         for (int type : typeNumbers)
             wanted.push_back(system_.mapping().classOfCode(type));
-        if (std::optional<std::vector<osys::Object*>> read =
-                system_.loadWholeTable(wanted, statement)) {
+        if (std::optional<std::vector<osys::Object*>> read = system_.loadWholeTable(wanted, statement)) {
             std::erase_if(*read, [&list](const osys::Object* o) { return !ListTakes(list, o); });
             list.addAll(*read);
             return;
@@ -301,8 +300,7 @@ std::vector<qint32> TAbsTreeManager::ChildrenOf(const osys::ClassInfo* cls,
         const QString condition = kPartOf + QStringLiteral(" IN (%1)").arg(marks);
         if (!objects) {
             // Ids only (a search scope, a widening): rows are not turned into objects.
-            const std::vector<qint32> found =
-                system_.idsWhere(cls, condition, values);
+            const std::vector<qint32> found = system_.idsWhere(cls, condition, values);
             ids.insert(ids.end(), found.begin(), found.end());
             continue;
         }

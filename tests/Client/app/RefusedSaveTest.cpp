@@ -3252,7 +3252,10 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
         {"a client's GetObject of an existing material",
          [&] { return GetObject(QStringLiteral("Material"), st3Key); }, 1},
         {"a client's Classifier of the material groups",
-         [&] { return Ask(QStringLiteral("Classifier"), {{QStringLiteral("ClassID"), QStringLiteral("MaterialGroup")}}); },
+         [&] {
+             return Ask(QStringLiteral("Classifier"),
+                        {{QStringLiteral("ClassID"), QStringLiteral("MaterialGroup")}});
+         },
          1},
         {"a client's Search with a property condition",
          [&] {
@@ -3670,7 +3673,8 @@ TEST_F(HeldCatalogueReadTest, AToolsListReadWhileHeldIsNeverShownEmpty) {
                  const QStringList told = dialogs.MessageTexts();
                  ASSERT_FALSE(told.isEmpty());
                  for (const QString& text : told)
-                     EXPECT_TRUE(text.contains(QStringLiteral("занята другой программой"))) << text.toStdString();
+                     EXPECT_TRUE(text.contains(QStringLiteral("занята другой программой")))
+                         << text.toStdString();
                  LetGo();
                  dialogs.Clear();
                  // The next step: a material picked.
