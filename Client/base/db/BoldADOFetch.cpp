@@ -16,16 +16,6 @@ namespace {
 
 constexpr int kPersistBlock = osys::persist::Persistence::kBlockSize;
 
-// Runs an object-system read; a statement the database refused reaches the caller as direct SQL's
-// error, as every other failure of these classes does.
-template <typename Read> auto Guarded(Read read) -> decltype(read()) {
-    try {
-        return read();
-    } catch (const platform::sql::SqlError& e) {
-        throw ESQLDirectError(e.message(), e.statement(), e.nativeCode());
-    }
-}
-
 // The mapping's index of the table named (ignoring case, as the engines fold names); refused otherwise.
 int MappedTable(const osys::persist::Mapping& mapping, const QString& table) {
     const auto& tables = mapping.tables();
@@ -175,11 +165,11 @@ void TBoldADOSQLDirect::FillObjectList(osys::ObjectList& list, const QList<int>&
         std::vector<const osys::ClassInfo*> wanted;
         for (int type : typeNumbers)
             wanted.push_back(system_.mapping().classOfCode(type));
-        Guarded([&] { system_.loadSelection(wanted, OpenStatement(), {}, ColumnCount()); });
+        system_.loadSelection(wanted, OpenStatement(), {}, ColumnCount());
     }
     AppendObjectsOfIds(system_, ids.Ids(), list, classes);
     if (fetchAll) // what the statement's join left (objects changed since, or none at all)
-        Guarded([&] { FetchInBlocks(system_, list, kPersistBlock); });
+        FetchInBlocks(system_, list, kPersistBlock);
 }
 
 void TBoldADOSQLDirect::FillObjectListOf(osys::ObjectList& list, const QList<int>& typeNumbers,
@@ -192,8 +182,7 @@ void TBoldADOSQLDirect::FillObjectListOf(osys::ObjectList& list, const QList<int
         std::vector<const osys::ClassInfo*> wanted;
         for (int type : typeNumbers)
             wanted.push_back(system_.mapping().classOfCode(type));
-        if (std::optional<std::vector<osys::Object*>> read =
-                Guarded([&] { return system_.loadWholeTable(wanted, statement); })) {
+        if (std::optional<std::vector<osys::Object*>> read = system_.loadWholeTable(wanted, statement)) {
             std::erase_if(*read, [&list](const osys::Object* o) { return !ListTakes(list, o); });
             list.addAll(*read);
             return;
@@ -240,7 +229,7 @@ void TBoldADOFetcher::FetchObjects(const QString& table, osys::ObjectList& targe
         // The persistence reads the block's rows of the table and loads their objects in one query;
         // identities without a row there are left out, which is what asking the table first gave.
         const std::vector<qint32> block(ids.Ids().begin() + i, ids.Ids().begin() + end);
-        const osys::ObjectList found = Guarded([&] { return System().fetchIds(owner, block); });
+        const osys::ObjectList found = System().fetchIds(owner, block);
         std::vector<osys::Object*> rows;
         for (osys::Object* o : found)
             if (RowOfTable(mapping, o, t))
@@ -311,12 +300,11 @@ std::vector<qint32> TAbsTreeManager::ChildrenOf(const osys::ClassInfo* cls,
         const QString condition = kPartOf + QStringLiteral(" IN (%1)").arg(marks);
         if (!objects) {
             // Ids only (a search scope, a widening): rows are not turned into objects.
-            const std::vector<qint32> found =
-                Guarded([&] { return system_.idsWhere(cls, condition, values); });
+            const std::vector<qint32> found = system_.idsWhere(cls, condition, values);
             ids.insert(ids.end(), found.begin(), found.end());
             continue;
         }
-        for (osys::Object* o : Guarded([&] { return system_.fetchWhere(cls, condition, values); })) {
+        for (osys::Object* o : system_.fetchWhere(cls, condition, values)) {
             ids.push_back(o->id());
             objects->push_back(o);
         }
@@ -423,7 +411,7 @@ void TAbsTreeManager::GetChildObjects(const osys::ClassInfo* groupClass, const o
     TObjectIdList ids;
     std::vector<osys::Object*> objects;
     if (group && (flags & tsStartGroups) && ids.AddUnique(group->id())) {
-        Guarded([&] { system_.fetchObjects({group}); });
+        system_.fetchObjects({group});
         objects.push_back(group);
     }
     TObjectIdList parents;
@@ -461,10 +449,8 @@ void TAbsTreeManager::PreloadTreeParts(const osys::ClassInfo* cls) {
     if (!parts || !parts->isMulti())
         throw ESQLDirectError(LocalizeString(QStringLiteral("У класса \"%1\" нет состава (parts)"))
                                   .arg(cls ? cls->expressionName() : QString()));
-    Guarded([&] {
-        const std::vector<osys::Object*> all = system_.space().extent(cls).items();
-        system_.fetchLink(all, parts->index);
-    });
+    const std::vector<osys::Object*> all = system_.space().extent(cls).items();
+    system_.fetchLink(all, parts->index);
 }
 
 const osys::ClassInfo* TAbsTreeManager::GroupClassOf(const osys::ClassInfo* elementClass) const {
@@ -517,18 +503,16 @@ void AppendObjectsOfIds(osys::persist::Persistence& system, const std::vector<qi
         }
     };
     std::vector<osys::Object*> objects;
-    Guarded([&] {
-        for (const auto& [index, ofClass] : byClass)
-            system.loadIds(mapping.model().classes()[size_t(index)], ofClass);
-        if (!unknown.empty())
-            system.loadIds(mapping.model().root(), unknown);
-        // A row the type promised but the class table lacks is looked up by its identity.
-        std::vector<qint32> lacking;
-        collect(objects, &lacking);
-        if (!lacking.empty()) {
-            system.loadIds(mapping.model().root(), lacking);
-            collect(objects, nullptr);
-        }
-    });
+    for (const auto& [index, ofClass] : byClass)
+        system.loadIds(mapping.model().classes()[size_t(index)], ofClass);
+    if (!unknown.empty())
+        system.loadIds(mapping.model().root(), unknown);
+    // A row the type promised but the class table lacks is looked up by its identity.
+    std::vector<qint32> lacking;
+    collect(objects, &lacking);
+    if (!lacking.empty()) {
+        system.loadIds(mapping.model().root(), lacking);
+        collect(objects, nullptr);
+    }
     list.addAll(objects);
 }

@@ -21,7 +21,9 @@ class Persistence;
 // Object identities read with plain SQL from the tables the object system maps, and the objects of
 // those identities loaded in bulk. Rows carry BOLD_ID in column 0 and, where types matter, BOLD_TYPE in
 // column 1. Table and column names must be names of the object system's mapping: anything else is
-// refused (ESQLDirectError naming it) before a statement runs; values are bound.
+// refused (ESQLDirectError naming it) before a statement runs; values are bound. What the object
+// system's reads raise (the database's refusal, another program's lock) reaches the caller as it is, so
+// that it is never taken for an answer.
 
 // Direct SQL with a progress indicator (not owned; none at creation).
 class TBoldADOSQLDirectWithoutSystem : public TADOSQLDirect {

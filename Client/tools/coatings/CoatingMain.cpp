@@ -471,20 +471,29 @@ std::vector<TPropDef*> TfrmCoatingMain::Properties() const {
 void TfrmCoatingMain::FillProperties() {
     filling_ = true;
     auto done = qScopeGuard([this] { filling_ = false; });
+    std::vector<TPropDef*> read;
+    if (ObjectSpace && ObjectSpace->GetSystem() && system_) {
+        try {
+            for (osys::Object* o : DeclaredObjects(
+                     *ObjectSpace->GetSystem(),
+                     ToolDeclarations(kTool).List(QStringLiteral("CoatingProperties")).expression, nullptr))
+                if (auto* p = Alive<TPropDef>(o))
+                    read.push_back(p);
+        } catch (const std::exception& e) {
+            // The combo keeps what it showed; the next rebuild of the rows reads it again.
+            if (ToolListUnread(this, e, "coating properties", unreadTold_)) {
+                propertiesUnread_ = true;
+                return;
+            }
+        }
+    }
+    propertiesUnread_ = false;
+    unreadTold_ = false;
     properties_.clear();
     PropertyBox->clear();
-    if (!ObjectSpace || !ObjectSpace->GetSystem() || !system_)
-        return;
-    try {
-        for (osys::Object* o : DeclaredObjects(
-                 *ObjectSpace->GetSystem(),
-                 ToolDeclarations(kTool).List(QStringLiteral("CoatingProperties")).expression, nullptr))
-            if (auto* p = Alive<TPropDef>(o)) {
-                properties_.push_back(Hold(p));
-                PropertyBox->addItem(p->GetName());
-            }
-    } catch (const std::exception& e) {
-        qWarning("coating properties: %s", e.what());
+    for (TPropDef* p : read) {
+        properties_.push_back(Hold(p));
+        PropertyBox->addItem(p->GetName());
     }
     PropertyBox->setCurrentIndex(IndexOfProperty(Property()));
 }
@@ -558,14 +567,23 @@ void TfrmCoatingMain::RebuildRows() {
     if (!space || !space->GetSystem() || !variables_)
         return;
     RefreshTimer->stop();
+    if (propertiesUnread_) {
+        FillProperties();
+        if (propertiesUnread_)
+            return;
+        if (!Property())
+            ChooseProperty(StartProperty());
+        PropertyChosen();
+    }
     std::vector<TTmpCoatingEx*> rows;
     try {
         RebuildCoatingRows(*space->GetSystem(), rows, Material(), CoatingKind(), Property());
+        unreadTold_ = false;
     } catch (const std::exception& e) {
-        // No half-made rows stay behind.
+        // No half-made rows stay behind; the user hears why the grid is empty when it is the database.
         rows.clear();
         ClearRows();
-        qWarning("coating rows: %s", e.what());
+        ToolListUnread(this, e, "coating rows", unreadTold_);
     }
     osys::ObjectList list;
     for (TTmpCoatingEx* row : rows)
@@ -723,23 +741,24 @@ void TfrmCoatingMain::LocateStart() {
     FocusRowOf(assignment);
 }
 
+TPropDef* TfrmCoatingMain::StartProperty() {
+    TUserConfig* config = ObjectSpace ? ObjectSpace->GetCurrentConfig() : nullptr;
+    TPropDef* before = config ? Alive<TPropDef>(config->GetCoatingPropDef()) : nullptr;
+    TPropDef* builtIn = nullptr;
+    for (TPropDef* p : Properties())
+        if (p->GetObjectID() == QLatin1String(kCoatingConditionsPropDefID))
+            builtIn = p;
+    return before && IndexOfProperty(before) >= 0 ? before : builtIn;
+}
+
 void TfrmCoatingMain::showEvent(QShowEvent* event) {
     TObjectSpaceForm::showEvent(event);
     editMode_->ShowState();
     wasEditing_ = EditMode();
     ApplyFilter();
     FillProperties();
-    if (!Property()) {
-        TUserConfig* config = ObjectSpace ? ObjectSpace->GetCurrentConfig() : nullptr;
-        TPropDef* before = config ? Alive<TPropDef>(config->GetCoatingPropDef()) : nullptr;
-        TPropDef* builtIn = nullptr;
-        for (TPropDef* p : Properties())
-            if (p->GetObjectID() == QLatin1String(kCoatingConditionsPropDefID))
-                builtIn = p;
-        ChooseProperty(before ? before : builtIn);
-        if (!Property())
-            ChooseProperty(builtIn);
-    }
+    if (!Property())
+        ChooseProperty(StartProperty());
     Trees->Left()->setFocus();
     RebuildRows();
     LocateStart();

@@ -116,7 +116,11 @@ private:
     void ApplyFilter();
     void MaterialChosen(osys::Object* element);
     void PropertyChosen();
+    // The combo of properties; when the database does not answer it keeps what it showed and the next
+    // rebuild of the rows reads it again.
     void FillProperties();
+    // The property the window starts on: the user's last one, else the operating conditions.
+    TPropDef* StartProperty();
     void RefreshGrid();
     void ShowDescriptions();
     void LocateStart();
@@ -145,6 +149,8 @@ private:
     std::vector<std::unique_ptr<osys::ReferenceHandle>> properties_;
     bool wasEditing_ = false;
     bool filling_ = false;
+    bool propertiesUnread_ = false;
+    bool unreadTold_ = false; // the user heard the database did not answer since the last read
 };
 
 // Opens the tool modally (made on first use, bound to the space): the start object (an assignment or

@@ -2,6 +2,7 @@
 
 #include "Client/base/CustomApplication.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
@@ -124,4 +125,16 @@ QString ObjectsText(const std::vector<osys::Object*>& objects) {
     if (more > 0)
         text += LocalizeString(QStringLiteral(" и ещё %1")).arg(more);
     return text;
+}
+
+bool ToolListUnread(QWidget* window, const std::exception& e, const char* what, bool& told) {
+    if (!IsReadFailure(e)) {
+        qWarning("%s: %s", what, e.what());
+        return false;
+    }
+    if (!told && window && window->isVisible()) {
+        told = true;
+        ShowCommandFailure(e);
+    }
+    return true;
 }

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QKeySequence>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -55,6 +56,14 @@ osys::Object* ObjectOfItem(const QTreeWidgetItem* item);
 // A flat read-only list of rows (no tree lines) with the given columns and selection.
 QTreeWidget* MakeToolList(QWidget* parent, const char* name, const QStringList& headers,
                           QAbstractItemView::SelectionMode selection);
+// A tool window's fill of a list (a combo, a grid) whose read raised: a read the database did not answer
+// is never a list of nothing, so the caller keeps what the window shows and fills it again at the next
+// step. The user hears it once in the program's words: `told` is the window's mark that it was said
+// since its last fill that read (the caller clears it then), and a window not shown yet says nothing (its
+// showing reads again). True for such a read; any other error is only traced under `what`, as the fills
+// always did, and false returned.
+bool ToolListUnread(QWidget* window, const std::exception& e, const char* what, bool& told);
+
 // What the reader gives, or empty when it raises: a cell or a caption that cannot be read stays blank
 // instead of failing the whole view.
 QString ReadOrEmpty(const std::function<QString()>& read);

@@ -217,21 +217,32 @@ void TfrmCoupleMain::EditModeChanged() {
     UpdateActions();
 }
 
-void TfrmCoupleMain::FillFilters(TCoupleFilter* keep) {
-    FilterBox->clear();
-    if (!ObjectSpace)
-        return;
+bool TfrmCoupleMain::FillFilters(TCoupleFilter* keep) {
+    if (!ObjectSpace) {
+        FilterBox->clear();
+        return true;
+    }
+    std::vector<TCoupleFilter*> filters;
     try {
         for (osys::Object* o :
              DeclaredObjects(*ObjectSpace->GetSystem(),
                              QStringLiteral("CoupleFilter.allInstances->orderby(name)"), nullptr))
             if (auto* filter = dynamic_cast<TCoupleFilter*>(o); Alive(filter))
-                FilterBox->addItem(filter->GetName(), QVariant::fromValue(static_cast<void*>(filter)));
+                filters.push_back(filter);
     } catch (const std::exception& e) {
-        qWarning("pair filters: %s", e.what());
+        if (ToolListUnread(this, e, "pair filters", unreadTold_)) {
+            filtersUnread_ = true;
+            return false;
+        }
     }
+    filtersUnread_ = false;
+    unreadTold_ = false;
+    FilterBox->clear();
+    for (TCoupleFilter* filter : filters)
+        FilterBox->addItem(filter->GetName(), QVariant::fromValue(static_cast<void*>(filter)));
     int index = keep ? FilterBox->findData(QVariant::fromValue(static_cast<void*>(keep))) : -1;
     FilterBox->setCurrentIndex(index >= 0 ? index : (FilterBox->count() > 0 ? 0 : -1));
+    return true;
 }
 
 TCoupleFilter* TfrmCoupleMain::ChosenFilter() const {
@@ -251,6 +262,12 @@ void TfrmCoupleMain::ChooseFilter() {
 void TfrmCoupleMain::RecomputeValues() {
     if (!ObjectSpace || !Variables())
         return;
+    // The groups the database did not give at the last fill are read first: the values follow the group.
+    if (filtersUnread_) {
+        if (!FillFilters(ChosenFilter()))
+            return;
+        ObjectSpace->SetCoupleFilter(ChosenFilter());
+    }
     auto* left = dynamic_cast<TAbsTreeElement*>(Trees->LeftElement());
     auto* right = dynamic_cast<TAbsTreeElement*>(Trees->RightElement());
     try {
@@ -258,8 +275,10 @@ void TfrmCoupleMain::RecomputeValues() {
         ObjectSpace->SetCoupleRightMember(right);
         ObjectSpace->SetCoupleMembers(left, right);
     } catch (const std::exception& e) {
-        qWarning("pair values: %s", e.what());
+        if (ToolListUnread(this, e, "pair values", unreadTold_))
+            return;
     }
+    unreadTold_ = false;
     TCoupleFilter* filter = ChosenFilter();
     const osys::Model& model = ObjectSpace->GetSystem()->model();
     const osys::ClassInfo* valueClass = model.findClass(QString::fromUtf8(TPropValue::ClassName));
@@ -337,7 +356,9 @@ void TfrmCoupleMain::showEvent(QShowEvent* event) {
     TTwoTreeToolWindow::showEvent(event);
     if (TUserConfig* config = ObjectSpace ? ObjectSpace->GetCurrentConfig() : nullptr)
         ActionCoupleAbility->setChecked(config->GetCoupleAbilityChecked());
-    FillFilters(ChosenFilter());
+    // Not read: told once, and the next step reads again; nothing more is read meanwhile.
+    if (!FillFilters(ChosenFilter()))
+        return;
     if (ObjectSpace)
         ObjectSpace->SetCoupleFilter(ChosenFilter());
     OpenStartElement();

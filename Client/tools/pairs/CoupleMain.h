@@ -63,7 +63,9 @@ protected:
 private:
     void BuildLayout();
     void BuildCommands();
-    void FillFilters(TCoupleFilter* keep);
+    // False when the database did not answer: the combo keeps what it showed and is filled again at the
+    // next reading of the values.
+    bool FillFilters(TCoupleFilter* keep);
     void ChooseFilter();
     // The current pair, or a new one of the two selections.
     TCouple* TargetCouple();
@@ -73,6 +75,8 @@ private:
     TPropValueEditorSettings EditorSettings();
 
     std::unique_ptr<osys::ListHandle> values_;
+    bool filtersUnread_ = false;
+    bool unreadTold_ = false; // the user heard the database did not answer since the last read
 };
 
 // Opens the tool modally (made on first use): bound to the space, the start element opened in both

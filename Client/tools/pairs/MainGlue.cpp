@@ -376,27 +376,31 @@ void TfrmMainGlue::ApplyFilter(const std::function<void()>& set) {
 
 void TfrmMainGlue::RefreshGluings() {
     TGluing* keep = CurrentGluing();
-    listed_.clear();
+    osys::ObjectList listed(listed_.elementClass());
     osys::Object* left = Trees->LeftElement();
     osys::Object* right = Trees->RightElement();
     if (ObjectSpace && left && right) {
-        // The window's own narrowing: both members are the two elements or groups above them.
-        QSet<osys::Object*> allowed{left, right};
-        for (osys::Object* element : {left, right})
-            if (auto* e = dynamic_cast<TAbsTreeElement*>(element))
-                for (osys::Object* parent : e->GetAllParents())
-                    allowed.insert(parent);
         try {
+            // The window's own narrowing: both members are the two elements or groups above them.
+            QSet<osys::Object*> allowed{left, right};
+            for (osys::Object* element : {left, right})
+                if (auto* e = dynamic_cast<TAbsTreeElement*>(element))
+                    for (osys::Object* parent : e->GetAllParents())
+                        allowed.insert(parent);
             for (osys::Object* o : ObjectSpace->Gluings()) {
                 auto* gluing = dynamic_cast<TGluing*>(o);
                 if (gluing && !gluing->isDeleted() && allowed.contains(gluing->GetLeftMember()) &&
                     allowed.contains(gluing->GetRightMember()))
-                    listed_.add(gluing);
+                    listed.add(gluing);
             }
+            unreadTold_ = false;
         } catch (const std::exception& e) {
-            qWarning("gluing list: %s", e.what());
+            // Not read: the grid keeps the gluings it showed; the next step reads them again.
+            if (ToolListUnread(this, e, "gluing list", unreadTold_))
+                return;
         }
     }
+    listed_ = listed;
     if (Variables() && ObjectSpace) {
         refreshing_ = true;
         auto done = qScopeGuard([this] { refreshing_ = false; });

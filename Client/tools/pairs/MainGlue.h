@@ -84,6 +84,7 @@ private:
     bool deniedAscending_ = false;
     bool deletedPending_ = false;
     bool refreshing_ = false;
+    bool unreadTold_ = false; // the user heard the database did not answer since the last read
 };
 
 // Opens the gluing tool modally (made on first use): bound to the space, the start element opened in

@@ -41,6 +41,7 @@
 #include "Client/tools/categories/AdminCategoryAll.h"
 #include "Client/tools/categories/AdminCategoryAssign.h"
 #include "Client/tools/coatings/CoatingFilters.h"
+#include "Client/tools/coatings/CoatingMain.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationSetup.h"
 #include "Client/tools/composites/ComponentEditor.h"
@@ -3258,6 +3259,12 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
          1},
         {"a client's GetObject of an existing material",
          [&] { return GetObject(QStringLiteral("Material"), st3Key); }, 1},
+        {"a client's Classifier of the material groups",
+         [&] {
+             return Ask(QStringLiteral("Classifier"),
+                        {{QStringLiteral("ClassID"), QStringLiteral("MaterialGroup")}});
+         },
+         1},
         {"a client's Search with a property condition",
          [&] {
              return Ask(QStringLiteral("Search"),
@@ -3541,6 +3548,222 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
         osys::displayAll();
         dialogs.Clear();
         step.free();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    }
+}
+
+// The tools' lists over a catalogue whose file holds what they list, none of it read yet ("Обновить" after
+// it was saved): the pairs tool ("Свойства пар материалов") with a filter of the property group and a pair
+// (Сталь 20 / Д16) with a value of density, the gluing tool with a gluing of Сталь 20 / Д16, the coatings
+// tool with its properties. Each step once with the file held by the other program: the user is told once
+// in the program's words and no list is shown empty of what the file holds (or the window stays as it
+// was); once the other program is done, the window's next step shows them, the window not reopened.
+TEST_F(HeldCatalogueReadTest, AToolsListReadWhileHeldIsNeverShownEmpty) {
+    const auto left = [&] { return Named<TMaterial>("Сталь 20"); };
+    const auto right = [&] { return Named<TMaterial>("Д16"); };
+    const auto other = [&] { return Named<TMaterial>("Ст3"); };
+    ASSERT_TRUE(left() && right() && other());
+    TPropDef* density = OwnValue(left(), QStringLiteral("Плотность"))->GetPropDef();
+    auto* group = dynamic_cast<TPropDefGroup*>(PartOf(density));
+    ASSERT_NE(group, nullptr);
+    const QStringList groupNames{group->GetName()}; // the objects are read anew below
+    auto* filter =
+        static_cast<TCoupleFilter*>(space->GetSystem()->create(QString::fromUtf8(TCoupleFilter::ClassName)));
+    filter->SetPropDefGroup(group);
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+
+    const auto locate = [](TfrmCoupleMain* w, TMaterial* l, TMaterial* r) {
+        if (l)
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Left(), l, false);
+        if (r)
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Right(), r, false);
+        QCoreApplication::processEvents();
+    };
+    const auto inPairsTool = [&](const std::function<void(TfrmCoupleMain*)>& act) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionPairProperties"), [&](QWidget* tool) {
+            auto* w = qobject_cast<TfrmCoupleMain*>(tool);
+            ASSERT_NE(w, nullptr);
+            act(w);
+        }));
+    };
+    // The pair's value, saved, then everything read again from the file.
+    bool shown = false;
+    inPairsTool([&](TfrmCoupleMain* w) {
+        locate(w, left(), right());
+        if (!w->ActionEditMode->isChecked())
+            w->ActionEditMode->trigger();
+        w->UpdateActions();
+        ASSERT_TRUE(w->ActionAddProp->isEnabled());
+        WhenValueDialog(density, QStringLiteral("5,55"), &shown);
+        w->ActionAddProp->trigger();
+        w->ActionEditMode->trigger();
+    });
+    ASSERT_TRUE(shown);
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    const auto readAgain = [&] {
+        Dispatched([&] { RunEnabled("ActionRefreshSystem"); });
+        ASSERT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    };
+    const auto groups = [](TfrmCoupleMain* w) {
+        QStringList names;
+        for (int i = 0; i < w->FilterBox->count(); ++i)
+            names << w->FilterBox->itemText(i);
+        return names;
+    };
+    const auto values = [](TfrmCoupleMain* w) { return w->PropGrid->GetRecordCount(); };
+
+    // A gluing of the pair with "бронза БрАЖ9-4" as the glue, saved.
+    auto* glue = Named<TMaterial>("бронза БрАЖ9-4");
+    ASSERT_NE(glue, nullptr);
+    const auto inGluingTool = [&](const std::function<void(TfrmMainGlue*)>& act) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionGlue"), [&](QWidget* tool) {
+            auto* w = qobject_cast<TfrmMainGlue*>(tool);
+            ASSERT_NE(w, nullptr);
+            act(w);
+        }));
+    };
+    const auto locateGlued = [](TfrmMainGlue* w, TMaterial* l, TMaterial* r) {
+        if (l)
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Left(), l, false);
+        if (r)
+            TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Right(), r, false);
+        QCoreApplication::processEvents();
+    };
+    bool picked = false, members = false;
+    inGluingTool([&](TfrmMainGlue* w) {
+        locateGlued(w, left(), right());
+        if (!w->ActionEditMode->isChecked())
+            w->ActionEditMode->trigger();
+        w->UpdateActions();
+        ASSERT_TRUE(w->ActionAddGluing->isEnabled());
+        WhenObjectPicked(glue, &picked, [&members](TfrmVodudoruDelect*) {
+            WhenModalOf<TfrmGlueMembers>([](TfrmGlueMembers* d) { d->btnOK->click(); }, &members);
+        });
+        w->ActionAddGluing->trigger();
+        w->ActionEditMode->trigger();
+    });
+    ASSERT_TRUE(picked && members);
+    // The coatings tool's first opening makes its property of operating conditions.
+    ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [](QWidget*) {}));
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    const auto gluings = [](TfrmMainGlue* w) { return w->GluingGrid->GetRecordCount(); };
+
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"the gluing tool opened: its gluings",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+             bool opened = false;
+             inGluingTool([&](TfrmMainGlue* w) {
+                 opened = true;
+                 QTest::qWait(20);
+                 LetGo();
+                 dialogs.Clear();
+                 locateGlued(w, left(), right());
+                 QTest::qWait(20);
+                 EXPECT_EQ(gluings(w), 1) << "the gluing is not shown";
+             });
+             EXPECT_TRUE(opened);
+         }},
+        {"the pair picked in the open gluing tool: its gluings",
+         [&] {
+             inGluingTool([&](TfrmMainGlue* w) {
+                 locateGlued(w, left(), other());
+                 const int before = gluings(w);
+                 dialogs.Clear();
+                 ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+                 Dispatched([&] { locateGlued(w, nullptr, right()); });
+                 ToldOnceTheDatabaseIsHeld();
+                 EXPECT_EQ(gluings(w), before) << "the grid did not keep what it showed";
+                 LetGo();
+                 dialogs.Clear();
+                 locateGlued(w, nullptr, other());
+                 locateGlued(w, nullptr, right());
+                 QTest::qWait(20);
+                 EXPECT_EQ(gluings(w), 1) << "the gluing is not shown";
+             });
+         }},
+        {"the coatings tool opened: its combo of properties",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+             bool opened = false;
+             ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
+                 auto* w = qobject_cast<TfrmCoatingMain*>(tool);
+                 ASSERT_NE(w, nullptr);
+                 opened = true;
+                 QTest::qWait(20);
+                 // Told in the program's words (the window's trees say so of their own reads as well).
+                 const QStringList told = dialogs.MessageTexts();
+                 ASSERT_FALSE(told.isEmpty());
+                 for (const QString& text : told)
+                     EXPECT_TRUE(text.contains(QStringLiteral("занята другой программой")))
+                         << text.toStdString();
+                 LetGo();
+                 dialogs.Clear();
+                 // The next step: a material picked.
+                 TAbsTreeElementTreeViewManager::LocateNode(w->Trees->Left(), left(), false);
+                 QCoreApplication::processEvents();
+                 w->RebuildRows(); // what the window's timer runs a moment later
+                 EXPECT_GT(w->PropertyBox->count(), 0) << "the combo was not filled again";
+             }));
+             if (!opened) {
+                 ToldOnceTheDatabaseIsHeld();
+                 LetGo();
+             }
+         }},
+        {"the pairs tool opened: its combo of groups",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+             bool opened = false;
+             inPairsTool([&](TfrmCoupleMain* w) {
+                 opened = true;
+                 QTest::qWait(20);
+                 ToldOnceTheDatabaseIsHeld();
+                 LetGo();
+                 dialogs.Clear();
+                 // The next step: the pair picked.
+                 locate(w, left(), right());
+                 QTest::qWait(20);
+                 EXPECT_EQ(groups(w), groupNames) << "the combo was not filled again";
+                 EXPECT_EQ(values(w), 1) << "the pair's value is not shown";
+             });
+             if (!opened) {
+                 ToldOnceTheDatabaseIsHeld();
+                 LetGo();
+             }
+         }},
+        {"the pair picked in the open tool: its values",
+         [&] {
+             inPairsTool([&](TfrmCoupleMain* w) {
+                 locate(w, left(), other());
+                 ASSERT_EQ(groups(w), groupNames);
+                 dialogs.Clear();
+                 ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+                 Dispatched([&] { locate(w, nullptr, right()); });
+                 ToldOnceTheDatabaseIsHeld();
+                 EXPECT_EQ(groups(w), groupNames);
+                 LetGo();
+                 dialogs.Clear();
+                 // The same step once the file is free.
+                 locate(w, nullptr, other());
+                 locate(w, nullptr, right());
+                 QTest::qWait(20);
+                 EXPECT_EQ(values(w), 1) << "the pair's value is not shown";
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(readAgain());
+        dialogs.Clear();
+        c.run();
+        LetGo();
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     }
 }
