@@ -3,6 +3,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
 #include "Client/base/WeakObjectList.h"
@@ -91,7 +92,7 @@ TfrmAdminCategoryAll::TfrmAdminCategoryAll(QWidget* parent) : TObjectSpaceForm(p
         s->setObjectName(QString::fromLatin1(switchNames[n++]));
         s->setCheckable(true);
         s->setChecked(true);
-        connect(s, &QAction::triggered, this, [this] {
+        ConnectGuarded(s, &QAction::triggered, this, [this] {
             FillObjects();
             UpdateActions();
         });
@@ -138,18 +139,18 @@ TfrmAdminCategoryAll::TfrmAdminCategoryAll(QWidget* parent) : TObjectSpaceForm(p
     AddOkCancelButtons(layout, this, btnOK, btnCancel);
     lastFocused_ = Tree;
 
-    connect(ActionSelect, &QAction::triggered, this, &TfrmAdminCategoryAll::ChooseSelected);
-    connect(ActionAddGroup, &QAction::triggered, this, [this] { AddElement(true); });
-    connect(ActionAdd, &QAction::triggered, this, [this] { AddElement(false); });
-    connect(ActionUpdateGroup, &QAction::triggered, this, &TfrmAdminCategoryAll::UpdateElement);
-    connect(ActionUpdate, &QAction::triggered, this, &TfrmAdminCategoryAll::UpdateElement);
-    connect(ActionDeleteGroup, &QAction::triggered, this, &TfrmAdminCategoryAll::DeleteElement);
-    connect(ActionDelete, &QAction::triggered, this, &TfrmAdminCategoryAll::DeleteElement);
-    connect(ActionInform, &QAction::triggered, this, &TfrmAdminCategoryAll::Inform);
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] { ChooseSelected(); });
+    ConnectGuarded(ActionAddGroup, &QAction::triggered, this, [this] { AddElement(true); });
+    ConnectGuarded(ActionAdd, &QAction::triggered, this, [this] { AddElement(false); });
+    ConnectGuarded(ActionUpdateGroup, &QAction::triggered, this, [this] { UpdateElement(); });
+    ConnectGuarded(ActionUpdate, &QAction::triggered, this, [this] { UpdateElement(); });
+    ConnectGuarded(ActionDeleteGroup, &QAction::triggered, this, [this] { DeleteElement(); });
+    ConnectGuarded(ActionDelete, &QAction::triggered, this, [this] { DeleteElement(); });
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] { Inform(); });
     connect(ActionShowObjects, &QAction::toggled, this, &TfrmAdminCategoryAll::ShowObjects);
-    connect(ActionShowObject, &QAction::triggered, this, &TfrmAdminCategoryAll::ShowObject);
-    connect(ActionReassignCategory, &QAction::triggered, this, &TfrmAdminCategoryAll::Unlink);
-    connect(ActionCollapse, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionShowObject, &QAction::triggered, this, [this] { ShowObject(); });
+    ConnectGuarded(ActionReassignCategory, &QAction::triggered, this, [this] { Unlink(); });
+    ConnectGuarded(ActionCollapse, &QAction::triggered, this, [this] {
         Tree->collapseAll();
         UpdateActions();
     });

@@ -3,6 +3,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/IndicatorFormImpl.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/WeakObjectList.h"
 #include "Client/core/space/ResourceLock.h"
@@ -124,10 +125,10 @@ TfrmAdminCategoryAssign::TfrmAdminCategoryAssign(QWidget* parent) : TObjectSpace
         tree->installEventFilter(this);
     lastFocused_ = Categories;
 
-    connect(ActionAssignCategory, &QAction::triggered, this, [this] { Assign(true); });
-    connect(ActionUnAssignCategory, &QAction::triggered, this, [this] { Assign(false); });
-    connect(ActionSelectAll, &QAction::triggered, this, [this] { SelectAll(true); });
-    connect(ActionUnSelectAll, &QAction::triggered, this, [this] { SelectAll(false); });
+    ConnectGuarded(ActionAssignCategory, &QAction::triggered, this, [this] { Assign(true); });
+    ConnectGuarded(ActionUnAssignCategory, &QAction::triggered, this, [this] { Assign(false); });
+    ConnectGuarded(ActionSelectAll, &QAction::triggered, this, [this] { SelectAll(true); });
+    ConnectGuarded(ActionUnSelectAll, &QAction::triggered, this, [this] { SelectAll(false); });
     // The two switches exclude each other; both may be off.
     connect(ActionOnlyAssigned, &QAction::toggled, this, [this](bool on) {
         if (on)
@@ -139,18 +140,18 @@ TfrmAdminCategoryAssign::TfrmAdminCategoryAssign(QWidget* parent) : TObjectSpace
             ActionOnlyAssigned->setChecked(false);
         Refilter();
     });
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (osys::Object* object = CurrentObject())
             ShowObjectInfo(object, &DialogSettingsInform);
     });
-    connect(ActionCollapse, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionCollapse, &QAction::triggered, this, [this] {
         if (QTreeWidget* tree = FocusedTree()) {
             tree->collapseAll();
             if (tree->currentItem())
                 tree->scrollToItem(tree->currentItem());
         }
     });
-    connect(ActionExpand, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionExpand, &QAction::triggered, this, [this] {
         if (QTreeWidget* tree = FocusedTree()) {
             tree->expandAll();
             if (tree->currentItem())

@@ -3,6 +3,7 @@
 
 #include "Client/base/DataStreams.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/categories/CategoryTree.h"
@@ -67,9 +68,9 @@ TfrmAdminUserRights::TfrmAdminUserRights(QWidget* parent) : TObjectSpaceForm(par
     layout->addWidget(Tree, 1);
     AddOkCancelButtons(layout, this, btnOK, btnCancel);
 
-    connect(ActionSelectAll, &QAction::triggered, this, [this] { SetAllEnabledTicks(true); });
-    connect(ActionUnselectAll, &QAction::triggered, this, [this] { SetAllEnabledTicks(false); });
-    connect(ActionChangeSelection, &QAction::triggered, this, &TfrmAdminUserRights::Toggle);
+    ConnectGuarded(ActionSelectAll, &QAction::triggered, this, [this] { SetAllEnabledTicks(true); });
+    ConnectGuarded(ActionUnselectAll, &QAction::triggered, this, [this] { SetAllEnabledTicks(false); });
+    ConnectGuarded(ActionChangeSelection, &QAction::triggered, this, [this] { Toggle(); });
     connect(Tree, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (ActionChangeSelection->isEnabled())
             Toggle();

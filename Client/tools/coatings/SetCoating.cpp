@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
 #include "Client/model/BusinessClasses.h"
@@ -202,8 +203,8 @@ TfrmSetCoating::TfrmSetCoating(QWidget* parent) : TObjectSpaceForm(parent) {
     ActionMaterialInfo->setObjectName(QStringLiteral("ActionMaterialInfo"));
     AddEllipsisButton(CoatingName, ActionCoatingInfo);
     AddEllipsisButton(MaterialName, ActionMaterialInfo);
-    connect(ActionCoatingInfo, &QAction::triggered, this, [this] { ShowObjectInfo(kind_); });
-    connect(ActionMaterialInfo, &QAction::triggered, this, [this] { ShowObjectInfo(leftMember_); });
+    ConnectGuarded(ActionCoatingInfo, &QAction::triggered, this, [this] { ShowObjectInfo(kind_); });
+    ConnectGuarded(ActionMaterialInfo, &QAction::triggered, this, [this] { ShowObjectInfo(leftMember_); });
     Grid = new QTableWidget(this);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setContextMenuPolicy(Qt::ActionsContextMenu);

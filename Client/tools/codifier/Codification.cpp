@@ -3,6 +3,7 @@
 #include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/space/ResourceLock.h"
 #include "Client/model/BusinessClasses.h"
@@ -381,7 +382,7 @@ void TfrmCodification::BuildMenus(QVBoxLayout* layout) {
                              std::function<void()> act) {
         QAction* action = MakeToolAction(this, name, caption, key);
         if (act)
-            connect(action, &QAction::triggered, this, [this, act] { Run(act); });
+            ConnectGuarded(action, &QAction::triggered, this, [this, act] { Run(act); });
         return action;
     };
     const auto none = QKeySequence();
@@ -454,7 +455,7 @@ void TfrmCodification::BuildMenus(QVBoxLayout* layout) {
     // "Выход" is Alt+X; a bare Escape leaves the window open.
     KeepOpenOnEscape(this);
     ActionHelp = make("ActionHelp", "&Справка", none, {});
-    connect(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(GetHelpContext()); });
 
     QMenu* file = bar->addMenu(LocalizeString(QStringLiteral("&Файл")));
     file->addAction(ActionExit);
@@ -1168,27 +1169,27 @@ TfrmCodificationSelectTemplate::TfrmCodificationSelectTemplate(TObjectSpace* spa
     layout->addLayout(ButtonRow({select, cancel}));
     connect(select, &QPushButton::clicked, ActionSelect, &QAction::trigger);
     connect(cancel, &QPushButton::clicked, ActionCancel, &QAction::trigger);
-    connect(ActionSelect, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] {
         chosen_ = FocusedTemplate();
         if (chosen_)
             accept();
     });
-    connect(ActionCancel, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionCancel, &QAction::triggered, this, [this] {
         chosen_ = nullptr;
         reject();
     });
-    connect(ActionInformTemplate, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInformTemplate, &QAction::triggered, this, [this] {
         ShowErrorsOf([this] {
             OpenWizard(TEditorKind::CodificationTemplateWizard, dmInform, FocusedTemplate(), nullptr);
         });
     });
-    connect(ActionInformItem, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInformItem, &QAction::triggered, this, [this] {
         ShowErrorsOf([this] {
             OpenWizard(TEditorKind::CodificationTemplateItemWizard, dmInform, FocusedItem(),
                        FocusedTemplate());
         });
     });
-    connect(ActionTable, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionTable, &QAction::triggered, this, [this] {
         ShowErrorsOf([this] {
             TCodificationTemplateItem* item = FocusedItem();
             if (!item)

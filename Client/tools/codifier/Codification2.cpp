@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
@@ -132,29 +133,29 @@ void TfrmCodification2::Build() {
     tvGroups->SetPopupMenu(treeMenu);
 
     connect(ActionCollapse, &QAction::triggered, tvGroups, &TcxBoldTreeView::FullCollapse);
-    connect(ActionSortByName, &QAction::triggered, this, [this] { SetOrder(false); });
-    connect(ActionSortByCode, &QAction::triggered, this, [this] { SetOrder(true); });
-    connect(ActionShowObject, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionSortByName, &QAction::triggered, this, [this] { SetOrder(false); });
+    ConnectGuarded(ActionSortByCode, &QAction::triggered, this, [this] { SetOrder(true); });
+    ConnectGuarded(ActionShowObject, &QAction::triggered, this, [this] {
         auto* object = dynamic_cast<TSelectedAbleObject*>(FocusedObject());
         if (object && showObject_ && showObject_(object->DefaultLocation(), 7))
             reject();
     });
-    connect(ActionInformObj, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInformObj, &QAction::triggered, this, [this] {
         auto* object = dynamic_cast<TNameAbleObject*>(FocusedObject());
         if (object && object->GetCodificationObject())
             ShowErrorsOf(
                 [object] { ShowCodificationObjectInfo(object->GetCodificationObject(), true, QString()); });
         UpdateActions();
     });
-    connect(ActionSelect, &QAction::triggered, this, [this] { Select(); });
-    connect(ActionAddToSelected, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] { Select(); });
+    ConnectGuarded(ActionAddToSelected, &QAction::triggered, this, [this] {
         auto* object = dynamic_cast<TSelectedAbleObject*>(FocusedObject());
         const auto& add = ClientServices().AddToFavorites;
         if (object && add)
             ShowErrorsOf([&] { add(object->DefaultLocation(), 2, owner_ ? owner_ : this); });
     });
     connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
-    connect(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(GetHelpContext()); });
     connect(tvObjects, &QAbstractItemView::doubleClicked, this, [this] {
         UpdateActions();
         if (ActionSelect->isVisible() && ActionSelect->isEnabled())

@@ -4,6 +4,7 @@
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
@@ -153,7 +154,7 @@ TfrmCodificationDelete::TfrmCodificationDelete(TObjectSpace* space, QWidget* par
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
-    connect(actDelete, &QAction::triggered, this, [this] {
+    ConnectGuarded(actDelete, &QAction::triggered, this, [this] {
         try {
             DeleteObject();
         } catch (const std::exception& e) {
@@ -161,12 +162,12 @@ TfrmCodificationDelete::TfrmCodificationDelete(TObjectSpace* space, QWidget* par
             ShowCommandFailure(e);
         }
     });
-    connect(actCancel, &QAction::triggered, this, [this] { reject(); });
-    connect(actCollapse, &QAction::triggered, this, [this] {
+    ConnectGuarded(actCancel, &QAction::triggered, this, [this] { reject(); });
+    ConnectGuarded(actCollapse, &QAction::triggered, this, [this] {
         if (QTreeWidget* tree = VisibleTree())
             tree->collapseAll();
     });
-    connect(actInfo, &QAction::triggered, this, [this] { ShowInfo(); });
+    ConnectGuarded(actInfo, &QAction::triggered, this, [this] { ShowInfo(); });
     connect(btnOK, &QPushButton::clicked, actDelete, &QAction::trigger);
     connect(btnCancel, &QPushButton::clicked, actCancel, &QAction::trigger);
     connect(btnInfo, &QPushButton::clicked, actInfo, &QAction::trigger);

@@ -4,6 +4,7 @@
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/EditorDispatch.h"
@@ -83,9 +84,9 @@ TfrmCodificationDependentObjects::TfrmCodificationDependentObjects(TObjectSpace*
     actInfo = new QAction(LocalizeString(QStringLiteral("Подробнее...")), this);
     actInfo->setShortcut(Qt::Key_F3);
     addAction(actInfo);
-    connect(actOK, &QAction::triggered, this, [this] { RunOperation(); });
-    connect(actCancel, &QAction::triggered, this, [this] { reject(); });
-    connect(actInfo, &QAction::triggered, this, [this] { ShowInfo(); });
+    ConnectGuarded(actOK, &QAction::triggered, this, [this] { RunOperation(); });
+    ConnectGuarded(actCancel, &QAction::triggered, this, [this] { reject(); });
+    ConnectGuarded(actInfo, &QAction::triggered, this, [this] { ShowInfo(); });
     connect(btnOK, &QPushButton::clicked, actOK, &QAction::trigger);
     connect(btnCancel, &QPushButton::clicked, actCancel, &QAction::trigger);
     connect(btnInfo, &QPushButton::clicked, actInfo, &QAction::trigger);

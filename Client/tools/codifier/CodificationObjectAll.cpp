@@ -4,6 +4,7 @@
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
@@ -139,12 +140,12 @@ TfrmCodificationObjectAll::TfrmCodificationObjectAll(TObjectSpace* space, QWidge
     for (QAction* a : {actSelect, actDelete, actAddItem, actOnlyAssigned, actGrouping, actClose})
         toolbar->addAction(a);
     toolbar->addWidget(cbGrouping);
-    connect(actSelect, &QAction::triggered, this, [this] { Guarded([this] { Choose(); }); });
-    connect(actDelete, &QAction::triggered, this, [this] { Guarded([this] { DeleteFocused(); }); });
-    connect(actAddItem, &QAction::triggered, this, [this] { Guarded([this] { AddItem(); }); });
+    ConnectGuarded(actSelect, &QAction::triggered, this, [this] { Guarded([this] { Choose(); }); });
+    ConnectGuarded(actDelete, &QAction::triggered, this, [this] { Guarded([this] { DeleteFocused(); }); });
+    ConnectGuarded(actAddItem, &QAction::triggered, this, [this] { Guarded([this] { AddItem(); }); });
     connect(actOnlyAssigned, &QAction::toggled, this, [this] { Guarded([this] { OnlyAssignedChanged(); }); });
     connect(actGrouping, &QAction::toggled, this, [this] { Guarded([this] { GroupingChanged(); }); });
-    connect(actClose, &QAction::triggered, this, [this] { reject(); });
+    ConnectGuarded(actClose, &QAction::triggered, this, [this] { reject(); });
     connect(cbGrouping, &QComboBox::activated, this, [this](int entry) { GroupBy(entry); });
     connect(tvObjectCodes, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.column() != kObjectCodeColumn && actSelect->isVisible() && actSelect->isEnabled())

@@ -150,30 +150,31 @@ void TTwoTreeToolWindow::BuildCommands(const TTwoTreeToolSetup& setup) {
         propMenu->addAction(a);
     PropGrid->SetPopupMenu(propMenu);
 
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (osys::Object* element = Trees->ActiveElement())
             ShowObjectInfo(element);
     });
-    connect(ActionCollapse, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionCollapse, &QAction::triggered, this, [this] {
         Trees->CollapseActive();
         UpdateActions();
     });
-    connect(ActionShowInCatalogue, &QAction::triggered, this, [this] { Locate(Trees->ActiveElement()); });
-    connect(ActionFindPair, &QAction::triggered, this, [this] { Trees->FindPair(); });
-    connect(ActionAddProp, &QAction::triggered, this, [this] { AddProperty(); });
-    connect(ActionEditProp, &QAction::triggered, this, [this] { EditProperty(); });
-    connect(ActionDeleteProp, &QAction::triggered, this, [this] { DeleteProperties(); });
-    connect(ActionCopyProps, &QAction::triggered, this, [this] { CopyProperties(); });
-    connect(ActionPasteProps, &QAction::triggered, this, [this] { PasteProperties(); });
-    connect(ActionShowClipboard, &QAction::triggered, this, [this] { ShowClipboard(); });
-    connect(ActionClearClipboard, &QAction::triggered, this, [this] { ClearClipboard(); });
+    ConnectGuarded(ActionShowInCatalogue, &QAction::triggered, this,
+                   [this] { Locate(Trees->ActiveElement()); });
+    ConnectGuarded(ActionFindPair, &QAction::triggered, this, [this] { Trees->FindPair(); });
+    ConnectGuarded(ActionAddProp, &QAction::triggered, this, [this] { AddProperty(); });
+    ConnectGuarded(ActionEditProp, &QAction::triggered, this, [this] { EditProperty(); });
+    ConnectGuarded(ActionDeleteProp, &QAction::triggered, this, [this] { DeleteProperties(); });
+    ConnectGuarded(ActionCopyProps, &QAction::triggered, this, [this] { CopyProperties(); });
+    ConnectGuarded(ActionPasteProps, &QAction::triggered, this, [this] { PasteProperties(); });
+    ConnectGuarded(ActionShowClipboard, &QAction::triggered, this, [this] { ShowClipboard(); });
+    ConnectGuarded(ActionClearClipboard, &QAction::triggered, this, [this] { ClearClipboard(); });
     connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
     // "Выход" is Alt+X; a bare Escape leaves the window open.
     KeepOpenOnEscape(this);
     for (QAction* a : {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips})
         connect(a, &QAction::toggled, this, [this] { ApplyViewCommands(); });
     const int help = setup.helpContext;
-    connect(ActionHelp, &QAction::triggered, this, [this, help] { ShowHelp(help); });
+    ConnectGuarded(ActionHelp, &QAction::triggered, this, [this, help] { ShowHelp(help); });
     ApplyViewCommands();
 }
 

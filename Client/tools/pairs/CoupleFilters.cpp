@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
@@ -48,8 +49,8 @@ TfrmCoupleFilters::TfrmCoupleFilters(QWidget* parent, TObjectSpace* space, bool 
     ActionExit = MakeToolAction(this, "ActionExit", "Выход", QKeySequence(Qt::Key_Escape));
     for (QAction* a : {ActionAdd, ActionDelete, ActionExit})
         bar->addAction(a);
-    connect(ActionAdd, &QAction::triggered, this, [this] { Add(); });
-    connect(ActionDelete, &QAction::triggered, this, [this] { Delete(); });
+    ConnectGuarded(ActionAdd, &QAction::triggered, this, [this] { Add(); });
+    ConnectGuarded(ActionDelete, &QAction::triggered, this, [this] { Delete(); });
     connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
     SetObjectSpace(space);
     if (space && space->Evaluator()) {

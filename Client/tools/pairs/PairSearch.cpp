@@ -250,11 +250,11 @@ void TfrmPartOfPairs::BuildCommands() {
     PropGrid->SetPopupMenu(propMenu);
 
     connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
-    connect(ActionSelect, &QAction::triggered, this, [this] { Select(); });
-    connect(ActionShowInCatalogue, &QAction::triggered, this, [this] { ShowInCatalogue(); });
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] { Select(); });
+    ConnectGuarded(ActionShowInCatalogue, &QAction::triggered, this, [this] { ShowInCatalogue(); });
     connect(ActionPropPanel, &QAction::toggled, this, [this] { ApplyPanel(); });
-    connect(ActionCopyProps, &QAction::triggered, this, [this] { CopyProperties(); });
-    connect(ActionShowClipboard, &QAction::triggered, this, [this] { ShowClipboard(); });
+    ConnectGuarded(ActionCopyProps, &QAction::triggered, this, [this] { CopyProperties(); });
+    ConnectGuarded(ActionShowClipboard, &QAction::triggered, this, [this] { ShowClipboard(); });
 }
 
 bool TfrmPartOfPairs::Search(TObjectSpace* space, osys::Object* start) {

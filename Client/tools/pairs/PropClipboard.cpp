@@ -1,5 +1,6 @@
 #include "Client/tools/pairs/PropClipboard.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/PropDefCommon.h"
@@ -44,9 +45,9 @@ TfrmPropClipboard::TfrmPropClipboard(QWidget* parent, TPasteKind kind) : TManage
     ActionExit = MakeToolAction(this, "ActionExit", "Выход", QKeySequence(Qt::Key_Escape));
     for (QAction* a : {ActionDelete, ActionPaste, ActionClear, ActionExit})
         bar->addAction(a);
-    connect(ActionDelete, &QAction::triggered, this, [this] { RemoveSelected(); });
-    connect(ActionPaste, &QAction::triggered, this, [this] { Paste(); });
-    connect(ActionClear, &QAction::triggered, this, [this] { Clear(); });
+    ConnectGuarded(ActionDelete, &QAction::triggered, this, [this] { RemoveSelected(); });
+    ConnectGuarded(ActionPaste, &QAction::triggered, this, [this] { Paste(); });
+    ConnectGuarded(ActionClear, &QAction::triggered, this, [this] { Clear(); });
     connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
     connect(Grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { RefreshCommands(); });
