@@ -6,6 +6,7 @@
 #include "Client/base/ReportsFolder.h"
 #include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/XMLElement.h"
 #include "Client/base/XSLTransform.h"
 #include "Client/model/BusinessClasses.h"
@@ -308,14 +309,14 @@ TfrmHtmlReport::TfrmHtmlReport(QWidget* parent)
     layout->addLayout(buttons);
     actOK->setText(btnOk->text());
     actCancel->setText(btnCancel->text());
-    connect(actOK, &QAction::triggered, this, [this] {
+    ConnectGuarded(actOK, &QAction::triggered, this, [this] {
         if (!MakeReport().isEmpty())
             accept();
     });
-    connect(actCancel, &QAction::triggered, this, &QDialog::reject);
-    connect(btnOk, &QPushButton::clicked, actOK, &QAction::trigger);
-    connect(btnCancel, &QPushButton::clicked, actCancel, &QAction::trigger);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(kHelpContext); });
+    ConnectGuarded(actCancel, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(btnOk, &QPushButton::clicked, actOK, &QAction::trigger);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, actCancel, &QAction::trigger);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(kHelpContext); });
 }
 
 QCheckBox* TfrmHtmlReport::AddItem(int page, const QString& caption, int tag, TReportSections section) {

@@ -455,9 +455,9 @@ void TManagedForm::BindHelpButton(const QString& name, int context) {
                 ShowHelpTopic(source->property("helpContext").toInt());
         };
         if (auto* button = qobject_cast<QAbstractButton*>(child))
-            connect(button, &QAbstractButton::clicked, this, show);
+            ConnectGuarded(button, &QAbstractButton::clicked, this, show);
         else if (auto* action = qobject_cast<QAction*>(child))
-            connect(action, &QAction::triggered, this, show);
+            ConnectGuarded(action, &QAction::triggered, this, show);
         return;
     }
 }

@@ -1,6 +1,7 @@
 #include "Client/base/DialogToolsForm.h"
 
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -157,7 +158,7 @@ void TfrmCustomDialog::Build() {
         b->resize(width, kTemplateButtonHeight);
         b->setAutoDefault(false);
         if (bit == 8) {
-            connect(b, &QPushButton::clicked, this, [this] {
+            ConnectGuarded(b, &QPushButton::clicked, this, [this] {
                 // An error of the help viewer must not unwind through the box's event loop.
                 try {
                     if (rec_.OnHelp)
@@ -167,7 +168,7 @@ void TfrmCustomDialog::Build() {
             });
         } else {
             const int result = ButtonResult(bit);
-            connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
+            ConnectGuarded(b, &QPushButton::clicked, this, [this, result] { done(result); });
         }
         runningWidth += width + 8;
         buttons_.push_back(b);

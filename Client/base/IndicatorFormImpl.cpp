@@ -1,6 +1,7 @@
 #include "Client/base/IndicatorFormImpl.h"
 
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,7 +86,7 @@ TfrmIndicator::TfrmIndicator(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::F
     ActionStop = new QAction(LocalizeString("Стоп"), this);
     ActionStop->setObjectName("ActionStop");
     ActionStop->setShortcut(Qt::Key_Escape);
-    connect(ActionStop, &QAction::triggered, this, [this] { Stopped = true; });
+    ConnectGuarded(ActionStop, &QAction::triggered, this, [this] { Stopped = true; });
     addAction(ActionStop);
 
     pnStop = new QWidget(frame);

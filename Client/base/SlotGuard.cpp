@@ -11,6 +11,32 @@
 #include <memory>
 #include <stdexcept>
 
+namespace {
+
+// The command whose slot failed in this turn of the loop.
+thread_local const QObject* refusedCommand = nullptr;
+
+} // namespace
+
+bool CommandRefused(const QObject* command) {
+    return command && command == refusedCommand;
+}
+
+void RunGuardedCommandSlot(QObject* context, const QObject* command, const std::function<void()>& body) {
+    RunGuardedSlot(context, [&] {
+        try {
+            body();
+        } catch (...) {
+            refusedCommand = command;
+            // Queued before the report, so that the command is free again while its message is shown.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app, [] { refusedCommand = nullptr; }, Qt::QueuedConnection);
+            throw;
+        }
+    });
+}
+
 void RunGuardedSlot(QObject* sender, const std::function<void()>& body) {
     try {
         body();

@@ -4,6 +4,8 @@
 // system's events are processed: focusChanged, applicationStateChanged), where the application's catch
 // never sees an error and Qt ends the program on it.
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QItemSelectionModel>
 #include <QObject>
 #include <functional>
@@ -14,6 +16,13 @@
 // (none when it is gone by then).
 void RunGuardedSlot(QObject* sender, const std::function<void()>& body);
 
+// A command pressed (an action triggered, a button clicked) whose slot failed ends there: the slots
+// connected after it to the same press are not run until the loop turns (a check on OK refuses, and the
+// window's accept connected after it does not close the window), as when the error went up through the
+// emission. `command` is the action or the button.
+bool CommandRefused(const QObject* command);
+void RunGuardedCommandSlot(QObject* context, const QObject* command, const std::function<void()>& body);
+
 // The connection of an application-wide signal to a slot run under RunGuardedSlot; the slot takes the
 // signal's arguments or none. It serves as well a signal Qt emits inside its own handling of an event (a
 // command a button's click or a key triggers, a row a click or a key makes current): Qt's frames there
@@ -21,13 +30,32 @@ void RunGuardedSlot(QObject* sender, const std::function<void()>& body);
 template <typename Sender, typename Owner, typename... Args, typename Slot>
 QMetaObject::Connection ConnectGuarded(Sender* sender, void (Owner::*signal)(Args...), QObject* context,
                                        Slot slot) {
-    return QObject::connect(sender, signal, context, [context, slot](Args... args) mutable {
-        RunGuardedSlot(context, [&] {
+    return QObject::connect(sender, signal, context, [sender, context, slot](Args... args) mutable {
+        const auto body = [&] {
             if constexpr (std::is_invocable_v<Slot&, Args...>)
                 slot(args...);
             else
                 slot();
-        });
+        };
+        if constexpr (std::is_base_of_v<QAction, Owner> || std::is_base_of_v<QAbstractButton, Owner>) {
+            if (!CommandRefused(sender))
+                RunGuardedCommandSlot(context, sender, body);
+        } else {
+            RunGuardedSlot(context, body);
+        }
+    });
+}
+
+// The same with a member function of the receiver for the slot, taking the signal's arguments or none.
+template <typename Sender, typename Owner, typename... Args, typename Receiver, typename Class, typename R,
+          typename... SlotArgs>
+QMetaObject::Connection ConnectGuarded(Sender* sender, void (Owner::*signal)(Args...), Receiver* receiver,
+                                       R (Class::*slot)(SlotArgs...)) {
+    return ConnectGuarded(sender, signal, receiver, [receiver, slot](Args... args) {
+        if constexpr (sizeof...(SlotArgs) == 0)
+            (receiver->*slot)();
+        else
+            (receiver->*slot)(args...);
     });
 }
 

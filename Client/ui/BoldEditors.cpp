@@ -1,6 +1,7 @@
 #include "Client/ui/BoldEditors.h"
 
 #include "Client/base/ShellUtils.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/ui/FieldButtons.h"
 #include "Client/ui/PlainText.h"
 
@@ -187,7 +188,7 @@ void TcxCustomBoldComboBox::SetButtonEx(bool on) {
     extraButton_ = new QToolButton(this);
     extraButton_->setText(QStringLiteral("…"));
     extraButton_->setAutoRaise(true);
-    connect(extraButton_, &QToolButton::clicked, this, [this] { ButtonClick(1); });
+    ConnectGuarded(extraButton_, &QToolButton::clicked, this, [this] { ButtonClick(1); });
     resizeEvent(nullptr);
     extraButton_->show();
 }

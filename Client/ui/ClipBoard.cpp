@@ -1,5 +1,6 @@
 // The program clipboard window and the paste of a clipboard instance onto typo-size rows.
 #include "Client/ui/ClipBoard.h"
+#include "Client/base/SlotGuard.h"
 
 #include "Client/base/DialogTools.h"
 #include "Client/core/journal/UpdatesListeners.h"
@@ -255,10 +256,10 @@ void TfrmClipBoard::BuildCommands() {
     actionInform_ = make("ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3));
     actionPaste_ = make("ActionPaste", "Вставить", QKeySequence(Qt::CTRL | Qt::Key_V));
     actionDeleteAll_ = make("ActionDeleteAll", "Удалить все", QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    connect(actionDelete_, &QAction::triggered, this, [this] { DeleteExecute(); });
-    connect(actionInform_, &QAction::triggered, this, [this] { InformExecute(); });
-    connect(actionPaste_, &QAction::triggered, this, [this] { PasteExecute(); });
-    connect(actionDeleteAll_, &QAction::triggered, this, [this] { DeleteAllExecute(); });
+    ConnectGuarded(actionDelete_, &QAction::triggered, this, [this] { DeleteExecute(); });
+    ConnectGuarded(actionInform_, &QAction::triggered, this, [this] { InformExecute(); });
+    ConnectGuarded(actionPaste_, &QAction::triggered, this, [this] { PasteExecute(); });
+    ConnectGuarded(actionDeleteAll_, &QAction::triggered, this, [this] { DeleteAllExecute(); });
     popup_ = new QMenu(this);
     popup_->addAction(actionPaste_);
     popup_->addSeparator();

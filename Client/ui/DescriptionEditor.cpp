@@ -5,6 +5,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/PluginLoader.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
 #include "Client/model/ModelSlots.h"
@@ -415,13 +416,13 @@ QMenu* TfrmDescriptionEditor::GetPopupMenu() {
             action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
         action->setVisible(item.visible);
         if (item.action)
-            connect(action, &QAction::triggered, this, item.action);
+            ConnectGuarded(action, &QAction::triggered, this, item.action);
         popupMenu_->addAction(action);
     }
     QAction* wrap = popupMenu_->actions().last();
     wrap->setCheckable(true);
     wrap->setChecked(WordWrap());
-    connect(wrap, &QAction::triggered, this, [this](bool down) { SetWordWrap(down); });
+    ConnectGuarded(wrap, &QAction::triggered, this, [this](bool down) { SetWordWrap(down); });
     return popupMenu_;
 }
 

@@ -1,6 +1,7 @@
 #include "Client/ui/EditString.h"
 
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -19,8 +20,8 @@ TOneLineDialog::TOneLineDialog(QWidget* parent)
     btnCancel->setText(LocalizeString(QStringLiteral("О&тмена")));
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
     btnHelp->setText(LocalizeString(QStringLiteral("С&правка")));
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TOneLineDialog::Arrange(const QList<QWidget*>& rowsAboveField) {

@@ -1,5 +1,6 @@
 #include "Client/ui/LockWindows.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/core/multiuser/SocketClient.h"
 
 #include "Client/ui/wizard/kxWizardBase.h"
@@ -45,8 +46,8 @@ TfrmRCFailStart::TfrmRCFailStart(const QString& caption, rc::TResourceCompetitio
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnMore, &QPushButton::clicked, this, &TfrmRCFailStart::btnMoreClick);
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectGuarded(btnMore, &QPushButton::clicked, this, &TfrmRCFailStart::btnMoreClick);
 }
 
 void TfrmRCFailStart::btnMoreClick() {
@@ -121,10 +122,10 @@ TfrmRCManagerViewer::TfrmRCManagerViewer(QWidget* parent) : QDialog(parent), ima
     resize(480, 360);
 
     connect(ActionAutoExpand, &QAction::toggled, this, &TfrmRCManagerViewer::autoExpandToggled);
-    connect(ActionExpand, &QAction::triggered, treeList, &QTreeWidget::expandAll);
-    connect(ActionCollapse, &QAction::triggered, treeList, &QTreeWidget::collapseAll);
-    connect(ActionExit, &QAction::triggered, this, &QDialog::close);
-    connect(ActionRefresh, &QAction::triggered, this, &TfrmRCManagerViewer::refresh);
+    ConnectGuarded(ActionExpand, &QAction::triggered, treeList, &QTreeWidget::expandAll);
+    ConnectGuarded(ActionCollapse, &QAction::triggered, treeList, &QTreeWidget::collapseAll);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::close);
+    ConnectGuarded(ActionRefresh, &QAction::triggered, this, &TfrmRCManagerViewer::refresh);
     connect(treeList, &QTreeWidget::currentItemChanged, this, [this] {
         updateImages();
         updateRefresh();
@@ -239,7 +240,7 @@ TfrmLostServer::TfrmLostServer(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Label1);
     layout->addWidget(Memo, 1);
     layout->addWidget(btnClose, 0, Qt::AlignRight);
-    connect(btnClose, &QPushButton::clicked, this, &TfrmLostServer::btnCloseClick);
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, &TfrmLostServer::btnCloseClick);
 }
 
 void TfrmLostServer::btnCloseClick() {

@@ -176,9 +176,9 @@ void TfrmSetup::CreatePages() {
     layout->addWidget(PageControl, 1);
     layout->addLayout(buttons);
 
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
-    connect(btnDefaultSettings, &QPushButton::clicked, this, [this] { DefaultSettings(); });
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnDefaultSettings, &QPushButton::clicked, this, [this] { DefaultSettings(); });
     connect(PageControl, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
 }
 
@@ -214,7 +214,7 @@ QWidget* TfrmSetup::CreateMeasurementPage() {
         UpdateActions();
     });
     connect(tvUnits, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
-    connect(ActionBindUserUnit, &QAction::triggered, this, [this] { BindUserUnit(); });
+    ConnectGuarded(ActionBindUserUnit, &QAction::triggered, this, [this] { BindUserUnit(); });
     connect(tvUnits, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (ActionBindUserUnit->isEnabled())
             ActionBindUserUnit->trigger();
@@ -236,9 +236,9 @@ QWidget* TfrmSetup::CreateMasksPage() {
     layout->addWidget(barMasks);
     layout->addWidget(tvMasks, 1);
     connect(tvMasks, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
-    connect(ActionMaskInsert, &QAction::triggered, this, [this] { EditMask(true); });
-    connect(ActionMaskUpdate, &QAction::triggered, this, [this] { EditMask(false); });
-    connect(ActionMaskDelete, &QAction::triggered, this, [this] { DeleteMask(); });
+    ConnectGuarded(ActionMaskInsert, &QAction::triggered, this, [this] { EditMask(true); });
+    ConnectGuarded(ActionMaskUpdate, &QAction::triggered, this, [this] { EditMask(false); });
+    ConnectGuarded(ActionMaskDelete, &QAction::triggered, this, [this] { DeleteMask(); });
     connect(tvMasks, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (ActionMaskUpdate->isEnabled())
             ActionMaskUpdate->trigger();
@@ -263,9 +263,9 @@ QWidget* TfrmSetup::CreateToolsPage() {
     layout->addWidget(bar);
     layout->addWidget(tvTools, 1);
     connect(tvTools, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
-    connect(ActionToolInsert, &QAction::triggered, this, [this] { EditTool(true); });
-    connect(ActionToolUpdate, &QAction::triggered, this, [this] { EditTool(false); });
-    connect(ActionToolDelete, &QAction::triggered, this, [this] { DeleteTool(); });
+    ConnectGuarded(ActionToolInsert, &QAction::triggered, this, [this] { EditTool(true); });
+    ConnectGuarded(ActionToolUpdate, &QAction::triggered, this, [this] { EditTool(false); });
+    ConnectGuarded(ActionToolDelete, &QAction::triggered, this, [this] { DeleteTool(); });
     connect(tvTools, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (ActionToolUpdate->isEnabled())
             ActionToolUpdate->trigger();
@@ -410,7 +410,7 @@ QWidget* TfrmSetup::CreateFontsPage() {
         }
         UpdateFontColorEnabled();
     });
-    connect(btnDefaults, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(btnDefaults, &QPushButton::clicked, this, [this] {
         if (TFontManagedPage* page = SelectedPage()) {
             SetPageDefaults(page);
             FillFontPages();

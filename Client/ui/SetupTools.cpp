@@ -4,6 +4,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/ShellUtils.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/StoredTextField.h"
@@ -75,10 +76,10 @@ TfrmSetupTools::TfrmSetupTools(QWidget* parent) : TObjectSpaceForm(parent) {
     layout->addLayout(buttons);
     resize(420, sizeHint().height());
 
-    connect(btnProgram, &QToolButton::clicked, this, [this] { ChooseProgram(); });
-    connect(btnOK, &QPushButton::clicked, this, [this] { Confirm(); });
-    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnProgram, &QToolButton::clicked, this, [this] { ChooseProgram(); });
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] { Confirm(); });
+    ConnectGuarded(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
     for (QLineEdit* edit : {edCaption, edProgram, edWorkDir, edParams})
         connect(edit, &QLineEdit::textChanged, this, &TfrmSetupTools::FieldEdited);
     UpdateOk();
@@ -224,7 +225,7 @@ void BuildToolsMenu(TUserConfig* config, QMenu* menu, const QList<QAction*>& act
         QAction* item = menu->addAction(tool->GetCaption());
         item->setData(QVariant::fromValue(static_cast<void*>(tool)));
         // The tool may be gone by the time the item is clicked (the menu is rebuilt only when shown).
-        QObject::connect(item, &QAction::triggered, menu, [config, tool] {
+        ConnectGuarded(item, &QAction::triggered, menu, [config, tool] {
             for (TExternalTool* current : config->GetExternalTools())
                 if (current == tool) {
                     RunExternalTool(tool);

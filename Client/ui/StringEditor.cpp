@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -22,8 +23,8 @@ TfrmStringEditor::TfrmStringEditor(quint8 tag, bool allowEmpty, TStringEditorVal
     LabelParam->setBuddy(edValue);
     setFixedHeight(sizeHint().height());
     // OK runs the check instead of closing at once.
-    disconnect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnOk, &QPushButton::clicked, this, [this] { Confirm(); });
+    disconnect(btnOk, &QPushButton::clicked, this, nullptr);
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, [this] { Confirm(); });
     connect(edValue, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
     UpdateOk();
 }

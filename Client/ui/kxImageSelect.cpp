@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogService.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/SlotGuard.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -77,8 +78,8 @@ TkxImageSelect::TkxImageSelect(QWidget* parent)
         const QImage image = images_->Image(combo_->itemData(index).toInt());
         SetPicture(&image);
     });
-    connect(select_, &QToolButton::clicked, this, [this] { Select(); });
-    connect(clear_, &QToolButton::clicked, this, [this] { Clear(); });
+    ConnectGuarded(select_, &QToolButton::clicked, this, [this] { Select(); });
+    ConnectGuarded(clear_, &QToolButton::clicked, this, [this] { Clear(); });
     SetOptions(options_);
     SetPicture(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "Client/ui/kxLocator.h"
 
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -35,14 +36,14 @@ TkxLocator::TkxLocator(QWidget* parent)
                                             style()->standardIcon(QStyle::SP_FileDialogContentsView)));
     searchButton_->setEnabled(false);
     edit_->addAction(searchButton_, QLineEdit::TrailingPosition);
-    connect(searchButton_, &QAction::triggered, this, [this] { Search(); });
+    ConnectGuarded(searchButton_, &QAction::triggered, this, [this] { Search(); });
 
     searchAction_->setObjectName(QStringLiteral("SearchAction"));
     searchAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     searchAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     searchAction_->setEnabled(false);
     addAction(searchAction_);
-    connect(searchAction_, &QAction::triggered, this, [this] { Search(); });
+    ConnectGuarded(searchAction_, &QAction::triggered, this, [this] { Search(); });
 
     FillLocatorMethods(methods_);
     methods_->setCurrentIndex(int(lmContain));

@@ -1,5 +1,7 @@
 #include "Client/ui/kxPageControlOutLook.h"
 
+#include "Client/base/SlotGuard.h"
+
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -44,7 +46,7 @@ void TkxPageControlOutLook::SetPageControl(QTabWidget* pageControl) {
         button->setText(pageControl->tabText(i));
         button->setFont(pageControl->font());
         button->setVisible(pageControl->isTabVisible(i));
-        connect(button, &QPushButton::clicked, this, [this, button] { ShowPage(button); });
+        ConnectGuarded(button, &QPushButton::clicked, this, [this, button] { ShowPage(button); });
         buttons_.push_back(button);
     }
     pageControl->tabBar()->hide();

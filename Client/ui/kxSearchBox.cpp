@@ -2,6 +2,7 @@
 
 #include "Client/base/Localization.h"
 #include "Client/base/MessageCatalogue.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
 
@@ -531,7 +532,7 @@ void TkxSearchBoxBarManager::Loaded() {
         QAction* item = ButtonItem(type);
         if (!item)
             continue;
-        connect(item, &QAction::triggered, this, [this, type] { ButtonClick(type); });
+        ConnectGuarded(item, &QAction::triggered, this, [this, type] { ButtonClick(type); });
         item->setToolTip(SearchButtonCaption(type));
         item->setShortcut(QKeySequence(shortCuts[int(type)], QKeySequence::PortableText));
     }

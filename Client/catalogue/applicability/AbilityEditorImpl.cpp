@@ -5,6 +5,7 @@
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
@@ -129,9 +130,9 @@ TfrmAbilityEditor::TfrmAbilityEditor(QWidget* parent) : TObjectSpaceForm(parent)
     for (QRadioButton* button : rgMatAbility->findChildren<QRadioButton*>())
         connect(button, &QRadioButton::toggled, this,
                 [this] { PageControl->setCurrentIndex(ItemIndex(rgMatAbility) == 1 ? 1 : 0); });
-    connect(btnOK, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(btnExit, &QPushButton::clicked, this, [this] { reject(); });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] { OkClick(); });
+    ConnectGuarded(btnExit, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
 }
 
 TfrmAbilityEditor::~TfrmAbilityEditor() = default;

@@ -6,6 +6,7 @@
 #include "Client/base/Localization.h"
 #include "Client/base/PercentFormat.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/db/ObjectLists.h"
 #include "Client/catalogue/copy/BoldObjectCopier.h"
@@ -192,9 +193,9 @@ TfrmCloneObject::TfrmCloneObject(QWidget* parent) : TObjectSpaceForm(parent) {
     });
 
     connect(edName, &QLineEdit::textChanged, this, [this] { NameChanged(); });
-    connect(btnOK, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(btnExit, &QPushButton::clicked, this, [this] { reject(); });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] { OkClick(); });
+    ConnectGuarded(btnExit, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
     NameChanged();
 }
 

@@ -6,6 +6,7 @@
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
 #include "Client/base/ShellUtils.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/XMLElement.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
@@ -313,7 +314,7 @@ TfrmPerlaxSelect::TfrmPerlaxSelect(const automation::Dispatch& access, QWidget* 
     boxLayout->addWidget(card);
     layout->addWidget(box);
 
-    connect(btnSearch, &QPushButton::clicked, this, [this] { Search(); });
+    ConnectGuarded(btnSearch, &QPushButton::clicked, this, [this] { Search(); });
     resize(560, 380);
 }
 
@@ -348,7 +349,7 @@ void TfrmPerlaxSelect::FillList() {
         cellLayout->addWidget(ellipsis);
         item->setToolTip(0, card.Name);
         tlCards->setItemWidget(item, 0, cell);
-        connect(ellipsis, &QToolButton::clicked, this, [this, i] { OpenRow(i); });
+        ConnectGuarded(ellipsis, &QToolButton::clicked, this, [this, i] { OpenRow(i); });
     }
 }
 

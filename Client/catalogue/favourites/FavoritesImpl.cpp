@@ -1,6 +1,7 @@
 // The favourites window: the user's folders and references to catalogue objects, the operations other
 // windows add references through, the picker, drag and drop, and the XML export and import.
 #include "Client/catalogue/favourites/FavoritesImpl.h"
+#include "Client/base/SlotGuard.h"
 
 #include "Client/base/DialogService.h"
 #include "Client/base/DialogTools.h"
@@ -277,8 +278,8 @@ void TfrmFavorites::CreateActions() {
         actions_.insert(action->objectName(), action);
     }
     auto command = [this](const char* name, std::function<void()> effect) {
-        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this,
-                [this, name, effect = std::move(effect)] { Run(name, effect); });
+        ConnectGuarded(Action(QString::fromLatin1(name)), &QAction::triggered, this,
+                       [this, name, effect = std::move(effect)] { Run(name, effect); });
     };
     command("ActionSelect", [this] { Select(); });
     command("ActionExit", [this] { close(); });

@@ -1,5 +1,6 @@
 // The load question of the favourites import.
 #include "Client/catalogue/favourites/MsgLoadFavorites.h"
+#include "Client/base/SlotGuard.h"
 
 #include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
@@ -45,11 +46,11 @@ TfrmMsgLoadFavorites::TfrmMsgLoadFavorites(QWidget* parent) : TManagedForm(paren
     connect(rbReplace_, &QRadioButton::toggled, this, &TfrmMsgLoadFavorites::UpdateState);
     connect(rbAdd_, &QRadioButton::toggled, this, &TfrmMsgLoadFavorites::UpdateState);
     connect(edName_, &QLineEdit::textChanged, this, &TfrmMsgLoadFavorites::UpdateState);
-    connect(ok_, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(ok_, &QPushButton::clicked, this, [this] {
         if (ok_->isEnabled())
             accept();
     });
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     UpdateState();
 }
 

@@ -1,5 +1,6 @@
 // The folder editor of the favourites.
 #include "Client/catalogue/favourites/SelFolderEditor.h"
+#include "Client/base/SlotGuard.h"
 
 #include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
@@ -30,11 +31,11 @@ TfrmSelFolderEditor::TfrmSelFolderEditor(QWidget* parent) : TManagedForm(parent)
     AddOkCancelButtons(layout, this, ok_, cancel_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(edName_, &QLineEdit::textChanged, this, [this] { ok_->setEnabled(NameFits(edName_->text())); });
-    connect(ok_, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(ok_, &QPushButton::clicked, this, [this] {
         if (NameFits(edName_->text()))
             accept();
     });
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     edName_->installEventFilter(this);
     ok_->setEnabled(false);
 }

@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ValueTexts.h"
 #include "Client/ui/FieldButtons.h"
@@ -123,12 +124,12 @@ TfrmExternalPropEditor::TfrmExternalPropEditor(QWidget* parent) : TObjectSpaceFo
     btnError->hide();
     root->setSizeConstraint(QLayout::SetFixedSize); // the height cannot change
 
-    connect(btnOK, &QPushButton::clicked, this, [this] { Ok(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] { Ok(); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
     // The library's text as it stands: the message box shows plain text.
-    connect(btnError, &QPushButton::clicked, this, [this] { ShowError(lastError_); });
-    connect(btnClear, &QPushButton::clicked, this, [this] { cbEnum->setCurrentIndex(-1); });
+    ConnectGuarded(btnError, &QPushButton::clicked, this, [this] { ShowError(lastError_); });
+    ConnectGuarded(btnClear, &QPushButton::clicked, this, [this] { cbEnum->setCurrentIndex(-1); });
     connect(edNumeric, &QDoubleSpinBox::textChanged, this, [this] { Validate(); });
     connect(edTextValue, &QLineEdit::textChanged, this, [this] { Validate(); });
     connect(MUnitComboBox, &QComboBox::activated, this, [this](int index) { UnitChosen(index); });

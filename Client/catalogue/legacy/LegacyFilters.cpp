@@ -2,6 +2,7 @@
 
 #include "Client/base/DataStreams.h"
 #include "Client/base/DialogButtons.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/grids/GridViews.h"
@@ -106,12 +107,12 @@ TfrmLegacyFilters::TfrmLegacyFilters(TObjectSpace* space, QWidget* parent) : TMa
     btnOK = buttons[0];
     btnExit = buttons[1];
     btnHelp = buttons[2];
-    connect(btnOK, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] {
         Applied = true;
         accept();
     });
-    connect(btnExit, &QPushButton::clicked, this, [this] { reject(); });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnExit, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
 
     if (space && space->Evaluator() && space->GetCurrentConfig()) {
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());

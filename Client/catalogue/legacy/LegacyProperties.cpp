@@ -1,5 +1,6 @@
 #include "Client/catalogue/legacy/LegacyProperties.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/legacy/ExternalPropEditor.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
@@ -158,7 +159,7 @@ TfrmLegacyProperties::TfrmLegacyProperties(TCustomZone* zone) : TqorActiveZoneFo
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
         tv->addAction(a);
-        connect(a, &QAction::triggered, this, [this, run] {
+        ConnectGuarded(a, &QAction::triggered, this, [this, run] {
             run();
             UpdateActions();
         });
@@ -188,7 +189,7 @@ TfrmLegacyProperties::TfrmLegacyProperties(TCustomZone* zone) : TqorActiveZoneFo
         if (ActionChange->isEnabled())
             ActionChange->trigger();
     });
-    connect(btnPrototype, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(btnPrototype, &QPushButton::clicked, this, [this] {
         TClassificationLeaf* leaf = Leaf();
         if (auto* proto = leaf ? dynamic_cast<TBusinessClassesRoot*>(leaf->GetProtoType()) : nullptr;
             proto && proto->CanRunInform())

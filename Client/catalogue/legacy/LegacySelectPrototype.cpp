@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/pickers/SelectSortamentEx.h"
 #include "Client/core/space/LocationObjects.h"
@@ -137,14 +138,14 @@ TfrmLegacySelectPrototype::TfrmLegacySelectPrototype(QWidget* parent) : TObjectS
     favorites_->setWindowFlags(Qt::Window);
     favorites_->OwnerForm = this;
 
-    connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
-    connect(btnExit, &QPushButton::clicked, ActionExit, &QAction::trigger);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
-    connect(ActionSelect, &QAction::triggered, this, [this] { Run([this] { Select(); }); });
-    connect(ActionCollapse, &QAction::triggered, btvMaterial, &TcxBoldTreeView::FullCollapse);
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
-    connect(ActionFavorites, &QAction::triggered, this, [this] { Run([this] { ShowFavorites(); }); });
-    connect(ActionInform, &QAction::triggered, this, [this] { Run([this] { Inform(); }); });
+    ConnectGuarded(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
+    ConnectGuarded(btnExit, &QPushButton::clicked, ActionExit, &QAction::trigger);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] { Run([this] { Select(); }); });
+    ConnectGuarded(ActionCollapse, &QAction::triggered, btvMaterial, &TcxBoldTreeView::FullCollapse);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(ActionFavorites, &QAction::triggered, this, [this] { Run([this] { ShowFavorites(); }); });
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] { Run([this] { Inform(); }); });
     connect(TimerAfterShow, &QTimer::timeout, this, [this] { Run([this] { AfterShow(); }); });
     connect(btvMaterial->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateActions(); });

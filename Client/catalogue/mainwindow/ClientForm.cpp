@@ -236,7 +236,7 @@ TfrmClient::TfrmClient(QWidget* parent) : TqorClientForm(parent) {
             };
             follow();
             connect(ability, &QAction::changed, shown, follow);
-            connect(shown, &QAction::triggered, ability, [ability] { ability->trigger(); });
+            ConnectGuarded(shown, &QAction::triggered, ability, [ability] { ability->trigger(); });
         }
     // Step 10: the clipboard panels wait for the program clipboard; reports are never shown.
     statusBar_->SetPanelVisible(spClipboardCaption, false);
@@ -294,19 +294,19 @@ void TfrmClient::CreateActions() {
     Action("ActionFavorites")->setCheckable(true);
     Action("ActionWithPrototype")->setCheckable(true);
     Action("ActionWithoutPrototype")->setCheckable(true);
-    connect(Action("ActionExit"), &QAction::triggered, this, &QWidget::close);
+    ConnectGuarded(Action("ActionExit"), &QAction::triggered, this, &QWidget::close);
     // Qt flips the check before `triggered` arrives: the mode is set from the old check, so that
     // SetEditMode sees a change (and refuses it for a session that may only read).
-    connect(Action("ActionEditMode"), &QAction::triggered, this, [this](bool checked) {
+    ConnectGuarded(Action("ActionEditMode"), &QAction::triggered, this, [this](bool checked) {
         Action("ActionEditMode")->setChecked(!checked);
         SetEditMode(checked);
     });
-    connect(Action("ActionHelp"), &QAction::triggered, this, [] { ShowHelpTopic(-1); });
-    connect(Action("ActionClipBoard"), &QAction::triggered, this, [] { ClipBoard()->ShowModal(); });
+    ConnectGuarded(Action("ActionHelp"), &QAction::triggered, this, [] { ShowHelpTopic(-1); });
+    ConnectGuarded(Action("ActionClipBoard"), &QAction::triggered, this, [] { ClipBoard()->ShowModal(); });
     Action("ActionAbout")->setEnabled(true);
-    connect(Action("ActionAbout"), &QAction::triggered, this, [this] { ShowAboutBox(this); });
-    connect(Action("ActionCopyToClipBoard"), &QAction::triggered, this,
-            [this] { QGuiApplication::clipboard()->setText(currentObjectBar_->PanelText(1)); });
+    ConnectGuarded(Action("ActionAbout"), &QAction::triggered, this, [this] { ShowAboutBox(this); });
+    ConnectGuarded(Action("ActionCopyToClipBoard"), &QAction::triggered, this,
+                   [this] { QGuiApplication::clipboard()->setText(currentObjectBar_->PanelText(1)); });
     // The prototype filters of the external classifier, kept in the user's configuration.
     auto prototypeFilter = [this](bool connected, bool checked) {
         TUserConfig* config = Space() ? Space()->GetCurrentConfig() : nullptr;
@@ -324,10 +324,10 @@ void TfrmClient::CreateActions() {
             set(!connected, false);
         }
     };
-    connect(Action("ActionWithPrototype"), &QAction::triggered, this,
-            [prototypeFilter](bool checked) { prototypeFilter(true, checked); });
-    connect(Action("ActionWithoutPrototype"), &QAction::triggered, this,
-            [prototypeFilter](bool checked) { prototypeFilter(false, checked); });
+    ConnectGuarded(Action("ActionWithPrototype"), &QAction::triggered, this,
+                   [prototypeFilter](bool checked) { prototypeFilter(true, checked); });
+    ConnectGuarded(Action("ActionWithoutPrototype"), &QAction::triggered, this,
+                   [prototypeFilter](bool checked) { prototypeFilter(false, checked); });
 }
 
 void TfrmClient::FillMenu(QWidget* menu, const QStringList& items) {
@@ -608,7 +608,7 @@ void TfrmClient::CreateLayout() {
         const int member = leaf ? leaf->classInfo()->memberIndex(QStringLiteral("protoType")) : -1;
         protoInfo->setEnabled(member >= 0 && leaf->link(member));
     };
-    connect(protoInfo, &QAction::triggered, this, [this] {
+    ConnectGuarded(protoInfo, &QAction::triggered, this, [this] {
         osys::Object* leaf = brhClassificationLeaf_ ? brhClassificationLeaf_->object() : nullptr;
         const int member = leaf ? leaf->classInfo()->memberIndex(QStringLiteral("protoType")) : -1;
         if (member >= 0 && leaf->link(member))

@@ -2,6 +2,7 @@
 // the refresh that reopens the catalogue under the open window.
 #include "Client/base/DialogTools.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/space/LocationObjects.h"
@@ -168,7 +169,7 @@ void TfrmClient::UpdateSlotCommands() {
 void TfrmClient::ConnectCommands() {
     using mainwindow::TTreeViewZone;
     auto zoneCommand = [this](const char* name, void (TTreeViewZone::*effect)()) {
-        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, name, effect] {
+        ConnectGuarded(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, name, effect] {
             RunCommand(name, [this, effect] {
                 // Folding the tree reads nothing.
                 if (effect != &TTreeViewZone::Collapse && !DatabaseAnswers())
@@ -191,7 +192,7 @@ void TfrmClient::ConnectCommands() {
     zoneCommand("ActionCollapse", &TTreeViewZone::Collapse);
 
     for (const TSlotCommand& c : kSlotCommands)
-        connect(Action(QString::fromLatin1(c.action)), &QAction::triggered, this, [this, c] {
+        ConnectGuarded(Action(QString::fromLatin1(c.action)), &QAction::triggered, this, [this, c] {
             RunCommand(c.action, [this, c] {
                 if (DatabaseAnswers())
                     OpenWindow(c.action, c.slot, c.withStart, c.withApi);
@@ -203,13 +204,13 @@ void TfrmClient::ConnectCommands() {
                                                        "ActionRefreshSystem"};
         const bool asks = std::none_of(std::begin(kWithoutDatabase), std::end(kWithoutDatabase),
                                        [name](const char* n) { return qstrcmp(n, name) == 0; });
-        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this,
-                [this, name, asks, effect = std::move(effect)] {
-                    RunCommand(name, [this, asks, &effect] {
-                        if (!asks || DatabaseAnswers())
-                            effect();
-                    });
-                });
+        ConnectGuarded(Action(QString::fromLatin1(name)), &QAction::triggered, this,
+                       [this, name, asks, effect = std::move(effect)] {
+                           RunCommand(name, [this, asks, &effect] {
+                               if (!asks || DatabaseAnswers())
+                                   effect();
+                           });
+                       });
     };
     command("ActionSelectExt", [this] {
         selected_ = true;
@@ -325,8 +326,8 @@ void TfrmClient::ConnectCommands() {
         button->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         barSearch_->addAction(button);
         searchButtons_[mode] = button;
-        connect(button, &QAction::triggered, this,
-                [this, mode] { RunCommand("SearchBox", [this, mode] { QuickSearch(mode); }); });
+        ConnectGuarded(button, &QAction::triggered, this,
+                       [this, mode] { RunCommand("SearchBox", [this, mode] { QuickSearch(mode); }); });
     }
     connect(searchBox_, &QLineEdit::textChanged, this, [this] {
         for (QAction* button : searchButtons_)

@@ -1,6 +1,7 @@
 // The catalogue window's status: the current-object path, the description boxes, the substitutes of
 // the current material, the captions and the commands; the fonts, the applicability trigger and the
 // work the trees need before their children load.
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 
 #include "Client/catalogue/mainwindow/CatalogueTrees.h"
@@ -217,7 +218,7 @@ void TfrmClient::CreateSubstitutions(QWidget* tab) {
         UpdateSubDescription();
         UpdateSubsCommands();
     });
-    connect(Action("ActionSubsInform"), &QAction::triggered, this, [this] {
+    ConnectGuarded(Action("ActionSubsInform"), &QAction::triggered, this, [this] {
         if (auto* substitution = dynamic_cast<TSubstitution*>(tvSubs_->GetFocusedObject()))
             ShowObjectInfo(substitution->GetSubstitutes());
     });

@@ -1,6 +1,7 @@
 #include "Client/catalogue/pickers/SelectSortamentEx.h"
 
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientPanesIntf.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
@@ -116,12 +117,12 @@ TfrmSelectSortamentEx::TfrmSelectSortamentEx(QWidget* parent) : TObjectSpaceForm
     Timer1->setInterval(100);
     Timer1->setSingleShot(true);
 
-    connect(ActionSelect, &QAction::triggered, this, [this] { Select(); });
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] { Select(); });
     connect(ActionSelect, &QAction::changed, btnSelect,
             [this] { btnSelect->setEnabled(ActionSelect->isEnabled()); });
-    connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
-    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     connect(Timer1, &QTimer::timeout, this, [this] { LocatePreselected(); });
 
     manager_ = new TSelectSortamentExZonesManager(this);

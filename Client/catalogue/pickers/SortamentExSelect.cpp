@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogButtons.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/model/BusinessClasses.h"
@@ -130,12 +131,12 @@ TfrmSortamentExSelect::TfrmSortamentExSelect(TObjectSpace* space, osys::Object* 
     sbSearch =
         AddContainsSearchBar(this, QStringLiteral("tbSearch"), 100, [this](int button) { Search(button); });
 
-    connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
-    connect(ActionSelect, &QAction::triggered, this, [this] { Select(); });
-    connect(ActionFullCollapse, &QAction::triggered, btv, &TcxBoldTreeView::FullCollapse);
-    connect(ActionInform, &QAction::triggered, this, [this] { Inform(); });
+    ConnectGuarded(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] { Select(); });
+    ConnectGuarded(ActionFullCollapse, &QAction::triggered, btv, &TcxBoldTreeView::FullCollapse);
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] { Inform(); });
     connect(btv->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
     connect(btv->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         selectionOrder_.Update(btv);

@@ -4,6 +4,7 @@
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/catalogue/propdefs/PropDefProperties.h"
@@ -248,7 +249,7 @@ TfrmPropDefManager::TfrmPropDefManager(QWidget* parent) : TObjectSpaceForm(paren
     SearchBox->OnButtonClick = [this](QObject*, TkxButtonType button) { Search(int(button)); };
     SearchBox->Loaded();
 
-    connect(ActionSelect, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Select));
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Select));
     connect(ActionViewToolBar, &QAction::toggled, barMain, &QWidget::setVisible);
     connect(ActionViewDescription, &QAction::toggled, this, [this](bool on) {
         DescriptionEditor->setVisible(on);
@@ -258,27 +259,30 @@ TfrmPropDefManager::TfrmPropDefManager(QWidget* parent) : TObjectSpaceForm(paren
         if (!settings_.SearchInMainBar)
             barSearch->setVisible(on || settings_.SelectMode);
     });
-    connect(ActionCollapse, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Collapse));
-    connect(ActionObjectsInfo, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::ObjectsInfo));
-    connect(ActionInform, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Inform));
-    connect(ActionNewPropDefGroup, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::NewGroup));
-    connect(ActionNewPropDef, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::NewPropDef));
-    connect(ActionUpdate, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Change));
-    connect(ActionDelete, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Delete));
-    connect(ActionCategoriesManager, &QAction::triggered, this,
-            Guarded(this, &TfrmPropDefManager::Categories));
-    connect(ActionCopy, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Copy));
-    connect(ActionCut, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Cut));
-    connect(ActionPaste, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Paste));
-    connect(ActionClipBoardInfo, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionCollapse, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Collapse));
+    ConnectGuarded(ActionObjectsInfo, &QAction::triggered, this,
+                   Guarded(this, &TfrmPropDefManager::ObjectsInfo));
+    ConnectGuarded(ActionInform, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Inform));
+    ConnectGuarded(ActionNewPropDefGroup, &QAction::triggered, this,
+                   Guarded(this, &TfrmPropDefManager::NewGroup));
+    ConnectGuarded(ActionNewPropDef, &QAction::triggered, this,
+                   Guarded(this, &TfrmPropDefManager::NewPropDef));
+    ConnectGuarded(ActionUpdate, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Change));
+    ConnectGuarded(ActionDelete, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Delete));
+    ConnectGuarded(ActionCategoriesManager, &QAction::triggered, this,
+                   Guarded(this, &TfrmPropDefManager::Categories));
+    ConnectGuarded(ActionCopy, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Copy));
+    ConnectGuarded(ActionCut, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Cut));
+    ConnectGuarded(ActionPaste, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Paste));
+    ConnectGuarded(ActionClipBoardInfo, &QAction::triggered, this, [this] {
         UpdateActions();
         if (ActionClipBoardInfo->isEnabled())
             ClipBoard()->show();
     });
     connect(pc, &QTabWidget::currentChanged, this, &TfrmPropDefManager::TabChanged);
-    connect(btnOK, &QPushButton::clicked, this, Guarded(this, &TfrmPropDefManager::Ok));
-    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, Guarded(this, &TfrmPropDefManager::Ok));
+    ConnectGuarded(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
     resize(480, 560);
 }
 

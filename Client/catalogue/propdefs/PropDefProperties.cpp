@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/SqlDialect.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
@@ -420,14 +421,14 @@ TfrmPropDefProperties::TfrmPropDefProperties(TPropDefProperties& search, bool de
         grid->setContextMenuPolicy(Qt::ActionsContextMenu);
         grid->addActions({ActionInform, ActionAddToFavorites, ActionShowValues});
     }
-    connect(ActionInform, &QAction::triggered, this, &TfrmPropDefProperties::Inform);
-    connect(ActionAddToFavorites, &QAction::triggered, this, &TfrmPropDefProperties::AddToFavorites);
+    ConnectGuarded(ActionInform, &QAction::triggered, this, &TfrmPropDefProperties::Inform);
+    ConnectGuarded(ActionAddToFavorites, &QAction::triggered, this, &TfrmPropDefProperties::AddToFavorites);
     connect(ActionShowValues, &QAction::toggled, this,
             [this](bool on) { gridValues->setVisible(on && ActionShowValues->isEnabled()); });
     connect(pc, &QTabWidget::currentChanged, this, &TfrmPropDefProperties::TabChanged);
-    connect(btnDelete, &QPushButton::clicked, this, &TfrmPropDefProperties::DeleteDefinition);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnDelete, &QPushButton::clicked, this, &TfrmPropDefProperties::DeleteDefinition);
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
 
     // The number of objects holding values of the definition.
     try {

@@ -1,6 +1,7 @@
 #include "Client/catalogue/properties/InheritedPropValueInfo.h"
 
 #include "Client/base/DialogButtons.h"
+#include "Client/base/SlotGuard.h"
 
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/CommonUtilsDM.h"
@@ -39,9 +40,9 @@ TfrmInheritedPropValueInfo::TfrmInheritedPropValueInfo(QWidget* parent) : TManag
     // set on the window: the layout itself holds the width.
     root->addStrut(250);
     layout()->setSizeConstraint(QLayout::SetFixedSize); // the height cannot change
-    connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
-    connect(btnObject, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnObject, &QPushButton::clicked, this, [this] {
         if (auto* root = dynamic_cast<TBusinessClassesRoot*>(object_); root && root->CanRunInform())
             root->RunInform();
     });

@@ -1,6 +1,7 @@
 #include "Client/catalogue/properties/OrderingProperties.h"
 
 #include "Client/base/DialogButtons.h"
+#include "Client/base/SlotGuard.h"
 
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/CommonUtilsDM.h"
@@ -124,8 +125,8 @@ TfrmOrderingProperties::TfrmOrderingProperties(QWidget* parent) : TManagedForm(p
     ActionByTemplate =
         action("ActionByTemplate", QStringLiteral("По шаблону"), QKeySequence(Qt::ALT | Qt::Key_T));
     ActionByTemplate->setCheckable(true);
-    connect(ActionUp, &QAction::triggered, this, [this] { Move(-1); });
-    connect(ActionDown, &QAction::triggered, this, [this] { Move(1); });
+    ConnectGuarded(ActionUp, &QAction::triggered, this, [this] { Move(-1); });
+    ConnectGuarded(ActionDown, &QAction::triggered, this, [this] { Move(1); });
     bar->addAction(ActionUp);
     bar->addAction(ActionDown);
     bar->addAction(ActionByTemplate);
@@ -139,9 +140,9 @@ TfrmOrderingProperties::TfrmOrderingProperties(QWidget* parent) : TManagedForm(p
                                                             {"btnHelp", QStringLiteral("С&правка")},
                                                             {"btnCancel", QStringLiteral("О&тмена")}});
     QPushButton *btnOK = buttons[0], *btnHelp = buttons[1], *btnCancel = buttons[2];
-    connect(btnOK, &QPushButton::clicked, this, [this] { Accept(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] { Accept(); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
 }
 
 void TfrmOrderingProperties::SetUserConfig(TUserConfig* config) {

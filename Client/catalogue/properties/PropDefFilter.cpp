@@ -1,6 +1,7 @@
 #include "Client/catalogue/properties/PropDefFilter.h"
 
 #include "Client/base/DialogButtons.h"
+#include "Client/base/SlotGuard.h"
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/UndoManager.h"
@@ -80,11 +81,11 @@ TfrmPropDefFilterEditor::TfrmPropDefFilterEditor(QWidget* parent) : TManagedForm
     root->setSizeConstraint(QLayout::SetFixedSize); // its height cannot change
     auto update = [this] { btnOK->setEnabled(!edName->text().trimmed().isEmpty()); };
     connect(edName, &QLineEdit::textChanged, this, update);
-    connect(btnOK, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] {
         if (!edName->text().trimmed().isEmpty())
             accept();
     });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
     update();
 }
 
@@ -125,12 +126,12 @@ TfrmPropDefFilter::TfrmPropDefFilter(QWidget* parent) : TObjectSpaceForm(parent)
     QPushButton* btnHelp = buttons[1];
     btnCancel = buttons[2];
     btnOK->setToolTip(QStringLiteral("Выбрать"));
-    connect(btnOK, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] {
         Accepted = true;
         accept();
     });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
 
     auto action = [this](const char* name, const QString& caption, const QKeySequence& key,
                          std::function<void()> run) {
@@ -141,7 +142,7 @@ TfrmPropDefFilter::TfrmPropDefFilter(QWidget* parent) : TObjectSpaceForm(parent)
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
         btv->addAction(a);
-        connect(a, &QAction::triggered, this, [this, run] {
+        ConnectGuarded(a, &QAction::triggered, this, [this, run] {
             try {
                 run();
             } catch (const osys::Error& e) {

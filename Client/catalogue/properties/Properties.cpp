@@ -4,6 +4,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/properties/InheritedPropValueInfo.h"
@@ -393,7 +394,7 @@ void TfrmProperties::BuildControls() {
             a->setShortcut(key);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
-        connect(a, &QAction::triggered, this, [this, run] {
+        ConnectGuarded(a, &QAction::triggered, this, [this, run] {
             try {
                 (this->*run)();
             } catch (const std::exception& e) {
@@ -446,7 +447,7 @@ void TfrmProperties::BuildControls() {
         auto* b = new QPushButton(a->text(), pnButtons);
         b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(2, top, 94, 28);
-        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        ConnectGuarded(b, &QPushButton::clicked, a, &QAction::trigger);
         connect(a, &QAction::changed, b, [a, b] {
             b->setEnabled(a->isEnabled());
             b->setVisible(a->isVisible());

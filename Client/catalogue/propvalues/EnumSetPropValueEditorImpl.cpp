@@ -1,5 +1,6 @@
 #include "Client/catalogue/propvalues/EnumSetPropValueEditorImpl.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 
 #include "Client/model/BusinessClasses.h"
@@ -50,10 +51,10 @@ TfrmEnumSetPropValueEditor::TfrmEnumSetPropValueEditor(QWidget* parent) : TfrmCu
 
     // Adding and changing a combination open the set-element picker (ClientServices().ShowEnumSetEditor);
     // without it both stay disabled.
-    connect(actAdd, &QAction::triggered, this, [this] { PickSet(false); });
-    connect(actEdit, &QAction::triggered, this, [this] { PickSet(true); });
-    connect(actDelete, &QAction::triggered, this, [this] { DeleteFocused(); });
-    connect(actUncheckAll, &QAction::triggered, this, [this] { UncheckAll(); });
+    ConnectGuarded(actAdd, &QAction::triggered, this, [this] { PickSet(false); });
+    ConnectGuarded(actEdit, &QAction::triggered, this, [this] { PickSet(true); });
+    ConnectGuarded(actDelete, &QAction::triggered, this, [this] { DeleteFocused(); });
+    ConnectGuarded(actUncheckAll, &QAction::triggered, this, [this] { UncheckAll(); });
     connect(tvSubValues, &GridTableView::focusedRecordChanged, this, [this] { UpdateActions(); });
 }
 

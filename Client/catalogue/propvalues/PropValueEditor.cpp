@@ -4,6 +4,7 @@
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/propvalues/BooleanPropValueEditorImpl.h"
 #include "Client/catalogue/propvalues/ColorPropValueEditorImpl.h"
@@ -193,12 +194,12 @@ TfrmPropValueEditor::TfrmPropValueEditor(QWidget* parent) : TObjectSpaceForm(par
     bottom->addWidget(btnHelp);
     layout->addLayout(bottom);
 
-    connect(btnOK, &QPushButton::clicked, this, [this] { ConfirmValue(); });
-    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
-    connect(btnDelContext, &QToolButton::clicked, this, [this] { SetContext(nullptr); });
-    connect(actPropDefButton, &QAction::triggered, this, [this] { PropDefButtonClick(); });
-    connect(actContextButton, &QAction::triggered, this, [this] { ContextButtonClick(); });
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] { ConfirmValue(); });
+    ConnectGuarded(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnDelContext, &QToolButton::clicked, this, [this] { SetContext(nullptr); });
+    ConnectGuarded(actPropDefButton, &QAction::triggered, this, [this] { PropDefButtonClick(); });
+    ConnectGuarded(actContextButton, &QAction::triggered, this, [this] { ContextButtonClick(); });
     settings_ = &defaults_;
 }
 

@@ -3,6 +3,7 @@
 #include "Client/base/CustomApplication.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/related/UframeSummary.h"
@@ -209,7 +210,7 @@ TfrmPartners::TfrmPartners(TPartnersZone* zone) : TqorActiveZoneForm(zone), zone
             slot->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         }
         addAction(slot);
-        connect(slot, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        ConnectGuarded(slot, &QAction::triggered, this, [this, run] { (this->*run)(); });
     };
     action(ActionDetails, "ActionDetails", "Подробнее...", QKeySequence(Qt::Key_F3),
            &TfrmPartners::DetailsExecute);
@@ -243,7 +244,7 @@ TfrmPartners::TfrmPartners(TPartnersZone* zone) : TqorActiveZoneForm(zone), zone
         QAction* a = mnShowOnTab->addAction(Text(item.caption));
         a->setObjectName(QString::fromLatin1(item.name));
         const int kind = item.kind;
-        connect(a, &QAction::triggered, this, [this, kind] { ShowOnTab(kind); });
+        ConnectGuarded(a, &QAction::triggered, this, [this, kind] { ShowOnTab(kind); });
         *item.slot = a;
     }
 

@@ -8,6 +8,7 @@
 #include "Client/base/PMUpdateHook.h"
 #include "Client/base/ProgressIndicator.h"
 #include "Client/base/ReportsFolder.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
 #include "Client/base/db/BoldADOFetch.h"
@@ -251,7 +252,7 @@ TObjectSpace::TObjectSpace(QObject* parent) : QObject(parent), connectionName_(N
     actionAbilityOnly_ = new QAction(QStringLiteral("Показать материалы с учетом применяемости"), this);
     actionAbilityOnly_->setToolTip(actionAbilityOnly_->text());
     actionAbilityOnly_->setCheckable(true);
-    connect(actionAbilityOnly_, &QAction::triggered, this, [this] { ActionAbilityOnlyExecute(); });
+    ConnectGuarded(actionAbilityOnly_, &QAction::triggered, this, [this] { ActionAbilityOnlyExecute(); });
     explorerComponents_ = std::make_unique<TTreeExplorerComponents>();
     explorer_ = std::make_unique<TTreeExplorer>(*this);
 }

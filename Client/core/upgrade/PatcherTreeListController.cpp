@@ -1,5 +1,6 @@
 #include "Client/core/upgrade/PatcherTreeListController.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/base/Waiting.h"
 
 #include <QApplication>
@@ -80,8 +81,8 @@ TfrmPatcherTreeListController::TfrmPatcherTreeListController(QWidget* parent) : 
     StatusBar->addWidget(StatusPanel, 1);
     layout->addWidget(StatusBar);
 
-    connect(btnOk, &QPushButton::clicked, this, &TfrmPatcherTreeListController::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmPatcherTreeListController::btnCancelClick);
+    ConnectGuarded(btnOk, &QPushButton::clicked, this, &TfrmPatcherTreeListController::btnOkClick);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TfrmPatcherTreeListController::btnCancelClick);
     connect(treeList, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { ShowPath(current); });
     connect(treeList, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) { UpdateNode(node); });

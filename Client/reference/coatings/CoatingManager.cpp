@@ -3,6 +3,7 @@
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
 #include "Client/base/ShellUtils.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
@@ -156,9 +157,9 @@ TfrmCoatingAssignedToObjects::TfrmCoatingAssignedToObjects(TCoating* kind, bool 
         tvObjects->addTopLevelItem(item);
     }
 
-    connect(btnOK, &QPushButton::clicked, this, [this] { DeleteKind(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] { DeleteKind(); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (ActionInform->isEnabled())
             ShowObjectInfo(FocusedObject());
     });
@@ -253,31 +254,31 @@ TfrmCoatingManager::TfrmCoatingManager(QWidget* parent)
     sbSearch = AddTreeSearchBox(
         this, tbSearch, tvCoatings, [this] { return ObjectSpace; }, lkCoatings, 0);
 
-    connect(btnOK, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] {
         if (!editable_)
             return;
         accepted_ = true;
         accept();
     });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
     // "Выход" is Alt+X; a bare Escape leaves the window open.
     KeepOpenOnEscape(this);
-    connect(ActionNewGroup, &QAction::triggered, this, [this] { NewGroup(); });
-    connect(ActionNewKind, &QAction::triggered, this, [this] { NewKind(); });
-    connect(ActionEdit, &QAction::triggered, this, [this] { Edit(); });
-    connect(ActionDelete, &QAction::triggered, this, [this] { Delete(); });
-    connect(ActionCut, &QAction::triggered, this, [this] { Cut(); });
-    connect(ActionPaste, &QAction::triggered, this, [this] { Paste(); });
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionNewGroup, &QAction::triggered, this, [this] { NewGroup(); });
+    ConnectGuarded(ActionNewKind, &QAction::triggered, this, [this] { NewKind(); });
+    ConnectGuarded(ActionEdit, &QAction::triggered, this, [this] { Edit(); });
+    ConnectGuarded(ActionDelete, &QAction::triggered, this, [this] { Delete(); });
+    ConnectGuarded(ActionCut, &QAction::triggered, this, [this] { Cut(); });
+    ConnectGuarded(ActionPaste, &QAction::triggered, this, [this] { Paste(); });
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (ActionInform->isEnabled())
             ShowObjectInfo(FocusedElement());
     });
-    connect(ActionObjects, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionObjects, &QAction::triggered, this, [this] {
         if (ActionObjects->isEnabled() && FocusedKind())
             ShowCoatingAssignedObjects(FocusedKind(), false);
     });
-    connect(ActionCollapse, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionCollapse, &QAction::triggered, this, [this] {
         // A failure to collapse leaves the tree as it is.
         try {
             tvCoatings->FullCollapse();

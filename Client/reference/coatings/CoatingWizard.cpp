@@ -1,4 +1,5 @@
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/DesignationEnvironment.h"
@@ -95,7 +96,7 @@ TfrmCoatingWizard::TfrmCoatingWizard(QWidget* parent)
         value = CoatingWizardHelpContext(w->Mode() == wmInsert, w->Steps().CurrentIndex());
     };
     Wizard->OnSetup = [this](TkxCustomWizard*) { ShowSchema(); };
-    connect(btnSetup, &QPushButton::clicked, this, [this] { Setup(); });
+    ConnectGuarded(btnSetup, &QPushButton::clicked, this, [this] { Setup(); });
 }
 
 void TfrmCoatingWizard::PutFieldsOnTab() {

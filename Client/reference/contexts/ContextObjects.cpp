@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
@@ -202,8 +203,8 @@ TfrmCanDeleteContext::TfrmCanDeleteContext(const TContextValues& values, QWidget
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool CanDeleteContext(TContext* context) {
@@ -259,10 +260,10 @@ TfrmContextProperties::TfrmContextProperties(TObjectSpace* space, bool editable,
     buttons->addWidget(btnClose);
     layout->addLayout(buttons);
 
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ActionFavorites, &QAction::triggered, this, [this] { AddToFavorites(); });
-    connect(ActionEdit, &QAction::triggered, this, [this] { Edit(); });
-    connect(ActionMove, &QAction::triggered, this, [this] { MoveToContext(); });
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(ActionFavorites, &QAction::triggered, this, [this] { AddToFavorites(); });
+    ConnectGuarded(ActionEdit, &QAction::triggered, this, [this] { Edit(); });
+    ConnectGuarded(ActionMove, &QAction::triggered, this, [this] { MoveToContext(); });
     connect(pcValues, &QTabWidget::currentChanged, this, [this] { UpdateActions(); });
     for (QTreeWidget* grid : {tvObjects, tvGluings, tvPairs}) {
         connect(grid, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
@@ -308,8 +309,8 @@ void TfrmContextProperties::Refill() {
                 button->setText(i == 0 ? QStringLiteral("…") : grids[i]->topLevelItem(row)->text(column));
                 button->setAutoRaise(true);
                 QTreeWidget* grid = grids[i];
-                connect(button, &QToolButton::clicked, this,
-                        [this, grid, row, column] { ShowCellObject(grid, row, column); });
+                ConnectGuarded(button, &QToolButton::clicked, this,
+                               [this, grid, row, column] { ShowCellObject(grid, row, column); });
                 grid->setItemWidget(grid->topLevelItem(row), column, button);
             }
         if (grids[i]->topLevelItemCount() > 0)

@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
@@ -149,14 +150,14 @@ TfrmContextTree::TfrmContextTree(const QString& objectName, QWidget* parent)
     sbSearch = AddTreeSearchBox(
         this, tbSearch, tvContexts, [this] { return ObjectSpace; }, lkContexts, kSearchFlags);
 
-    connect(ActionNewGroup, &QAction::triggered, this, [this] { NewGroup(true); });
-    connect(ActionNewContext, &QAction::triggered, this, [this] { NewContext(true); });
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionNewGroup, &QAction::triggered, this, [this] { NewGroup(true); });
+    ConnectGuarded(ActionNewContext, &QAction::triggered, this, [this] { NewContext(true); });
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (ActionInform->isEnabled())
             ShowObjectInfo(FocusedElement());
     });
-    connect(ActionObjects, &QAction::triggered, this, [this] { ShowObjects(false); });
-    connect(ActionCollapse, &QAction::triggered, tvContexts, &TcxBoldTreeView::FullCollapse);
+    ConnectGuarded(ActionObjects, &QAction::triggered, this, [this] { ShowObjects(false); });
+    ConnectGuarded(ActionCollapse, &QAction::triggered, tvContexts, &TcxBoldTreeView::FullCollapse);
     connect(tvContexts, &QAbstractItemView::doubleClicked, this, [this] { DoubleClicked(); });
     connect(tvContexts->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { FocusChanged(); });
@@ -242,15 +243,15 @@ TfrmSelectContext::TfrmSelectContext(TObjectSpace* space, bool withCreation, QWi
     buttons->addWidget(btnSelect);
     buttons->addWidget(btnClose);
     static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
-    connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ActionSelect, &QAction::triggered, this, [this] {
+    ConnectGuarded(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] {
         if (ActionSelect->isEnabled() && FocusedContext())
             accept();
     });
     // The values window from the picker may change values only when the picker may create.
     disconnect(ActionObjects, &QAction::triggered, this, nullptr);
-    connect(ActionObjects, &QAction::triggered, this, [this] { ShowObjects(withCreation_); });
+    ConnectGuarded(ActionObjects, &QAction::triggered, this, [this] { ShowObjects(withCreation_); });
     BindSpace(space);
 }
 
@@ -296,18 +297,18 @@ TfrmContextManager::TfrmContextManager(QWidget* parent)
     btnClose->setObjectName(QStringLiteral("btnClose"));
     buttons->addWidget(btnClose);
     static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     // The manager's creations stay in its own block: neither committed to the base nor unlocked after.
     disconnect(ActionNewGroup, &QAction::triggered, this, nullptr);
     disconnect(ActionNewContext, &QAction::triggered, this, nullptr);
     disconnect(ActionObjects, &QAction::triggered, this, nullptr);
-    connect(ActionNewGroup, &QAction::triggered, this, [this] { NewGroup(false); });
-    connect(ActionNewContext, &QAction::triggered, this, [this] { NewContext(false); });
-    connect(ActionObjects, &QAction::triggered, this, [this] { ShowObjects(editable_); });
-    connect(ActionEdit, &QAction::triggered, this, [this] { Edit(); });
-    connect(ActionDelete, &QAction::triggered, this, [this] { Delete(); });
-    connect(ActionCut, &QAction::triggered, this, [this] { Cut(); });
-    connect(ActionPaste, &QAction::triggered, this, [this] { Paste(); });
+    ConnectGuarded(ActionNewGroup, &QAction::triggered, this, [this] { NewGroup(false); });
+    ConnectGuarded(ActionNewContext, &QAction::triggered, this, [this] { NewContext(false); });
+    ConnectGuarded(ActionObjects, &QAction::triggered, this, [this] { ShowObjects(editable_); });
+    ConnectGuarded(ActionEdit, &QAction::triggered, this, [this] { Edit(); });
+    ConnectGuarded(ActionDelete, &QAction::triggered, this, [this] { Delete(); });
+    ConnectGuarded(ActionCut, &QAction::triggered, this, [this] { Cut(); });
+    ConnectGuarded(ActionPaste, &QAction::triggered, this, [this] { Paste(); });
 }
 
 TfrmContextManager::~TfrmContextManager() = default;

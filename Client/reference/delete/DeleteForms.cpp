@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/ShellUtils.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/db/BoldADOFetch.h"
 #include "Client/model/BusinessClasses.h"
@@ -163,11 +164,11 @@ TfrmCanDeleteObjectEx::TfrmCanDeleteObjectEx(osys::Object* object, int flags, co
     buttons->addWidget(btnCancel_);
     layout->addLayout(buttons);
     UpdateCloseCancelButton(true, btnOK_, btnCancel_);
-    connect(btnOK_, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(btnOK_, &QPushButton::clicked, this, [this] {
         DeleteNow();
         done(deleted_ ? QDialog::Accepted : QDialog::Rejected);
     });
-    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     actInfo_ = MakeAction(this, "actInfo", QStringLiteral("Подробнее..."), QKeySequence(Qt::Key_F3));
     actCollapse_ =
@@ -196,15 +197,15 @@ void TfrmCanDeleteObjectEx::Execute() {
             links_->removeAction(a);
         tree->disconnect(links_->ActionInfo());
         connect(tree, &QAbstractItemView::doubleClicked, actInfo_, &QAction::trigger);
-        connect(actInfo_, &QAction::triggered, this, [this] {
+        ConnectGuarded(actInfo_, &QAction::triggered, this, [this] {
             if (!links_)
                 return;
             osys::Object* target = links_->InfoTarget(links_->Tree()->GetSelected());
             if (TfrmObjectExInfo::CanShowInfo(target))
                 ShowObjectInfo(target);
         });
-        connect(actCollapse_, &QAction::triggered, tree, &TcxBoldTreeView::FullCollapse);
-        connect(actExpand_, &QAction::triggered, tree, &TcxBoldTreeView::FullExpand);
+        ConnectGuarded(actCollapse_, &QAction::triggered, tree, &TcxBoldTreeView::FullCollapse);
+        ConnectGuarded(actExpand_, &QAction::triggered, tree, &TcxBoldTreeView::FullExpand);
         auto update = [this] {
             actInfo_->setEnabled(
                 links_ && TfrmObjectExInfo::CanShowInfo(links_->InfoTarget(links_->Tree()->GetSelected())));
@@ -336,7 +337,7 @@ TfrmCanDeleteGroup::TfrmCanDeleteGroup(osys::Object* group, int flags, const TBe
     status_->setObjectName(QStringLiteral("sbProgress"));
     status_->hide();
     layout->addWidget(status_);
-    connect(btnOK_, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(btnOK_, &QPushButton::clicked, this, [this] {
         bool ok = false;
         try {
             ok = RunDeletion();
@@ -345,10 +346,10 @@ TfrmCanDeleteGroup::TfrmCanDeleteGroup(osys::Object* group, int flags, const TBe
         }
         done(ok ? QDialog::Accepted : QDialog::Rejected);
     });
-    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp_, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnHelp_, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
     // "Стоп" is asked about at the next element.
-    connect(btnStop_, &QPushButton::clicked, this, [this] { stopAsked_ = true; });
+    ConnectGuarded(btnStop_, &QPushButton::clicked, this, [this] { stopAsked_ = true; });
 
     actInfo_ = MakeAction(this, "actInfo", QStringLiteral("Подробнее..."), QKeySequence(Qt::Key_F3));
     actLinks_ = MakeAction(this, "actLinks", QStringLiteral("Показать связи объекта..."), QKeySequence());
@@ -357,15 +358,15 @@ TfrmCanDeleteGroup::TfrmCanDeleteGroup(osys::Object* group, int flags, const TBe
     auto* popup = new QMenu(this);
     popup->addActions({actInfo_, actLinks_, actCollapse_});
     tree_->SetPopupMenu(popup);
-    connect(actInfo_, &QAction::triggered, this, [this] {
+    ConnectGuarded(actInfo_, &QAction::triggered, this, [this] {
         if (actInfo_->isEnabled())
             ShowObjectInfo(tree_->GetCurrentObject());
     });
-    connect(actLinks_, &QAction::triggered, this, [this] {
+    ConnectGuarded(actLinks_, &QAction::triggered, this, [this] {
         if (actLinks_->isEnabled())
             ShowObjectLinks(tree_->GetCurrentObject(), nullptr);
     });
-    connect(actCollapse_, &QAction::triggered, tree_, &TcxBoldTreeView::FullCollapse);
+    ConnectGuarded(actCollapse_, &QAction::triggered, tree_, &TcxBoldTreeView::FullCollapse);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
 
     if (TdmCommonUtils* dm = dmCommonUtils())

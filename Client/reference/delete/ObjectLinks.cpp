@@ -1,5 +1,6 @@
 #include "Client/reference/delete/ObjectLinks.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/wizard/qorWizard.h"
@@ -68,7 +69,7 @@ TfrmObjectExInfo::TfrmObjectExInfo(QWidget* parent) : TManagedForm(parent) {
     btnClose_->setObjectName(QStringLiteral("btnClose"));
     buttons->addWidget(btnClose_);
     layout->addLayout(buttons);
-    connect(btnClose_, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectGuarded(btnClose_, &QPushButton::clicked, this, &QDialog::accept);
 
     actInfo_ = new QAction(QStringLiteral("Подробнее..."), this);
     actInfo_->setObjectName(QStringLiteral("actInfo"));
@@ -86,13 +87,13 @@ TfrmObjectExInfo::TfrmObjectExInfo(QWidget* parent) : TManagedForm(parent) {
     popup_ = new QMenu(this);
     popup_->addActions({actInfo_, actCollapse_, actExpand_});
     tree_->SetPopupMenu(popup_);
-    connect(actInfo_, &QAction::triggered, this, [this] {
+    ConnectGuarded(actInfo_, &QAction::triggered, this, [this] {
         osys::Object* target = InfoTarget(tree_->GetSelected());
         if (CanShowInfo(target))
             ShowObjectInfo(target);
     });
-    connect(actCollapse_, &QAction::triggered, tree_, &TcxBoldTreeView::FullCollapse);
-    connect(actExpand_, &QAction::triggered, tree_, &TcxBoldTreeView::FullExpand);
+    ConnectGuarded(actCollapse_, &QAction::triggered, tree_, &TcxBoldTreeView::FullCollapse);
+    ConnectGuarded(actExpand_, &QAction::triggered, tree_, &TcxBoldTreeView::FullExpand);
     connect(tree_, &QAbstractItemView::doubleClicked, actInfo_, &QAction::trigger);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
 

@@ -4,6 +4,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/ShellUtils.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/SqlDialect.h"
 #include "Client/base/Tracer.h"
 #include "Client/base/UndoManager.h"
@@ -199,11 +200,11 @@ void TfrmDesignationPatternEditor::BuildWindow() {
     statusBar_->addWidget(statusText_, 1);
     layout->addWidget(statusBar_);
 
-    connect(btnOk_, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(btnOk_, &QPushButton::clicked, this, [this] {
         ok_ = true;
         accept();
     });
-    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbDeleteLeadingPrefix_, &QCheckBox::toggled, this, [this](bool on) {
         if (pattern_ && cbDeleteLeadingPrefix_->isEnabled() && pattern_->GetDeleteLeadingPrefix() != on)
             pattern_->SetDeleteLeadingPrefix(on);
@@ -305,34 +306,37 @@ void TfrmDesignationPatternEditor::BuildActions() {
          {ActionOrderByDP, ActionOrderByCustom, ActionOrderUseStatus, ActionCtrlUp, ActionCtrlDown})
         orderingBar_->addAction(a);
 
-    connect(ActionAddFirst, &QAction::triggered, this,
-            [this] { AddField(&TkxDesignationPattern::AddFirst); });
-    connect(ActionAddLast, &QAction::triggered, this, [this] { AddField(&TkxDesignationPattern::AddLast); });
-    connect(ActionAddCenterRight, &QAction::triggered, this,
-            [this] { AddField(&TkxDesignationPattern::AddAfterFocused); });
-    connect(ActionAddUp, &QAction::triggered, this, [this] { AddField(&TkxDesignationPattern::AddUp); });
-    connect(ActionAddDown, &QAction::triggered, this, [this] { AddField(&TkxDesignationPattern::AddDown); });
-    connect(ActionAddLine, &QAction::triggered, this, [this] { AddLine(); });
-    connect(ActionDelete, &QAction::triggered, this, [this] { DeleteField(); });
-    connect(ActionUpdate, &QAction::triggered, this, [this] { ConfigureField(true); });
-    connect(ActionFieldDefInform, &QAction::triggered, this, [this] { ConfigureField(false); });
-    connect(ActionCopy, &QAction::triggered, this, [this] { CopyToClipBoard(); });
-    connect(ActionClipBoard, &QAction::triggered, this, [this] { PasteFromClipBoard(); });
-    connect(ActionOrderByDP, &QAction::triggered, this, [this] { OrderByPattern(); });
-    connect(ActionOrderByCustom, &QAction::triggered, this, [this] { OrderByCustom(); });
-    connect(ActionOrderUseStatus, &QAction::triggered, this, [this](bool on) {
+    ConnectGuarded(ActionAddFirst, &QAction::triggered, this,
+                   [this] { AddField(&TkxDesignationPattern::AddFirst); });
+    ConnectGuarded(ActionAddLast, &QAction::triggered, this,
+                   [this] { AddField(&TkxDesignationPattern::AddLast); });
+    ConnectGuarded(ActionAddCenterRight, &QAction::triggered, this,
+                   [this] { AddField(&TkxDesignationPattern::AddAfterFocused); });
+    ConnectGuarded(ActionAddUp, &QAction::triggered, this,
+                   [this] { AddField(&TkxDesignationPattern::AddUp); });
+    ConnectGuarded(ActionAddDown, &QAction::triggered, this,
+                   [this] { AddField(&TkxDesignationPattern::AddDown); });
+    ConnectGuarded(ActionAddLine, &QAction::triggered, this, [this] { AddLine(); });
+    ConnectGuarded(ActionDelete, &QAction::triggered, this, [this] { DeleteField(); });
+    ConnectGuarded(ActionUpdate, &QAction::triggered, this, [this] { ConfigureField(true); });
+    ConnectGuarded(ActionFieldDefInform, &QAction::triggered, this, [this] { ConfigureField(false); });
+    ConnectGuarded(ActionCopy, &QAction::triggered, this, [this] { CopyToClipBoard(); });
+    ConnectGuarded(ActionClipBoard, &QAction::triggered, this, [this] { PasteFromClipBoard(); });
+    ConnectGuarded(ActionOrderByDP, &QAction::triggered, this, [this] { OrderByPattern(); });
+    ConnectGuarded(ActionOrderByCustom, &QAction::triggered, this, [this] { OrderByCustom(); });
+    ConnectGuarded(ActionOrderUseStatus, &QAction::triggered, this, [this](bool on) {
         if (pattern_)
             pattern_->SetOrderingUseStatus(on);
         UpdateActions();
     });
-    connect(ActionCtrlUp, &QAction::triggered, this, [this] { SwapNumb(-1); });
-    connect(ActionCtrlDown, &QAction::triggered, this, [this] { SwapNumb(1); });
-    connect(ActionNativeCtrlUp, &QAction::triggered, this, [this] { MoveNative(-1); });
-    connect(ActionNativeCtrlDown, &QAction::triggered, this, [this] { MoveNative(1); });
-    connect(ActionUp, &QAction::triggered, this, [this] { control_->FocusUp(); });
-    connect(ActionDown, &QAction::triggered, this, [this] { control_->FocusDown(); });
-    connect(ActionLeft, &QAction::triggered, this, [this] { control_->FocusLeft(); });
-    connect(ActionRight, &QAction::triggered, this, [this] { control_->FocusRight(); });
+    ConnectGuarded(ActionCtrlUp, &QAction::triggered, this, [this] { SwapNumb(-1); });
+    ConnectGuarded(ActionCtrlDown, &QAction::triggered, this, [this] { SwapNumb(1); });
+    ConnectGuarded(ActionNativeCtrlUp, &QAction::triggered, this, [this] { MoveNative(-1); });
+    ConnectGuarded(ActionNativeCtrlDown, &QAction::triggered, this, [this] { MoveNative(1); });
+    ConnectGuarded(ActionUp, &QAction::triggered, this, [this] { control_->FocusUp(); });
+    ConnectGuarded(ActionDown, &QAction::triggered, this, [this] { control_->FocusDown(); });
+    ConnectGuarded(ActionLeft, &QAction::triggered, this, [this] { control_->FocusLeft(); });
+    ConnectGuarded(ActionRight, &QAction::triggered, this, [this] { control_->FocusRight(); });
 }
 
 bool TfrmDesignationPatternEditor::ReportKind() const {

@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
@@ -250,13 +251,13 @@ void TfrmFieldDefEditor::Build() {
         edPrefix_->setText(on ? QStringLiteral(" ") : QString());
         edPrefix_->setReadOnly(on || !editable_);
     });
-    connect(btnOk_, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(btnOk_, &QPushButton::clicked, this, [this] {
         ok_ = true;
         accept();
     });
-    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnDetails_, &QPushButton::clicked, this,
-            [this] { ShowDontDeleteFieldDef(ObjectSpace, field_); });
+    ConnectGuarded(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnDetails_, &QPushButton::clicked, this,
+                   [this] { ShowDontDeleteFieldDef(ObjectSpace, field_); });
 }
 
 void TfrmFieldDefEditor::Load() {
@@ -539,17 +540,17 @@ TfrmDontDeleteFieldDef::TfrmDontDeleteFieldDef(TObjectSpace* space, TFieldDef* f
     for (QAction* action : {ActionInform, ActionAddToFavorites, ActionExit}) {
         addAction(action);
         auto* button = new QPushButton(action->text(), this);
-        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        ConnectGuarded(button, &QPushButton::clicked, action, &QAction::trigger);
         buttons->addWidget(button);
     }
     layout->addLayout(buttons);
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         QTreeWidgetItem* item = list_->currentItem();
         if (item)
             ShowObjectInfo(static_cast<osys::Object*>(item->data(0, Qt::UserRole).value<void*>()));
     });
-    connect(ActionAddToFavorites, &QAction::triggered, this, [this] { AddToFavorites(); });
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(ActionAddToFavorites, &QAction::triggered, this, [this] { AddToFavorites(); });
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
 }
 
 osys::Object* TfrmDontDeleteFieldDef::FavoritesFolder(TObjectSpace* space, const QString& name) {

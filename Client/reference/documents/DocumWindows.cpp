@@ -6,6 +6,7 @@
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/Waiting.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
@@ -311,7 +312,8 @@ void TfrmDocumWizard::BuildPages() {
         documLayout->addWidget(*boxes[k], k * 2, 0, 1, 2);
         documLayout->addWidget(label("Входит в группу", pnDocum), k * 2 + 1, 0);
         documLayout->addWidget(*paths[k], k * 2 + 1, 1);
-        connect(*boxes[k], &QCheckBox::clicked, this, [this, k](bool checked) { KindClicked(k, checked); });
+        ConnectGuarded(*boxes[k], &QCheckBox::clicked, this,
+                       [this, k](bool checked) { KindClicked(k, checked); });
     }
     btnPattern = new QPushButton(LocalizeString(QStringLiteral("Шаблон обозначения")), pnDocum);
     btnPattern->setObjectName(QStringLiteral("btnPattern"));
@@ -357,16 +359,16 @@ void TfrmDocumWizard::BuildPages() {
 
     connect(edTitle, &QLineEdit::textChanged, this, [this](const QString& t) { TitleChanged(t); });
     connect(edURL, &QLineEdit::textChanged, this, [this](const QString& t) { URLChanged(t); });
-    connect(btnURL, &QToolButton::clicked, this, [this] { BrowseURL(); });
-    connect(btnView, &QPushButton::clicked, this, [this] { ViewURL(); });
-    connect(btnPerlax, &QPushButton::clicked, this, [this] { OpenCard(); });
-    connect(btnPattern, &QPushButton::clicked, this, [this] { EditPattern(); });
-    connect(btnInformMaterial, &QPushButton::clicked, this,
-            [this] { ShowObjectInfo(tvVodudorud->GetFocusedObject()); });
-    connect(btnInformSortament, &QPushButton::clicked, this,
-            [this] { ShowObjectInfo(tvSortaments->GetFocusedObject()); });
-    connect(btnInformSortamentEx, &QPushButton::clicked, this,
-            [this] { ShowObjectInfo(tvSortamentExs->GetFocusedObject()); });
+    ConnectGuarded(btnURL, &QToolButton::clicked, this, [this] { BrowseURL(); });
+    ConnectGuarded(btnView, &QPushButton::clicked, this, [this] { ViewURL(); });
+    ConnectGuarded(btnPerlax, &QPushButton::clicked, this, [this] { OpenCard(); });
+    ConnectGuarded(btnPattern, &QPushButton::clicked, this, [this] { EditPattern(); });
+    ConnectGuarded(btnInformMaterial, &QPushButton::clicked, this,
+                   [this] { ShowObjectInfo(tvVodudorud->GetFocusedObject()); });
+    ConnectGuarded(btnInformSortament, &QPushButton::clicked, this,
+                   [this] { ShowObjectInfo(tvSortaments->GetFocusedObject()); });
+    ConnectGuarded(btnInformSortamentEx, &QPushButton::clicked, this,
+                   [this] { ShowObjectInfo(tvSortamentExs->GetFocusedObject()); });
     for (TcxBoldGridTableView* grid : {tvVodudorud, tvSortaments, tvSortamentExs})
         connect(grid, &GridTableView::focusedRecordChanged, this, [this](int) { UpdateInformButtons(); });
 }
@@ -902,14 +904,14 @@ TfrmDocumSelect::TfrmDocumSelect(TObjectSpace* space, osys::Object* current,
     sbSearch = AddTreeSearchBox(
         this, tbSearch, btv, [this] { return ObjectSpace; }, DocumSearchKind(proxyClass), 18);
 
-    connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ActionSelect, &QAction::triggered, this, [this] {
+    ConnectGuarded(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] {
         if (ActionSelect->isEnabled())
             accept();
     });
-    connect(ActionNewDocument, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionNewDocument, &QAction::triggered, this, [this] {
         if (!ActionNewDocument->isEnabled())
             return;
         const TEditorOpener wizard = [](osys::Object* object,
@@ -919,18 +921,18 @@ TfrmDocumSelect::TfrmDocumSelect(TObjectSpace* space, osys::Object* current,
         NewLeafInTree(ObjectSpace, btv, wizard, true);
         UpdateActions();
     });
-    connect(ActionNewGroup, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionNewGroup, &QAction::triggered, this, [this] {
         if (!ActionNewGroup->isEnabled() || !groupClass_)
             return;
         const QByteArray name = groupClass_->name.toLatin1();
         NewGroupInTree(ObjectSpace, btv, name.constData(), true);
         UpdateActions();
     });
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (ActionInform->isEnabled())
             ShowObjectInfo(FocusedElement());
     });
-    connect(ActionFullCollapse, &QAction::triggered, btv, &TcxBoldTreeView::FullCollapse);
+    ConnectGuarded(ActionFullCollapse, &QAction::triggered, btv, &TcxBoldTreeView::FullCollapse);
     connect(btv, &QAbstractItemView::doubleClicked, this, [this] {
         if (ActionSelect->isEnabled())
             ActionSelect->trigger();

@@ -4,6 +4,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
@@ -379,7 +380,7 @@ void TfrmSortamentEx::FormCreate() {
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         }
         addAction(a);
-        connect(a, &QAction::triggered, this, run);
+        ConnectGuarded(a, &QAction::triggered, this, run);
         return a;
     };
     ActionInsert = action("ActionInsert", "Создать экземпляр сортамента...", QKeySequence(Qt::Key_Insert),

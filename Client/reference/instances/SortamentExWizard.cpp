@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
@@ -244,7 +245,7 @@ TfrmSortamentExWizard::TfrmSortamentExWizard() : kxWizard(this) {
     btnRelatedInfo->setEnabled(false);
     relatedLayout->addStretch(1);
     relatedLayout->addWidget(btnRelatedInfo, 0, Qt::AlignRight);
-    connect(btnRelatedInfo, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(btnRelatedInfo, &QPushButton::clicked, this, [this] {
         if (osys::Object* related = summaryFrame_ ? summaryFrame_->FocusedObject() : nullptr)
             ShowObjectInfo(related);
     });

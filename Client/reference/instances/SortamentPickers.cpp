@@ -4,6 +4,7 @@
 #include "Client/base/HelpCommands.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/db/BoldADOFetch.h"
 #include "Client/core/journal/EventJournal.h"
@@ -174,18 +175,18 @@ TfrmSelectSortament::TfrmSelectSortament(TObjectSpace* space, osys::Object* star
     ActionSearchNext = NamedWindowAction("ActionSearchNext", "Следующий", QKeySequence(Qt::Key_F3), this);
     ActionSearchPrior =
         NamedWindowAction("ActionSearchPrior", "Предыдущий", QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
-    connect(ActionSelect, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] {
         if (ActionSelect->isEnabled())
             accept();
     });
-    connect(ActionExit, &QAction::triggered, this, [this] { reject(); });
-    connect(ActionFullCollapse, &QAction::triggered, btv, &QTreeWidget::collapseAll);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, [this] { reject(); });
+    ConnectGuarded(ActionFullCollapse, &QAction::triggered, btv, &QTreeWidget::collapseAll);
     sbSearch =
         AddContainsSearchBar(this, QStringLiteral("tbSearch"), 200, [this](int button) { Search(button); });
-    connect(ActionSearchNext, &QAction::triggered, this, [this] { Search(btNext); });
-    connect(ActionSearchPrior, &QAction::triggered, this, [this] { Search(btPrior); });
-    connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
-    connect(btnExit, &QPushButton::clicked, ActionExit, &QAction::trigger);
+    ConnectGuarded(ActionSearchNext, &QAction::triggered, this, [this] { Search(btNext); });
+    ConnectGuarded(ActionSearchPrior, &QAction::triggered, this, [this] { Search(btPrior); });
+    ConnectGuarded(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
+    ConnectGuarded(btnExit, &QPushButton::clicked, ActionExit, &QAction::trigger);
     connect(ActionSelect, &QAction::changed, btnSelect,
             [this] { btnSelect->setEnabled(ActionSelect->isEnabled()); });
     connect(btv, &QTreeWidget::currentItemChanged, this, [this] { btvChange(); });
@@ -415,7 +416,7 @@ TfrmSortamentExAll::TfrmSortamentExAll(TObjectSpace* space, QWidget* parent) : T
     ActionCopyDesignationImage = NamedWindowAction("ActionCopyDesignationImage", "Изображение", {}, this);
     ActionCopyDesignationText = NamedWindowAction("ActionCopyDesignationText", "Текст", {}, this);
     auto run = [this](QAction* a, void (TfrmSortamentExAll::*f)()) {
-        connect(a, &QAction::triggered, this, [this, f] { (this->*f)(); });
+        ConnectGuarded(a, &QAction::triggered, this, [this, f] { (this->*f)(); });
     };
     run(ActionDelete, &TfrmSortamentExAll::ActionDeleteExecute);
     run(ActionUpdate, &TfrmSortamentExAll::ActionUpdateExecute);
@@ -439,9 +440,9 @@ TfrmSortamentExAll::TfrmSortamentExAll(TObjectSpace* space, QWidget* parent) : T
     menu->addAction(ActionViewAdvanced);
     tv->SetPopupMenu(menu);
 
-    connect(btnExit, &QPushButton::clicked, this, [this] { close(); });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
-    connect(cbSortamentButton, &QToolButton::clicked, this, [this] { cbSortamentButtonExClick(); });
+    ConnectGuarded(btnExit, &QPushButton::clicked, this, [this] { close(); });
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(cbSortamentButton, &QToolButton::clicked, this, [this] { cbSortamentButtonExClick(); });
     connect(cbSortament, &QComboBox::activated, this,
             [this](int index) { SetSortament(comboSortaments_.value(index)); });
     connect(cbSortament->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogButtons.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/model/BusinessClasses.h"
@@ -111,16 +112,16 @@ TfrmGroupSelect::TfrmGroupSelect(TObjectSpace* space, QWidget* parent) : TObject
             &view, int(button), &adapter);
     };
 
-    connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
-    connect(btnCancel, &QPushButton::clicked, ActionExit, &QAction::trigger);
-    connect(ActionExit, &QAction::triggered, this, [this] {
+    ConnectGuarded(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, ActionExit, &QAction::trigger);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, [this] {
         Result = nullptr;
         reject();
     });
-    connect(ActionSelect, &QAction::triggered, this, [this] { Select(); });
-    connect(ActionInsert, &QAction::triggered, this, [this] { Insert(); });
-    connect(ActionFullCollapse, &QAction::triggered, btv, &TcxBoldTreeView::FullCollapse);
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] { Select(); });
+    ConnectGuarded(ActionInsert, &QAction::triggered, this, [this] { Insert(); });
+    ConnectGuarded(ActionFullCollapse, &QAction::triggered, btv, &TcxBoldTreeView::FullCollapse);
     connect(btv->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
     UpdateActions();
 }

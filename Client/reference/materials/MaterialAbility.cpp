@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/AbilityHook.h"
 #include "Client/model/BusinessClasses.h"
@@ -194,16 +195,16 @@ TfrmMaterialAbilityManager::TfrmMaterialAbilityManager(TObjectSpace* space, cons
         tvAbility->SetBoldHandle(list_);
     }
 
-    connect(btnEnableAll, &QPushButton::clicked, ActionEnableAll, &QAction::trigger);
-    connect(btnDisableAll, &QPushButton::clicked, ActionDisableAll, &QAction::trigger);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ActionEnableAll, &QAction::triggered, this, [this] { SetAll(1); });
-    connect(ActionDisableAll, &QAction::triggered, this, [this] { SetAll(0); });
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(btnEnableAll, &QPushButton::clicked, ActionEnableAll, &QAction::trigger);
+    ConnectGuarded(btnDisableAll, &QPushButton::clicked, ActionDisableAll, &QAction::trigger);
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectGuarded(ActionEnableAll, &QAction::triggered, this, [this] { SetAll(1); });
+    ConnectGuarded(ActionDisableAll, &QAction::triggered, this, [this] { SetAll(0); });
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (osys::Object* m = FocusedMaterial())
             ShowObjectInfo(m);
     });
-    connect(ActionAddToFavorites, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionAddToFavorites, &QAction::triggered, this, [this] {
         osys::Object* m = FocusedMaterial();
         const TClientServices& services = ClientServices();
         if (m && services.AddToFavorites)

@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/AbilityHook.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
@@ -157,28 +158,28 @@ TfrmVodudoruDelect::TfrmVodudoruDelect(TObjectSpace* space, TVodudoruDelectParam
     sbSearch = AddTreeSearchBox(
         this, tbSearch, btv, [this] { return ObjectSpace; }, 0, 0);
 
-    connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
-    connect(btnExit, &QPushButton::clicked, ActionExit, &QAction::trigger);
-    connect(btnDocum, &QToolButton::clicked, this, [this] { edDocumPropertiesButtonClick(); });
-    connect(ActionSelect, &QAction::triggered, this, [this] {
+    ConnectGuarded(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnExit, &QPushButton::clicked, ActionExit, &QAction::trigger);
+    ConnectGuarded(btnDocum, &QToolButton::clicked, this, [this] { edDocumPropertiesButtonClick(); });
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] {
         if (ActionSelect->isEnabled())
             ActionSelectExecute();
     });
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
-    connect(ActionNewMaterial, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(ActionNewMaterial, &QAction::triggered, this, [this] {
         if (ActionNewMaterial->isEnabled() && ActionNewMaterial->isVisible())
             ActionNewMaterialExecute();
     });
-    connect(ActionNewGroup, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionNewGroup, &QAction::triggered, this, [this] {
         if (ActionNewGroup->isEnabled() && ActionNewGroup->isVisible())
             ActionNewGroupExecute();
     });
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (ActionInform->isEnabled())
             ActionInformExecute();
     });
-    connect(ActionCollapse, &QAction::triggered, btv, &TcxBoldTreeView::FullCollapse);
+    ConnectGuarded(ActionCollapse, &QAction::triggered, btv, &TcxBoldTreeView::FullCollapse);
     connect(btv, &QAbstractItemView::doubleClicked, this, [this] {
         if (dynamic_cast<TMaterial*>(btv->GetCurrentObject()) && ActionSelect->isEnabled())
             ActionSelect->trigger();

@@ -4,6 +4,7 @@
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/documents/DocumWindows.h"
@@ -261,22 +262,22 @@ void TfrmMaterialWizard::BuildPages() {
 
     Wizard->ManagedControls().Add(edName);
 
-    connect(btnSelectDocum, &QToolButton::clicked, this, [this] { edDocumPropertiesButtonClick(); });
-    connect(btnDeleteDocum, &QToolButton::clicked, this, [this] { btnDeleteDocumClick(); });
-    connect(btnInformDocum, &QToolButton::clicked, this, [this] { btnInformDocumClick(); });
+    ConnectGuarded(btnSelectDocum, &QToolButton::clicked, this, [this] { edDocumPropertiesButtonClick(); });
+    ConnectGuarded(btnDeleteDocum, &QToolButton::clicked, this, [this] { btnDeleteDocumClick(); });
+    ConnectGuarded(btnInformDocum, &QToolButton::clicked, this, [this] { btnInformDocumClick(); });
     connect(cbAbility, &QCheckBox::toggled, this, [this] { cbAbilityPropertiesChange(); });
-    connect(btnInsertSubstitution, &QPushButton::clicked, ActionInsertSubstitution, &QAction::trigger);
-    connect(btnDeleteSubstitution, &QPushButton::clicked, ActionDeleteSubstitution, &QAction::trigger);
-    connect(btnInformSubstitution, &QPushButton::clicked, ActionInformSubstitution, &QAction::trigger);
-    connect(ActionInsertSubstitution, &QAction::triggered, this, [this] {
+    ConnectGuarded(btnInsertSubstitution, &QPushButton::clicked, ActionInsertSubstitution, &QAction::trigger);
+    ConnectGuarded(btnDeleteSubstitution, &QPushButton::clicked, ActionDeleteSubstitution, &QAction::trigger);
+    ConnectGuarded(btnInformSubstitution, &QPushButton::clicked, ActionInformSubstitution, &QAction::trigger);
+    ConnectGuarded(ActionInsertSubstitution, &QAction::triggered, this, [this] {
         if (ActionInsertSubstitution->isEnabled())
             ActionInsertSubstitutionExecute();
     });
-    connect(ActionDeleteSubstitution, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionDeleteSubstitution, &QAction::triggered, this, [this] {
         if (ActionDeleteSubstitution->isEnabled())
             ActionDeleteSubstitutionExecute();
     });
-    connect(ActionInformSubstitution, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInformSubstitution, &QAction::triggered, this, [this] {
         if (ActionInformSubstitution->isEnabled())
             ActionInformSubstitutionExecute();
     });

@@ -3,6 +3,7 @@
 #include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/Waiting.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/model/BusinessClasses.h"
@@ -217,15 +218,15 @@ TfrmSortamentMemberSelect::TfrmSortamentMemberSelect(TObjectSpace* space, const 
     sbSearch->Controller()->ButtonFirst.SetVisible(false);
     sbSearch->Controller()->ButtonLast.SetVisible(false);
 
-    connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
-    connect(btnCancel, &QPushButton::clicked, ActionExit, &QAction::trigger);
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
-    connect(ActionSelect, &QAction::triggered, this, [this] {
+    ConnectGuarded(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, ActionExit, &QAction::trigger);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] {
         if (ActionSelect->isEnabled())
             accept();
     });
-    connect(ActionAddMember, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionAddMember, &QAction::triggered, this, [this] {
         if (!ActionAddMember->isEnabled())
             return;
         const TEditorOpener wizard = [](osys::Object* object,
@@ -235,13 +236,13 @@ TfrmSortamentMemberSelect::TfrmSortamentMemberSelect(TObjectSpace* space, const 
         NewLeafInTree(ObjectSpace, btv, wizard, false);
         UpdateActions();
     });
-    connect(ActionAddGroup, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionAddGroup, &QAction::triggered, this, [this] {
         if (!ActionAddGroup->isEnabled())
             return;
         NewGroupInTree(ObjectSpace, btv, kind_.groupClass, false);
         UpdateActions();
     });
-    connect(ActionFullCollapse, &QAction::triggered, btv, &TcxBoldTreeView::FullCollapse);
+    ConnectGuarded(ActionFullCollapse, &QAction::triggered, btv, &TcxBoldTreeView::FullCollapse);
     connect(btv, &QAbstractItemView::doubleClicked, this, [this] {
         if (ActionSelect->isEnabled())
             ActionSelect->trigger();
@@ -470,14 +471,14 @@ TfrmShapeDependents::TfrmShapeDependents(osys::Object* shape, osys::Object* sort
         waiting_ = false;
         HideWaitForm();
     });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
-    connect(btnExit, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnExit, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (ActionInform->isEnabled())
             ShowObjectInfo(InformObject());
     });
-    connect(ActionCollapseAll, &QAction::triggered, btv, &TcxBoldTreeView::FullCollapse);
-    connect(ActionExpandAll, &QAction::triggered, btv, &TcxBoldTreeView::FullExpand);
+    ConnectGuarded(ActionCollapseAll, &QAction::triggered, btv, &TcxBoldTreeView::FullCollapse);
+    ConnectGuarded(ActionExpandAll, &QAction::triggered, btv, &TcxBoldTreeView::FullExpand);
     connect(btv->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
     UpdateActions();
 }

@@ -3,6 +3,7 @@
 #include "Client/base/ComponentStyles.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/FieldButtons.h"
 #include "Client/ui/StoredTextField.h"
@@ -90,9 +91,9 @@ TfrmEnumItemEditor::TfrmEnumItemEditor(TkxWizardMode mode, TPropDef* def, TPropD
 
     connect(edName, &QLineEdit::textChanged, this, [this] { UpdateOK(); });
     connect(memoDescription, &QPlainTextEdit::textChanged, this, [this] { UpdateOK(); });
-    connect(btnOK, &QPushButton::clicked, this, [this] { OKClick(); });
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(826); });
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] { OKClick(); });
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(826); });
 
     // Showing.
     const bool insert = mode_ == wmInsert;

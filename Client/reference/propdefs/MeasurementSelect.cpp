@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/propdefs/TreePickerTools.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -150,9 +151,9 @@ TfrmMeasurementEntitySelect::TfrmMeasurementEntitySelect(TUserConfig* config, QW
         add(nullptr, root);
     }
 
-    connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
+    ConnectGuarded(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(ActionSelect, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] {
         if (FocusedEntity())
             accept();
     });
@@ -298,12 +299,12 @@ TfrmMeasurementSelect::TfrmMeasurementSelect(TObjectSpace* space, TMeasurementEn
             AddEntity(nullptr, root);
     }
 
-    connect(ActionSelect, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] {
         if (FocusedUnit())
             accept();
     });
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
-    connect(ActionCollapse, &QAction::triggered, tvUnits, &QTreeWidget::collapseAll);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(ActionCollapse, &QAction::triggered, tvUnits, &QTreeWidget::collapseAll);
     connect(tvUnits, &QTreeWidget::currentItemChanged, this,
             [this] { ActionSelect->setEnabled(FocusedUnit() != nullptr); });
     connect(tvUnits, &QTreeWidget::itemDoubleClicked, this, [this] {

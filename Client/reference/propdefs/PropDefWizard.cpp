@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
@@ -329,12 +330,12 @@ TfrmPropDefWizard::TfrmPropDefWizard(QWidget* parent) : TObjectSpaceForm(parent)
     Wizard.OnAdditionalClick = [this](TkxCustomWizard*) { ShowObjectReport(PropDef()); };
 
     connect(typeButtons, &QButtonGroup::idClicked, this, [this](int type) { ChooseType(type); });
-    connect(cbMeasurementEntity, &QCheckBox::clicked, this, [this](bool on) { SetMeasured(on); });
-    connect(btnMeasurementEntity, &QToolButton::clicked, this, [this] { ChooseEntity(); });
+    ConnectGuarded(cbMeasurementEntity, &QCheckBox::clicked, this, [this](bool on) { SetMeasured(on); });
+    ConnectGuarded(btnMeasurementEntity, &QToolButton::clicked, this, [this] { ChooseEntity(); });
     connect(edCode, &QLineEdit::textEdited, this, [this](const QString& t) { CodeChanged(t); });
-    connect(ActionAdd, &QAction::triggered, this, [this] { AddValue(); });
-    connect(ActionEdit, &QAction::triggered, this, [this] { EditValue(); });
-    connect(ActionDelete, &QAction::triggered, this, [this] { DeleteValue(); });
+    ConnectGuarded(ActionAdd, &QAction::triggered, this, [this] { AddValue(); });
+    ConnectGuarded(ActionEdit, &QAction::triggered, this, [this] { EditValue(); });
+    ConnectGuarded(ActionDelete, &QAction::triggered, this, [this] { DeleteValue(); });
     connect(tvEnums, &QAbstractItemView::doubleClicked, this, [this] {
         if (Wizard.Mode() != wmInform && ActionEdit->isEnabled())
             ActionEdit->trigger();

@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
@@ -390,15 +391,15 @@ TfrmSortamentPropDefSelect::TfrmSortamentPropDefSelect(TObjectSpace* space, QWid
         if (ActionSelect->isEnabled())
             ActionSelect->trigger();
     });
-    connect(ActionSelect, &QAction::triggered, this, [this] { Select(); });
-    connect(ActionCollapse, &QAction::triggered, tree, &QTreeWidget::collapseAll);
-    connect(ActionNewPropDef, &QAction::triggered, this, [this] { NewPropDef(); });
-    connect(ActionNewGroup, &QAction::triggered, this, [this] { NewGroup(); });
-    connect(ActionInfo, &QAction::triggered, this, [this] { Info(); });
-    connect(ActionFindFirst, &QAction::triggered, this, [this] { Find(edFind->text(), 0); });
-    connect(ActionFindPrior, &QAction::triggered, this, [this] { Find(edFind->text(), -1); });
-    connect(ActionFindNext, &QAction::triggered, this, [this] { Find(edFind->text(), 1); });
-    connect(ActionFindLast, &QAction::triggered, this, [this] { Find(edFind->text(), 2); });
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] { Select(); });
+    ConnectGuarded(ActionCollapse, &QAction::triggered, tree, &QTreeWidget::collapseAll);
+    ConnectGuarded(ActionNewPropDef, &QAction::triggered, this, [this] { NewPropDef(); });
+    ConnectGuarded(ActionNewGroup, &QAction::triggered, this, [this] { NewGroup(); });
+    ConnectGuarded(ActionInfo, &QAction::triggered, this, [this] { Info(); });
+    ConnectGuarded(ActionFindFirst, &QAction::triggered, this, [this] { Find(edFind->text(), 0); });
+    ConnectGuarded(ActionFindPrior, &QAction::triggered, this, [this] { Find(edFind->text(), -1); });
+    ConnectGuarded(ActionFindNext, &QAction::triggered, this, [this] { Find(edFind->text(), 1); });
+    ConnectGuarded(ActionFindLast, &QAction::triggered, this, [this] { Find(edFind->text(), 2); });
     FillTree();
 }
 
@@ -620,9 +621,10 @@ TfrmSortamentDefSizesOrdering::TfrmSortamentDefSizesOrdering(TObjectSpace* space
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    connect(ActionSortByName, &QAction::triggered, frame, &TfrmSortamentPropDef::SortDefiningSizesByName);
-    connect(ActionMoveUp, &QAction::triggered, frame, &TfrmSortamentPropDef::MoveDefiningSizeUp);
-    connect(ActionMoveDown, &QAction::triggered, frame, &TfrmSortamentPropDef::MoveDefiningSizeDown);
+    ConnectGuarded(ActionSortByName, &QAction::triggered, frame,
+                   &TfrmSortamentPropDef::SortDefiningSizesByName);
+    ConnectGuarded(ActionMoveUp, &QAction::triggered, frame, &TfrmSortamentPropDef::MoveDefiningSizeUp);
+    ConnectGuarded(ActionMoveDown, &QAction::triggered, frame, &TfrmSortamentPropDef::MoveDefiningSizeDown);
     connect(frame, &TfrmSortamentPropDef::focusChanged, this, [this] { UpdateActions(); });
     frame->OnChanged = [this] { UpdateActions(); };
     UpdateActions();

@@ -4,6 +4,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
 #include "Client/base/db/ObjectLists.h"
@@ -356,7 +357,7 @@ void TfrmSortamentWizard::BuildPages() {
     auto pushButton = [](const char* name, QAction* action, QWidget* parent) {
         auto* b = new QPushButton(action->text(), parent);
         b->setObjectName(QString::fromLatin1(name));
-        QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
+        ConnectGuarded(b, &QPushButton::clicked, action, &QAction::trigger);
         return b;
     };
     auto makeAction = [this](const char* name, const char* caption) {
@@ -496,31 +497,33 @@ void TfrmSortamentWizard::BuildPages() {
     auto guarded = [this](void (TfrmSortamentWizard::*handler)()) {
         return [this, handler] { ShowErrorsOf([this, handler] { (this->*handler)(); }); };
     };
-    connect(btnSelectDocument, &QToolButton::clicked, this,
-            guarded(&TfrmSortamentWizard::edDocumPropertiesButtonClick));
-    connect(btnInformDocument, &QToolButton::clicked, this,
-            guarded(&TfrmSortamentWizard::btnInformDocumentClick));
-    connect(btnSelectShape, &QToolButton::clicked, this,
-            guarded(&TfrmSortamentWizard::edShapePropertiesButtonClick));
-    connect(btnDeleteShape, &QToolButton::clicked, this, guarded(&TfrmSortamentWizard::btnDeleteShapeClick));
-    connect(btnInformShape, &QToolButton::clicked, this, guarded(&TfrmSortamentWizard::btnInformShapeClick));
-    connect(btnSelectProcessing, &QToolButton::clicked, this,
-            guarded(&TfrmSortamentWizard::edProcessingPropertiesButtonClick));
-    connect(btnDeleteProcessing, &QToolButton::clicked, this,
-            guarded(&TfrmSortamentWizard::btnDeleteProcessingClick));
-    connect(btnInformProcessing, &QToolButton::clicked, this,
-            guarded(&TfrmSortamentWizard::btnInformProcessingClick));
-    connect(btnDesignationPattern, &QPushButton::clicked, this,
-            guarded(&TfrmSortamentWizard::btnDesignationPatternClick));
-    connect(btnInsertSortamentPropDef, &QPushButton::clicked, this,
-            guarded(&TfrmSortamentWizard::btnInsertSortamentPropDefClick));
-    connect(btnDeleteSortamentPropDef, &QPushButton::clicked, this,
-            guarded(&TfrmSortamentWizard::btnDeleteSortamentPropDefClick));
-    connect(btnInformSortamentPropDef, &QPushButton::clicked, this,
-            guarded(&TfrmSortamentWizard::btnInformSortamentPropDefClick));
+    ConnectGuarded(btnSelectDocument, &QToolButton::clicked, this,
+                   guarded(&TfrmSortamentWizard::edDocumPropertiesButtonClick));
+    ConnectGuarded(btnInformDocument, &QToolButton::clicked, this,
+                   guarded(&TfrmSortamentWizard::btnInformDocumentClick));
+    ConnectGuarded(btnSelectShape, &QToolButton::clicked, this,
+                   guarded(&TfrmSortamentWizard::edShapePropertiesButtonClick));
+    ConnectGuarded(btnDeleteShape, &QToolButton::clicked, this,
+                   guarded(&TfrmSortamentWizard::btnDeleteShapeClick));
+    ConnectGuarded(btnInformShape, &QToolButton::clicked, this,
+                   guarded(&TfrmSortamentWizard::btnInformShapeClick));
+    ConnectGuarded(btnSelectProcessing, &QToolButton::clicked, this,
+                   guarded(&TfrmSortamentWizard::edProcessingPropertiesButtonClick));
+    ConnectGuarded(btnDeleteProcessing, &QToolButton::clicked, this,
+                   guarded(&TfrmSortamentWizard::btnDeleteProcessingClick));
+    ConnectGuarded(btnInformProcessing, &QToolButton::clicked, this,
+                   guarded(&TfrmSortamentWizard::btnInformProcessingClick));
+    ConnectGuarded(btnDesignationPattern, &QPushButton::clicked, this,
+                   guarded(&TfrmSortamentWizard::btnDesignationPatternClick));
+    ConnectGuarded(btnInsertSortamentPropDef, &QPushButton::clicked, this,
+                   guarded(&TfrmSortamentWizard::btnInsertSortamentPropDefClick));
+    ConnectGuarded(btnDeleteSortamentPropDef, &QPushButton::clicked, this,
+                   guarded(&TfrmSortamentWizard::btnDeleteSortamentPropDefClick));
+    ConnectGuarded(btnInformSortamentPropDef, &QPushButton::clicked, this,
+                   guarded(&TfrmSortamentWizard::btnInformSortamentPropDefClick));
     // An action runs only while it is enabled (a shortcut may reach a disabled one's handler otherwise).
     auto bind = [this](QAction* action, void (TfrmSortamentWizard::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, action, handler] {
+        ConnectGuarded(action, &QAction::triggered, this, [this, action, handler] {
             if (action->isEnabled())
                 ShowErrorsOf([this, handler] { (this->*handler)(); });
         });

@@ -3,6 +3,7 @@
 #include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
@@ -214,14 +215,14 @@ TfrmSupplierSelect::TfrmSupplierSelect(TObjectSpace* space, TSupplierChosenProc 
     sbSearch = AddTreeSearchBox(
         this, tbSearch, btv, [this] { return ObjectSpace; }, 28, 0);
 
-    connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ActionSelect, &QAction::triggered, this, [this] { Select(); });
-    connect(ActionAddSupplier, &QAction::triggered, this, [this] { AddSupplier(); });
-    connect(ActionAddGroup, &QAction::triggered, this, [this] { AddGroup(); });
-    connect(ActionFullCollapse, &QAction::triggered, btv, &TcxBoldTreeView::FullCollapse);
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] { Select(); });
+    ConnectGuarded(ActionAddSupplier, &QAction::triggered, this, [this] { AddSupplier(); });
+    ConnectGuarded(ActionAddGroup, &QAction::triggered, this, [this] { AddGroup(); });
+    ConnectGuarded(ActionFullCollapse, &QAction::triggered, btv, &TcxBoldTreeView::FullCollapse);
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (ActionInform->isEnabled())
             ShowObjectInfo(FocusedElement());
     });

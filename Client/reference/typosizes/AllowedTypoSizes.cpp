@@ -5,6 +5,7 @@
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
 #include "Client/base/ProgressIndicator.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ValueTexts.h"
@@ -220,7 +221,7 @@ void TfrmAllowedTSV::BuildWindow() {
     auto button = [this](QAction* action, const char* name) {
         auto* b = new QPushButton(action->text(), this);
         b->setObjectName(QString::fromLatin1(name));
-        connect(b, &QPushButton::clicked, action, &QAction::trigger);
+        ConnectGuarded(b, &QPushButton::clicked, action, &QAction::trigger);
         connect(action, &QAction::changed, b, [b, action] {
             b->setVisible(action->isVisible());
             b->setEnabled(action->isEnabled());
@@ -272,23 +273,23 @@ void TfrmAllowedTSV::BuildWindow() {
     TimerCheck->setSingleShot(true);
     TimerCheck->setInterval(100);
 
-    connect(ActionSelectAll, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionSelectAll, &QAction::triggered, this, [this] {
         if (ActionSelectAll->isEnabled())
             ShowErrorsOf([this] { ActionSelectAllExecute(); });
     });
-    connect(ActionUnselectAll, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionUnselectAll, &QAction::triggered, this, [this] {
         if (ActionUnselectAll->isEnabled())
             ShowErrorsOf([this] { ActionUnselectAllExecute(); });
     });
-    connect(ActionInvertSelection, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInvertSelection, &QAction::triggered, this, [this] {
         if (ActionInvertSelection->isEnabled())
             ShowErrorsOf([this] { ActionInvertSelectionExecute(); });
     });
-    connect(ActionOnlyAllowed, &QAction::triggered, this,
-            [this] { ShowErrorsOf([this] { ActionOnlyAllowedExecute(); }); });
+    ConnectGuarded(ActionOnlyAllowed, &QAction::triggered, this,
+                   [this] { ShowErrorsOf([this] { ActionOnlyAllowedExecute(); }); });
     connect(TimerCheck, &QTimer::timeout, this, [this] { ShowErrorsOf([this] { TimerCheckTimer(); }); });
-    connect(btnOK, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnOKClick(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnOKClick(); }); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(tvTypoSizes, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == colMark && editable_)
             ShowErrorsOf([this] { erCheckBoxPropertiesChange(); });
@@ -677,14 +678,14 @@ TfrmCanDeleteSortamentMaterial::TfrmCanDeleteSortamentMaterial(TObjectSpace* spa
     ActionInform = new QAction(LocalizeString(QStringLiteral("Подробнее...")), this);
     ActionInform->setObjectName(QStringLiteral("ActionInform"));
     addAction(ActionInform);
-    connect(btnInform, &QPushButton::clicked, ActionInform, &QAction::trigger);
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(btnInform, &QPushButton::clicked, ActionInform, &QAction::trigger);
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (osys::Object* focused = tvSortamentEx->GetFocusedObject())
             ShowObjectInfo(focused);
     });
     connect(tvSortamentEx, &QAbstractItemView::doubleClicked, ActionInform, &QAction::trigger);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     if (space && space->Evaluator()) {
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
         pairHandle_ = std::make_unique<osys::ReferenceHandle>(

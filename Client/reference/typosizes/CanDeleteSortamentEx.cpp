@@ -1,6 +1,7 @@
 #include "Client/reference/typosizes/CanDeleteSortamentEx.h"
 
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
@@ -99,17 +100,17 @@ TfrmCanDeleteSortamentExList::TfrmCanDeleteSortamentExList(TObjectSpace* space,
     ActionInform->setObjectName(QStringLiteral("ActionInform"));
     ActionInform->setShortcut(QKeySequence(Qt::Key_F3));
     addAction(ActionInform);
-    connect(btnInform, &QPushButton::clicked, ActionInform, &QAction::trigger);
+    ConnectGuarded(btnInform, &QPushButton::clicked, ActionInform, &QAction::trigger);
     connect(ActionInform, &QAction::changed, btnInform,
             [this, btnInform] { btnInform->setEnabled(ActionInform->isEnabled()); });
-    connect(ActionInform, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (osys::Object* focused = grid_->GetFocusedObject())
             ShowObjectInfo(focused);
     });
     connect(grid_, &QAbstractItemView::doubleClicked, ActionInform, &QAction::trigger);
     connect(grid_, &GridTableView::focusedRecordChanged, this, [this](int) { UpdateActions(); });
-    connect(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectGuarded(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     if (space && space->Evaluator()) {
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());

@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
@@ -150,15 +151,15 @@ void TfrmTypoSizeValueEditor::BuildWindow() {
     ActionEdit->setObjectName(QStringLiteral("ActionEdit"));
     ActionEdit->setShortcut(QKeySequence(Qt::Key_F4));
     addActions({ActionSelectAll, ActionSelectNone, ActionEdit});
-    connect(ActionSelectAll, &QAction::triggered, this, [this] { SetAllVisible(true); });
-    connect(ActionSelectNone, &QAction::triggered, this, [this] { SetAllVisible(false); });
-    connect(ActionEdit, &QAction::triggered, this, &TfrmTypoSizeValueEditor::EditLine);
+    ConnectGuarded(ActionSelectAll, &QAction::triggered, this, [this] { SetAllVisible(true); });
+    ConnectGuarded(ActionSelectNone, &QAction::triggered, this, [this] { SetAllVisible(false); });
+    ConnectGuarded(ActionEdit, &QAction::triggered, this, &TfrmTypoSizeValueEditor::EditLine);
 
     auto* commands = new QHBoxLayout;
     for (QAction* action : {ActionSelectAll, ActionSelectNone, ActionEdit}) {
         auto* button = new QPushButton(action->text(), this);
         button->setObjectName(QStringLiteral("btn") + action->objectName().mid(6));
-        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        ConnectGuarded(button, &QPushButton::clicked, action, &QAction::trigger);
         connect(action, &QAction::changed, button,
                 [button, action] { button->setEnabled(action->isEnabled()); });
         commands->addWidget(button);
@@ -180,8 +181,8 @@ void TfrmTypoSizeValueEditor::BuildWindow() {
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
 
-    connect(btnOK, &QPushButton::clicked, this, &TfrmTypoSizeValueEditor::OkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, &TfrmTypoSizeValueEditor::OkClick);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(tvLines, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == VisibleColumn)
             ToggleVisibility(LineOf(index));

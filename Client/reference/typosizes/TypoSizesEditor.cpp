@@ -226,20 +226,20 @@ void TfrmSortamentTypoSizes::BuildActions() {
     ToolBar->addSeparator();
     ToolBar->addAction(ActionDesignationPattern);
 
-    connect(ActionInsert, &QAction::triggered, this,
-            [this] { ShowErrorsOf([this] { ActionInsertExecute(); }); });
-    connect(ActionUpdate, &QAction::triggered, this,
-            [this] { ShowErrorsOf([this] { ActionUpdateExecute(); }); });
-    connect(ActionDelete, &QAction::triggered, this,
-            [this] { ShowErrorsOf([this] { ActionDeleteExecute(); }); });
-    connect(ActionFilter, &QAction::triggered, this,
-            [this] { ShowErrorsOf([this] { ActionFilterExecute(); }); });
-    connect(ActionExtended, &QAction::triggered, this,
-            [this] { ShowErrorsOf([this] { ActionExtendedExecute(); }); });
-    connect(ActionDesignationPattern, &QAction::triggered, this,
-            [this] { ShowErrorsOf([this] { ActionDesignationPatternExecute(); }); });
-    connect(btnOK, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnOKClick(); }); });
-    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(ActionInsert, &QAction::triggered, this,
+                   [this] { ShowErrorsOf([this] { ActionInsertExecute(); }); });
+    ConnectGuarded(ActionUpdate, &QAction::triggered, this,
+                   [this] { ShowErrorsOf([this] { ActionUpdateExecute(); }); });
+    ConnectGuarded(ActionDelete, &QAction::triggered, this,
+                   [this] { ShowErrorsOf([this] { ActionDeleteExecute(); }); });
+    ConnectGuarded(ActionFilter, &QAction::triggered, this,
+                   [this] { ShowErrorsOf([this] { ActionFilterExecute(); }); });
+    ConnectGuarded(ActionExtended, &QAction::triggered, this,
+                   [this] { ShowErrorsOf([this] { ActionExtendedExecute(); }); });
+    ConnectGuarded(ActionDesignationPattern, &QAction::triggered, this,
+                   [this] { ShowErrorsOf([this] { ActionDesignationPatternExecute(); }); });
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnOKClick(); }); });
+    ConnectGuarded(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     connect(TimerUpdate, &QTimer::timeout, this, &TfrmSortamentTypoSizes::TimerUpdateTimer);
     // A double click edits the row once the click has settled, so the row it hit is the focused one.
     connect(tvTypoSizes, &QAbstractItemView::doubleClicked, TimerUpdate, qOverload<>(&QTimer::start));
@@ -402,15 +402,16 @@ void TfrmSortamentTypoSizes::RebuildGroupMenus() {
         menu->clear();
         for (TPropDef* def : GroupOperationDefinitions(sortament_, kind)) {
             QAction* entry = menu->addAction(MenuText(def->GetName()));
-            connect(entry, &QAction::triggered, this, [this, kind, def] {
+            ConnectGuarded(entry, &QAction::triggered, this, [this, kind, def] {
                 ShowErrorsOf([this, kind, def] { GroupOperationExecute(kind, def); });
             });
         }
         if (GroupOperationOffersAuxiliary(sortament_, kind)) {
             menu->addSeparator();
             QAction* entry = menu->addAction(MenuText(AuxiliaryLineName()));
-            connect(entry, &QAction::triggered, this,
-                    [this, kind] { ShowErrorsOf([this, kind] { GroupOperationExecute(kind, nullptr); }); });
+            ConnectGuarded(entry, &QAction::triggered, this, [this, kind] {
+                ShowErrorsOf([this, kind] { GroupOperationExecute(kind, nullptr); });
+            });
         }
     }
     UpdateActions();

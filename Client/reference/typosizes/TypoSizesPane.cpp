@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
@@ -176,7 +177,7 @@ void TfrmTypoSizes::FormCreate() {
         auto* a = new QAction(Text(caption), this);
         a->setObjectName(QString::fromLatin1(name));
         addAction(a);
-        connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        ConnectGuarded(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
         return a;
     };
     ActionUpdate = action("ActionUpdate", "Редактор типоразмеров...", &TfrmTypoSizes::ActionUpdateExecute);

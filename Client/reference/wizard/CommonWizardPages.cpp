@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/reference/wizard/qorWizard.h"
@@ -108,9 +109,12 @@ TfrmCommonWizardPages::TfrmCommonWizardPages(QWidget* parent) : TObjectSpaceForm
     for (QWidget* sheet : {tsDescription, tsProperties, tsSuppliers, tsSummary})
         layout->addWidget(sheet);
 
-    connect(ActionInsertSupplier, &QAction::triggered, this, [this] { ActionInsertSupplierExecute(); });
-    connect(ActionDeleteSupplier, &QAction::triggered, this, [this] { ActionDeleteSupplierExecute(); });
-    connect(ActionInformSupplier, &QAction::triggered, this, [this] { ActionInformSupplierExecute(); });
+    ConnectGuarded(ActionInsertSupplier, &QAction::triggered, this,
+                   [this] { ActionInsertSupplierExecute(); });
+    ConnectGuarded(ActionDeleteSupplier, &QAction::triggered, this,
+                   [this] { ActionDeleteSupplierExecute(); });
+    ConnectGuarded(ActionInformSupplier, &QAction::triggered, this,
+                   [this] { ActionInformSupplierExecute(); });
     connect(tvSuppliers, &GridTableView::focusedRecordChanged, this,
             [this](int) { tvSuppliersFocusedRecordChanged(); });
 }

@@ -3,6 +3,7 @@
 #include "Client/base/CustomApplication.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/journal/UpdatesListeners.h"
@@ -539,7 +540,7 @@ void TqorWizard::BindCodeEditor(QLineEdit* codeEdit, QToolButton* unlinkButton, 
         AddEllipsisButton(codeEdit_, codeEditButton_);
         QObject::connect(codeEdit_, &QLineEdit::textEdited, codeEdit_,
                          [this](const QString&) { CodeEditChanged(); });
-        QObject::connect(codeEditButton_, &QAction::triggered, codeEdit_, [this] { CodeEditButtonClick(); });
+        ConnectGuarded(codeEditButton_, &QAction::triggered, codeEdit_, [this] { CodeEditButtonClick(); });
     }
     // A button the form left without picture or caption gets the caption the other wizards show.
     for (auto [button, caption] : {std::pair{unlinkButton_, "X"}, std::pair{infoButton_, "?"}})
@@ -547,11 +548,13 @@ void TqorWizard::BindCodeEditor(QLineEdit* codeEdit, QToolButton* unlinkButton, 
             button->setText(QString::fromLatin1(caption));
     if (unlinkButton_) {
         unlinkButton_->setToolTip(QStringLiteral("Удалить связь с кодификатором"));
-        QObject::connect(unlinkButton_, &QToolButton::clicked, unlinkButton_, [this] { CodeUnlinkClick(); });
+        ConnectGuarded(unlinkButton_.data(), &QToolButton::clicked, unlinkButton_.data(),
+                       [this] { CodeUnlinkClick(); });
     }
     if (infoButton_) {
         infoButton_->setToolTip(QStringLiteral("Подробнее"));
-        QObject::connect(infoButton_, &QToolButton::clicked, infoButton_, [this] { CodeInfoClick(); });
+        ConnectGuarded(infoButton_.data(), &QToolButton::clicked, infoButton_.data(),
+                       [this] { CodeInfoClick(); });
     }
     LayoutCodeButtons();
 }

@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogButtons.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/core/space/search/qorSearchAttributes.h"
 #include "Client/core/space/search/qorSearchLegacy.h"
@@ -78,8 +79,8 @@ TfrmCustomSearchItemEditor::TfrmCustomSearchItemEditor(QWidget* parent)
     layout->addWidget(pnDockSite, 1);
     layout->addLayout(ButtonRow({btnOK, btnCancel, btnHelp}));
     setMinimumSize(420, 300);
-    connect(btnOK, &QPushButton::clicked, this, &TfrmCustomSearchItemEditor::OK);
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmCustomSearchItemEditor::Cancel);
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, &TfrmCustomSearchItemEditor::OK);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TfrmCustomSearchItemEditor::Cancel);
     connect(cbSearchType, &QComboBox::activated, this, &TfrmCustomSearchItemEditor::SearchTypeChosen);
 }
 

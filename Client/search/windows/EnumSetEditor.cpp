@@ -3,6 +3,7 @@
 #include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/grids/GridViews.h"
@@ -75,11 +76,11 @@ TfrmEnumSetEditor::TfrmEnumSetEditor(QWidget* parent)
     layout->addLayout(ButtonRow({btnOK, btnCancel, btnHelp}));
     resize(420, 360);
 
-    connect(ActionCheckAll, &QAction::triggered, this, [this] { CheckAll(true); });
-    connect(ActionUncheckAll, &QAction::triggered, this, [this] { CheckAll(false); });
-    connect(ActionInvert, &QAction::triggered, this, [this] { InvertFocused(); });
-    connect(btnOK, &QPushButton::clicked, this, &TfrmEnumSetEditor::OK);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(ActionCheckAll, &QAction::triggered, this, [this] { CheckAll(true); });
+    ConnectGuarded(ActionUncheckAll, &QAction::triggered, this, [this] { CheckAll(false); });
+    ConnectGuarded(ActionInvert, &QAction::triggered, this, [this] { InvertFocused(); });
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, &TfrmEnumSetEditor::OK);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(tvEnums, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* cell) {
         if (filling_ || cell->column() != 0)
             return;
@@ -245,15 +246,15 @@ TfrmSelectExternalPropDef::TfrmSelectExternalPropDef(TObjectSpace* space, QWidge
     layout->addWidget(tv, 1);
     layout->addLayout(ButtonRow({btnSelect, btnExit, btnHelp}));
     resize(560, 380);
-    connect(ActionSelect, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] {
         if (!ActionSelect->isEnabled())
             return;
         Chosen = true;
         accept();
     });
-    connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
-    connect(btnExit, &QPushButton::clicked, ActionExit, &QAction::trigger);
+    ConnectGuarded(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(btnExit, &QPushButton::clicked, ActionExit, &QAction::trigger);
     connect(tv, &QAbstractItemView::doubleClicked, ActionSelect, &QAction::trigger);
     connect(tv, &GridTableView::focusedRecordChanged, this, [this] { UpdateCommands(); });
 }

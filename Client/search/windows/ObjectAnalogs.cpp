@@ -6,6 +6,7 @@
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/Waiting.h"
 #include "Client/base/db/ObjectLists.h"
 #include "Client/core/space/SpaceObjectUtils.h"
@@ -260,9 +261,9 @@ void TfrmObjectAnalogs::BuildControls() {
     buttons->addWidget(btnCancel);
     buttons->addWidget(btnHelp);
     layout->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { RunFind(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(916); });
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { RunFind(); }); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(916); });
 
     // ---- commands
     const auto action = [this](const char* name, const char* caption, QKeySequence key,
@@ -273,16 +274,16 @@ void TfrmObjectAnalogs::BuildControls() {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
         if (slot)
-            connect(a, &QAction::triggered, this,
-                    [this, slot] { ShowErrorsOf([this, slot] { (this->*slot)(); }); });
+            ConnectGuarded(a, &QAction::triggered, this,
+                           [this, slot] { ShowErrorsOf([this, slot] { (this->*slot)(); }); });
         return a;
     };
     ActionSelectAll = action("ActionSelectAll", "Выделить все", {}, nullptr);
     ActionUnselectAll = action("ActionUnselectAll", "Отменить выделение", {}, nullptr);
     ActionInvertSelection = action("ActionInvertSelection", "Изменить выделение", {}, nullptr);
-    connect(ActionSelectAll, &QAction::triggered, this, [this] { SetAllTicks(1); });
-    connect(ActionUnselectAll, &QAction::triggered, this, [this] { SetAllTicks(0); });
-    connect(ActionInvertSelection, &QAction::triggered, this, [this] { SetAllTicks(2); });
+    ConnectGuarded(ActionSelectAll, &QAction::triggered, this, [this] { SetAllTicks(1); });
+    ConnectGuarded(ActionUnselectAll, &QAction::triggered, this, [this] { SetAllTicks(0); });
+    ConnectGuarded(ActionInvertSelection, &QAction::triggered, this, [this] { SetAllTicks(2); });
     ActionInheritedInfo = action("ActionInheritedInfo", "Информация об источнике свойства...",
                                  QKeySequence(Qt::ALT | Qt::Key_F3), &TfrmObjectAnalogs::ShowCopySource);
     // Alt+F3 belongs to the conditions: the properties panel beside the results has its own.
@@ -318,7 +319,7 @@ void TfrmObjectAnalogs::BuildControls() {
     ActionViewSubProperties->setChecked(true);
     ActionInheritedSubInfo = action("ActionInheritedSubInfo", "Информация об источнике свойства...",
                                     QKeySequence(Qt::CTRL | Qt::Key_F3), nullptr);
-    connect(ActionInheritedSubInfo, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionInheritedSubInfo, &QAction::triggered, this, [this] {
         if (QAction* own = PanelInheritedAction(); own && own->isEnabled())
             own->trigger();
     });
@@ -646,7 +647,7 @@ void TfrmObjectAnalogs::FillPropertyGrid() {
         button->setAutoRaise(true);
         button->setVisible(bool(ClientServices().ShowPropValueEditor));
         cellRow->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, value] { EditValue(value); });
+        ConnectGuarded(button, &QToolButton::clicked, this, [this, value] { EditValue(value); });
         tvProperties->setItemWidget(item, colValue, cell);
     }
     if (!focus && tvProperties->topLevelItemCount() > 0)

@@ -4,6 +4,7 @@
 #include "Client/base/Localization.h"
 #include "Client/base/MessageCatalogue.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/search/qorSearch.h"
@@ -156,7 +157,7 @@ TPropValueSearchEditorBase::TPropValueSearchEditorBase(bool catalogue) : catalog
     layout->addWidget(pc, 1);
     layout->addWidget(cbInherited);
 
-    connect(btnPropDef, &QToolButton::clicked, this, [this] { ChooseProperty(); });
+    ConnectGuarded(btnPropDef, &QToolButton::clicked, this, [this] { ChooseProperty(); });
     connect(edValueNum, &QLineEdit::textChanged, this, [this] { DoChanged(); });
     connect(cbEnum, &QComboBox::currentIndexChanged, this, [this] { DoChanged(); });
     connect(FrameTextCondition->edPattern, &QLineEdit::textChanged, this, [this] { DoChanged(); });
@@ -405,9 +406,9 @@ TfrmPropValueSearchItemEditor::TfrmPropValueSearchItemEditor() : TPropValueSearc
     auto* layout = new QHBoxLayout(tsEnumSet);
     layout->addWidget(tvSubValues, 1);
     layout->addLayout(buttons);
-    connect(btnAdd, &QPushButton::clicked, this, [this] { EditSubValue(true); });
-    connect(btnEdit, &QPushButton::clicked, this, [this] { EditSubValue(false); });
-    connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteSubValue(); });
+    ConnectGuarded(btnAdd, &QPushButton::clicked, this, [this] { EditSubValue(true); });
+    ConnectGuarded(btnEdit, &QPushButton::clicked, this, [this] { EditSubValue(false); });
+    ConnectGuarded(btnDelete, &QPushButton::clicked, this, [this] { DeleteSubValue(); });
     connect(tvSubValues, &GridTableView::focusedRecordChanged, this, [this] { UpdateSubValueButtons(); });
     connect(tvSubValues, &QAbstractItemView::clicked, this, [this] { UpdateSubValueButtons(); });
     connect(tvSubValues, &QAbstractItemView::doubleClicked, this, [this] {

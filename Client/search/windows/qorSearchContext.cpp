@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogButtons.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/search/qorSearchClassifier.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
@@ -123,13 +124,13 @@ TfrmQorSearchContext::TfrmQorSearchContext(QWidget* parent)
     layout->addLayout(ButtonRow({btnSelect, btnCancel, btnHelp}));
     resize(560, 460); // the six tab captions fit
 
-    connect(ActionSelect, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] {
         Chosen = true;
         accept();
     });
-    connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ActionCollapse, &QAction::triggered, this, [this] {
+    ConnectGuarded(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(ActionCollapse, &QAction::triggered, this, [this] {
         btv->setCurrentIndex({});
         btv->clearSelection();
         btv->FullCollapse();

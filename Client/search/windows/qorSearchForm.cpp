@@ -1,4 +1,5 @@
 #include "Client/search/windows/qorSearchForm.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/search/SearchSlots.h"
 
 #include "Client/base/DialogService.h"
@@ -394,9 +395,10 @@ void TfrmQorSearch::BuildControls() {
     layout->addWidget(top);
     connect(cbObjectKind, qOverload<int>(&QComboBox::activated), this,
             [this](int row) { ShowErrorsOf([this, row] { ObjectKindChosen(row); }); });
-    connect(cbRangeContext, &QCheckBox::clicked, this,
-            [this] { ShowErrorsOf([this] { RangeContextClicked(); }); });
-    connect(btnContext, &QToolButton::clicked, this, [this] { ShowErrorsOf([this] { SelectScope(); }); });
+    ConnectGuarded(cbRangeContext, &QCheckBox::clicked, this,
+                   [this] { ShowErrorsOf([this] { RangeContextClicked(); }); });
+    ConnectGuarded(btnContext, &QToolButton::clicked, this,
+                   [this] { ShowErrorsOf([this] { SelectScope(); }); });
 
     spMain = new QSplitter(Qt::Vertical, central);
     spMain->setObjectName(QStringLiteral("spMain"));
@@ -419,8 +421,10 @@ void TfrmQorSearch::BuildControls() {
     unionRow->addWidget(rbUnionAll);
     unionRow->addWidget(rbUnionAny);
     condLayout->addWidget(gbUnion);
-    connect(rbUnionAll, &QRadioButton::clicked, this, [this] { ShowErrorsOf([this] { UnionChosen(0); }); });
-    connect(rbUnionAny, &QRadioButton::clicked, this, [this] { ShowErrorsOf([this] { UnionChosen(1); }); });
+    ConnectGuarded(rbUnionAll, &QRadioButton::clicked, this,
+                   [this] { ShowErrorsOf([this] { UnionChosen(0); }); });
+    ConnectGuarded(rbUnionAny, &QRadioButton::clicked, this,
+                   [this] { ShowErrorsOf([this] { UnionChosen(1); }); });
     auto* condCaption = new QLabel(LocalizeString(QStringLiteral("Набор условий")), pnConditions);
     condLayout->addWidget(condCaption);
     tbConditions = new QToolBar(QStringLiteral("Conditions"), pnConditions);
@@ -479,7 +483,7 @@ void TfrmQorSearch::BuildControls() {
     changedRow->addWidget(btnRestore);
     pnConditionsChanged->setVisible(false);
     condLayout->addWidget(pnConditionsChanged);
-    connect(btnRestore, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { Restore(); }); });
+    ConnectGuarded(btnRestore, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { Restore(); }); });
     condLayout->addWidget(tvConditions, 1);
     connect(tvConditions->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!filling_)
@@ -645,7 +649,7 @@ void TfrmQorSearch::BuildCommands() {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
         if (slot)
-            connect(a, &QAction::triggered, this, [this, slot] {
+            ConnectGuarded(a, &QAction::triggered, this, [this, slot] {
                 // Nothing the window offers runs while a run processes events.
                 if (!running_)
                     ShowErrorsOf([this, slot] { (this->*slot)(); });
@@ -664,11 +668,11 @@ void TfrmQorSearch::BuildCommands() {
     ActionMoveUp = action("ActionMoveUp", "На позицию вверх", QKeySequence(Qt::CTRL | Qt::Key_Up), nullptr);
     ActionMoveDown =
         action("ActionMoveDown", "На позицию вниз", QKeySequence(Qt::CTRL | Qt::Key_Down), nullptr);
-    connect(ActionMoveUp, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionMoveUp, &QAction::triggered, this, [this] {
         if (!running_)
             ShowErrorsOf([this] { MoveCondition(true); });
     });
-    connect(ActionMoveDown, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionMoveDown, &QAction::triggered, this, [this] {
         if (!running_)
             ShowErrorsOf([this] { MoveCondition(false); });
     });
@@ -685,7 +689,7 @@ void TfrmQorSearch::BuildCommands() {
     ActionSearch =
         action("ActionSearch", "На&йти", QKeySequence(Qt::CTRL | Qt::Key_F), &TfrmQorSearch::RunSearch);
     btnSearch->setText(ActionSearch->text());
-    connect(btnSearch, &QPushButton::clicked, ActionSearch, &QAction::trigger);
+    ConnectGuarded(btnSearch, &QPushButton::clicked, ActionSearch, &QAction::trigger);
     connect(ActionSearch, &QAction::changed, btnSearch,
             [this] { btnSearch->setEnabled(ActionSearch->isEnabled()); });
 
@@ -733,12 +737,12 @@ void TfrmQorSearch::BuildCommands() {
         action("ActionFavorites", "Избранное...", QKeySequence(Qt::Key_F6), &TfrmQorSearch::Favorites);
     ActionFavorites->setCheckable(true);
     ActionExit = action("ActionExit", "Выход", QKeySequence(Qt::ALT | Qt::Key_X), nullptr);
-    connect(ActionExit, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionExit, &QAction::triggered, this, [this] {
         if (!running_)
             close();
     });
     ActionHelp = action("ActionHelp", "&Справка", {}, nullptr);
-    connect(ActionHelp, &QAction::triggered, this, [] { ShowHelpTopic(kSearchHelp); });
+    ConnectGuarded(ActionHelp, &QAction::triggered, this, [] { ShowHelpTopic(kSearchHelp); });
     QMenuBar* menu = MainArea->menuBar();
     QMenu* file = menu->addMenu(LocalizeString(QStringLiteral("&Файл")));
     file->addAction(ActionLoadFromFile);

@@ -170,8 +170,8 @@ TfrmAdminCategoryAll::TfrmAdminCategoryAll(QWidget* parent) : TObjectSpaceForm(p
         if (ActionShowObject->isVisible() && ActionShowObject->isEnabled())
             ActionShowObject->trigger();
     });
-    connect(btnOK, &QPushButton::clicked, this, &TfrmAdminCategoryAll::Ok);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, &TfrmAdminCategoryAll::Ok);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(640, 480);
 }
 

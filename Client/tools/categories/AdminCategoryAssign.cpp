@@ -167,11 +167,11 @@ TfrmAdminCategoryAssign::TfrmAdminCategoryAssign(QWidget* parent) : TObjectSpace
         connect(tree, &QTreeWidget::itemSelectionChanged, this, &TfrmAdminCategoryAssign::UpdateActions);
         connect(tree, &QTreeWidget::currentItemChanged, this, &TfrmAdminCategoryAssign::UpdateActions);
     }
-    connect(btnOK, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] {
         confirmed_ = true;
         accept();
     });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(720, 480);
 }
 

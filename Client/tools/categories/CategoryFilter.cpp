@@ -81,8 +81,8 @@ TfrmAdminUserRights::TfrmAdminUserRights(QWidget* parent) : TObjectSpaceForm(par
     });
     connect(Tree, &QTreeWidget::itemExpanded, this, [this] { RefreshImages(); });
     connect(Tree, &QTreeWidget::itemCollapsed, this, [this] { RefreshImages(); });
-    connect(btnOK, &QPushButton::clicked, this, &TfrmAdminUserRights::Ok);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, &TfrmAdminUserRights::Ok);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(360, 480);
 }
 

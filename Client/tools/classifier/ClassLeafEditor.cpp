@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/PercentFormat.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
@@ -126,9 +127,9 @@ TfrmClassLeafEditor::TfrmClassLeafEditor(QWidget* owner, TObjectSpace* space) : 
     buttons->addWidget(btnClose);
     layout->addLayout(buttons);
 
-    connect(btnChoose, &QPushButton::clicked, this, &TfrmClassLeafEditor::Choose);
-    connect(btnUnlink, &QPushButton::clicked, this, &TfrmClassLeafEditor::Unlink);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectGuarded(btnChoose, &QPushButton::clicked, this, &TfrmClassLeafEditor::Choose);
+    ConnectGuarded(btnUnlink, &QPushButton::clicked, this, &TfrmClassLeafEditor::Unlink);
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     resize(520, 420);
 }
 

@@ -57,7 +57,7 @@ TfrmCoatingFilters::TfrmCoatingFilters(QWidget* parent) : TObjectSpaceForm(paren
         *row.button = new QPushButton(row.action->text(), this);
         (*row.button)->setObjectName(QString::fromLatin1(row.name));
         (*row.button)->setAutoDefault(false);
-        connect(*row.button, &QPushButton::clicked, row.action, &QAction::trigger);
+        ConnectGuarded(*row.button, &QPushButton::clicked, row.action, &QAction::trigger);
         connect(row.action, &QAction::changed, *row.button,
                 [row] { (*row.button)->setEnabled(row.action->isEnabled()); });
         buttons->addWidget(*row.button);
@@ -67,7 +67,7 @@ TfrmCoatingFilters::TfrmCoatingFilters(QWidget* parent) : TObjectSpaceForm(paren
     // command is told once the event is over.
     ConnectGuarded(ActionAdd, &QAction::triggered, this, [this] { Add(); });
     ConnectGuarded(ActionDelete, &QAction::triggered, this, [this] { Delete(); });
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
     UpdateActions();
 }
 

@@ -336,7 +336,7 @@ void TfrmCoatingMain::BuildCommands() {
         ShowCoatingFilters(ObjectSpace, this);
         FillProperties();
     });
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
     // "Выход" is Alt+X; a bare Escape leaves the window open.
     KeepOpenOnEscape(this);
     for (QAction* a : {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips, ActionInfoPanel})

@@ -68,9 +68,9 @@ public:
                 more->setObjectName(QStringLiteral("EllipsisAction"));
                 AddEllipsisButton(edit, more);
                 auto* self = const_cast<TCoatingCellDelegate*>(this);
-                connect(more, &QAction::triggered, self, [self, edit, index = QPersistentModelIndex(index)] {
-                    self->EditFullValue(edit, index);
-                });
+                ConnectGuarded(
+                    more, &QAction::triggered, self,
+                    [self, edit, index = QPersistentModelIndex(index)] { self->EditFullValue(edit, index); });
             }
             return edit;
         }
@@ -215,12 +215,12 @@ TfrmSetCoating::TfrmSetCoating(QWidget* parent) : TObjectSpaceForm(parent) {
     Grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     layout->addWidget(Grid, 1);
     AddOkCancelButtons(layout, this, btnOK, btnCancel);
-    connect(btnOK, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] {
         accepted_ = true;
         accept();
     });
     // Cancel and close both go through done(), which asks before the changes are dropped.
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!filling_ && item->column() == ColCheck)
             CheckClicked(item->row());

@@ -451,7 +451,7 @@ void TfrmCodification::BuildMenus(QVBoxLayout* layout) {
     ActionViewToolBar->setChecked(true);
     connect(ActionViewToolBar, &QAction::toggled, ToolBar, &QWidget::setVisible);
     ActionExit = make("ActionExit", "Выход", QKeySequence(Qt::ALT | Qt::Key_X), {});
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
     // "Выход" is Alt+X; a bare Escape leaves the window open.
     KeepOpenOnEscape(this);
     ActionHelp = make("ActionHelp", "&Справка", none, {});
@@ -1027,7 +1027,7 @@ TfrmCodificationObjectInfo::TfrmCodificationObjectInfo(TCodificationObject* obje
     btnClose = DialogButton(this, "btnClose", "Закрыть");
     btnMore->setShortcut(QKeySequence(Qt::Key_F3));
     layout->addLayout(ButtonRow({btnMore, btnClose}));
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     resize(560, 440);
 
     TNameAbleObject* native = object ? osys::codeCast<TNameAbleObject>(object->GetNativeObject()) : nullptr;
@@ -1036,8 +1036,8 @@ TfrmCodificationObjectInfo::TfrmCodificationObjectInfo(TCodificationObject* obje
         if (object_ && !object_->isDeleted() && object_->GetNativeObject())
             ShowObjectInfo(object_->GetNativeObject());
     };
-    connect(btnObject, &QPushButton::clicked, this, info);
-    connect(btnMore, &QPushButton::clicked, this, info);
+    ConnectGuarded(btnObject, &QPushButton::clicked, this, info);
+    ConnectGuarded(btnMore, &QPushButton::clicked, this, info);
     if (!object || !native)
         return;
     TCodificationGroup* group = object->GetCodificationGroup();
@@ -1052,7 +1052,7 @@ TfrmCodificationObjectInfo::TfrmCodificationObjectInfo(TCodificationObject* obje
     lbGroupCode->setText(group ? group->GetFullCode() : QString());
     lbCode->setText(native->GetPersistentCode());
     btnTemplate->setEnabled(codificationTemplate != nullptr);
-    connect(btnTemplate, &QPushButton::clicked, this, [codificationTemplate] {
+    ConnectGuarded(btnTemplate, &QPushButton::clicked, this, [codificationTemplate] {
         OpenWizard(TEditorKind::CodificationTemplateWizard, dmInform, codificationTemplate, nullptr);
     });
 
@@ -1167,8 +1167,8 @@ TfrmCodificationSelectTemplate::TfrmCodificationSelectTemplate(TObjectSpace* spa
     QPushButton* select = DialogButton(this, "btnSelect", "Выб&рать");
     QPushButton* cancel = DialogButton(this, "btnCancel", "О&тмена");
     layout->addLayout(ButtonRow({select, cancel}));
-    connect(select, &QPushButton::clicked, ActionSelect, &QAction::trigger);
-    connect(cancel, &QPushButton::clicked, ActionCancel, &QAction::trigger);
+    ConnectGuarded(select, &QPushButton::clicked, ActionSelect, &QAction::trigger);
+    ConnectGuarded(cancel, &QPushButton::clicked, ActionCancel, &QAction::trigger);
     ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] {
         chosen_ = FocusedTemplate();
         if (chosen_)

@@ -132,7 +132,7 @@ void TfrmCodification2::Build() {
     treeMenu->addActions({ActionSort, ActionCollapse});
     tvGroups->SetPopupMenu(treeMenu);
 
-    connect(ActionCollapse, &QAction::triggered, tvGroups, &TcxBoldTreeView::FullCollapse);
+    ConnectGuarded(ActionCollapse, &QAction::triggered, tvGroups, &TcxBoldTreeView::FullCollapse);
     ConnectGuarded(ActionSortByName, &QAction::triggered, this, [this] { SetOrder(false); });
     ConnectGuarded(ActionSortByCode, &QAction::triggered, this, [this] { SetOrder(true); });
     ConnectGuarded(ActionShowObject, &QAction::triggered, this, [this] {
@@ -154,7 +154,7 @@ void TfrmCodification2::Build() {
         if (object && add)
             ShowErrorsOf([&] { add(object->DefaultLocation(), 2, owner_ ? owner_ : this); });
     });
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
     ConnectGuarded(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(GetHelpContext()); });
     connect(tvObjects, &QAbstractItemView::doubleClicked, this, [this] {
         UpdateActions();

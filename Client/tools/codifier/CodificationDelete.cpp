@@ -168,9 +168,9 @@ TfrmCodificationDelete::TfrmCodificationDelete(TObjectSpace* space, QWidget* par
             tree->collapseAll();
     });
     ConnectGuarded(actInfo, &QAction::triggered, this, [this] { ShowInfo(); });
-    connect(btnOK, &QPushButton::clicked, actDelete, &QAction::trigger);
-    connect(btnCancel, &QPushButton::clicked, actCancel, &QAction::trigger);
-    connect(btnInfo, &QPushButton::clicked, actInfo, &QAction::trigger);
+    ConnectGuarded(btnOK, &QPushButton::clicked, actDelete, &QAction::trigger);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, actCancel, &QAction::trigger);
+    ConnectGuarded(btnInfo, &QPushButton::clicked, actInfo, &QAction::trigger);
     connect(actInfo, &QAction::changed, btnInfo, [this] { btnInfo->setEnabled(actInfo->isEnabled()); });
     if (space_ && space_->GetSystem()) {
         const osys::Model& model = space_->GetSystem()->model();

@@ -87,9 +87,9 @@ TfrmCodificationDependentObjects::TfrmCodificationDependentObjects(TObjectSpace*
     ConnectGuarded(actOK, &QAction::triggered, this, [this] { RunOperation(); });
     ConnectGuarded(actCancel, &QAction::triggered, this, [this] { reject(); });
     ConnectGuarded(actInfo, &QAction::triggered, this, [this] { ShowInfo(); });
-    connect(btnOK, &QPushButton::clicked, actOK, &QAction::trigger);
-    connect(btnCancel, &QPushButton::clicked, actCancel, &QAction::trigger);
-    connect(btnInfo, &QPushButton::clicked, actInfo, &QAction::trigger);
+    ConnectGuarded(btnOK, &QPushButton::clicked, actOK, &QAction::trigger);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, actCancel, &QAction::trigger);
+    ConnectGuarded(btnInfo, &QPushButton::clicked, actInfo, &QAction::trigger);
     connect(actInfo, &QAction::changed, btnInfo,
             [this, btnInfo] { btnInfo->setEnabled(actInfo->isEnabled()); });
 

@@ -4,6 +4,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
@@ -59,9 +60,9 @@ TfrmCodificationObjectForm::TfrmCodificationObjectForm(TObjectSpace* space, QWid
     layout->addWidget(pcPages, 1);
     AddOkCancelButtons(layout, this, btnOK, btnCancel);
     actChoose = MakeToolAction(this, "ActionChoose", "Таблица кодификации...", QKeySequence(Qt::Key_F4));
-    connect(actChoose, &QAction::triggered, this, [this] { Choose(); });
-    connect(btnOK, &QPushButton::clicked, this, [this] { Ok(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectGuarded(actChoose, &QAction::triggered, this, [this] { Choose(); });
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] { Ok(); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
     resize(520, 460);
 }
 

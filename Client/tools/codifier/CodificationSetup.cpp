@@ -4,6 +4,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
@@ -177,11 +178,11 @@ void TfrmCodificationSetup::Build() {
     connect(pcPages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
 
     AddOkCancelButtons(layout, this, btnOK, btnCancel);
-    connect(btnOK, &QPushButton::clicked, this, [this] {
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, [this] {
         saved_ = true;
         accept();
     });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
 
     // The bar draws pictures: the commands of the templates page do not fit 720 px as captions.
     ShowCommandsAsPictures(toolbar);
@@ -189,7 +190,7 @@ void TfrmCodificationSetup::Build() {
                           TCommandPicture picture, std::function<void()> act) {
         action = MakeToolAction(this, name, caption, key);
         action->setIcon(CommandPicture(picture));
-        connect(action, &QAction::triggered, this, [this, act] { Run(act); });
+        ConnectGuarded(action, &QAction::triggered, this, [this, act] { Run(act); });
         toolbar->addAction(action);
     };
     using P = TCommandPicture;

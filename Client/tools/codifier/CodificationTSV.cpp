@@ -4,6 +4,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/tools/codifier/CodificationTSVFrame.h"
@@ -25,7 +26,7 @@ TfrmCodificationTSV::TfrmCodificationTSV(TObjectSpace* space, QWidget* parent) :
     Frame = new TframeTSVCodes(space, QKeySequence(Qt::Key_Delete), this);
     layout->addWidget(Frame, 1);
     actExit = MakeToolAction(this, "ActionExit", "Закрыть", QKeySequence(Qt::ALT | Qt::Key_X));
-    connect(actExit, &QAction::triggered, this, [this] { reject(); });
+    ConnectGuarded(actExit, &QAction::triggered, this, [this] { reject(); });
     // "Выход" is Alt+X; a bare Escape leaves the window open.
     KeepOpenOnEscape(this);
     for (QAction* a :

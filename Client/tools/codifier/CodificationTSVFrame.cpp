@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/TracerIntf.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
@@ -104,8 +105,10 @@ TframeTSVCodes::TframeTSVCodes(TObjectSpace* space, const QKeySequence& deleteSh
     connect(actOnlyAssigned, &QAction::toggled, this, [this] { Guarded([this] { Rebuild(); }); });
     connect(actAbility, &QAction::toggled, this, [this] { Guarded([this] { Rebuild(); }); });
     connect(actLocator, &QAction::toggled, this, [this] { Guarded([this] { LocatorToggled(); }); });
-    connect(actDeleteCode, &QAction::triggered, this, [this] { Guarded([this] { DeleteFocusedCode(); }); });
-    connect(btnSortament, &QToolButton::clicked, this, [this] { Guarded([this] { ChooseSortament(); }); });
+    ConnectGuarded(actDeleteCode, &QAction::triggered, this,
+                   [this] { Guarded([this] { DeleteFocusedCode(); }); });
+    ConnectGuarded(btnSortament, &QToolButton::clicked, this,
+                   [this] { Guarded([this] { ChooseSortament(); }); });
     connect(seSize, &QSpinBox::valueChanged, this, [this](int size) { SizeChanged(size); });
     Locator->OnValueChange = [this](TkxLocator*) {
         Guarded([this] {

@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/ShellUtils.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/common/ToolWindow.h"
@@ -48,8 +49,8 @@ TfrmNameDescriptionEditor::TfrmNameDescriptionEditor(QWidget* owner, TObjectSpac
     if (auto* row = qobject_cast<QBoxLayout*>(layout->itemAt(layout->count() - 1)->layout()))
         row->addWidget(btnHelp);
     Description->EscapeButton = btnCancel;
-    connect(btnOK, &QPushButton::clicked, this, &TfrmNameDescriptionEditor::Ok);
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmNameDescriptionEditor::Cancel);
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, &TfrmNameDescriptionEditor::Ok);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TfrmNameDescriptionEditor::Cancel);
     connect(edName, &QLineEdit::textEdited, this, [this] { Edited(true); });
     // Loading the object's text is no change.
     connect(Description->RichEdit, &QTextEdit::textChanged, this, [this] {

@@ -1,5 +1,6 @@
 #include "Client/tools/common/ToolEditMode.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
@@ -53,7 +54,7 @@ void TToolEditMode::Bind(TObjectSpace* space, TStatusPanelBar* bar, int panel, Q
         command_ = command;
         if (command_) {
             command_->setCheckable(true);
-            connect(command_, &QAction::triggered, this, [this](bool checked) {
+            ConnectGuarded(command_.data(), &QAction::triggered, this, [this](bool checked) {
                 Set(checked);
                 // A refused request leaves the check mark where the state is.
                 Apply();

@@ -168,7 +168,7 @@ void TTwoTreeToolWindow::BuildCommands(const TTwoTreeToolSetup& setup) {
     ConnectGuarded(ActionPasteProps, &QAction::triggered, this, [this] { PasteProperties(); });
     ConnectGuarded(ActionShowClipboard, &QAction::triggered, this, [this] { ShowClipboard(); });
     ConnectGuarded(ActionClearClipboard, &QAction::triggered, this, [this] { ClearClipboard(); });
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
     // "Выход" is Alt+X; a bare Escape leaves the window open.
     KeepOpenOnEscape(this);
     for (QAction* a : {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips})

@@ -1,5 +1,6 @@
 #include "Client/tools/composites/ComponentEditor.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/tools/common/ToolWindow.h"
 
 #include "Client/base/SaveFailure.h"
@@ -170,14 +171,14 @@ TfrmComponentEditor::TfrmComponentEditor(QWidget* parent) : TObjectSpaceForm(par
     buttons->addWidget(btnHelp);
     layout->addLayout(buttons);
 
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(kHelpContext); });
-    connect(btnOwnerInfo, &QToolButton::clicked, this, [this] {
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(kHelpContext); });
+    ConnectGuarded(btnOwnerInfo, &QToolButton::clicked, this, [this] {
         if (TMaterial* m = OwnerOf(part_))
             ShowObjectInfo(m);
     });
-    connect(btnMemberInfo, &QToolButton::clicked, this, [this] {
+    ConnectGuarded(btnMemberInfo, &QToolButton::clicked, this, [this] {
         if (TMaterial* m = MemberOf(part_))
             ShowObjectInfo(m);
     });
@@ -194,7 +195,7 @@ TfrmComponentEditor::TfrmComponentEditor(QWidget* parent) : TObjectSpaceForm(par
         if (!binding_)
             UnknownChanged();
     });
-    connect(btnUnit, &QToolButton::clicked, this, &TfrmComponentEditor::PickUnit);
+    ConnectGuarded(btnUnit, &QToolButton::clicked, this, &TfrmComponentEditor::PickUnit);
     for (QLineEdit* field : {edMin, edMax})
         connect(field, &QLineEdit::textChanged, this, [this] {
             if (!binding_)

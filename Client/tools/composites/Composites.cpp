@@ -419,7 +419,7 @@ void TfrmComposites::BuildCommands() {
         if (o && ClientServices().AddToFavorites)
             ClientServices().AddToFavorites(LocationOf(o), 2, this);
     });
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
     // "Выход" is Alt+X; a bare Escape leaves the window open.
     KeepOpenOnEscape(this);
     ConnectGuarded(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(kHelpContext); });

@@ -8,6 +8,7 @@
 #include "Client/base/ReportsFolder.h"
 #include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
 #include "Client/base/XSLTransform.h"
@@ -321,9 +322,9 @@ TfrmToolsDataDoctor::TfrmToolsDataDoctor(TObjectSpace* space, QWidget* parent) :
     layout->addLayout(buttons);
     btnStart->setEnabled(false);
     btnStop->setEnabled(false);
-    connect(btnStart, &QPushButton::clicked, this, [this] { Run(); });
-    connect(btnStop, &QPushButton::clicked, this, [this] { actions_->Stopped = true; });
-    connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectGuarded(btnStart, &QPushButton::clicked, this, [this] { Run(); });
+    ConnectGuarded(btnStop, &QPushButton::clicked, this, [this] { actions_->Stopped = true; });
+    ConnectGuarded(btnClose, &QPushButton::clicked, this, [this] { reject(); });
 
     actions_ = std::make_unique<TDataDoctorActions>(space, this, pnlActions);
     actions_->SetProgressHandler(

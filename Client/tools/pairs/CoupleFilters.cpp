@@ -51,7 +51,7 @@ TfrmCoupleFilters::TfrmCoupleFilters(QWidget* parent, TObjectSpace* space, bool 
         bar->addAction(a);
     ConnectGuarded(ActionAdd, &QAction::triggered, this, [this] { Add(); });
     ConnectGuarded(ActionDelete, &QAction::triggered, this, [this] { Delete(); });
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
     SetObjectSpace(space);
     if (space && space->Evaluator()) {
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());

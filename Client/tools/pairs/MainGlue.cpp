@@ -807,8 +807,8 @@ TfrmGlueMembers::TfrmGlueMembers(QWidget* parent, TGluing* gluing, bool editable
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     btnOK->setVisible(editable);
     btnOK->setEnabled(editable);
     area->setEnabled(editable);

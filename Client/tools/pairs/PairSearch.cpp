@@ -249,7 +249,7 @@ void TfrmPartOfPairs::BuildCommands() {
         propMenu->addAction(a);
     PropGrid->SetPopupMenu(propMenu);
 
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
     ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] { Select(); });
     ConnectGuarded(ActionShowInCatalogue, &QAction::triggered, this, [this] { ShowInCatalogue(); });
     connect(ActionPropPanel, &QAction::toggled, this, [this] { ApplyPanel(); });

@@ -48,7 +48,7 @@ TfrmPropClipboard::TfrmPropClipboard(QWidget* parent, TPasteKind kind) : TManage
     ConnectGuarded(ActionDelete, &QAction::triggered, this, [this] { RemoveSelected(); });
     ConnectGuarded(ActionPaste, &QAction::triggered, this, [this] { Paste(); });
     ConnectGuarded(ActionClear, &QAction::triggered, this, [this] { Clear(); });
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
     connect(Grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { RefreshCommands(); });
     connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,

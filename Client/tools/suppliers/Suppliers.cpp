@@ -494,7 +494,7 @@ void TfrmSuppliers::BuildCommands() {
     for (QAction* a : {ActionShowFastSearch, ActionViewToolBar, ActionViewStatusBar, ActionViewProperties,
                        ActionViewSelected, ActionViewCommentary})
         connect(a, &QAction::toggled, this, [this] { ApplyViewCommands(); });
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectGuarded(ActionExit, &QAction::triggered, this, &QDialog::reject);
     // "Выход" is Alt+X; a bare Escape leaves the window open.
     KeepOpenOnEscape(this);
 }

@@ -47,7 +47,7 @@ GridNavigator::GridNavigator(QWidget* parent) : QWidget(parent) {
         buttons_[i] = new QToolButton(this);
         buttons_[i]->setText(QString::fromLatin1(buttonTexts[i]));
         layout->addWidget(buttons_[i]);
-        connect(buttons_[i], &QToolButton::clicked, this, [this, i] { emit buttonClicked(i); });
+        ConnectGuarded(buttons_[i], &QToolButton::clicked, this, [this, i] { emit buttonClicked(i); });
     }
     layout->addStretch();
 }

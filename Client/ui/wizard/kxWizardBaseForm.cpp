@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/kxIndicator.h"
 #include "Client/ui/PlainText.h"
 #include "platform/system/CommandReasons.h"
@@ -98,7 +99,7 @@ TkxWizardForm::TkxWizardForm(QWidget* parent) : TManagedForm(parent) {
         Buttons[i]->move(0, 5);
         Buttons[i]->setAutoDefault(false);
     }
-    connect(Buttons[wbAdditional], &QPushButton::clicked, this, [this] {
+    ConnectGuarded(Buttons[wbAdditional], &QPushButton::clicked, this, [this] {
         if (wizard_ && wizard_->OnAdditionalClick)
             wizard_->OnAdditionalClick(wizard_);
     });
@@ -133,11 +134,11 @@ TkxWizardForm::TkxWizardForm(QWidget* parent) : TManagedForm(parent) {
     ActionHelp = makeAction("ActionHelp", QStringLiteral("Справка"));
     ActionHelp->setShortcut(QKeySequence(Qt::Key_F1));
     ActionHelp->setShortcutContext(Qt::WindowShortcut);
-    connect(ActionNext, &QAction::triggered, this, &TkxWizardForm::ActionNextExecute);
-    connect(ActionPrior, &QAction::triggered, this, &TkxWizardForm::ActionPriorExecute);
-    connect(ActionOK, &QAction::triggered, this, &TkxWizardForm::ActionOKExecute);
-    connect(ActionCancel, &QAction::triggered, this, [this] { close(); });
-    connect(ActionHelp, &QAction::triggered, this, [this] {
+    ConnectGuarded(ActionNext, &QAction::triggered, this, &TkxWizardForm::ActionNextExecute);
+    ConnectGuarded(ActionPrior, &QAction::triggered, this, &TkxWizardForm::ActionPriorExecute);
+    ConnectGuarded(ActionOK, &QAction::triggered, this, &TkxWizardForm::ActionOKExecute);
+    ConnectGuarded(ActionCancel, &QAction::triggered, this, [this] { close(); });
+    ConnectGuarded(ActionHelp, &QAction::triggered, this, [this] {
         if (wizard_)
             wizard_->ShowHelp();
     });
@@ -282,7 +283,7 @@ void TkxWizardForm::ArrangeButtons() {
         };
         buttonLinks_[index] = connect(action, &QAction::changed, button, sync);
         QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
-        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        ConnectGuarded(button, &QPushButton::clicked, action, &QAction::trigger);
         button->adjustSize();
         button->move(right - ButtonGap - button->width(), 5);
         right = button->x();

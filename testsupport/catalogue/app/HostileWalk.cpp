@@ -193,7 +193,25 @@ QStringList OfferedCommands(QWidget* window) {
     return commands;
 }
 
-bool PressCommand(QWidget* window, const QString& command) {
+namespace {
+
+void ThroughQt(QString* unwound, const std::function<void()>& press) {
+    try {
+        press();
+    } catch (const std::exception& e) {
+        if (unwound)
+            *unwound = QString::fromUtf8(e.what());
+        throw;
+    } catch (...) {
+        if (unwound)
+            *unwound = QStringLiteral("an error of no known kind");
+        throw;
+    }
+}
+
+} // namespace
+
+bool PressCommand(QWidget* window, const QString& command, QString* unwound) {
     // Neither keys nor clicks reach a window a modal window blocks, nor its shortcuts.
     if (BlockedByModal(window))
         return false;
@@ -206,7 +224,7 @@ bool PressCommand(QWidget* window, const QString& command) {
                 if (!action->isVisible() || !action->isEnabled() ||
                     (!KeyAlive(action, window) && !ReachableCommands(window).contains(name)))
                     return false;
-                action->trigger();
+                ThroughQt(unwound, [action] { action->trigger(); });
                 return true;
             }
         return false;
@@ -214,7 +232,7 @@ bool PressCommand(QWidget* window, const QString& command) {
     if (kind == QStringLiteral("button")) {
         for (QAbstractButton* button : ShownButtons(window))
             if (button->objectName() == name) {
-                QTest::mouseClick(button, Qt::LeftButton);
+                ThroughQt(unwound, [button] { QTest::mouseClick(button, Qt::LeftButton); });
                 return true;
             }
         return false;
@@ -805,10 +823,14 @@ void HostileWalkTest::WalkCase(int windowCase) {
                     checked << action->objectName();
             {
                 TModalPolicyDriver driver(def.policy, {guarded, s.foreignWizard});
+                QString unwound;
                 Dispatched(window, [&] {
                     if (def.command != kOpen)
-                        pressed = PressCommand(window, def.command);
+                        pressed = PressCommand(window, def.command, &unwound);
                 });
+                if (!unwound.isEmpty())
+                    find(QStringLiteral("no error unwinds through Qt's frames"), step,
+                         QStringLiteral("the command's slot threw through Qt: ") + unwound);
                 QCoreApplication::processEvents();
                 Dispatched(window, [] { osys::displayAll(); });
             }

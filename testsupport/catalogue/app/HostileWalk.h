@@ -71,8 +71,10 @@ QStringList OfferedCommands(QWidget* window);
 bool KeyAlive(QAction* action, QWidget* window);
 // Presses the named command in the window once, as a user does; false when the window no longer offers
 // it (gone or disabled), no shown bar or menu offers it and no key runs it, or a modal window over it keeps
-// the user's keys and clicks from it.
-bool PressCommand(QWidget* window, const QString& command);
+// the user's keys and clicks from it. An error that comes out of an action's activation or a button's
+// click has unwound through Qt's frames there, which have no cleanup (what they hold leaks, their state is
+// left half changed): its text goes to `unwound` before it goes on.
+bool PressCommand(QWidget* window, const QString& command, QString* unwound = nullptr);
 // The commands a user can reach in the window as it is shown: in its shown bars and menu bars and the
 // menus they open, its context menus, its shown buttons. A command hidden on purpose is not counted.
 QStringList ReachableCommands(QWidget* window);
