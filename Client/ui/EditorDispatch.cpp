@@ -300,6 +300,8 @@ void ShowObjectInfo(osys::Object* object, const TDialogSettings* settings) {
         Dispatch(kInfoRows, object, s, result, row);
     } catch (const std::exception& e) {
         trace(QStringLiteral("ShowObjectInfo: %1").arg(QString::fromUtf8(e.what())));
+        // The information did not show: the user is told why (another program holding the file).
+        ShowCommandFailure(e);
     } catch (...) {
         trace(QStringLiteral("ShowObjectInfo: unknown error"));
     }

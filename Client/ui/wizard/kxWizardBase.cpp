@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <cmath>
+#include <memory>
 
 TkxWizardMode WizardModeOrdinal(int modeCode) {
     switch (modeCode) {
@@ -252,19 +254,21 @@ void TkxCustomWizard::Setup(const TkxWizardLaunchParams& params) {
 bool TkxCustomWizard::Execute(const TkxWizardFormFactory& factory) {
     // A run after a cancelled one starts afresh.
     cancelled_ = false;
-    TkxWizardForm* form = factory ? factory() : new TkxWizardForm;
-    form_ = form;
+    const std::unique_ptr<TkxWizardForm> form(factory ? factory() : new TkxWizardForm);
+    form_ = form.get();
+    // The window gives the steps' panels back and goes however the run ends: a run cut short (a read
+    // refused while its pages are built) must not leave a hidden window for the rest of the session.
+    const auto end = qScopeGuard([&] {
+        form->SetWizard(nullptr);
+        form_ = nullptr;
+    });
     if (OnGetConstraints)
         OnGetConstraints(this);
     form->setSizeGripEnabled(Sizeable);
     form->SetWizard(this);
     form->exec();
     ExecuteResult = cancelled_ ? 2 : form->Confirmed() ? 0 : 1;
-    const bool result = !cancelled_ && form->Confirmed();
-    form->SetWizard(nullptr);
-    form_ = nullptr;
-    delete form;
-    return result;
+    return !cancelled_ && form->Confirmed();
 }
 
 void TkxCustomWizard::Cancel() {

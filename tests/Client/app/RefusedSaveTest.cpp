@@ -4136,3 +4136,92 @@ TEST_F(OtherWriterTest, EachEndingSignalAsksAboutWaitingWorkAndNoLeavesTheWindow
 }
 
 } // namespace
+
+// "Подробнее" on an object while the other program holds the file: the information window, cut short
+// while its pages read, is told once in the program's words and leaves no window behind (a hidden one
+// kept for the rest of the session); once the file is free the same command shows it.
+TEST_F(HeldCatalogueReadTest, AnInformationWindowTheHeldFileCutsShortIsToldAndLeavesNoWindow) {
+    auto* round = Named<TSortament>("Круг горячекатаный");
+    ASSERT_NE(round, nullptr);
+    ASSERT_NE(round->GetShape(), nullptr);
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    // The information windows alive now, shown or not.
+    const auto infoWindows = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int alive = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* wizard = qobject_cast<TkxWizardForm*>(w); wizard && !wizard->isVisible())
+                ++alive;
+        return alive;
+    };
+    // The information window that the press opens over the window it is pressed in, closed as it shows.
+    const auto whenInfoShown = [](bool* opened) {
+        auto done = std::make_shared<bool>(false);
+        const QPointer<QWidget> under = QApplication::activeModalWidget();
+        testsupport::WhenModalWindow(
+            [under](QDialog* d) {
+                return d != under.data() && testsupport::WizardSettled(qobject_cast<TkxWizardForm*>(d));
+            },
+            [](QDialog* d) { d->reject(); }, opened, done);
+        return done;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::function<void()>& press)> around; // runs press where it is offered
+        std::function<void()> press;
+    };
+    TfrmSortamentWizard* page = nullptr;
+    const Case cases[] = {
+        {"the sortament wizard's \"?\" beside its shape",
+         [&](const std::function<void()>& press) {
+             ASSERT_NO_FATAL_FAILURE(ShowInTree(round));
+             bool shown = false;
+             testsupport::WhenWizardOf<TfrmSortamentWizard>(
+                 [&](TfrmSortamentWizard* f, TkxWizardForm* w) {
+                     page = f;
+                     press();
+                     page = nullptr;
+                     w->reject();
+                 },
+                 &shown);
+             Dispatched([&] { RunEnabled("ActionUpdate"); });
+             EXPECT_TRUE(shown);
+         },
+         [&] { QTest::mouseClick(page->btnInformShape, Qt::LeftButton); }},
+        {"the catalogue window's \"Подробнее...\" (F3) on a material",
+         [&](const std::function<void()>& press) {
+             ASSERT_NO_FATAL_FAILURE(ShowInTree(steel));
+             press();
+         },
+         [&] { Dispatched([&] { RunEnabled("ActionInform"); }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = infoWindows();
+        // Held: told once, and no information window left.
+        c.around([&] {
+            ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+            dialogs.Clear();
+            bool opened = false;
+            const auto done = whenInfoShown(&opened);
+            c.press();
+            QTest::qWait(20); // what the press handed on to be told after it
+            *done = true;
+            ToldOnceInTheProgramsWords();
+            EXPECT_EQ(infoWindows(), before) << "an information window was left behind";
+            LetGo();
+        });
+        // Free: the same command shows the information.
+        c.around([&] {
+            dialogs.Clear();
+            bool opened = false;
+            const auto done = whenInfoShown(&opened);
+            c.press();
+            *done = true;
+            EXPECT_TRUE(opened) << "no information once the file is free";
+            EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+        });
+        EXPECT_EQ(infoWindows(), before);
+    }
+}
