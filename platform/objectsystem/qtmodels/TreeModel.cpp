@@ -114,12 +114,16 @@ ObjectTreeModel::~ObjectTreeModel() {
     forgetAll();
 }
 
-// The whole tree goes: the indexes are emptied at once rather than node by node.
+// The whole tree goes: the indexes are emptied at once rather than node by node. So do the objects
+// deleted since the last display pass: no list evaluated before the deletion is left to publish, and
+// their memory may hold another object by now (one of the space the model is bound to next, once the
+// old one closed), which the lists read from now on must show.
 void ObjectTreeModel::forgetAll() {
     firstNode_.clear();
     moreNodes_.clear();
     dirtyTexts_.clear();
     dirtyParts_.clear();
+    pendingDeleted_.clear();
     rootNode_.reset();
 }
 

@@ -228,7 +228,7 @@ private:
     QHash<const Object*, Node*> firstNode_;
     QMultiHash<const Object*, Node*> moreNodes_;
     QSet<Node*> dirtyTexts_;
-    QSet<const Object*> pendingDeleted_; // deleted since the last display pass
+    QSet<const Object*> pendingDeleted_; // deleted since the last display pass or reset
     QSet<QPair<Node*, int>> dirtyParts_;
     bool rootDirty_ = false;
     int evaluations_ = 0;

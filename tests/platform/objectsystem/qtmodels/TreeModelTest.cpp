@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <utility>
 
 namespace osys::test {
 
@@ -344,6 +345,69 @@ TEST_F(TreeModelTest, RowsOfDeletedObjectsStayReadableUntilTheDisplayPass) {
     EXPECT_EQ(model->objectAt(row), nullptr);
     model->displayAll();
     EXPECT_FALSE(row.isValid());
+}
+
+// Objects that take, as the heap often gives it, the memory the first object freed: a new object may
+// sit where a deleted one was.
+class ReusedMemoryObject : public HookedObject {
+public:
+    using HookedObject::HookedObject;
+    static void* operator new(size_t size) {
+        return spare ? std::exchange(spare, nullptr) : ::operator new(size);
+    }
+    static void operator delete(void* memory) {
+        if (spare)
+            ::operator delete(memory);
+        else
+            spare = memory;
+    }
+    static inline void* spare = nullptr;
+};
+
+// The catalogue read anew, as "Обновить" reads it: the model lets go of the space, the space closes,
+// another opens and the model is bound to it.
+class TreeModelReloadTest : public TreeModelTest {
+protected:
+    void TearDown() override {
+        TreeModelTest::TearDown();
+        ::operator delete(std::exchange(ReusedMemoryObject::spare, nullptr));
+    }
+    void openSpace() {
+        system.reset();
+        ocl.reset();
+        space.reset();
+        auto code = std::make_shared<CodeClasses>("TestModel", testModel()->checksum());
+        code->add<ReusedMemoryObject>("Root");
+        space = std::make_unique<ObjectSpace>(testModel(), code);
+        ocl = std::make_unique<ocl::Evaluator>(*space);
+        system = std::make_unique<SystemHandle>(*ocl);
+    }
+};
+
+TEST_F(TreeModelReloadTest, ANewObjectWhereADeletedOneWasIsShownAfterTheReload) {
+    openSpace();
+    make("Group", "Б-группа");
+    make("Group", "А-группа");
+    Object* gone = make("Card");
+    build();
+    displayAll();
+    ASSERT_EQ(dump(), "А-группа, Б-группа");
+    // An object the tree does not read deleted, the loop turned, and the space lets go of the object
+    // after the save.
+    gone->deleteObject();
+    displayAll();
+    space->releaseDeleted();
+    ASSERT_NE(ReusedMemoryObject::spare, nullptr);
+
+    model->setRootHandle(nullptr);
+    openSpace();
+    Object* first = make("Group", "Б-группа");
+    ASSERT_EQ(static_cast<const void*>(first), static_cast<const void*>(gone));
+    make("Group", "А-группа");
+    model->setRootHandle(system.get());
+    EXPECT_EQ(dump(), "А-группа, Б-группа");
+    model->displayAll();
+    EXPECT_EQ(dump(), "А-группа, Б-группа");
 }
 
 TEST_F(TreeModelTest, BookmarksFindADeepObjectAgain) {
