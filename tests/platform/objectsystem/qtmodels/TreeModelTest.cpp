@@ -364,10 +364,25 @@ public:
     static inline void* spare = nullptr;
 };
 
-// The catalogue read anew, as "Обновить" reads it: the model lets go of the space, the space closes,
-// another opens and the model is bound to it.
-class TreeModelReloadTest : public TreeModelTest {
+// The tree over a space of such objects: roots "А-группа" and "Б-группа", and an object the tree does
+// not read, deleted once the tree was shown and the loop turned, then let go of by the space as after
+// its save.
+class TreeModelReusedMemoryTest : public TreeModelTest {
 protected:
+    void SetUp() override {
+        TreeModelTest::SetUp();
+        openSpace();
+        groupB = make("Group", "Б-группа");
+        make("Group", "А-группа");
+        gone = make("Card");
+        build();
+        displayAll();
+        ASSERT_EQ(dump(), "А-группа, Б-группа");
+        gone->deleteObject();
+        displayAll();
+        space->releaseDeleted();
+        ASSERT_NE(ReusedMemoryObject::spare, nullptr);
+    }
     void TearDown() override {
         TreeModelTest::TearDown();
         ::operator delete(std::exchange(ReusedMemoryObject::spare, nullptr));
@@ -382,32 +397,35 @@ protected:
         ocl = std::make_unique<ocl::Evaluator>(*space);
         system = std::make_unique<SystemHandle>(*ocl);
     }
+    // The next object made takes the deleted one's memory.
+    Object* makeWhereGone(const char* className, const QString& name, Object* group = nullptr) {
+        Object* made = make(className, name, group);
+        EXPECT_EQ(static_cast<const void*>(made), static_cast<const void*>(gone));
+        return made;
+    }
+
+    Object* groupB = nullptr;
+    Object* gone = nullptr; // freed
 };
 
-TEST_F(TreeModelReloadTest, ANewObjectWhereADeletedOneWasIsShownAfterTheReload) {
-    openSpace();
-    make("Group", "Б-группа");
-    make("Group", "А-группа");
-    Object* gone = make("Card");
-    build();
-    displayAll();
-    ASSERT_EQ(dump(), "А-группа, Б-группа");
-    // An object the tree does not read deleted, the loop turned, and the space lets go of the object
-    // after the save.
-    gone->deleteObject();
-    displayAll();
-    space->releaseDeleted();
-    ASSERT_NE(ReusedMemoryObject::spare, nullptr);
-
+// The catalogue read anew, as "Обновить" reads it: the model lets go of the space, the space closes,
+// another opens and the model is bound to it.
+TEST_F(TreeModelReusedMemoryTest, ANewSpacesObjectWhereADeletedOneWasIsShownAfterTheReload) {
     model->setRootHandle(nullptr);
     openSpace();
-    Object* first = make("Group", "Б-группа");
-    ASSERT_EQ(static_cast<const void*>(first), static_cast<const void*>(gone));
+    makeWhereGone("Group", "Б-группа");
     make("Group", "А-группа");
     model->setRootHandle(system.get());
     EXPECT_EQ(dump(), "А-группа, Б-группа");
     model->displayAll();
     EXPECT_EQ(dump(), "А-группа, Б-группа");
+}
+
+TEST_F(TreeModelReusedMemoryTest, AnObjectMadeWhereADeletedOneWasIsShownWhenItsGroupOpens) {
+    makeWhereGone("Material", "Сталь", groupB);
+    displayAll();
+    expandAll();
+    EXPECT_EQ(dump(), "А-группа, Б-группа[Сталь]");
 }
 
 TEST_F(TreeModelTest, BookmarksFindADeepObjectAgain) {
