@@ -45,6 +45,13 @@ struct ObjectTreeModel::PartState {
     int count = 0; // published children of this part
     // Evaluated, not yet published children (object, description).
     std::vector<std::pair<Object*, QString>> pending;
+    // The model's count of deletions when the list was evaluated: only a deletion after it can have
+    // left a deleted object in it.
+    quint64 evaluatedAt = 0;
+    bool holdsDeleted(const QHash<const Object*, quint64>& deleted, const Object* object) const {
+        const auto it = deleted.constFind(object);
+        return it != deleted.constEnd() && *it > evaluatedAt;
+    }
 };
 
 struct ObjectTreeModel::Node {
@@ -114,12 +121,14 @@ ObjectTreeModel::~ObjectTreeModel() {
     forgetAll();
 }
 
-// The whole tree goes: the indexes are emptied at once rather than node by node.
+// The whole tree goes: the indexes are emptied at once rather than node by node. So do the objects
+// deleted since the last display pass: no list evaluated before the deletion is left to publish.
 void ObjectTreeModel::forgetAll() {
     firstNode_.clear();
     moreNodes_.clear();
     dirtyTexts_.clear();
     dirtyParts_.clear();
+    pendingDeleted_.clear();
     rootNode_.reset();
 }
 
@@ -246,7 +255,7 @@ void ObjectTreeModel::adoptPending(Node* node) {
     node->children.reserve(node->children.size() + n);
     for (size_t p = 0; p < node->parts.size(); ++p) {
         for (auto& [object, description] : node->parts[p].pending) {
-            if (pendingDeleted_.contains(object))
+            if (node->parts[p].holdsDeleted(pendingDeleted_, object))
                 continue;
             node->children.push_back(makeNode(node, object, description, int(p)));
             ++node->parts[p].count;
@@ -351,6 +360,7 @@ QString ObjectTreeModel::descriptionFor(const ListPart& part, Object* element, S
 std::exception_ptr ObjectTreeModel::evaluatePart(Node* node, int p) {
     PartState& state = node->parts[size_t(p)];
     state.pending.clear();
+    state.evaluatedAt = deletions_;
     if (state.watch)
         state.watch->unsubscribeAll();
     // Without its root handle or system (gone before the model) the tree shows nothing more.
@@ -444,7 +454,7 @@ void ObjectTreeModel::publish(Node* node) {
     if (node->published)
         return;
     for (PartState& s : node->parts)
-        std::erase_if(s.pending, [this](const auto& e) { return pendingDeleted_.contains(e.first); });
+        std::erase_if(s.pending, [&](const auto& e) { return s.holdsDeleted(pendingDeleted_, e.first); });
     int n = 0;
     for (const PartState& s : node->parts)
         n += int(s.pending.size());
@@ -530,8 +540,10 @@ void ObjectTreeModel::objectDeleted(Object* object) {
     firstNode_.remove(object);
     moreNodes_.remove(object);
     // Children evaluated but not shown yet may hold it too; their lists are evaluated again at the
-    // display pass (the deletion changed what they read), and until then it is never published.
-    pendingDeleted_.insert(object);
+    // display pass (the deletion changed what they read), and until then it is never published from a
+    // list evaluated before the deletion. A list evaluated after it holds no deleted object: an object
+    // it holds at that address is another, made in the freed memory.
+    pendingDeleted_.insert(object, ++deletions_);
 }
 
 void ObjectTreeModel::displayAll() {

@@ -228,7 +228,9 @@ private:
     QHash<const Object*, Node*> firstNode_;
     QMultiHash<const Object*, Node*> moreNodes_;
     QSet<Node*> dirtyTexts_;
-    QSet<const Object*> pendingDeleted_; // deleted since the last display pass
+    // Deleted since the last display pass or reset, each with the deletion's number (deletions_).
+    QHash<const Object*, quint64> pendingDeleted_;
+    quint64 deletions_ = 0;
     QSet<QPair<Node*, int>> dirtyParts_;
     bool rootDirty_ = false;
     int evaluations_ = 0;

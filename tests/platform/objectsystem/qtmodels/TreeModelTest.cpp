@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <utility>
 
 namespace osys::test {
 
@@ -344,6 +345,87 @@ TEST_F(TreeModelTest, RowsOfDeletedObjectsStayReadableUntilTheDisplayPass) {
     EXPECT_EQ(model->objectAt(row), nullptr);
     model->displayAll();
     EXPECT_FALSE(row.isValid());
+}
+
+// Objects that take, as the heap often gives it, the memory the first object freed: a new object may
+// sit where a deleted one was.
+class ReusedMemoryObject : public HookedObject {
+public:
+    using HookedObject::HookedObject;
+    static void* operator new(size_t size) {
+        return spare ? std::exchange(spare, nullptr) : ::operator new(size);
+    }
+    static void operator delete(void* memory) {
+        if (spare)
+            ::operator delete(memory);
+        else
+            spare = memory;
+    }
+    static inline void* spare = nullptr;
+};
+
+// The tree over a space of such objects: roots "А-группа" and "Б-группа", and an object the tree does
+// not read, deleted once the tree was shown and the loop turned, then let go of by the space as after
+// its save.
+class TreeModelReusedMemoryTest : public TreeModelTest {
+protected:
+    void SetUp() override {
+        TreeModelTest::SetUp();
+        openSpace();
+        groupB = make("Group", "Б-группа");
+        make("Group", "А-группа");
+        gone = make("Card");
+        build();
+        displayAll();
+        ASSERT_EQ(dump(), "А-группа, Б-группа");
+        gone->deleteObject();
+        displayAll();
+        space->releaseDeleted();
+        ASSERT_NE(ReusedMemoryObject::spare, nullptr);
+    }
+    void TearDown() override {
+        TreeModelTest::TearDown();
+        ::operator delete(std::exchange(ReusedMemoryObject::spare, nullptr));
+    }
+    void openSpace() {
+        system.reset();
+        ocl.reset();
+        space.reset();
+        auto code = std::make_shared<CodeClasses>("TestModel", testModel()->checksum());
+        code->add<ReusedMemoryObject>("Root");
+        space = std::make_unique<ObjectSpace>(testModel(), code);
+        ocl = std::make_unique<ocl::Evaluator>(*space);
+        system = std::make_unique<SystemHandle>(*ocl);
+    }
+    // The next object made takes the deleted one's memory.
+    Object* makeWhereGone(const char* className, const QString& name, Object* group = nullptr) {
+        Object* made = make(className, name, group);
+        EXPECT_EQ(static_cast<const void*>(made), static_cast<const void*>(gone));
+        return made;
+    }
+
+    Object* groupB = nullptr;
+    Object* gone = nullptr; // freed
+};
+
+// The catalogue read anew, as "Обновить" reads it: the model lets go of the space, the space closes,
+// another opens and the model is bound to it.
+TEST_F(TreeModelReusedMemoryTest, ANewSpacesObjectWhereADeletedOneWasIsShownAfterTheReload) {
+    model->setRootHandle(nullptr);
+    openSpace();
+    makeWhereGone("Group", "Б-группа");
+    make("Group", "А-группа");
+    model->setRootHandle(system.get());
+    EXPECT_EQ(dump(), "А-группа, Б-группа");
+    model->displayAll();
+    EXPECT_EQ(dump(), "А-группа, Б-группа");
+}
+
+TEST_F(TreeModelReusedMemoryTest, AnObjectMadeWhereADeletedOneWasIsShownWhenItsGroupOpens) {
+    makeWhereGone("Material", "Сталь", groupB);
+    displayAll();
+    expandAll();
+    EXPECT_EQ(dump(), "А-группа, Б-группа[Сталь]");
 }
 
 TEST_F(TreeModelTest, BookmarksFindADeepObjectAgain) {
