@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScopeGuard>
 #include <memory>
 
 bool WindowTableTest::OverFirebird() {
@@ -78,8 +79,12 @@ bool WindowTableTest::InCaseWindow(const TWindowCase& c, const std::function<voi
             return match;
         },
         act, &ran, done);
-    c.open(this);
-    *done = true;
+    {
+        // The wait ends with the opening however it ends: an opening that throws must not leave it
+        // polling with this frame's flags and the caller's act.
+        const auto end = qScopeGuard([&] { *done = true; });
+        c.open(this);
+    }
     if (!ran)
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* window = qobject_cast<QDialog*>(top);
