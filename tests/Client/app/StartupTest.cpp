@@ -485,6 +485,57 @@ TEST_F(AppTest, ADesktopSessionKeepsItsWorkWhileTheServerIsAwayAndSavesItOnceBac
     EXPECT_FALSE(material->isDirty());
 }
 
+// The server goes away under a read and is back before the program's own background try: the next
+// read is answered (the connection the loss left closed is opened for it), and the user hears once that
+// the connection was lost and then once that it is back, never that a read failed after that.
+TEST_F(AppTest, AReadOnceTheServerIsBackIsAnsweredAndTheUserToldInOrder) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    QTemporaryDir folder;
+    testsupport::PrivateFirebirdServer server(folder.path());
+    server.start();
+    const QString connection =
+        testsupport::CreateSeededFirebirdCatalogue(server.server(), QStringLiteral("back_read"));
+    TqorApplication* app = App();
+    TObjectSpace* space = ConnectCatalogue(app, connection);
+    ASSERT_TRUE(space->IsOpen());
+    // The loss's tries are quick; the background try comes long after the test.
+    space->ReconnectAttempts = 2;
+    space->ReconnectPauseMs = 0;
+    space->ReconnectIntervalMs = 3600 * 1000;
+    osys::ObjectSpace* system = space->GetSystem();
+    const osys::ClassInfo* fields = system->model().findClass(QString::fromUtf8(TFieldDef::ClassName));
+    ASSERT_TRUE(fields);
+
+    server.kill();
+    try {
+        system->extent(fields);
+        ADD_FAILURE() << "the read went through with the server away";
+    } catch (const std::exception& e) {
+        HandleApplicationException(nullptr, e);
+    }
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join("|").toStdString();
+    EXPECT_TRUE(
+        dialogs.MessageTexts()[0].startsWith("Потеряно соединение с базой данных.\nРабота не потеряна"))
+        << dialogs.MessageTexts()[0].toStdString();
+    ASSERT_TRUE(space->ConnectionLost());
+
+    server.start();
+    try {
+        EXPECT_FALSE(system->extent(fields).isEmpty());
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the read failed with the server back: " << e.what();
+        HandleApplicationException(nullptr, e);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(space->ConnectionLost());
+    const QStringList told = dialogs.MessageTexts();
+    ASSERT_EQ(told.size(), 2) << told.join("|").toStdString();
+    EXPECT_TRUE(told[1].startsWith("Соединение с базой данных восстановлено.")) << told[1].toStdString();
+    EXPECT_EQ(dialogs.Asked().back().DialogType, mtInformation);
+    EXPECT_TRUE(app->IsRunning());
+}
+
 // A catalogue file the user may only read: the session opens read-only, and a save is refused with the
 // program's own message (not the database's), the file unchanged. Nothing is tried behind the user's back.
 TEST_F(AppTest, AReadOnlyCatalogueOpensReadOnlyAndRefusesSavesWithItsOwnMessage) {
