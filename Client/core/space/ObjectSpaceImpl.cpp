@@ -717,6 +717,7 @@ void TObjectSpace::OpenObjectSystem(bool partialSchema) {
     const std::function<bool(int)> readWait = ReadLockWait();
     persistence_->setReadLockWait(readWait);
     platform::sql::setReadWait(Connection(), readWait);
+    persistence_->setStatementObserver([this](const QString&) { OpenClosedConnection(); });
     osys::setReadFailureReporter(ReportHandleReadFailure);
     statementLockWait_ = StatementLockWait();
     platform::sql::setLockWait(Connection(), statementLockWait_);
@@ -1357,6 +1358,17 @@ void TObjectSpace::ConnectionBack() {
         }
     }
     emit ConnectionRestored(saved, error);
+}
+
+void TObjectSpace::OpenClosedConnection() {
+    if (!ConnectionLost() || Connection().isOpen() || !ReopenOnce(QStringLiteral("before a statement")))
+        return;
+    // The user hears that the database answers again (and what waited is saved) once the act that
+    // read is done, not from inside its read.
+    QTimer::singleShot(0, this, [this] {
+        if (ConnectionLost() && ConnectionAnswers())
+            ConnectionBack();
+    });
 }
 
 void TObjectSpace::Close() {

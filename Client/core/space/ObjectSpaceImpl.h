@@ -318,6 +318,10 @@ private:
     // The connection answers again: the watch ends, the idle saving resumes, what was committed
     // meanwhile is saved.
     void ConnectionBack();
+    // Before each statement of the session: while the database is known to be away, the connection
+    // stays closed between the watch's tries, and a statement on it would fail even with the database
+    // back. It is opened once, quietly, first; the watch then ends as soon as the act is over.
+    void OpenClosedConnection();
     void CreateErrorsFile();
     bool Unattended() const;
     void SucceedUnattended();

@@ -493,13 +493,39 @@ void TfrmDesignationPatternEditor::StructureChanged() {
 
 TFieldDef* TfrmDesignationPatternEditor::NewField() {
     auto* field = static_cast<TFieldDef*>(pattern_->space().create(QString::fromUtf8(TFieldDef::ClassName)));
-    field->SetDesignationPattern(pattern_);
+    try {
+        field->SetDesignationPattern(pattern_);
+    } catch (...) {
+        DropNewFields({field});
+        throw;
+    }
     return field;
+}
+
+void TfrmDesignationPatternEditor::DropNewFields(const std::vector<TFieldDef*>& fields) {
+    // The pattern reads what it holds as the field joins it: the database gone away, the field is made
+    // but its box is not. The field goes too, or the pattern would keep a field the user never saw.
+    for (TFieldDef* field : fields) {
+        if (!field || field->isDeleted() || control_->FindBox(field))
+            continue;
+        try {
+            field->deleteObject();
+        } catch (const std::exception&) {
+            // The pattern's reading after the removal failed as well: the field is gone all the same,
+            // and the error of the command is the one told.
+        }
+    }
 }
 
 void TfrmDesignationPatternEditor::AddField(TkxFieldDef* (TkxDesignationPattern::*add)(TFieldDef*)) {
     TFieldDef* field = NewField();
-    TkxFieldDef* box = (control_.get()->*add)(field);
+    TkxFieldDef* box = nullptr;
+    try {
+        box = (control_.get()->*add)(field);
+    } catch (...) {
+        DropNewFields({field});
+        throw;
+    }
     if (box)
         box->SetFocused(true);
     UpdateActions();
@@ -507,8 +533,16 @@ void TfrmDesignationPatternEditor::AddField(TkxFieldDef* (TkxDesignationPattern:
 
 void TfrmDesignationPatternEditor::AddLine() {
     TFieldDef* upper = NewField();
-    TFieldDef* lower = NewField();
-    if (TkxFieldDef* box = control_->AddFraction(control_->FocusedBox(), upper, lower))
+    TFieldDef* lower = nullptr;
+    TkxFieldDef* box = nullptr;
+    try {
+        lower = NewField();
+        box = control_->AddFraction(control_->FocusedBox(), upper, lower);
+    } catch (...) {
+        DropNewFields({upper, lower});
+        throw;
+    }
+    if (box)
         box->SetFocused(true);
     UpdateActions();
 }

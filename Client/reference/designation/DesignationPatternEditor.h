@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -106,6 +107,8 @@ private:
     void StructureChanged();
     void ShowFieldInStatus(TFieldDef* field);
     TFieldDef* NewField();
+    // The fields just made that have no box in the control leave the pattern.
+    void DropNewFields(const std::vector<TFieldDef*>& fields);
     void AddField(TkxFieldDef* (TkxDesignationPattern::*add)(TFieldDef*));
     void AddLine();
     void DeleteField();

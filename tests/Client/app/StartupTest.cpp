@@ -9,6 +9,8 @@
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/UnitsProvider.h"
 #include "Client/model/access/Admin.h"
+#include "Client/reference/designation/DesignationPatternEditor.h"
+#include "Client/reference/designation/kxDesignationPattern.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
@@ -18,6 +20,7 @@
 #include "platform/sql/SQLiteCollations.h"
 #include "platform/system/Registry.h"
 #include "tests/Client/app/AppTestSupport.h"
+#include "tests/Client/reference/designation/editor/PatternEditorFixture.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/UpgradeBench.h"
@@ -483,6 +486,134 @@ TEST_F(AppTest, ADesktopSessionKeepsItsWorkWhileTheServerIsAwayAndSavesItOnceBac
     material->SetName(QStringLiteral("Сталь снова"));
     undo->CommitChanges();
     EXPECT_FALSE(material->isDirty());
+}
+
+// The server goes away under a read and is back before the program's own background try: the next
+// read is answered (the connection the loss left closed is opened for it), and the user hears once that
+// the connection was lost and then once that it is back, never that a read failed after that.
+TEST_F(AppTest, AReadOnceTheServerIsBackIsAnsweredAndTheUserToldInOrder) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    QTemporaryDir folder;
+    testsupport::PrivateFirebirdServer server(folder.path());
+    server.start();
+    const QString connection =
+        testsupport::CreateSeededFirebirdCatalogue(server.server(), QStringLiteral("back_read"));
+    TqorApplication* app = App();
+    TObjectSpace* space = ConnectCatalogue(app, connection);
+    ASSERT_TRUE(space->IsOpen());
+    // The loss's tries are quick; the background try comes long after the test.
+    space->ReconnectAttempts = 2;
+    space->ReconnectPauseMs = 0;
+    space->ReconnectIntervalMs = 3600 * 1000;
+    osys::ObjectSpace* system = space->GetSystem();
+    const osys::ClassInfo* fields = system->model().findClass(QString::fromUtf8(TFieldDef::ClassName));
+    ASSERT_TRUE(fields);
+
+    server.kill();
+    try {
+        system->extent(fields);
+        ADD_FAILURE() << "the read went through with the server away";
+    } catch (const std::exception& e) {
+        HandleApplicationException(nullptr, e);
+    }
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join("|").toStdString();
+    EXPECT_TRUE(
+        dialogs.MessageTexts()[0].startsWith("Потеряно соединение с базой данных.\nРабота не потеряна"))
+        << dialogs.MessageTexts()[0].toStdString();
+    ASSERT_TRUE(space->ConnectionLost());
+
+    server.start();
+    try {
+        EXPECT_FALSE(system->extent(fields).isEmpty());
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the read failed with the server back: " << e.what();
+        HandleApplicationException(nullptr, e);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(space->ConnectionLost());
+    const QStringList told = dialogs.MessageTexts();
+    ASSERT_EQ(told.size(), 2) << told.join("|").toStdString();
+    EXPECT_TRUE(told[1].startsWith("Соединение с базой данных восстановлено.")) << told[1].toStdString();
+    EXPECT_EQ(dialogs.Asked().back().DialogType, mtInformation);
+    EXPECT_TRUE(app->IsRunning());
+}
+
+// The pattern editor of a session read afresh: a field added while the server is away is not kept
+// (its box could not be made), the user is told the connection is lost and, once the server is back,
+// that it is back; Cancel then closes the window, and the database holds no new field.
+TEST_F(AppTest, APatternFieldAddedWithTheServerAwayIsNotKeptAndCancelCloses) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    QTemporaryDir folder;
+    testsupport::PrivateFirebirdServer server(folder.path());
+    server.start();
+    const QString connection =
+        testsupport::CreateSeededFirebirdCatalogue(server.server(), QStringLiteral("pattern_away"));
+    TqorApplication* app = App();
+    TObjectSpace* space = ConnectCatalogue(app, connection);
+    ASSERT_TRUE(space->IsOpen());
+    qint32 patternId = 0;
+    {
+        patterntest::PatternScene scene(*space);
+        scene.build();
+        patternId = scene.pattern->id();
+    }
+    // Read afresh: the editor reads what it shows as the user works.
+    ASSERT_TRUE(space->Reconnect());
+    space->ReconnectAttempts = 2;
+    space->ReconnectPauseMs = 0;
+    space->ReconnectIntervalMs = 3600 * 1000;
+    const auto storedFields = [&] {
+        QSqlQuery q(space->Connection());
+        return q.exec(QStringLiteral("SELECT COUNT(*) FROM FIELDDEF")) && q.next() ? q.value(0).toInt() : -1;
+    };
+    const int stored = storedFields();
+    ASSERT_GT(stored, 0);
+    osys::ObjectSpace* system = space->GetSystem();
+    TDesignationPattern* pattern = nullptr;
+    for (osys::Object* o :
+         system->extent(system->model().findClass(QString::fromUtf8(TDesignationPattern::ClassName))))
+        if (o->id() == patternId)
+            pattern = static_cast<TDesignationPattern*>(o);
+    ASSERT_TRUE(pattern);
+    const int fields = pattern->GetFieldDef().Count();
+
+    auto form = std::make_unique<TfrmDesignationPatternEditor>(space, TDesignationPatternEditorParams{1},
+                                                               pattern, dpmDesign);
+    form->Start();
+    form->show();
+    (void)QTest::qWaitFor([&] { return form->FocusedField() != nullptr; }, 3000);
+    dialogs.Clear();
+
+    server.kill();
+    form->ActionAddFirst->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join("|").toStdString();
+    EXPECT_TRUE(
+        dialogs.MessageTexts()[0].startsWith("Потеряно соединение с базой данных.\nРабота не потеряна"))
+        << dialogs.MessageTexts()[0].toStdString();
+    // A field the window shows no box of is not left in the pattern for a later OK (the storeys' line
+    // is drawn, not a box).
+    for (TFieldDef* f : pattern->GetFieldDef())
+        if (!f->isDeleted() && f->GetFieldType() != 4)
+            EXPECT_TRUE(form->Control()->FindBox(f)) << "a field without its box: " << f->id();
+
+    server.start();
+    dialogs.Answer(mrYes); // "Отказываетесь от внесенных изменений?", should it be asked
+    form->CancelButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible()) << "told: " << dialogs.MessageTexts().join("|").toStdString();
+    EXPECT_EQ(pattern->GetFieldDef().Count(), fields);
+    // The next command of the program finds the database again, and says so.
+    EXPECT_TRUE(space->EnsureConnection());
+    QCoreApplication::processEvents();
+    const QStringList told = dialogs.MessageTexts();
+    ASSERT_EQ(told.size(), 2) << told.join("|").toStdString();
+    EXPECT_TRUE(told[1].startsWith("Соединение с базой данных восстановлено.")) << told[1].toStdString();
+    EXPECT_EQ(dialogs.Asked().back().DialogType, mtInformation);
+    EXPECT_FALSE(space->ConnectionLost());
+    EXPECT_EQ(storedFields(), stored);
 }
 
 // A catalogue file the user may only read: the session opens read-only, and a save is refused with the
