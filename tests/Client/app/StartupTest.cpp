@@ -410,6 +410,31 @@ TEST_F(AppTest, AServerLostDuringASaveIsReconnectedAndTheChangesSaved) {
     }
 }
 
+namespace {
+
+// The loss's tries quick, the program's own background try long after the test.
+void QuickTriesOnLoss(TObjectSpace* space) {
+    space->ReconnectAttempts = 2;
+    space->ReconnectPauseMs = 0;
+    space->ReconnectIntervalMs = 3600 * 1000;
+}
+
+// The user told once that the connection is lost and the work kept.
+void ToldLostOnce(const QStringList& told) {
+    ASSERT_EQ(told.size(), 1) << told.join("|").toStdString();
+    EXPECT_TRUE(told[0].startsWith("Потеряно соединение с базой данных.\nРабота не потеряна"))
+        << told[0].toStdString();
+}
+
+// Then told once, as news and last, that it is back.
+void ToldBackAfterLoss(const QStringList& told, const std::vector<TDialogRequest>& asked) {
+    ASSERT_EQ(told.size(), 2) << told.join("|").toStdString();
+    EXPECT_TRUE(told[1].startsWith("Соединение с базой данных восстановлено.")) << told[1].toStdString();
+    EXPECT_EQ(asked.back().DialogType, mtInformation);
+}
+
+} // namespace
+
 // The server is away far longer than the tries of a save (a reboot, a network outage): the desktop
 // session keeps the user's committed but unsaved change, says so and goes on; it tries again in the
 // background and saves the change once the server is back, without a restart.
@@ -449,10 +474,7 @@ TEST_F(AppTest, ADesktopSessionKeepsItsWorkWhileTheServerIsAwayAndSavesItOnceBac
     } catch (const std::exception& e) {
         HandleApplicationException(nullptr, e);
     }
-    ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join("|").toStdString();
-    EXPECT_TRUE(
-        dialogs.MessageTexts()[0].startsWith("Потеряно соединение с базой данных.\nРабота не потеряна"))
-        << dialogs.MessageTexts()[0].toStdString();
+    ASSERT_NO_FATAL_FAILURE(ToldLostOnce(dialogs.MessageTexts()));
     // Away for a while: the background tries fail one after another, and the program stays.
     const auto failedTries = [&] {
         return tracer->GetText().split('\n').filter(QStringLiteral("Reconnect in the background: ")).size() -
@@ -502,10 +524,7 @@ TEST_F(AppTest, AReadOnceTheServerIsBackIsAnsweredAndTheUserToldInOrder) {
     TqorApplication* app = App();
     TObjectSpace* space = ConnectCatalogue(app, connection);
     ASSERT_TRUE(space->IsOpen());
-    // The loss's tries are quick; the background try comes long after the test.
-    space->ReconnectAttempts = 2;
-    space->ReconnectPauseMs = 0;
-    space->ReconnectIntervalMs = 3600 * 1000;
+    QuickTriesOnLoss(space);
     osys::ObjectSpace* system = space->GetSystem();
     const osys::ClassInfo* fields = system->model().findClass(QString::fromUtf8(TFieldDef::ClassName));
     ASSERT_TRUE(fields);
@@ -517,10 +536,7 @@ TEST_F(AppTest, AReadOnceTheServerIsBackIsAnsweredAndTheUserToldInOrder) {
     } catch (const std::exception& e) {
         HandleApplicationException(nullptr, e);
     }
-    ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join("|").toStdString();
-    EXPECT_TRUE(
-        dialogs.MessageTexts()[0].startsWith("Потеряно соединение с базой данных.\nРабота не потеряна"))
-        << dialogs.MessageTexts()[0].toStdString();
+    ASSERT_NO_FATAL_FAILURE(ToldLostOnce(dialogs.MessageTexts()));
     ASSERT_TRUE(space->ConnectionLost());
 
     server.start();
@@ -532,10 +548,7 @@ TEST_F(AppTest, AReadOnceTheServerIsBackIsAnsweredAndTheUserToldInOrder) {
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(space->ConnectionLost());
-    const QStringList told = dialogs.MessageTexts();
-    ASSERT_EQ(told.size(), 2) << told.join("|").toStdString();
-    EXPECT_TRUE(told[1].startsWith("Соединение с базой данных восстановлено.")) << told[1].toStdString();
-    EXPECT_EQ(dialogs.Asked().back().DialogType, mtInformation);
+    ToldBackAfterLoss(dialogs.MessageTexts(), dialogs.Asked());
     EXPECT_TRUE(app->IsRunning());
 }
 
@@ -561,9 +574,7 @@ TEST_F(AppTest, APatternFieldAddedWithTheServerAwayIsNotKeptAndCancelCloses) {
     }
     // Read afresh: the editor reads what it shows as the user works.
     ASSERT_TRUE(space->Reconnect());
-    space->ReconnectAttempts = 2;
-    space->ReconnectPauseMs = 0;
-    space->ReconnectIntervalMs = 3600 * 1000;
+    QuickTriesOnLoss(space);
     const auto storedFields = [&] {
         QSqlQuery q(space->Connection());
         return q.exec(QStringLiteral("SELECT COUNT(*) FROM FIELDDEF")) && q.next() ? q.value(0).toInt() : -1;
@@ -589,10 +600,7 @@ TEST_F(AppTest, APatternFieldAddedWithTheServerAwayIsNotKeptAndCancelCloses) {
     server.kill();
     form->ActionAddFirst->trigger();
     QCoreApplication::processEvents();
-    ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join("|").toStdString();
-    EXPECT_TRUE(
-        dialogs.MessageTexts()[0].startsWith("Потеряно соединение с базой данных.\nРабота не потеряна"))
-        << dialogs.MessageTexts()[0].toStdString();
+    ASSERT_NO_FATAL_FAILURE(ToldLostOnce(dialogs.MessageTexts()));
     // A field the window shows no box of is not left in the pattern for a later OK (the storeys' line
     // is drawn, not a box).
     for (TFieldDef* f : pattern->GetFieldDef())
@@ -608,10 +616,7 @@ TEST_F(AppTest, APatternFieldAddedWithTheServerAwayIsNotKeptAndCancelCloses) {
     // The next command of the program finds the database again, and says so.
     EXPECT_TRUE(space->EnsureConnection());
     QCoreApplication::processEvents();
-    const QStringList told = dialogs.MessageTexts();
-    ASSERT_EQ(told.size(), 2) << told.join("|").toStdString();
-    EXPECT_TRUE(told[1].startsWith("Соединение с базой данных восстановлено.")) << told[1].toStdString();
-    EXPECT_EQ(dialogs.Asked().back().DialogType, mtInformation);
+    ToldBackAfterLoss(dialogs.MessageTexts(), dialogs.Asked());
     EXPECT_FALSE(space->ConnectionLost());
     EXPECT_EQ(storedFields(), stored);
 }
