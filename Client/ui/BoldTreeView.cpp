@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 using osys::ObjectTreeModel;
@@ -393,7 +394,21 @@ void TcxBoldTreeView::LocateBookMarkLater(const osys::TreeBookMark& bookMark) {
     laterBookMark_ = bookMark;
 }
 
+// The top of the tree that the database did not give (another program held it, the connection was gone)
+// is read again at the user's next click or key in the tree, as a closed node is by opening it: else it
+// stays empty for as long as the window lives, and a user makes again what he does not see.
+void TcxBoldTreeView::RetryUnreadTop() {
+    if (model_ && model_->childrenFailed(QModelIndex()))
+        model_->retryChildren(QModelIndex());
+}
+
+void TcxBoldTreeView::mousePressEvent(QMouseEvent* event) {
+    RetryUnreadTop();
+    QTreeView::mousePressEvent(event);
+}
+
 void TcxBoldTreeView::keyPressEvent(QKeyEvent* event) {
+    RetryUnreadTop();
     switch (event->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:

@@ -154,6 +154,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
@@ -164,6 +165,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void RetryUnreadTop();
     class Delegate;
     void expandLevels(const QModelIndex& parent, int levels);
 

@@ -12,6 +12,7 @@
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
+#include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/tools/categories/CategoryFilter.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/codifier/Codification.h"
@@ -832,6 +833,55 @@ TEST_F(HeldCatalogueTest, AChangeKeptForTheAutomaticSaveIsWrittenOnceTheFileIsFr
     EXPECT_NE(stored(), before) << "not in the file " << since.elapsed() << " ms after the lock ended";
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
     EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+}
+
+// "Виды покрытий" opened while the other program holds the file: its tree could not be read, and the user
+// is told once. Once the file is free the user's next click in the tree reads it: the groups the file
+// holds are drawn (before, the tree stayed empty for the rest of the session, reopened or not, and a user
+// made the group he did not see once more).
+TEST_F(HeldCatalogueTest, AReferenceTreeNotReadWhileHeldIsReadAtTheNextClickOnceFree) {
+    {
+        auto* group = static_cast<TCoatingGroup*>(
+            space->GetSystem()->create(QString::fromUtf8(TCoatingGroup::ClassName)));
+        group->SetName(QStringLiteral("Гальванические"));
+        space->SystemPersistence()->save();
+    }
+    // Nothing of the coatings in memory.
+    RunEnabled("ActionRefreshSystem");
+    QCoreApplication::processEvents();
+    dialogs.Clear();
+
+    auto other = std::make_unique<OtherProgramHolding>(file_);
+    ASSERT_TRUE(other->Holds());
+    int heldRows = -1, freeRows = -1;
+    QStringList toldHeld;
+    bool shown = false;
+    testsupport::WhenModalWindow([](QDialog* d) { return qobject_cast<TfrmCoatingManager*>(d) != nullptr; },
+                                 [&](QDialog* d) {
+                                     auto* manager = static_cast<TfrmCoatingManager*>(d);
+                                     QTest::qWait(50); // what the showing handed on to be told after it
+                                     heldRows = manager->tvCoatings->model()->rowCount();
+                                     toldHeld = Told();
+                                     other.reset();
+                                     QTest::mouseClick(manager->tvCoatings->viewport(), Qt::LeftButton, {},
+                                                       QPoint(20, 20));
+                                     QTest::qWait(50);
+                                     freeRows = manager->tvCoatings->model()->rowCount();
+                                     manager->reject();
+                                 },
+                                 &shown);
+    try {
+        ShowCoatingManager(space, false);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "escaped the opening: " << e.what();
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(heldRows, 0);
+    ASSERT_EQ(toldHeld.size(), 1) << toldHeld.join('|').toStdString();
+    EXPECT_TRUE(toldHeld[0].contains(QStringLiteral("база данных занята другой программой")))
+        << toldHeld[0].toStdString();
+    EXPECT_EQ(freeRows, 1) << "the tree stayed unread once the file was free";
+    EXPECT_EQ(Told().size(), 1) << Told().join('|').toStdString();
 }
 
 } // namespace held_catalogue
