@@ -371,15 +371,22 @@ TCustomSearchItem* TqorSearch::AddPropValueCondition(int conditionType, int oper
             break;
         }
         default:
-            return nullptr;
+            break;
         }
     } catch (...) {
         if (item)
             DeleteItem(item);
         throw;
     }
-    if (!item)
+    if (!item) {
+        // A condition of no type, or one the kind sought has none of (a code over processings): with a
+        // value, run without it, the search would answer more than it was asked.
+        if (!valueText.trimmed().isEmpty())
+            RaiseBadStructure(
+                LocalizeString(QStringLiteral("Условие \"%1\": не применяется к объектам этого вида"))
+                    .arg(valueText.trimmed()));
         return nullptr;
+    }
     const int code = OperationOfIndex(table, operationIndex);
     if (code >= 0)
         item->SetOperation(code);

@@ -154,11 +154,6 @@ TEST_F(SearchRequest, NumberedCodesMakeTheScopeAndTheConditions) {
          {Q("Material")},
          materials},
         {"type 6 sortaments", {{"SearchType", "6"}, {"SearchContext", "1"}}, {}, {Q("Sortament")}, 3},
-        {"a size condition makes none: the whole scope",
-         {{"SearchType", "6"}, {"SearchContext", "0"}},
-         {{Q("4"), {{Q("Condition"), Q("0")}, {Q("Value"), Q("20")}, {Q("SizeName"), Q("d")}}}},
-         {Q("Sortament")},
-         3},
         {"any condition",
          {{"SearchType", "6"}, {"SearchContext", "0"}, {"AsAnd", "0"}},
          {{Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("Круг")}}},
@@ -180,6 +175,18 @@ TEST_F(SearchRequest, NumberedCodesMakeTheScopeAndTheConditions) {
             ofKind += c.classes.contains(r.response->objects()->item(i)->classId()) ? 1 : 0;
         EXPECT_EQ(ofKind, c.count) << c.label << ": " << Captions(r).join('|').toStdString();
     }
+}
+
+// A defining-size condition names its size by "SizeName" alone, which names no definition the search can
+// compare: refused, never run as the whole scope.
+TEST_F(SearchRequest, ASizeConditionThatNamesNoDefinitionIsRefused) {
+    const Reply r =
+        Search({{"SearchType", "6"}, {"SearchContext", "0"}},
+               {{Q("4"), {{Q("Condition"), Q("0")}, {Q("Value"), Q("20")}, {Q("SizeName"), Q("d")}}}});
+    EXPECT_EQ(r.code, comerr::BadValue) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(Q("Условие \"20\": не указано, с чем сравнивать его значение")))
+        << r.message.toStdString();
+    EXPECT_EQ(r.response->objects()->count(), 0);
 }
 
 TEST_F(SearchRequest, APropertyConditionOfANumericDefinitionWithPartialIsNotRangeStrong) {
@@ -501,7 +508,7 @@ TEST_F(SearchRequest, AConditionThatNamesNothingRefusesTheSearch) {
     const QString scope =
         Q("<condition classId=\"TqorSearchClassifierItem\" checked=\"true\" operation=\"0\" "
           "objectKind=\"1\"/>");
-    const QString name = Q("<condition classId=\"TqorSearchTextAttribute\" checked=\"true\" operation=\"8\">"
+    const QString name = Q("<condition classId=\"TqorSearchTextAttribute\" checked=\"true\" operation=\"10\">"
                            "Сталь</condition>");
     const auto current = [&](const QString& conditions, const QString& scopeItem = {}) {
         return Q("<conditionList version=\"2\" union=\"false\">%1%2</conditionList>")

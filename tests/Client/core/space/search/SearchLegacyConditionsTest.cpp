@@ -241,7 +241,7 @@ TEST_F(SearchLegacyConditionsTest, SavedPropertyConditions) {
         {"a key that names nothing", unknown,
          QStringLiteral("Свойство внешнего классификатора \"EK_nothing\" не найдено (удалено)")},
         {"a ticked row without a key that carries a value", keyless,
-         QStringLiteral("Условие \"содержит free\": не указано, с чем сравнивать его значение")},
+         QStringLiteral("Условие \"Содержит free\": не указано, с чем сравнивать его значение")},
         {"a key without a value", noText, QString()},
     };
     for (const auto& r : rows) {
