@@ -39,6 +39,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -1066,14 +1067,45 @@ void TfrmFavorites::ImportFile(const QString& fileName) {
             ShowError(structureError);
             return;
         }
+    // Nothing of the file names an object of this catalogue (another catalogue's export, or objects all
+    // deleted since): nothing to load, and nothing of the user's is taken away for it.
+    if (count.found == 0 && count.missing > 0) {
+        ShowWarning(
+            QStringLiteral("В указанном файле нет ни одного объекта этого каталога: ссылок на объекты, "
+                           "которых в каталоге нет: %1.\nИзбранное не изменено.")
+                .arg(count.missing));
+        return;
+    }
     TSelElement* into = root;
+    bool told = false;
     if (root->GetParts().Count() > 0) {
         QString name = QString::fromUtf8(kNewFolderName);
         const int choice = AskFavoritesLoadMode(name);
         if (choice < 0)
             return;
         if (choice == 0) {
-            // The user chose to replace: the favourites go even when nothing of the file resolves.
+            // Before anything of the user's goes, what goes and what comes instead, in numbers.
+            int present = 0;
+            const std::function<void(TSelElement*)> countParts = [&](TSelElement* element) {
+                for (TSelElement* part : element->GetParts()) {
+                    ++present;
+                    countParts(part);
+                }
+            };
+            countParts(root);
+            QString question =
+                QStringLiteral("Избранное будет заменено содержимым файла.\nБудет удалено элементов "
+                               "избранного: %1.\nБудет загружено из файла ссылок на объекты: %2, папок: %3.")
+                    .arg(present)
+                    .arg(count.found)
+                    .arg(count.folders);
+            if (count.missing > 0)
+                question +=
+                    QStringLiteral("\nНе будет загружено ссылок на объекты, которых в каталоге нет: %1.")
+                        .arg(count.missing);
+            if (!ConfirmDlg(question + QStringLiteral("\nЗаменить избранное?")))
+                return;
+            told = true;
             while (root->GetParts().Count() > 0) {
                 TSelElement* first = *root->GetParts().begin();
                 first->deleteObject();
@@ -1082,7 +1114,7 @@ void TfrmFavorites::ImportFile(const QString& fileName) {
             into = root->AddFolder(name.isEmpty() ? QString::fromUtf8(kNewFolderName) : name);
         }
     }
-    if (count.missing > 0)
+    if (count.missing > 0 && !told)
         ShowWarning(QStringLiteral("Внимание!\nВ указанном файле содержатся ссылки на удаленные объекты.\n"
                                    "Количество объектов: %1")
                         .arg(count.missing));

@@ -600,7 +600,32 @@ std::vector<TPropValue*> TfrmObjectAnalogs::TickedValues() const {
     return values;
 }
 
+QStringList TfrmObjectAnalogs::LostTickedRows() const {
+    QStringList lost;
+    const std::vector<TPropValue*> values = GridValues();
+    for (int row = 0; row < tvProperties->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = tvProperties->topLevelItem(row);
+        if (item->checkState(colCheck) != Qt::Checked)
+            continue;
+        // Only the address is compared: a value that left the grid may be freed.
+        auto* value = static_cast<TPropValue*>(ItemObject(item));
+        const bool there = std::find(values.begin(), values.end(), value) != values.end();
+        if (there && value->GetPropDef())
+            continue;
+        QStringList caption;
+        for (int column : {colName, colValue, colUnit})
+            if (!item->text(column).trimmed().isEmpty())
+                caption << item->text(column).trimmed();
+        lost << caption.join(QLatin1Char(' '));
+    }
+    return lost;
+}
+
 void TfrmObjectAnalogs::FillPropertyGrid() {
+    // A ticked row whose value or property went is not dropped unseen: it is named at the next run.
+    for (const QString& row : LostTickedRows())
+        if (!lostRows_.contains(row))
+            lostRows_ << row;
     TPropValue* current = tvProperties->currentItem()
                               ? static_cast<TPropValue*>(ItemObject(tvProperties->currentItem()))
                               : nullptr;
@@ -617,6 +642,9 @@ void TfrmObjectAnalogs::FillPropertyGrid() {
     };
     QTreeWidgetItem* focus = nullptr;
     for (TPropValue* value : GridValues()) {
+        // A value whose definition was deleted names nothing the user could read or search by.
+        if (!value->GetPropDef())
+            continue;
         auto* item = new QTreeWidgetItem(tvProperties);
         item->setData(colCheck, kObjectRole, QVariant::fromValue<void*>(value));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -759,6 +787,10 @@ void TfrmObjectAnalogs::RebuildSearches() {
         kinds.push_back(1);
     const std::vector<TPropValue*> ticked = TickedValues();
     leftOut_.clear();
+    lost_ = lostRows_;
+    for (const QString& row : LostTickedRows())
+        if (!lost_.contains(row))
+            lost_ << row;
     usable_ = 0;
     for (int kind : kinds) {
         const bool first = searches_.empty();
@@ -855,11 +887,27 @@ void TfrmObjectAnalogs::Find() {
                                                                           "нельзя искать: %1"))
                                                 .arg(leftOut_.join(QStringLiteral(", "))));
     lbLeftOut->setVisible(!leftOut_.isEmpty());
-    if (usable_ == 0)
-        throw std::runtime_error(LocalizeString(QStringLiteral("По отмеченным значениям свойств искать "
-                                                               "нельзя: ни одно из них не дает условия "
-                                                               "поиска."))
+    // A ticked value the search cannot use refuses the run: without it the answer would be wider than
+    // what the user ticked.
+    QStringList refused;
+    for (const QString& row : lost_)
+        refused
+            << LocalizeString(QStringLiteral("\"%1\": свойство удалено, строка убрана из списка")).arg(row);
+    for (const QString& name : leftOut_)
+        refused << LocalizeString(QStringLiteral("\"%1\": по этому значению искать нельзя, снимите отметку"))
+                       .arg(name);
+    lostRows_.clear();
+    if (!refused.isEmpty() && usable_ > 0)
+        throw std::runtime_error((LocalizeString(QStringLiteral("Поиск не выполнен:")) + QLatin1Char('\n') +
+                                  refused.join(QLatin1Char('\n')))
                                      .toStdString());
+    if (usable_ == 0)
+        throw std::runtime_error(
+            (LocalizeString(QStringLiteral("По отмеченным значениям свойств искать "
+                                           "нельзя: ни одно из них не дает условия "
+                                           "поиска.")) +
+             (lost_.isEmpty() ? QString() : QLatin1Char('\n') + refused.join(QLatin1Char('\n'))))
+                .toStdString());
 
     TObjectIdList ids;
     bool first = true;

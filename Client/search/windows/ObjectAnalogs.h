@@ -202,6 +202,13 @@ private:
     bool changed_ = false;
     // The definitions of the ticked values that give no condition, as the last rebuild found them.
     QStringList leftOut_;
+    // Ticked rows whose value or property was deleted since they were drawn (another session, a client),
+    // named as they showed: the next run is refused naming them, then they are gone from the grid.
+    QStringList lostRows_;
+    // The lost rows of the last rebuild: those kept and those the grid still shows.
+    QStringList lost_;
+    // The ticked rows of the grid whose value left the grid or lost its property, as they are drawn.
+    QStringList LostTickedRows() const;
     // Ticked values that give a condition, as the last rebuild found them.
     int usable_ = 0;
     bool running_ = false;

@@ -1,6 +1,7 @@
 #include "Client/search/windows/qorSearchContext.h"
 
 #include "Client/base/DialogButtons.h"
+#include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/core/space/search/qorSearchClassifier.h"
@@ -12,10 +13,14 @@
 #include "platform/objectsystem/qtmodels/TreeModel.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -61,6 +66,33 @@ QList<osys::NodeDescription> NodeDescriptions() {
         {QStringLiteral("partsg->orderby(displayValue)"), QStringLiteral("ClassificationNode"), {}, {}}};
     return {group, node};
 }
+
+// Tells of every press of a mouse button or a key in the watched widget: the user's own acts, as against
+// the moves of the tree's current row that a deletion makes.
+class TUserActWatch : public QObject {
+public:
+    TUserActWatch(QObject* parent, std::function<void()> acted) : QObject(parent), acted_(std::move(acted)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress)
+            acted_();
+        // A key that moves in the tree; not one that chooses or leaves (Enter, Escape, a shortcut).
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool choosing = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                                  key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab ||
+                                  key->key() == Qt::Key_Backtab ||
+                                  (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+            if (!choosing)
+                acted_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> acted_;
+};
 
 } // namespace
 
@@ -125,9 +157,21 @@ TfrmQorSearchContext::TfrmQorSearchContext(QWidget* parent)
     resize(560, 460); // the six tab captions fit
 
     ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] {
+        // The group picked was deleted: the row the tree moved to (its parent, or none: the whole kind)
+        // is a wider scope than the user chose.
+        if (!lostPick_.isEmpty()) {
+            ShowError(LocalizeString(QStringLiteral("Группа \"%1\" удалена. Выберите область поиска заново."))
+                          .arg(lostPick_));
+            return;
+        }
         Chosen = true;
         accept();
     });
+    auto* watch = new TUserActWatch(this, [this] { UserActed(); });
+    btv->installEventFilter(watch);
+    btv->viewport()->installEventFilter(watch);
+    tc->installEventFilter(watch);
+    connect(btv->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { CurrentChanged(); });
     ConnectGuarded(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
     ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     ConnectGuarded(ActionCollapse, &QAction::triggered, this, [this] {
@@ -156,8 +200,29 @@ void TfrmQorSearchContext::SetObjectSpace(TObjectSpace* space) {
         for (auto& slot : remembered_)
             if (slot == object)
                 slot = nullptr;
+        if (object && object == picked_) {
+            picked_ = nullptr;
+            lostPick_ = pickedText_;
+        }
     });
     btv->SetBoldHandle(system_.get());
+}
+
+void TfrmQorSearchContext::CurrentChanged() {
+    // Followed while nothing picked was lost: after a loss the moves are the tree's, not the user's.
+    if (!lostPick_.isEmpty())
+        return;
+    const QModelIndex current = btv->currentIndex();
+    picked_ = current.isValid() ? btv->GetCurrentObject() : nullptr;
+    pickedText_ = current.isValid() ? current.data(Qt::DisplayRole).toString() : QString();
+}
+
+void TfrmQorSearchContext::UserActed() {
+    if (lostPick_.isEmpty())
+        return;
+    lostPick_.clear();
+    // The user's act picks again, whatever row it lands on.
+    QTimer::singleShot(0, this, [this] { CurrentChanged(); });
 }
 
 osys::Object* TfrmQorSearchContext::SelectedObject() const {

@@ -50,8 +50,13 @@ public:
     // The tab whose root part the tree shows (-1: none).
     int EnabledRootPart() const { return enabledPart_; }
     osys::Object* SelectedObject() const;
+    // The group the user picked, when it was deleted since (another session, a client): its name, until
+    // the user picks again. "Выбрать" then refuses rather than take the row the tree moved to.
+    const QString& LostPick() const { return lostPick_; }
 
 private:
+    void CurrentChanged();
+    void UserActed();
     void tcChanging(int leaving);
     void tcChange();
     std::unique_ptr<osys::SystemHandle> system_;
@@ -59,6 +64,9 @@ private:
     std::array<osys::Object*, 6> remembered_{};
     int current_ = -1;
     int enabledPart_ = -1;
+    osys::Object* picked_ = nullptr;
+    QString pickedText_;
+    QString lostPick_;
 };
 
 // Lets the user choose the scope of the scope condition; true when chosen (the condition changed).

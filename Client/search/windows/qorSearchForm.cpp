@@ -450,13 +450,9 @@ void TfrmQorSearch::BuildControls() {
             return {};
         if (binding == 0)
             return row->Item->Checked();
-        QString text;
-        try {
-            row->Item->GetText(text);
-        } catch (const std::exception&) {
-            text.clear();
-        }
-        return text;
+        // A condition whose property was deleted keeps the caption it showed, so the user can tell
+        // which one a refusal names.
+        return row->Item->Caption();
     };
     tvConditions->DataSource().DataController().OnSetValueEvent =
         [this](TCustomListDataSource*, QObject* object, int, int binding, const QVariant& value) {
@@ -1190,6 +1186,9 @@ void TfrmQorSearch::BindIdGrid(bool bind) {
 void TfrmQorSearch::RunSearch() {
     if (!Search || running_)
         return;
+    // A condition that cannot be used refuses the run before anything is cleared: the answer shown
+    // stays the last run's.
+    Search->RefuseUnusable();
     {
         TWaitCursor hourglass;
         TreeBuilt = false;

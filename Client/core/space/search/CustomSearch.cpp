@@ -159,9 +159,53 @@ void TCustomSearchItem::SetChecked(bool value) {
 }
 
 void TCustomSearchItem::SetInvalid(bool value) {
+    if (value && !invalid_)
+        lostChecked_ = checked_;
+    else if (!value)
+        lostChecked_ = false;
     invalid_ = value;
     SetChecked(false);
     Changed();
+}
+
+QString TCustomSearchItem::Caption() const {
+    if (!invalid_) {
+        QString text;
+        try {
+            GetText(text);
+        } catch (...) {
+            text.clear();
+        }
+        if (!text.trimmed().isEmpty())
+            caption_ = text.trimmed();
+    }
+    if (!caption_.isEmpty())
+        return caption_;
+    QString kind;
+    GetKindText(kind);
+    return kind;
+}
+
+bool TCustomSearchItem::SavedValueGiven(TXMLElement& element) const {
+    if (HasXMLAttribute(element.Node(), QStringLiteral("measurementUnit")))
+        return true;
+    const QString text = element.GetText();
+    if (text.trimmed().isEmpty())
+        return false;
+    const TXMLElement fresh = TXMLElement::CreateFromXML(ToXML());
+    return text != fresh.GetText();
+}
+
+QString TCustomSearchItem::UnusableReason() const {
+    if (isNew_ || ItemClass()->InheritsFrom(THighPrioritySearchItem::StaticClass()))
+        return {};
+    if (invalid_)
+        return LocalizeString(QStringLiteral("Условие \"%1\": его свойство или значение удалено"))
+            .arg(Caption());
+    if (!IsDefined() && CarriesValue())
+        return LocalizeString(QStringLiteral("Условие \"%1\": не указано, с чем сравнивать его значение"))
+            .arg(Caption());
+    return {};
 }
 
 osys::persist::Persistence& TCustomSearchItem::GetSystem() const {
@@ -426,11 +470,34 @@ void TCustomSearch::SetUnion(bool value) {
         Execute();
 }
 
+QStringList TCustomSearch::UnusableConditions() const {
+    QStringList reasons;
+    for (const TCustomSearchItem* item : items_.Items())
+        if (QString reason = item->UnusableReason(); !reason.isEmpty())
+            reasons << reason;
+    return reasons;
+}
+
+void TCustomSearch::RefuseUnusable() const {
+    QStringList reasons;
+    for (const TCustomSearchItem* item : items_.Items())
+        if (item->Checked() || item->LostWhileChecked())
+            if (QString reason = item->UnusableReason(); !reason.isEmpty())
+                reasons << reason;
+    if (reasons.isEmpty())
+        return;
+    // Run without the condition, the search would answer more than it was asked.
+    throw ESearchError(LocalizeString(QStringLiteral("Поиск не выполнен:")) + QLatin1Char('\n') +
+                       reasons.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                       LocalizeString(QStringLiteral("Удалите условие или задайте его заново.")));
+}
+
 bool TCustomSearch::Execute() {
     if (running_)
         return false;
     if (!system_)
         RaiseUnbound();
+    RefuseUnusable();
     {
         RunningGuard guard(running_);
         // The run works on its own copy of the list: a condition deleted meanwhile stays alive in
@@ -563,9 +630,16 @@ bool TCustomSearch::ReadCondition(xmlNodePtr node) {
         delete item;
         throw;
     }
-    if (item->IsDefined())
+    if (item->IsDefined()) {
+        item->KeepCaption();
         return true;
+    }
+    // Only a blank row (no key, no value) is skipped; one that carries something is refused, or the
+    // search would run without what it asks.
+    const QString reason = item->UnusableReason();
     delete item;
+    if (!reason.isEmpty())
+        RaiseBadStructure(reason);
     return false;
 }
 
@@ -661,14 +735,7 @@ TKeptConditions TCustomSearch::KeepConditions() const {
         // it, and it is not named as lost.
         if (!item->IsDefined() && !item->Invalid() && !item->ItemClass()->InheritsFrom(scopeClass))
             continue;
-        QString caption;
-        try {
-            item->GetText(caption);
-        } catch (...) {
-            caption.clear();
-        }
-        if (caption.isEmpty())
-            item->GetKindText(caption);
+        QString caption = item->Caption();
         if (item->ItemClass()->InheritsFrom(scopeClass))
             caption = LocalizeString(QStringLiteral("Область поиска")) +
                       (caption.isEmpty() ? QString() : QStringLiteral(" ") + caption);
@@ -738,6 +805,11 @@ bool TCustomSearch::SaveToFile(const QString& fileName, QString* error) const {
     if (CountOrdinaryItems() > MaxSavedConditions)
         return refuse(LocalizeString(QStringLiteral("Условия поиска не сохранены: условий больше %1."))
                           .arg(MaxSavedConditions));
+    // A condition whose property was deleted would be written without it, and read back as another
+    // condition or as none: the save names it instead.
+    if (const QStringList unusable = UnusableConditions(); !unusable.isEmpty())
+        return refuse(LocalizeString(QStringLiteral("Условия поиска не сохранены:")) + QLatin1Char('\n') +
+                      unusable.join(QLatin1Char('\n')));
     try {
         TXMLDocumentPtr doc = LoadXMLDocument(SaveToXML());
         const QString text = XMLDocumentText(doc.get());

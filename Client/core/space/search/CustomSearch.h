@@ -163,8 +163,22 @@ public:
     // Codes above 15 and codes the item does not accept are ignored.
     void SetOperation(int code);
     void SetChecked(bool value);
-    // Unchecks the item too.
+    // Unchecks the item too; an item lost while checked stays part of what the user asked for
+    // (LostWhileChecked), so a run refuses it rather than run without it.
     void SetInvalid(bool value);
+    bool LostWhileChecked() const { return invalid_ && lostChecked_; }
+    // Whether the condition carries a key or a value: only one that carries neither (a blank row) may be
+    // skipped. A condition without a key that carries a value is never taken for a blank one.
+    virtual bool CarriesValue() const { return IsDefined(); }
+    // The caption as the user last saw it: the condition's text while it names what it names, kept when
+    // an object it names is deleted (the text would then lack it); the kind when there is no text.
+    QString Caption() const;
+    // The one rule every path of a search follows (the search window, the analogs window, kept searches,
+    // files of every form, the automation request): why the condition cannot be used, naming it by its
+    // caption; empty when it can, and for a blank row. An object it names was deleted (or its object
+    // system closed), or it carries a value but names nothing to compare it with. A run refuses such a
+    // condition when it was asked for (checked, or lost while checked), a load and a save always.
+    QString UnusableReason() const;
     TCustomSearch& GetSearch() const { return search_; }
     osys::persist::Persistence& GetSystem() const;
     int Index() const;
@@ -188,6 +202,13 @@ public:
     static void SetCandidateRowLimit(int limit);
 
 protected:
+    // Takes the caption while the objects the condition names are still there: references call it just
+    // before they lose their object.
+    void KeepCaption() const { (void)Caption(); }
+    // Whether a saved condition's element carries a value: a text other than the one this condition
+    // writes as it is made, or a unit. A condition asks it before it reads the element, to tell a row
+    // without a key that carries a value from a blank one.
+    bool SavedValueGiven(TXMLElement& element) const;
     void SetAnswerClasses(std::vector<const osys::ClassInfo*> classes) {
         answerClasses_ = std::move(classes);
     }
@@ -205,6 +226,8 @@ private:
     TCustomSearch& search_;
     bool checked_ = true;
     bool invalid_ = false;
+    bool lostChecked_ = false;
+    mutable QString caption_;
     quint8 isNew_ = 0;
     quint8 operation_ = 0;
     int tag_ = -1;
@@ -387,6 +410,13 @@ public:
     bool LoadFromFile(const QString& fileName, QString* error = nullptr);
     // The conditions that are not scope items.
     int CountOrdinaryItems() const;
+    // Raises ESearchError naming every condition asked for (checked, or lost while checked) that cannot
+    // be used (TCustomSearchItem::UnusableReason): the search never runs wider than it was asked. Execute
+    // asks it first; a window may ask it before it prepares a run.
+    void RefuseUnusable() const;
+    // The reasons of every ordinary condition that cannot be used, checked or not: what a save would
+    // write and the next load would not read back equal.
+    QStringList UnusableConditions() const;
 
     void BeginProgress(int maximum, const QString& caption);
     void StepProgress(int position, bool& stop);

@@ -16,6 +16,8 @@ TSearchObjectReference::TSearchObjectReference(TCustomSearch& search, const QStr
     guard_ = std::make_unique<QObject>();
     QObject::connect(space_, &TObjectSpace::ObjectSystemClosing, guard_.get(), [this] {
         const bool held = object_ != nullptr;
+        if (held && beforeLost_)
+            beforeLost_();
         Forget();
         if (held && onDeleted_)
             onDeleted_();
@@ -42,6 +44,8 @@ void TSearchObjectReference::Attach() {
                      [this](osys::Object* object) {
                          if (!object || object != object_)
                              return;
+                         if (beforeLost_)
+                             beforeLost_();
                          object_ = nullptr;
                          if (onDeleted_)
                              onDeleted_();

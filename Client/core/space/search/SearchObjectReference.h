@@ -29,6 +29,9 @@ public:
 
     osys::Object* Get() const { return object_; }
     void Set(osys::Object* object);
+    // Called while the object is still held, just before it is forgotten (deleted, or its object system
+    // closing): the condition takes what it shows of it.
+    void SetBeforeLost(std::function<void()> beforeLost) { beforeLost_ = std::move(beforeLost); }
 
 private:
     void Attach();
@@ -37,6 +40,7 @@ private:
     TObjectSpace* space_ = nullptr;
     QString className_;
     std::function<void()> onDeleted_;
+    std::function<void()> beforeLost_;
     // The receiver of the space's signals; goes with the reference.
     std::unique_ptr<QObject> guard_;
     std::unique_ptr<osys::SystemHandle> system_;

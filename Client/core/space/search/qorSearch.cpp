@@ -267,8 +267,19 @@ TCustomSearchItem* TqorSearch::AddPropValueCondition(int conditionType, int oper
         switch (conditionType) {
         case 0:
         case 4: {
-            if (!def)
-                return nullptr;
+            if (!def) {
+                // A blank row (no key, no value) is skipped; one that carries a value is refused, or the
+                // search would run without it.
+                if (valueText.trimmed().isEmpty() && number == 0 && unitId.isEmpty())
+                    return nullptr;
+                RaiseBadStructure(
+                    LocalizeString(QStringLiteral("Условие \"%1\": не указано, с чем сравнивать "
+                                                  "его значение"))
+                        .arg(valueText.trimmed().isEmpty()
+                                 ? SavedNumberText(number) +
+                                       (unitId.isEmpty() ? QString() : QLatin1Char(' ') + unitId)
+                                 : valueText.trimmed()));
+            }
             const TSearchItemClass* cls = GetPropValueItemClass(def);
             if (!cls)
                 // A colour: no condition compares it, and without one the search would widen silently.
@@ -360,19 +371,32 @@ TCustomSearchItem* TqorSearch::AddPropValueCondition(int conditionType, int oper
             break;
         }
         default:
-            return nullptr;
+            break;
         }
     } catch (...) {
         if (item)
             DeleteItem(item);
         throw;
     }
-    if (!item)
+    if (!item) {
+        // A condition of no type, or one the kind sought has none of (a code over processings): with a
+        // value, run without it, the search would answer more than it was asked.
+        if (!valueText.trimmed().isEmpty())
+            RaiseBadStructure(
+                LocalizeString(QStringLiteral("Условие \"%1\": не применяется к объектам этого вида"))
+                    .arg(valueText.trimmed()));
         return nullptr;
+    }
     const int code = OperationOfIndex(table, operationIndex);
     if (code >= 0)
         item->SetOperation(code);
-    if (!resolved || !item->IsDefined()) {
+    if (!resolved) {
+        // A status text that names no status: run without it, the search would answer more.
+        DeleteItem(item);
+        RaiseBadStructure(
+            LocalizeString(QStringLiteral("Условие \"%1\": такого статуса нет")).arg(valueText));
+    }
+    if (!item->IsDefined()) {
         DeleteItem(item);
         return nullptr;
     }

@@ -121,7 +121,9 @@ const TSearchItemClass* TCustomSearchPropValueLegacyItem::StaticClass() {
 TCustomSearchPropValueLegacyItem::TCustomSearchPropValueLegacyItem(TCustomSearch& search, int tag,
                                                                    quint8 isNew)
     : TCustomSearchLegacyItem(search, tag, isNew),
-      propDef_(search, QStringLiteral("ExternalPropDef"), [this] { SetInvalid(true); }) {}
+      propDef_(search, QStringLiteral("ExternalPropDef"), [this] { SetInvalid(true); }) {
+    propDef_.SetBeforeLost([this] { KeepCaption(); });
+}
 
 TExternalPropDef* TCustomSearchPropValueLegacyItem::GetPropDef() const {
     return dynamic_cast<TExternalPropDef*>(propDef_.Get());
@@ -177,13 +179,19 @@ void TCustomSearchPropValueLegacyItem::SaveToXML(TXMLElement& element) const {
 }
 
 void TCustomSearchPropValueLegacyItem::LoadFromXML(TXMLElement& element) {
+    // Asked while the condition is as made (the subclasses read their values after this).
+    const QString key = GetXMLAttribute(element.Node(), QStringLiteral("propDef"));
+    valueGiven_ = key.isEmpty() && SavedValueGiven(element);
     TCustomSearchItem::LoadFromXML(element);
-    // A key that names nothing drops the condition; one of another class, or a definition of another
-    // property type than the condition compares, fails the load.
+    // A key that names nothing (the definition deleted since), one of another class, or a definition of
+    // another property type than the condition compares, fails the load: dropped, the condition would
+    // leave the search wider than saved.
+    const QString what = LocalizeString(QStringLiteral("Свойство внешнего классификатора"));
     auto* def = static_cast<TExternalPropDef*>(
-        FindSavedObject(GetSearch(), QStringLiteral("ExternalPropDef"),
-                        GetXMLAttribute(element.Node(), QStringLiteral("propDef")),
-                        LocalizeString(QStringLiteral("Свойство внешнего классификатора"))));
+        FindSavedObject(GetSearch(), QStringLiteral("ExternalPropDef"), key, what));
+    if (!def && !key.isEmpty())
+        TCustomSearch::RaiseBadStructure(
+            LocalizeString(QStringLiteral("%1 \"%2\" не найдено (удалено)")).arg(what, key));
     if (def && GetLegacyItemClass(def) != ItemClass())
         TCustomSearch::RaiseBadStructure(
             LocalizeString(QStringLiteral("Свойство \"%1\": условие \"%2\" не подходит к типу свойства"))

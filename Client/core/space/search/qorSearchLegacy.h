@@ -63,6 +63,7 @@ public:
     QString GetProgressCaption() const override;
     bool IsValid() const override;
     bool IsDefined() const override { return GetPropDef() != nullptr; }
+    bool CarriesValue() const override { return GetPropDef() != nullptr || valueGiven_; }
     void GetKindText(QString& text) const override;
     void AssignTo(TCustomSearchItem& item) const override;
     void LoadFromXML(TXMLElement& element) override;
@@ -79,6 +80,8 @@ protected:
 
 private:
     TSearchObjectReference propDef_;
+    // A saved condition without a key gave a value: it is no blank row.
+    bool valueGiven_ = false;
 };
 
 class TqorSearchPropValueLegacyNumber : public TCustomSearchPropValueLegacyItem {

@@ -148,7 +148,9 @@ const TSearchItemClass* TCustomSearchPropValueItem::StaticClass() {
 
 TCustomSearchPropValueItem::TCustomSearchPropValueItem(TCustomSearch& search, int tag, quint8 isNew)
     : TCustomSearchItem(search, tag, isNew),
-      propDef_(search, QStringLiteral("PropDef"), [this] { SetInvalid(true); }) {}
+      propDef_(search, QStringLiteral("PropDef"), [this] { SetInvalid(true); }) {
+    propDef_.SetBeforeLost([this] { KeepCaption(); });
+}
 
 TCustomSearchPropValueItem::~TCustomSearchPropValueItem() = default;
 
@@ -348,6 +350,9 @@ void TCustomSearchPropValueItem::SaveToXML(TXMLElement& element) const {
 }
 
 void TCustomSearchPropValueItem::LoadFromXML(TXMLElement& element) {
+    // Asked while the condition is as made (the subclasses read their values after this).
+    const QString key = GetXMLAttribute(element.Node(), QStringLiteral("propDef"));
+    valueGiven_ = key.isEmpty() && SavedValueGiven(element);
     TCustomSearchItem::LoadFromXML(element);
     SetNativeOnly(XMLStrToBool(GetXMLAttribute(element.Node(), QStringLiteral("nativeOnly"))));
     // A kind of condition that compares no property type (a colour, the editor's placeholder) would
@@ -358,8 +363,9 @@ void TCustomSearchPropValueItem::LoadFromXML(TXMLElement& element) {
             LocalizeString(QStringLiteral("Условие \"%1\" не применяется для поиска"))
                 .arg(ItemClass()->Name));
     // A key that names nothing or an object of another class, or a definition of another property type
-    // than the condition compares, fails the load; a condition without a key is not defined.
-    TPropDef* def = SavedPropDef(GetSearch(), GetXMLAttribute(element.Node(), QStringLiteral("propDef")));
+    // than the condition compares, fails the load; a condition without a key is not defined: skipped
+    // when it carries nothing, refused when it carries a value (TCustomSearchItem::UnusableReason).
+    TPropDef* def = SavedPropDef(GetSearch(), key);
     if (def && def->GetPropType() != type)
         TCustomSearch::RaiseBadStructure(
             LocalizeString(QStringLiteral("Свойство \"%1\": условие \"%2\" не подходит к типу свойства"))
@@ -514,6 +520,7 @@ const TSearchItemClass* TqorSearchPropValueEnum::StaticClass() {
 TqorSearchPropValueEnum::TqorSearchPropValueEnum(TCustomSearch& search, int tag, quint8 isNew)
     : TCustomSearchPropValueItem(search, tag, isNew),
       item_(search, QStringLiteral("PropDefEnumItem"), [this] { SetInvalid(true); }) {
+    item_.SetBeforeLost([this] { KeepCaption(); });
     SetOperation(1);
 }
 

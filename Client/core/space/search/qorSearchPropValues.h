@@ -63,6 +63,7 @@ public:
     void GetKindText(QString& text) const override;
     bool IsValid() const override;
     bool IsDefined() const override { return GetPropDef() != nullptr; }
+    bool CarriesValue() const override { return IsDefined() || valueGiven_; }
     void AssignTo(TCustomSearchItem& item) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
@@ -92,6 +93,8 @@ protected:
 
 private:
     TSearchObjectReference propDef_;
+    // A saved condition without a key gave a value: it is no blank row.
+    bool valueGiven_ = false;
     bool nativeOnly_ = false;
     bool showInherited_ = false;
 };

@@ -154,11 +154,6 @@ TEST_F(SearchRequest, NumberedCodesMakeTheScopeAndTheConditions) {
          {Q("Material")},
          materials},
         {"type 6 sortaments", {{"SearchType", "6"}, {"SearchContext", "1"}}, {}, {Q("Sortament")}, 3},
-        {"a size condition makes none: the whole scope",
-         {{"SearchType", "6"}, {"SearchContext", "0"}},
-         {{Q("4"), {{Q("Condition"), Q("0")}, {Q("Value"), Q("20")}, {Q("SizeName"), Q("d")}}}},
-         {Q("Sortament")},
-         3},
         {"any condition",
          {{"SearchType", "6"}, {"SearchContext", "0"}, {"AsAnd", "0"}},
          {{Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("Круг")}}},
@@ -180,6 +175,18 @@ TEST_F(SearchRequest, NumberedCodesMakeTheScopeAndTheConditions) {
             ofKind += c.classes.contains(r.response->objects()->item(i)->classId()) ? 1 : 0;
         EXPECT_EQ(ofKind, c.count) << c.label << ": " << Captions(r).join('|').toStdString();
     }
+}
+
+// A defining-size condition names its size by "SizeName" alone, which names no definition the search can
+// compare: refused, never run as the whole scope.
+TEST_F(SearchRequest, ASizeConditionThatNamesNoDefinitionIsRefused) {
+    const Reply r =
+        Search({{"SearchType", "6"}, {"SearchContext", "0"}},
+               {{Q("4"), {{Q("Condition"), Q("0")}, {Q("Value"), Q("20")}, {Q("SizeName"), Q("d")}}}});
+    EXPECT_EQ(r.code, comerr::BadValue) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(Q("Условие \"20\": не указано, с чем сравнивать его значение")))
+        << r.message.toStdString();
+    EXPECT_EQ(r.response->objects()->count(), 0);
 }
 
 TEST_F(SearchRequest, APropertyConditionOfANumericDefinitionWithPartialIsNotRangeStrong) {
@@ -476,6 +483,105 @@ TEST_F(SearchRequest, ASavedSearchWhosePropertyIsGoneIsRefused) {
                                       "</conditionList>")
                            .arg(key)),
         refusal);
+}
+
+// Every way a saved search's condition can name nothing, in both saved forms, alone and beside a name
+// condition: refused, naming the condition, and nothing answered; never the answer without it. A row that
+// carries nothing at all (no key, no value), as older windows saved new rows, is the one skipped.
+TEST_F(SearchRequest, AConditionThatNamesNothingRefusesTheSearch) {
+    TPropDef* mass = Find<TPropDef>(Q("Масса погонного метра"));
+    ASSERT_NE(mass, nullptr);
+    auto* gone = make<TPropDef>();
+    gone->SetName(Q("Свойство на удаление"));
+    gone->SetPropType(0);
+    gone->SetPartOf(mass->GetPartOf());
+    auto* group = make<TMaterialGroup>();
+    group->SetName(Q("Группа на удаление"));
+    group->SetPartOf(Find<TMaterial>(Q("Сталь 20"))->GetPartOf());
+    Space().SystemPersistence()->save();
+    const QString goneKey = gone->GetObjectID();
+    const QString groupKey = LocationKeyOf(group);
+    gone->deleteObject();
+    group->deleteObject();
+    Space().SystemPersistence()->save();
+
+    const QString scope =
+        Q("<condition classId=\"TqorSearchClassifierItem\" checked=\"true\" operation=\"0\" "
+          "objectKind=\"1\"/>");
+    const QString name = Q("<condition classId=\"TqorSearchTextAttribute\" checked=\"true\" operation=\"10\">"
+                           "Сталь</condition>");
+    const auto current = [&](const QString& conditions, const QString& scopeItem = {}) {
+        return Q("<conditionList version=\"2\" union=\"false\">%1%2</conditionList>")
+            .arg(scopeItem.isEmpty() ? scope : scopeItem, conditions);
+    };
+    const auto number = [](const QString& attributes, const char* value) {
+        return Q("<condition classId=\"TqorSearchPropValueNumber\" checked=\"true\" operation=\"1\" "
+                 "nativeOnly=\"false\" rangeStrong=\"true\" %1>%2</condition>")
+            .arg(attributes, Q(value));
+    };
+    const auto older = [](const QString& scopeAttributes, const QString& condition) {
+        return Q("<conditionList objectType=\"%1\" contextType=\"0\" asAnd=\"true\">%2</conditionList>")
+            .arg(scopeAttributes, condition);
+    };
+    const QString keyless = number(Q("measurementUnit=\"G_CM3\""), "99");
+    const QString keylessRefusal = Q("Условие \"= 99\": не указано, с чем сравнивать его значение");
+    const struct {
+        const char* what;
+        QString xml;
+        QString refusal; // the line after "Неправильная структура файла"; empty: none
+    } rows[] = {
+        {"a ticked row without a key that carries a value", current(keyless), keylessRefusal},
+        {"the same beside a name condition", current(name + keyless), keylessRefusal},
+        {"older form: a row without a key that carries a value",
+         older(Q("0"), Q("<condition searchType=\"0\" operation=\"0\" enabled=\"true\" numberValue=\"99\" "
+                         "mUnitID=\"G_CM3\"/>")),
+         Q("Условие \"99 G_CM3\": не указано, с чем сравнивать его значение")},
+        {"a deleted property", current(name + number(Q("propDef=\"%1\"").arg(goneKey), "1")),
+         Q("Свойство \"%1\" не найдено (удалено)").arg(goneKey)},
+        {"older form: a deleted property",
+         older(Q("0"), Q("<condition searchType=\"0\" operation=\"0\" enabled=\"true\" propDef=\"%1\" "
+                         "numberValue=\"1\"/>")
+                           .arg(goneKey)),
+         Q("Свойство \"%1\" не найдено (удалено)").arg(goneKey)},
+        {"a key naming nothing", current(number(Q("propDef=\"Vnothing\""), "1")),
+         Q("Свойство \"Vnothing\" не найдено (удалено)")},
+        {"a deleted scope group",
+         current(name, Q("<condition classId=\"TqorSearchClassifierItem\" checked=\"true\" operation=\"0\" "
+                         "objectKind=\"1\" contextNode=\"%1\"/>")
+                           .arg(groupKey)),
+         Q("Область поиска: группа \"%1\" не найдена (удалена)").arg(groupKey)},
+        {"an unreadable unit",
+         current(number(Q("propDef=\"%1\" measurementUnit=\"BOGUS\"").arg(mass->GetObjectID()), "1")),
+         Q("Свойство \"Масса погонного метра\": единица измерения \"BOGUS\" не относится к его величине")},
+        {"an unreadable value", current(number(Q("propDef=\"%1\"").arg(mass->GetObjectID()), "1e999")),
+         QString()},
+        {"older form: a status that names none",
+         older(Q("5"),
+               Q("<condition searchType=\"7\" operation=\"0\" enabled=\"true\">нет такого</condition>")),
+         Q("Условие \"нет такого\": такого статуса нет")},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(RefusalOfSaved(r.xml),
+                  Q("Неправильная структура файла") + (r.refusal.isEmpty() ? QString() : "\n" + r.refusal));
+    }
+
+    // A row that carries nothing is skipped: the answer is the name condition's alone.
+    const auto answer = [](const QString& xml) {
+        TComRequestEvaluator& e = *shared()->evaluator;
+        e.Request()->setTopic(QStringLiteral("Search"));
+        e.Request()->attributes()->clear();
+        e.Request()->attributes()->add(QStringLiteral("xml"), xml);
+        e.Evaluate();
+        QStringList names;
+        for (int i = 0; i < e.Response()->objects()->count(); ++i)
+            names << e.Response()->objects()->item(i)->displayName();
+        names.sort();
+        return names;
+    };
+    const QStringList byName = answer(current(name));
+    EXPECT_FALSE(byName.isEmpty());
+    EXPECT_EQ(answer(current(name + number(QString(), "0"))), byName);
 }
 
 // A saved search whose number condition names a unit of another quantity than its property's, or one

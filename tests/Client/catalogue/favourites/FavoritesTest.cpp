@@ -634,7 +634,7 @@ TEST_F(FavoritesTest, ImportSamples) {
         {"under-references.xml", false, "missing 1",
          QStringLiteral("F:Папка[F:Под пропавшим,%1,%2[F:Под материалом]]").arg(doc, steel)},
         {"extra-element.xml", true, "structure", QStringLiteral("keep")},
-        {"missing.xml", true, "missing 2", steel},
+        {"missing.xml", true, "question", steel},
     };
     for (const auto& r : rows) {
         ClearRoot();
@@ -655,9 +655,11 @@ TEST_F(FavoritesTest, ImportSamples) {
                     q->reject();
                 }
             });
-        else if (r.replaceExisting)
+        else if (r.replaceExisting) {
             WhenModal([](QDialog* d) { qobject_cast<TfrmMsgLoadFavorites*>(d)->OkButton()->click(); },
                       asked.get());
+            dialogs.Answer(mrYes); // the question that names what goes
+        }
         favorites->ImportFile(path);
         QCoreApplication::processEvents();
         if (r.replaceExisting && message != QLatin1String("structure"))
@@ -668,24 +670,79 @@ TEST_F(FavoritesTest, ImportSamples) {
             EXPECT_FALSE(*asked) << "nothing asked before the checks: " << r.file;
         } else if (message.startsWith(QLatin1String("missing"))) {
             EXPECT_EQ(dialogs.MessageTexts(), QStringList{missing.arg(message.mid(8))}) << r.file;
+        } else if (message == QLatin1String("question")) {
+            ASSERT_EQ(dialogs.Asked().size(), 1u) << r.file;
+            EXPECT_EQ(dialogs.Asked()[0].DialogType, mtConfirmation) << r.file;
         } else {
             EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << r.file;
         }
         EXPECT_EQ(TreeText(Root()), r.tree == QLatin1String("keep") ? kept : r.tree) << r.file;
     }
-    // Choice 0 with every reference of the file missing empties the favourites: the user replaced them.
-    ClearRoot();
-    AddTo(Root(), d16);
-    dialogs.Clear();
-    const QString allMissing =
-        Write(QStringLiteral("all-missing.xml"), "<Favorites><Object><ClassName>SelReference</ClassName>"
-                                                 "<Name>0Material:P999999</Name></Object></Favorites>");
-    bool asked = false;
-    WhenModal([](QDialog* d) { qobject_cast<TfrmMsgLoadFavorites*>(d)->OkButton()->click(); }, &asked);
-    favorites->ImportFile(allMissing);
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(Root()->GetParts().Count(), 0);
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{missing.arg(1)});
+}
+
+// A file that would take the user's favourites away (the replacement chosen in the load question, the
+// preselected choice) says in numbers what goes and what comes before anything goes; a file of which
+// nothing belongs to this catalogue (another catalogue's export) changes nothing at all.
+TEST_F(FavoritesTest, AnImportTakesNothingOfTheUsersBeforeTheyConfirmedTheCounts) {
+    const QString reference =
+        QStringLiteral("<Object><ClassName>SelReference</ClassName><Name>%1</Name></Object>");
+    const QString steel = GetObjectLocationText(steel20).toHtmlEscaped();
+    const auto file = [&](const QStringList& names) {
+        QString objects;
+        for (const QString& name : names)
+            objects += reference.arg(name);
+        return Write(QStringLiteral("import.xml"),
+                     (QStringLiteral("<Favorites>") + objects + QStringLiteral("</Favorites>")).toUtf8());
+    };
+    const QString other1 = QStringLiteral("0Material:P999999");
+    const QString other2 = QStringLiteral("0Material:P999998");
+    const struct {
+        const char* what;
+        QStringList names;
+        int answer;           // to the question that names the counts; 0: none may be asked
+        const char* question; // a part of it
+        bool replaced;
+    } rows[] = {
+        {"another catalogue's file", {other1, other2}, 0, nullptr, false},
+        {"some of it here, declined",
+         {steel, other1},
+         mrNo,
+         "Будет удалено элементов избранного: 2.\nБудет загружено из файла ссылок на объекты: 1, папок: 0.\n"
+         "Не будет загружено ссылок на объекты, которых в каталоге нет: 1.",
+         false},
+        {"some of it here, confirmed", {steel, other1}, mrYes, "Заменить избранное?", true},
+        {"all of it here, declined", {steel}, mrNo, "Будет удалено элементов избранного: 2.", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        ClearRoot();
+        AddTo(Root()->AddFolder(QStringLiteral("Было")), d16);
+        const QString before = TreeText(Root());
+        dialogs.Clear();
+        if (r.answer)
+            dialogs.Answer(r.answer);
+        bool asked = false;
+        // The load question, answered as it comes: "Заменить имеющуюся информацию новой" as preselected.
+        WhenModal([](QDialog* d) { qobject_cast<TfrmMsgLoadFavorites*>(d)->OkButton()->click(); }, &asked);
+        favorites->ImportFile(file(r.names));
+        QCoreApplication::processEvents();
+        if (r.question) {
+            ASSERT_EQ(dialogs.Asked().size(), 1u);
+            EXPECT_EQ(dialogs.Asked()[0].DialogType, mtConfirmation);
+            EXPECT_TRUE(dialogs.Asked()[0].Text.contains(QString::fromUtf8(r.question)))
+                << dialogs.Asked()[0].Text.toStdString();
+        } else {
+            EXPECT_FALSE(asked) << "nothing of the file to load: nothing to choose";
+            EXPECT_EQ(dialogs.MessageTexts(),
+                      QStringList{
+                          QStringLiteral("В указанном файле нет ни одного объекта этого каталога: ссылок "
+                                         "на объекты, которых в каталоге нет: 2.\nИзбранное не изменено.")});
+        }
+        if (r.replaced)
+            EXPECT_EQ(TreeText(Root()), QStringLiteral("R:") + steel20->GetDisplayValue());
+        else
+            EXPECT_EQ(TreeText(Root()), before);
+    }
 }
 
 // The caps on an outside file: beyond each, the structure message and nothing changed.

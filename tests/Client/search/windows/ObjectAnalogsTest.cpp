@@ -409,20 +409,76 @@ TEST_F(ObjectAnalogsTest, AValueWithoutAConditionIsLeftOutNeverWidenedToTheKind)
         EXPECT_TRUE(note->text().contains(QStringLiteral("Масса погонного метра")));
         EXPECT_TRUE(f.tvProperties->isEnabled());
 
-        // With a value that gives a condition: that one searches, the other is named as left out.
+        // Beside a value that gives a condition it is still refused: run without it, the search would
+        // answer more than the ticks ask. It is named, in the message and under the grid.
         TickRow(f, p.grade, true);
         dialogs.Clear();
         f.btnOK->click();
-        EXPECT_EQ(Found(f), (std::set<osys::Object*>{c.M1})) << Names(f).join(", ").toStdString();
-        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+        EXPECT_TRUE(Found(f).empty()) << Names(f).join(", ").toStdString();
+        EXPECT_EQ(
+            dialogs.MessageTexts(),
+            QStringList{QStringLiteral("Поиск не выполнен:\n\"Масса погонного метра\": по этому значению "
+                                       "искать нельзя, снимите отметку")});
         EXPECT_TRUE(note->isVisible());
         EXPECT_EQ(note->text(),
                   QStringLiteral("Не учтены значения, по которым нельзя искать: Масса погонного метра"));
 
-        // Nothing left out: no note.
+        // Its tick taken off: the rest searches, no note.
         TickRow(f, mass, false);
+        dialogs.Clear();
         f.btnOK->click();
+        EXPECT_EQ(Found(f), (std::set<osys::Object*>{c.M1})) << Names(f).join(", ").toStdString();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
         EXPECT_FALSE(note->isVisible());
+    });
+}
+
+// A ticked value whose definition another session or a client deletes while the window is open: "Найти"
+// is refused naming the row as it showed, never run over what the other ticks find alone. Told once,
+// the row is gone from the grid, and the next "Найти" runs what the grid shows.
+TEST_F(ObjectAnalogsTest, ATickedValueWhosePropertyIsDeletedRefusesTheRunNamingIt) {
+    auto* diameter = Make<TPropDef>(S());
+    diameter->SetName(QStringLiteral("Диаметр поиска"));
+    diameter->SetPropType(0);
+    diameter->SetPartOf(p.length->GetPartOf());
+    Value(S(), c.M2, diameter, 20, 20)->SetFormatType(1);
+    space.SystemPersistence()->save();
+    Open(c.M2, nullptr, [&](TfrmObjectAnalogs& f) {
+        f.ActionUnselectAll->trigger();
+        TickRow(f, p.grade, true);
+        TickRow(f, diameter, true);
+        dialogs.Clear();
+        f.btnOK->click();
+        EXPECT_TRUE(Found(f).empty())
+            << "nothing else has the diameter: " << Names(f).join(", ").toStdString();
+        QString shown;
+        for (int r = 0; r < f.tvProperties->topLevelItemCount(); ++r)
+            if (f.tvProperties->topLevelItem(r)->text(2) == diameter->GetName())
+                shown = f.tvProperties->topLevelItem(r)->text(2) + QLatin1Char(' ') +
+                        f.tvProperties->topLevelItem(r)->text(3);
+        ASSERT_FALSE(shown.isEmpty());
+
+        for (TPropValue* v : static_cast<TPropHavingObject*>(c.M2)->GetPropValue())
+            if (v->GetPropDef() == diameter)
+                v->deleteObject();
+        diameter->deleteObject();
+        space.SystemPersistence()->save();
+        QApplication::processEvents();
+        dialogs.Clear();
+        f.btnOK->click();
+        EXPECT_TRUE(Found(f).empty()) << "wider than ticked: " << Names(f).join(", ").toStdString();
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+        EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith(QStringLiteral("Поиск не выполнен:")))
+            << dialogs.MessageTexts()[0].toStdString();
+        EXPECT_TRUE(dialogs.MessageTexts()[0].contains(shown.trimmed()))
+            << dialogs.MessageTexts()[0].toStdString();
+        for (const GridRow& row : Grid(f))
+            EXPECT_NE(row.name, QStringLiteral("Диаметр поиска"));
+
+        // Told, and gone from the grid: what the grid shows runs.
+        dialogs.Clear();
+        f.btnOK->click();
+        EXPECT_EQ(Found(f), (std::set<osys::Object*>{c.M1})) << Names(f).join(", ").toStdString();
     });
 }
 

@@ -1015,12 +1015,42 @@ TEST_F(SearchFormTest, SavedConditionsThatDoNotFitTheirPropertyAreRefused) {
         space->SystemPersistence()->save();
         return key;
     }();
+    // A property a file names, deleted since: without its condition the file would find more.
+    const QString deletedProperty = [&] {
+        auto* def =
+            static_cast<TPropDef*>(space->GetSystem()->create(QString::fromUtf8(TPropDef::ClassName)));
+        def->SetName(QStringLiteral("Поиск: свойство файла"));
+        def->SetPropType(0);
+        def->SetPartOf(p.length->GetPartOf());
+        space->SystemPersistence()->save();
+        const QString key = def->GetObjectID();
+        def->deleteObject();
+        space->SystemPersistence()->save();
+        return key;
+    }();
     struct Case {
         const char* what;
         QString conditions;
         QString refusal;
     };
     const std::vector<Case> cases = {
+        {"a property deleted since", property("TqorSearchPropValueText", deletedProperty, "Сталь"),
+         "Свойство \"" + deletedProperty + "\" не найдено (удалено)"},
+        {"a key that names nothing", property("TqorSearchPropValueText", QStringLiteral("Vnothing"), "Сталь"),
+         "Свойство \"Vnothing\" не найдено (удалено)"},
+        {"a ticked row without a key that carries a value",
+         QStringLiteral("<condition classId=\"TqorSearchPropValueNumber\" checked=\"true\" operation=\"1\" "
+                        "nativeOnly=\"false\" rangeStrong=\"true\" measurementUnit=\"G_CM3\">99</condition>"),
+         "Условие \"= 99\": не указано, с чем сравнивать его значение"},
+        {"older form: a row without a key that carries a value",
+         older(QString(), QStringLiteral("<condition searchType=\"0\" operation=\"0\" enabled=\"true\" "
+                                         "rangeStrong=\"true\" numberValue=\"99\" mUnitID=\"G_CM3\"/>")),
+         "Условие \"99 G_CM3\": не указано, с чем сравнивать его значение"},
+        {"older form: a property deleted since",
+         older(QString(), QStringLiteral("<condition searchType=\"0\" operation=\"0\" "
+                                         "enabled=\"true\" propDef=\"%1\" numberValue=\"1\"/>")
+                              .arg(deletedProperty)),
+         "Свойство \"" + deletedProperty + "\" не найдено (удалено)"},
         {"a scope group deleted since",
          QStringLiteral("<conditionList version=\"2\" union=\"false\"><condition "
                         "classId=\"TqorSearchClassifierItem\" checked=\"true\" operation=\"0\" "
@@ -1241,6 +1271,73 @@ TEST_F(SearchFormTest, WhatTheWindowLoadsItSavesAndLoadsAgainEqual) {
 
 // A save that would write a file the program refuses says so and writes nothing: a condition whose
 // enumeration item was deleted since it was made.
+// A condition whose property or item another session or a client deletes while the window is open:
+// its row stays as it showed, "Найти" is refused naming it (the answer on the screen stays the one the
+// condition gave, never a wider one), and "Сохранить" does not write a row the next load would drop.
+TEST_F(SearchFormTest, AConditionWhoseObjectIsDeletedRefusesFindAndSaveNamingIt) {
+    const conditioncases::Properties p = conditioncases::BuildConditionContent(*space, c);
+    space->SystemPersistence()->save();
+    const struct {
+        const char* what;
+        std::function<void(TfrmQorSearch*)> add;
+        std::function<void()> remove;
+    } rows[] = {
+        {"an enumeration item",
+         [&](TfrmQorSearch* w) {
+             auto* e = static_cast<TqorSearchPropValueEnum*>(
+                 w->Search->AddItem(TqorSearchPropValueEnum::StaticClass(), 0));
+             e->SetPropDef(p.execution);
+             e->SetEnumItem(p.itemA);
+         },
+         [&] { p.itemA->deleteObject(); }},
+        {"a property",
+         [&](TfrmQorSearch* w) {
+             auto* n = static_cast<TqorSearchPropValueNumber*>(
+                 w->Search->AddItem(TqorSearchPropValueNumber::StaticClass(), 0));
+             n->SetPropDef(p.length);
+             n->SetNumberValue(10);
+         },
+         [&] { p.length->deleteObject(); }},
+    };
+    QTemporaryDir dir;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        TfrmQorSearch* w = Open();
+        ASSERT_NE(w, nullptr);
+        for (TCustomSearchItem* item : std::vector<TCustomSearchItem*>(w->Search->Items().Items()))
+            if (item != w->Search->GetScopeItem())
+                w->Search->DeleteItem(item);
+        r.add(w);
+        w->RefreshConditions();
+        const QStringList texts = GridTexts(w);
+        ASSERT_EQ(texts.size(), 1);
+        dialogs.Clear();
+        w->ActionSearch->trigger();
+        const ObjectSet asked = IdGrid(w);
+        EXPECT_EQ(asked, ObjectSet{c.M1});
+
+        r.remove();
+        space->SystemPersistence()->save();
+        QApplication::processEvents();
+        EXPECT_EQ(GridTexts(w), texts) << "the row shows what the user last saw";
+        dialogs.Clear();
+        w->ActionSearch->trigger();
+        EXPECT_EQ(
+            dialogs.MessageTexts(),
+            QStringList{"Поиск не выполнен:\nУсловие \"" + texts[0] +
+                        "\": его свойство или значение удалено\nУдалите условие или задайте его заново."});
+        EXPECT_EQ(IdGrid(w), asked) << "never wider than with the condition";
+
+        const QString path = dir.filePath(QStringLiteral("lost.xml"));
+        dialogs.Clear();
+        dialogs.AnswerFile(path);
+        w->ActionSaveToFile->trigger();
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Условия поиска не сохранены:\nУсловие \"" + texts[0] +
+                                                      "\": его свойство или значение удалено"});
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
 TEST_F(SearchFormTest, SavingAFileTheLoaderWouldRefuseSaysSo) {
     const conditioncases::Properties p = conditioncases::BuildConditionContent(*space, c);
     space->SystemPersistence()->save();
@@ -1251,6 +1348,7 @@ TEST_F(SearchFormTest, SavingAFileTheLoaderWouldRefuseSaysSo) {
     e->SetPropDef(p.execution);
     e->SetEnumItem(p.itemB);
     w->RefreshConditions();
+    const QString caption = Text(e);
     p.itemB->deleteObject();
     QApplication::processEvents();
     QTemporaryDir dir;
@@ -1258,10 +1356,8 @@ TEST_F(SearchFormTest, SavingAFileTheLoaderWouldRefuseSaysSo) {
     dialogs.Clear();
     dialogs.AnswerFile(path);
     w->ActionSaveToFile->trigger();
-    EXPECT_EQ(
-        dialogs.MessageTexts(),
-        QStringList{"Условия поиска не сохранены: такой файл не был бы загружен.\nНеправильная структура "
-                    "файла\nСвойство \"Поиск: исполнение\": значение не задано"});
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Условия поиска не сохранены:\nУсловие \"" + caption +
+                                                  "\": его свойство или значение удалено"});
     EXPECT_FALSE(QFile::exists(path));
 }
 

@@ -1,12 +1,14 @@
 // The scope dialog over the search fixture's trees: the tabs per object kind, choosing a group or a
 // whole kind, the node remembered per tab, cancelling.
 #include "Client/core/space/search/qorSearchClassifier.h"
+#include "Client/model/BusinessClasses.h"
 #include "Client/search/windows/qorSearchContext.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
 #include "tests/Client/search/windows/SearchWindowsTest.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -104,6 +106,45 @@ TEST_F(SearchScopeDialogTest, EachTabRemembersItsNode) {
         QTest::keyClick(d.btv, Qt::Key_F5);
         EXPECT_EQ(d.SelectedObject(), nullptr);
     });
+}
+
+// The group the user picked is deleted by another session or a client while the dialog is open: the
+// tree moves its current row elsewhere, and "Выбрать" does not take that wider scope; it names the group.
+// A row the user then clicks is taken.
+TEST_F(SearchScopeDialogTest, APickedGroupDeletedMeanwhileIsNotTakenForAWiderScope) {
+    auto* group =
+        static_cast<TMaterialGroup*>(space.GetSystem()->create(QString::fromUtf8(TMaterialGroup::ClassName)));
+    group->SetName(QStringLiteral("Поиск: группа на удаление"));
+    group->SetPartOf(c.MG1);
+    space.SystemPersistence()->save();
+    auto search = Search(1);
+    search->SetRootNode(c.MG2);
+    const QString before = search->GetScopeItem()->ToXML();
+    bool refused = false;
+    const bool chosen = Run(*search, [&](TfrmQorSearchContext& d) {
+        Select(d, group);
+        group->deleteObject();
+        space.SystemPersistence()->save();
+        QApplication::processEvents();
+        d.btv->DisplayAll();
+        QApplication::processEvents();
+        dialogs.Clear();
+        Choose(d);
+        refused = d.isVisible();
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  QStringList{QStringLiteral("Группа \"Поиск: группа на удаление\" удалена. Выберите область "
+                                             "поиска заново.")});
+        EXPECT_EQ(search->GetScopeItem()->ToXML(), before);
+        // The user clicks a row: that one is the choice.
+        const TBoldTreeNode node = d.btv->LocateObject(c.MG1, false);
+        ASSERT_TRUE(node && node.Object() == c.MG1);
+        QTest::mouseClick(d.btv->viewport(), Qt::LeftButton, {}, d.btv->visualRect(node.Index()).center());
+        QApplication::processEvents();
+        Choose(d);
+    });
+    EXPECT_TRUE(refused) << "the dialog closed on the wider scope";
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(search->GetScopeItem()->ScopeNode(), c.MG1);
 }
 
 TEST_F(SearchScopeDialogTest, CancelChangesNothing) {

@@ -564,11 +564,10 @@ TEST_F(SearchConditionsTest, OlderSavedForm) {
     const std::vector<Row> rows = {
         {"instance code", file(5, 3, "Э-11"), 6, "TqorSearchSortamentExByCode", false},
         {"material code", file(0, 3, "М-20"), 1, "TqorSearchMaterialByCode", false},
-        {"no code for processings", file(2, 3, "x"), 5, nullptr, false},
+
         {"united", file(0, 1, "Сталь", "false"), 1, "TqorSearchTextAttribute", true},
         {"lower-case status", file(5, 7, "запрещен к применению"), 6, "TqorSearchSortamentExByStatus", false},
-        {"unknown status text dropped", file(5, 7, "никакой"), 6, nullptr, false},
-        {"unknown condition type", file(0, 5, "x"), 1, nullptr, false},
+        {"an unknown condition type without a value", file(0, 5, ""), 1, nullptr, false},
         {"documents: designation", file(4, 1, "ГОСТ"), 3, "TqorSearchGost_ProxyByDesignation", false},
     };
     for (const Row& r : rows) {
@@ -582,6 +581,29 @@ TEST_F(SearchConditionsTest, OlderSavedForm) {
         }
         ASSERT_EQ(search.Count(), 2) << r.what;
         EXPECT_EQ(search.GetItem(1)->ItemClass()->Name, QString::fromLatin1(r.conditionClass)) << r.what;
+    }
+    // A condition that cannot be used is refused naming it, never dropped: the search would answer more.
+    const struct {
+        const char* what;
+        QString xml;
+        const char* refusal;
+    } refused[] = {
+        {"an unknown status text", file(5, 7, "никакой"), "Условие \"никакой\": такого статуса нет"},
+        {"no code for processings", file(2, 3, "x"), "Условие \"x\": не применяется к объектам этого вида"},
+        {"an unknown condition type", file(0, 5, "x"), "Условие \"x\": не применяется к объектам этого вида"},
+        {"a property value without a key", file(0, 0, "Сталь"),
+         "Условие \"Сталь\": не указано, с чем сравнивать его значение"},
+    };
+    for (const auto& r : refused) {
+        TqorSearch search(space, 0);
+        try {
+            search.LoadFromXML(r.xml);
+            ADD_FAILURE() << r.what << ": loaded";
+        } catch (const ESearchError& e) {
+            EXPECT_EQ(e.Text(),
+                      QStringLiteral("Неправильная структура файла\n") + QString::fromUtf8(r.refusal))
+                << r.what;
+        }
     }
     TqorSearch status(space, 0);
     status.LoadFromXML(file(5, 7, "запрещен к применению"));

@@ -195,7 +195,6 @@ TEST_F(SearchLegacyConditionsTest, SavedPropertyConditions) {
     Add<TqorSearchPropValueLegacyText>(search, def("NTE"), 10)->SetTextValue(QStringLiteral("free"));
     Add<TqorSearchPropValueLegacyEnum>(search, def("GRD"), 2)
         ->SetEnumValue(def("GRD")->GetItemByValue("Other"));
-    Add<TqorSearchPropValueLegacyText>(search, def("NTE"), 10); // no text: dropped
     const QString saved = search.SaveToXML();
     TqorSearch loaded(space, 0);
     loaded.LoadFromXML(saved);
@@ -214,11 +213,49 @@ TEST_F(SearchLegacyConditionsTest, SavedPropertyConditions) {
     wrong.replace(def("NTE")->GetObjectID(), QStringLiteral("P%1").arg(leaf11->id()));
     EXPECT_THROW(loaded.LoadFromXML(wrong), ESearchError);
     EXPECT_EQ(loaded.Count(), 3);
-    // An unknown key drops the condition.
+    // A condition that names nothing is refused, never dropped: without it the search would answer
+    // more than was saved. What was there stays.
+    const auto refusal = [&](const QString& text) {
+        try {
+            loaded.LoadFromXML(text);
+        } catch (const ESearchError& e) {
+            return e.Text();
+        }
+        return QStringLiteral("loaded, %1 conditions").arg(loaded.Count());
+    };
+    const QString textCondition = QStringLiteral(
+        "<condition classId=\"TqorSearchPropValueLegacyText\" checked=\"True\" operation=\"10\"");
     QString unknown = saved;
     unknown.replace(def("NTE")->GetObjectID(), QStringLiteral("EK_nothing"));
-    loaded.LoadFromXML(unknown);
-    EXPECT_EQ(loaded.Count(), 2);
+    QString keyless = saved;
+    keyless.replace(QStringLiteral(" propDef=\"%1\"").arg(def("NTE")->GetObjectID()), QString());
+    ASSERT_NE(keyless, saved);
+    QString noText = saved;
+    noText.replace(QStringLiteral("free"), QString());
+    ASSERT_NE(noText, saved);
+    const struct {
+        const char* what;
+        QString text;
+        QString refusal;
+    } rows[] = {
+        {"a key that names nothing", unknown,
+         QStringLiteral("Свойство внешнего классификатора \"EK_nothing\" не найдено (удалено)")},
+        {"a ticked row without a key that carries a value", keyless,
+         QStringLiteral("Условие \"Содержит free\": не указано, с чем сравнивать его значение")},
+        {"a key without a value", noText, QString()},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const QString text = refusal(r.text);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Неправильная структура файла"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(r.refusal)) << text.toStdString();
+        EXPECT_EQ(loaded.Count(), 3);
+    }
+    // A row that carries nothing at all (no key, no value) is the only one skipped.
+    QString blank = saved;
+    blank.replace(QStringLiteral("</conditionList>"), textCondition + QStringLiteral("/></conditionList>"));
+    loaded.LoadFromXML(blank);
+    EXPECT_EQ(loaded.Count(), 3);
 }
 
 TEST_F(SearchLegacyConditionsTest, ClassesOfDefinitions) {
