@@ -251,7 +251,7 @@ TEST_F(RefusedStatementTest, AnUnattendedRunWithATableRefusingWritesFailsAndSays
 class EveryRefusedStatement : public RefusedStatementTest,
                               public ::testing::WithParamInterface<std::tuple<QString, int>> {};
 
-constexpr int kShares = 8;
+constexpr int kShares = 16;
 
 TEST_P(EveryRefusedStatement, FailsItsPatchWholeAndTheNextRunFinishes) {
     if (qEnvironmentVariableIntValue("VD_UPGRADE_REFUSAL_WALK") != 1)
