@@ -180,24 +180,34 @@ void TADOConnectionEditor::SetConnection(const QSqlDatabase& connection) {
 }
 
 void TADOConnectionEditor::OnError(const QString& sender, const QString& statement, const QString& error) {
-    if (errorSink_)
+    if (refusalHandler_)
+        refusalHandler_(sender, statement, error);
+    else if (errorSink_)
         errorSink_(QStringLiteral("%1\n%2\n%3").arg(sender, statement, error));
 }
 
 bool TADOConnectionEditor::ExecSQLWithParams(const QString& sender, const QString& statement,
                                              const QList<TADOParamDesc>& params, const QVariantList& values) {
+    if (const QString refused = gate_ ? gate_(statement) : QString(); !refused.isEmpty()) {
+        OnError(sender, statement, refused);
+        return false;
+    }
     QSqlQuery q(connection_);
     bool ok = !statement.trimmed().isEmpty() && q.prepare(statement);
     if (ok) {
         BindADOParams(q, params, values);
         ok = q.exec();
     }
-    if (!ok)
-        OnError(sender, statement, ExecError(q, statement));
+    if (!ok) {
+        const QString error = ExecError(q, statement);
+        q.finish();
+        OnError(sender, statement, error);
+        return false;
+    }
     q.finish();
-    if (ok && statementSink_)
+    if (statementSink_)
         statementSink_(statement, params, values);
-    return ok;
+    return true;
 }
 
 bool TADOConnectionEditor::ExecSQLFor(const QString& sender, const QString& statement) {
@@ -501,9 +511,10 @@ bool TADOConnectionEditor::RebuildSQLiteTable(const QString& table, const QStrin
     steps.append(QStringLiteral("RELEASE vd_rebuild"));
     for (const QString& step : steps) {
         QSqlQuery q(connection_);
-        if (q.exec(step))
+        const QString refused = gate_ && step != steps.first() ? gate_(step) : QString();
+        if (refused.isEmpty() && q.exec(step))
             continue;
-        const QString error = q.lastError().text();
+        const QString error = refused.isEmpty() ? q.lastError().text() : refused;
         q.finish();
         if (step != steps.first()) {
             QSqlQuery undo(connection_);

@@ -91,6 +91,16 @@ public:
     TEditorProcList& ProcList() { return procList_; }
     // Receives the error texts of refused statements; nothing is reported without one.
     void SetErrorSink(std::function<void(const QString&)> sink) { errorSink_ = std::move(sink); }
+    // While set, takes every refusal in place of the error sink, the statement apart from its error
+    // text. It may raise: the operation then ends there (a caller whose work must stop at the first
+    // refusal, the upgrade).
+    using RefusalHandler =
+        std::function<void(const QString& sender, const QString& statement, const QString& error)>;
+    void SetRefusalHandler(RefusalHandler handler) { refusalHandler_ = std::move(handler); }
+    const RefusalHandler& GetRefusalHandler() const { return refusalHandler_; }
+    // Asked before each statement the editor runs: a text refuses the statement with that error, as the
+    // database would have (a test's fault switch); empty lets it run.
+    void SetStatementGate(std::function<QString(const QString& statement)> gate) { gate_ = std::move(gate); }
     // Receives the statement of each schema change that had to commit the caller's open transaction.
     void SetCommitSink(std::function<void(const QString& statement)> sink) { commitSink_ = std::move(sink); }
     // While set, every schema change goes to the router instead of running here (and is not committed
@@ -186,6 +196,8 @@ private:
     TSqlDialect dialect_;
     TEditorProcList procList_;
     std::function<void(const QString&)> errorSink_;
+    RefusalHandler refusalHandler_;
+    std::function<QString(const QString&)> gate_;
     std::function<void(const QString&)> commitSink_;
     TSchemaChangeRouter router_;
     std::function<void(const QString&, const QList<TADOParamDesc>&, const QVariantList&)> statementSink_;

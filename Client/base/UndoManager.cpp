@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/PendingSaveWork.h"
 #include "Client/base/Waiting.h"
 #include "platform/automation/BusServer.h"
 #include "platform/objectsystem/core/UndoLog.h"
@@ -163,6 +164,8 @@ std::exception_ptr TUndoManager::SaveOrUndo() {
             }
         }
         ClearUndo();
+        // What the edit queued for its save (the undo queued some of it again) goes with the edit.
+        DropPendingSaveWork();
         return failure;
     }
 }

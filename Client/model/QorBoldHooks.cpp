@@ -1,5 +1,6 @@
 #include "Client/model/QorBoldHooks.h"
 
+#include "Client/base/PendingSaveWork.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/DesignationRebuild.h"
 #include "Client/model/values/EnumSetUtils.h"
@@ -185,6 +186,8 @@ void TValidateMaterialList::Include(osys::Object* object) {
 
 TValidateMaterialList& ValidateMaterialList() {
     static TValidateMaterialList list;
+    static const int pending = RegisterPendingSaveWork([] { list.Clear(); });
+    Q_UNUSED(pending);
     return list;
 }
 

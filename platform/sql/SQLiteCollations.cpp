@@ -29,6 +29,11 @@ sqlite3* sqliteHandle(const QSqlDatabase& connection) {
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
+bool sqliteTransactionOpen(const QSqlDatabase& connection) {
+    sqlite3* db = sqliteHandle(connection);
+    return !db || sqlite3_get_autocommit(db) == 0;
+}
+
 bool registerSQLiteCollations(const QSqlDatabase& connection) {
     sqlite3* db = sqliteHandle(connection);
     if (!db)

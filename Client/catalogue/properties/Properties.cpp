@@ -1157,8 +1157,6 @@ void TfrmProperties::PasteExecute() {
         }
         if (OnValuesChanged)
             OnValuesChanged(pvcAdded, added);
-        if (counted > 0)
-            ShowInfo(QStringLiteral("Скопировано объектов : %1").arg(counted));
     } catch (...) {
         EndChange(PropValuesText(added));
         throw;
@@ -1168,7 +1166,10 @@ void TfrmProperties::PasteExecute() {
     if (tv->GetFocusedRecordIndex() >= 0)
         tv->FocusRecord(tv->GetFocusedRecordIndex());
     UpdateActions();
-    EndChange(PropValuesText(added));
+    // The count is told once the paste is written (or, inside a block of another window, kept for its
+    // save): a refused write says so instead, and nothing was copied.
+    if (EndChange(PropValuesText(added)) && counted > 0)
+        ShowInfo(QStringLiteral("Скопировано объектов : %1").arg(counted));
 }
 
 void TfrmProperties::InformExecute() {

@@ -1,5 +1,6 @@
 #include "Client/core/space/AbilityHook.h"
 
+#include "Client/base/PendingSaveWork.h"
 #include "Client/base/db/BoldADOFetch.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/AbilityViews.h"
@@ -69,8 +70,16 @@ std::function<void(TAbilityPMUpdateHook& hook)>& PendingAbilityManagerSlot() {
     return slot;
 }
 
-TAbilityPMUpdateHook::TAbilityPMUpdateHook() = default;
-TAbilityPMUpdateHook::~TAbilityPMUpdateHook() = default;
+TAbilityPMUpdateHook::TAbilityPMUpdateHook()
+    // The categories a refused save flagged are not stale: nothing of it was written.
+    : pendingKey_(RegisterPendingSaveWork([this] {
+          for (bool& f : flags_)
+              f = false;
+      })) {}
+
+TAbilityPMUpdateHook::~TAbilityPMUpdateHook() {
+    UnregisterPendingSaveWork(pendingKey_);
+}
 
 void TAbilityPMUpdateHook::SetConnection(const QSqlDatabase& connection) {
     connection_ = connection;

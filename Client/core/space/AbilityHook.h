@@ -70,6 +70,7 @@ private:
     std::function<TUserConfig*()> config_;
     ICustomTracerPtr tracer_;
     bool flags_[CategoryCount] = {};
+    int pendingKey_ = 0;
 };
 
 // When the hook is active: inverts the trigger of each flagged category (its derived lists are read

@@ -1,9 +1,13 @@
 #include "Client/core/upgrade/Patches.h"
 
 #include "Client/base/Localization.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
+#include "platform/sql/SQLiteCollations.h"
+#include "platform/sql/SqlEngine.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <typeinfo>
@@ -48,6 +52,42 @@ QString ErrorText(const std::exception& e) {
 }
 
 } // namespace
+
+QString StatementPurpose(const QString& statement) {
+    struct Kind {
+        const char* pattern;
+        const char* purpose;
+    };
+    // The capture is the table (or index, or view) the statement names.
+    static const Kind kinds[] = {
+        {R"re(^\s*INSERT\s+INTO\s+"?(\w+))re", "запись новых строк в таблицу %1"},
+        {R"re(^\s*UPDATE\s+"?(\w+))re", "изменение строк таблицы %1"},
+        {R"re(^\s*DELETE\s+FROM\s+"?(\w+))re", "удаление строк таблицы %1"},
+        {R"re(^\s*CREATE\s+TABLE\s+"?(\w+))re", "создание таблицы %1"},
+        {R"re(^\s*CREATE\s+(?:UNIQUE\s+)?INDEX\s+"?\w+"?\s+ON\s+"?(\w+))re", "создание индекса таблицы %1"},
+        {R"re(^\s*CREATE\s+VIEW\s+"?(\w+))re", "создание представления %1"},
+        {R"re(^\s*ALTER\s+TABLE\s+"?(\w+)"?\s+ADD)re", "добавление столбца в таблицу %1"},
+        {R"re(^\s*ALTER\s+TABLE\s+"?(\w+)"?\s+DROP)re", "удаление столбца таблицы %1"},
+        {R"re(^\s*ALTER\s+TABLE\s+"?(\w+))re", "изменение столбца таблицы %1"},
+        {R"re(^\s*DROP\s+TABLE\s+"?(\w+))re", "удаление таблицы %1"},
+        {R"re(^\s*DROP\s+INDEX\s+"?(\w+))re", "удаление индекса %1"},
+        {R"re(^\s*DROP\s+VIEW\s+"?(\w+))re", "удаление представления %1"},
+    };
+    for (const Kind& kind : kinds) {
+        const QRegularExpression re(QString::fromLatin1(kind.pattern),
+                                    QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = re.match(statement);
+        if (m.hasMatch())
+            return LocalizeString(QString::fromUtf8(kind.purpose)).arg(m.captured(1).toUpper());
+    }
+    return LocalizeString(QStringLiteral("изменение структуры каталога"));
+}
+
+EPatchRefusal::EPatchRefusal(const QString& statement, const QString& error)
+    : EPatchError(LocalizeString(QStringLiteral("База данных отказала в команде обновления (%1): %2\n"
+                                                "Шаг обновления не выполнен, всё сделанное им отменено.\n%3"))
+                      .arg(StatementPurpose(statement), error.trimmed(), statement)),
+      statement_(statement) {}
 
 void RegisterPatchClass(const TPatchClass& patchClass) {
     Registry().insert(patchClass.Name, patchClass);
@@ -244,6 +284,7 @@ bool TCustomPatcher::RunPatch(TCustomPatch& patch) {
         if (repeat) {
             // Ran already in this run: only its progress is recorded.
             patch.SetState(TPatchProxy::psDone);
+            CheckPatchTransaction(patch);
             StoreProgress(patch);
         } else if (patch.IsNeeded()) {
             patch.SetState(TPatchProxy::psRunning);
@@ -251,6 +292,8 @@ bool TCustomPatcher::RunPatch(TCustomPatch& patch) {
             captioned = true;
             if (patch.Execute()) {
                 patch.SetState(TPatchProxy::psDone);
+                // The progress goes into the patch's own transaction, never after it ended.
+                CheckPatchTransaction(patch);
                 StoreProgress(patch);
             }
         } else {
@@ -493,9 +536,24 @@ void TADOConnectionPatcher::BeforePatch(TCustomPatch& patch) {
     written_.clear();
     sender_ = patch.ClassName();
     TADOConnectionEditor& editor = adoPatch.Editor();
-    // Refused statements are skipped by the schema procedures; the trace (and an upgrade's errors file)
-    // lists every one of them.
+    // A refused statement ends the patch: going on would store as done a step that did not happen
+    // (rows not copied, then their table dropped), and on some engines the refusal has already ended
+    // the transaction, so what follows would be written for good outside it. The patch is rolled back
+    // whole and the run fails with the statement's purpose (RunPatch traces it, the errors file lists
+    // it). The schema procedures tolerate by name the few refusals that change nothing.
     editor.SetErrorSink([this](const QString& text) { Trace(text); });
+    editor.SetRefusalHandler([](const QString&, const QString& statement, const QString& error) {
+        throw EPatchRefusal(statement, error);
+    });
+    // A test's fault switch refuses the upgrade's statements as it does the saves'.
+    editor.SetStatementGate([](const QString& statement) {
+        try {
+            osys::persist::faults::check(statement);
+        } catch (const platform::sql::SqlError& e) {
+            return e.message();
+        }
+        return QString();
+    });
     if (IsFirebird()) {
         EnsurePendingTable();
         editor.SetStatementSink(
@@ -514,12 +572,26 @@ void TADOConnectionPatcher::BeforePatch(TCustomPatch& patch) {
 
 void TADOConnectionPatcher::EndPatchMode(TCustomPatch& patch) {
     TADOConnectionEditor& editor = static_cast<TADOConnectionPatch&>(patch).Editor();
+    editor.SetRefusalHandler({});
+    editor.SetStatementGate({});
     editor.SetSchemaChangeRouter({});
     editor.SetStatementSink({});
     written_.clear();
 }
 
+void TADOConnectionPatcher::CheckPatchTransaction(TCustomPatch&) {
+    // SQLite rolls the whole transaction back on its own after some refusals (a full disk, no memory)
+    // and runs the statements after it each in a transaction of its own: nothing of the patch may be
+    // committed then, its progress least of all. The other engines keep the transaction until the
+    // commit, whose refusal fails the patch.
+    if (!platform::sql::sqliteTransactionOpen(connection_))
+        throw EPatchError(LocalizeString(QStringLiteral(
+            "База данных прервала транзакцию шага обновления (например, диск заполнен): шаг не выполнен, "
+            "всё сделанное им отменено.")));
+}
+
 void TADOConnectionPatcher::CommitPatch(TCustomPatch& patch) {
+    CheckPatchTransaction(patch);
     if (IsFirebird()) {
         // The additions stay with the patch: their notes go in its transaction.
         QSqlQuery q(connection_);

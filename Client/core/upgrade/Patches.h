@@ -150,6 +150,21 @@ private:
     QString message_;
 };
 
+// A statement of a patch the database refused: the patch ends there and is rolled back whole. The
+// message says in the program's words what the statement was for, then the database's answer and the
+// statement.
+class EPatchRefusal : public EPatchError {
+public:
+    EPatchRefusal(const QString& statement, const QString& error);
+    const QString& Statement() const { return statement_; }
+
+private:
+    QString statement_;
+};
+
+// What a statement of the upgrade is for, in the program's words ("запись строк в таблицу PROPVALUE").
+QString StatementPurpose(const QString& statement);
+
 // Fixed points of each patch at which a test bench may break a run in.
 enum class TPatchFaultPoint {
     BeforeCommit, // the patch's work and progress rows are done, nothing is committed
@@ -252,6 +267,9 @@ protected:
     virtual void StoreProgress(TCustomPatch& patch) = 0;
     virtual QString ReadVersion() = 0;
     virtual void BeforePatch(TCustomPatch&) {}
+    // Raises when the patch's transaction has ended under it (some engines end it on their own after a
+    // refusal, a full disk among them): its progress must not be stored outside it.
+    virtual void CheckPatchTransaction(TCustomPatch&) {}
     virtual void CommitPatch(TCustomPatch&) {}
     virtual void RollbackPatch(TCustomPatch&) {}
     virtual void BeforeRun() {}
@@ -292,8 +310,9 @@ public:
     QSqlDatabase GetConnection() const { return editor_->GetConnection(); }
     void SetConnection(const QSqlDatabase& connection) { editor_->SetConnection(connection); }
     TADOConnectionEditor& Editor() const { return *editor_; }
-    // The editor's ExecSQLFor with the patch's class name as the sender; a refused statement is
-    // reported to the editor's error sink and answers false.
+    // The editor's ExecSQLFor with the patch's class name as the sender. While the patcher runs the
+    // patch, a refused statement raises EPatchRefusal (the patch fails); elsewhere it is reported to the
+    // editor's error sink and answers false.
     bool ExecSQL(const QString& statement);
 
 protected:
@@ -344,6 +363,7 @@ public:
 
 protected:
     void BeforePatch(TCustomPatch& patch) override;
+    void CheckPatchTransaction(TCustomPatch& patch) override;
     void CommitPatch(TCustomPatch& patch) override;
     void RollbackPatch(TCustomPatch& patch) override;
     void BeforeRun() override;

@@ -3,6 +3,8 @@
 #include "Client/base/Localization.h"
 #include "Client/core/upgrade/Patches.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 TADOColumnDesc Str(int size, int index = ikNone) {
@@ -65,6 +67,100 @@ const Named kProcedures[] = {
     {"CreateStructure20Tables", CreateStructure20Tables},
     {"EnsureCustomTreeLeafTable", EnsureCustomTreeLeafTable},
     {"EnsureDescriptionOwnerId", EnsureDescriptionOwnerId},
+};
+
+// The steps whose refusals may change nothing, each with its reason. A refusal inside one of them passes
+// (traced) only when the catalogue shows that reason for the very statement refused (AlreadySo); any
+// other refusal, here as in every other step, ends the patch.
+struct Tolerant {
+    const char* name;
+    const char* reason;
+};
+
+const Tolerant kTolerant[] = {
+    {"CreateMeasurementTables", "a catalogue upgraded in part by an older program may hold the tables"},
+    {"CreatePropDefFilterTable", "a catalogue upgraded in part by an older program may hold the table"},
+    {"CreateSortamentPropDefTable", "a catalogue upgraded in part by an older program may hold the table"},
+    {"CreateStructure20Tables", "a catalogue upgraded in part by an older program may hold the tables"},
+    {"UpdateAssemblyColumns",
+     "the assembly tables were optional: a catalogue without them has nothing to change"},
+    {"UpdateContextColumns", "the column may be there already, the old ones gone"},
+    {"UpdateDesignationPatternColumns", "the column may be there already, the old ones gone"},
+    {"UpdateExtAppColumns", "the external applications' table was optional"},
+    {"UpdateFieldDefColumns", "the columns may be there already, the old ones gone"},
+    {"UpdateCatalogueColumns", "the columns may be there already, the old ones gone"},
+    {"AddPropValueLinks", "the columns may be there already"},
+};
+
+bool IsTolerant(const QString& name) {
+    for (const Tolerant& t : kTolerant) {
+        if (name == QLatin1String(t.name))
+            return true;
+    }
+    return false;
+}
+
+// Whether what the refused statement would have done is already so, or has nothing to work on: a table
+// to make that is there, a column to add that is there, an index to make that is there; a table to
+// change, fill or index that is gone, a column to change, drop or index that is gone.
+bool AlreadySo(TADOConnectionEditor& editor, const QString& statement) {
+    static const QRegularExpression createTable(QStringLiteral(R"re(^\s*CREATE\s+TABLE\s+"?(\w+))re"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createIndex(
+        QStringLiteral(R"re(^\s*CREATE\s+(?:UNIQUE\s+)?INDEX\s+"?(\w+)"?\s+ON\s+"?(\w+)"?\s*\(\s*"?(\w+))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression addColumn(
+        QStringLiteral(R"re(^\s*ALTER\s+TABLE\s+"?(\w+)"?\s+ADD\s+(?:COLUMN\s+)?"?(\w+))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression changeColumn(
+        QStringLiteral(R"re(^\s*ALTER\s+TABLE\s+"?(\w+)"?\s+(?:DROP|ALTER)\s+(?:COLUMN\s+)?"?(\w+))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression changeRows(
+        QStringLiteral(R"re(^\s*(?:UPDATE|DELETE\s+FROM|INSERT\s+INTO)\s+"?(\w+))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    try {
+        if (const auto m = createTable.match(statement); m.hasMatch())
+            return editor.TableExists(m.captured(1));
+        if (const auto m = createIndex.match(statement); m.hasMatch())
+            return !editor.TableExists(m.captured(2)) || !editor.ColumnExists(m.captured(2), m.captured(3)) ||
+                   editor.GetIndexNames(m.captured(2)).contains(m.captured(1), Qt::CaseInsensitive);
+        if (const auto m = addColumn.match(statement); m.hasMatch())
+            return !editor.TableExists(m.captured(1)) || editor.ColumnExists(m.captured(1), m.captured(2));
+        if (const auto m = changeColumn.match(statement); m.hasMatch())
+            return !editor.TableExists(m.captured(1)) || !editor.ColumnExists(m.captured(1), m.captured(2));
+        if (const auto m = changeRows.match(statement); m.hasMatch())
+            return !editor.TableExists(m.captured(1));
+    } catch (const std::exception&) {
+        // The catalogue could not be asked: the refusal stands.
+    }
+    return false;
+}
+
+// While a tolerant step runs, its harmless refusals are traced and pass; the patcher's handler takes the
+// others.
+class TolerantStep {
+public:
+    TolerantStep(TCustomPatch& patch, TADOConnectionEditor& editor, bool tolerant)
+        : editor_(editor), outer_(editor.GetRefusalHandler()) {
+        if (!tolerant || !outer_)
+            return;
+        editor_.SetRefusalHandler(
+            [this, &patch](const QString& sender, const QString& statement, const QString& error) {
+                if (!AlreadySo(editor_, statement)) {
+                    outer_(sender, statement, error);
+                    return;
+                }
+                if (const ICustomTracerPtr tracer = patch.GetTracer())
+                    tracer->Trace(QStringLiteral("%1\n%2\n%3").arg(sender, statement, error));
+            });
+    }
+    ~TolerantStep() { editor_.SetRefusalHandler(outer_); }
+    TolerantStep(const TolerantStep&) = delete;
+    TolerantStep& operator=(const TolerantStep&) = delete;
+
+private:
+    TADOConnectionEditor& editor_;
+    TADOConnectionEditor::RefusalHandler outer_;
 };
 
 } // namespace
@@ -249,7 +345,9 @@ void EnsureCustomTreeLeafTable(TCustomPatch&, TADOConnectionEditor& editor) {
 }
 
 void EnsureDescriptionOwnerId(TCustomPatch&, TADOConnectionEditor& editor) {
-    if (!editor.ColumnExists(QStringLiteral("DESCRIPTION"), QStringLiteral("OWNER_ID")))
+    // Only where there are descriptions: nothing to link otherwise.
+    if (editor.TableExists(QStringLiteral("DESCRIPTION")) &&
+        !editor.ColumnExists(QStringLiteral("DESCRIPTION"), QStringLiteral("OWNER_ID")))
         Add(editor, "DESCRIPTION", "OWNER_ID", Int());
 }
 
@@ -280,7 +378,10 @@ void RunSchemaProcedures(TCustomPatch& patch, TADOConnectionEditor& editor, cons
     }
     patch.ProgressStart(list.Count());
     for (int i = 0; i < list.Count(); ++i) {
-        list.Run(i, patch);
+        {
+            TolerantStep step(patch, editor, IsTolerant(names.at(i)));
+            list.Run(i, patch);
+        }
         patch.ProgressStep(i + 1);
     }
     patch.ProgressEnd();

@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/PendingSaveWork.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
@@ -120,6 +121,8 @@ void TTypoSizesDesignationBuilder::ExecuteItem(int index, bool& stop) {
 
 TTypoSizesDesignationBuilder& TypoSizesDesignationBuilder() {
     static TTypoSizesDesignationBuilder builder;
+    static const int pending = RegisterPendingSaveWork([] { builder.Clear(); });
+    Q_UNUSED(pending);
     return builder;
 }
 
@@ -272,6 +275,8 @@ void TRenameSortamentExList::RenameItem(int index) {
 
 TRenameSortamentExList& RenameSortamentExQueue() {
     static TRenameSortamentExList list;
+    static const int pending = RegisterPendingSaveWork([] { list.Clear(); });
+    Q_UNUSED(pending);
     return list;
 }
 

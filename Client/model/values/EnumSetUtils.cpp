@@ -1,5 +1,6 @@
 #include "Client/model/values/EnumSetUtils.h"
 
+#include "Client/base/PendingSaveWork.h"
 #include "Client/base/StringSets.h"
 #include "Client/model/BusinessClasses.h"
 
@@ -52,6 +53,8 @@ void TEnumSetManager::UpdateValues() {
 
 TEnumSetManager& EnumSetManager() {
     static TEnumSetManager manager;
+    static const int pending = RegisterPendingSaveWork([] { manager.Clear(); });
+    Q_UNUSED(pending);
     return manager;
 }
 

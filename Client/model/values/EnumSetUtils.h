@@ -19,6 +19,7 @@ public:
     // Sets the stored text of every queued value to its derived format, then empties the queue.
     void UpdateValues();
     int Count() const { return values_.Count(); }
+    void Clear() { values_.Clear(); }
 
 private:
     TWeakObjectList values_;

@@ -1,6 +1,7 @@
 // The panel's commands through their keys and buttons, the rows it shows, its undo blocks and journal
 // levels, the unit column, the description balloon and what it does when its objects go.
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
 #include "tests/Client/catalogue/properties/PropertiesFixture.h"
 
 #include <QComboBox>
@@ -206,6 +207,28 @@ TEST_F(PanelTest, CopyAndPasteWithTheReplaceQuestion) {
     Press(Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(Owns(other, pastedNote));
     EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+// A paste the database refuses to write is said once, in the program's words, and never told as
+// copied: the count comes only after the write; the material keeps no pasted value.
+TEST_F(PanelTest, ARefusedPasteIsNotToldAsCopied) {
+    TMaterial* other = Find<TMaterial>("Д16");
+    Panel(steel20);
+    Focus(inheritedValue);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    Panel(other);
+    ASSERT_EQ(other->GetOwnPropValueWithContext(inheritedValue->GetPropDef(), nullptr), nullptr);
+    dialogs.Answer(mrOk);
+    dialogs.Answer(mrOk);
+    osys::persist::faults::refuseNextSave();
+    Press(Qt::Key_V, Qt::ControlModifier);
+    const int refused = osys::persist::faults::refused();
+    osys::persist::faults::clear();
+    EXPECT_EQ(refused, 1);
+    const QString told = dialogs.MessageTexts().join('\n');
+    EXPECT_EQ(dialogs.MessageTexts().size(), 1) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("Скопировано"))) << told.toStdString();
+    EXPECT_EQ(other->GetOwnPropValueWithContext(inheritedValue->GetPropDef(), nullptr), nullptr);
 }
 
 // Add and change join a block that is already open; outside one they open one block and one journal

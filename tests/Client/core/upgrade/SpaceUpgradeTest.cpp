@@ -29,17 +29,19 @@ using testsupport::FixtureEngine;
 
 namespace {
 
-class SpaceUpgradeTest : public ::testing::TestWithParam<FixtureEngine> {
+// What the tests of this file share, on the engine each names.
+class SpaceUpgradeBase : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (GetParam() == FixtureEngine::Firebird && !testsupport::FirebirdServer::available())
+    void Start(FixtureEngine e) {
+        engine = e;
+        if (engine == FixtureEngine::Firebird && !testsupport::FirebirdServer::available())
             GTEST_SKIP() << "no Firebird test server";
         RegisterQorPatchClasses();
         TdmAdmin::Create();
         ASSERT_TRUE(folder.isValid());
     }
     QString ConnectionString() const {
-        if (GetParam() == FixtureEngine::SQLite)
+        if (engine == FixtureEngine::SQLite)
             return QStringLiteral("Provider=SQLite;Data Source=") + db->connection().databaseName();
         const testsupport::FirebirdServer s = testsupport::FirebirdServer::fromEnvironment();
         return QStringLiteral(
@@ -67,15 +69,34 @@ protected:
 
     // The structure of a new catalogue on the engine of the test.
     QSet<QString> FreshSchema() const {
-        FixtureDatabase fresh(GetParam());
+        FixtureDatabase fresh(engine);
         QSqlDatabase connection = fresh.connection();
         CreateCurrentStructure(connection);
         return Schema(connection);
     }
 
+    FixtureEngine engine = FixtureEngine::SQLite;
     std::unique_ptr<FixtureDatabase> db;
     QTemporaryDir folder;
     TTestDialogService dialogs;
+};
+
+class SpaceUpgradeTest : public SpaceUpgradeBase, public ::testing::WithParamInterface<FixtureEngine> {
+protected:
+    void SetUp() override { Start(GetParam()); }
+};
+
+// The cut-off walk of one structure on one engine, in shares of its patches that run side by side.
+constexpr int kCutOffShares = 2;
+struct CutOff {
+    FixtureEngine engine;
+    const char* version;
+    int share;
+};
+
+class SpaceUpgradeCutOffTest : public SpaceUpgradeBase, public ::testing::WithParamInterface<CutOff> {
+protected:
+    void SetUp() override { Start(GetParam().engine); }
 };
 
 // The structure of a catalogue as its digest lists it: tables, columns and indexes, without the rows (the
@@ -106,12 +127,11 @@ private:
 // upgrade), leaving no errors file; the next connect opens the catalogue, and every object of it reads.
 // On the server the oldest chain, which runs every node.
 TEST_P(SpaceUpgradeTest, EachFixtureUpgradesUnattendedAndOpensThroughTheObjectSpace) {
-    const QStringList versions = GetParam() == FixtureEngine::SQLite
-                                     ? QStringList{"1.3.3", "2.0", "3.0", "3.1"}
-                                     : QStringList{"1.3.3"};
+    const QStringList versions =
+        engine == FixtureEngine::SQLite ? QStringList{"1.3.3", "2.0", "3.0", "3.1"} : QStringList{"1.3.3"};
     for (const QString& version : versions) {
         SCOPED_TRACE(version.toStdString());
-        db = std::make_unique<FixtureDatabase>(GetParam());
+        db = std::make_unique<FixtureDatabase>(engine);
         db->runScript(FixtureScript(version));
         const QString errors = folder.filePath(QStringLiteral("errors-%1.txt").arg(version));
         {
@@ -161,13 +181,13 @@ TEST_P(SpaceUpgradeTest, EachFixtureUpgradesUnattendedAndOpensThroughTheObjectSp
 // structure of a new catalogue, the views the program reads among it (a catalogue upgraded by the
 // installer may next be opened by a user who may not write it, and that start cannot make them), but
 // the differences an upgrade may leave. On the server the 1.3.3 chain cut off before its last phase.
-TEST_P(SpaceUpgradeTest, ARunCutOffAfterAnyPatchIsFinishedByTheNextUnattendedRun) {
-    const bool sqlite = GetParam() == FixtureEngine::SQLite;
-    const QStringList versions = sqlite ? QStringList{"1.3.3", "2.0", "3.0", "3.1"} : QStringList{"1.3.3"};
+TEST_P(SpaceUpgradeCutOffTest, ARunCutOffAfterAnyPatchIsFinishedByTheNextUnattendedRun) {
+    const bool sqlite = engine == FixtureEngine::SQLite;
+    const QString version = QString::fromLatin1(GetParam().version);
+    const int share = GetParam().share;
     const QSet<QString> fresh = FreshSchema();
-    for (const QString& version : versions) {
-        SCOPED_TRACE(version.toStdString());
-        db = std::make_unique<FixtureDatabase>(GetParam());
+    {
+        db = std::make_unique<FixtureDatabase>(engine);
         db->runScript(FixtureScript(version));
         ASSERT_EQ(RunUnattended(folder.filePath(QStringLiteral("whole.txt"))).toStdString(), "");
         EXPECT_EQ(UnexplainedDifferences(fresh, Schema(db->connection())).toStdString(), "");
@@ -177,7 +197,7 @@ TEST_P(SpaceUpgradeTest, ARunCutOffAfterAnyPatchIsFinishedByTheNextUnattendedRun
         // The patches of the chain: the run that stops after the last of them stops no more.
         int patches = 0;
         {
-            db = std::make_unique<FixtureDatabase>(GetParam());
+            db = std::make_unique<FixtureDatabase>(engine);
             db->runScript(FixtureScript(version));
             OsysPatcherSpace osys(*db);
             TqorPatcher p;
@@ -186,9 +206,10 @@ TEST_P(SpaceUpgradeTest, ARunCutOffAfterAnyPatchIsFinishedByTheNextUnattendedRun
             patches = int(p.ExecuteList().size());
         }
         ASSERT_GT(patches, 0);
-        for (int n = sqlite ? 1 : patches; n <= patches; ++n) {
+        // This share's patches: every kCutOffShares-th from its own; on the server the last only.
+        for (int n = sqlite ? 1 + share : patches; n <= patches; n += sqlite ? kCutOffShares : 1) {
             SCOPED_TRACE(n);
-            db = std::make_unique<FixtureDatabase>(GetParam());
+            db = std::make_unique<FixtureDatabase>(engine);
             db->runScript(FixtureScript(version));
             {
                 OsysPatcherSpace osys(*db);
@@ -232,9 +253,9 @@ bool AnotherStartTakesTheUpgradeLock(const QString& path) {
 // user, an installer) takes the upgrade lock at once instead of waiting for that button; after "Закрыть"
 // the start opens the catalogue, its stored queries made. Before, the lock stayed with the open window.
 TEST_P(SpaceUpgradeTest, AFinishedUpgradesOpenWindowKeepsNoOtherStartWaiting) {
-    if (GetParam() != FixtureEngine::SQLite)
+    if (engine != FixtureEngine::SQLite)
         GTEST_SKIP() << "the lock is the same on both engines; the SQLite run shows it";
-    db = std::make_unique<FixtureDatabase>(GetParam());
+    db = std::make_unique<FixtureDatabase>(engine);
     db->runScript(FixtureScript(QStringLiteral("1.3.3")));
     bool shown = false, finished = false;
     bool otherTakesIt = false;
@@ -272,5 +293,21 @@ TEST_P(SpaceUpgradeTest, AFinishedUpgradesOpenWindowKeepsNoOtherStartWaiting) {
 INSTANTIATE_TEST_SUITE_P(Engines, SpaceUpgradeTest,
                          ::testing::Values(FixtureEngine::SQLite, FixtureEngine::Firebird),
                          EngineTestName<FixtureEngine>);
+
+// Every structure on SQLite, in shares; on the server the 1.3.3 chain cut off before its last phase.
+INSTANTIATE_TEST_SUITE_P(
+    Engines, SpaceUpgradeCutOffTest,
+    ::testing::Values(CutOff{FixtureEngine::SQLite, "1.3.3", 0}, CutOff{FixtureEngine::SQLite, "1.3.3", 1},
+                      CutOff{FixtureEngine::SQLite, "2.0", 0}, CutOff{FixtureEngine::SQLite, "2.0", 1},
+                      CutOff{FixtureEngine::SQLite, "3.0", 0}, CutOff{FixtureEngine::SQLite, "3.0", 1},
+                      CutOff{FixtureEngine::SQLite, "3.1", 0}, CutOff{FixtureEngine::SQLite, "3.1", 1},
+                      CutOff{FixtureEngine::Firebird, "1.3.3", 0}),
+    [](const ::testing::TestParamInfo<CutOff>& info) {
+        return std::string(info.param.engine == FixtureEngine::SQLite ? "SQLite_" : "Firebird_") +
+               QString::fromLatin1(info.param.version)
+                   .replace(QLatin1Char('.'), QLatin1Char('_'))
+                   .toStdString() +
+               "_" + std::to_string(info.param.share);
+    });
 
 } // namespace

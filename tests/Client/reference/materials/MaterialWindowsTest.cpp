@@ -23,6 +23,7 @@
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
 #include "testsupport/QtPrinting.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/ScopedRights.h"
@@ -399,6 +400,44 @@ TEST_F(MaterialWindows, TheSaveProposesTheQueuedOnesAndReloadsTheLists) {
     ShowPendingAbilityManager(*hook);
     EXPECT_FALSE(ValidatedVodudorud().IsEmpty());
     hook->SetActive(true);
+}
+
+// An applicability change whose save the database refused ("Выключить" for one material, its instances
+// deleted and another switched off) is taken back, and with it what it queued for the save: once the
+// database takes writes again, the save of another change asks about none of those materials and writes
+// none of the refused change.
+TEST_F(MaterialWindows, ARefusedApplicabilityChangeLeavesNothingForTheNextSave) {
+    TUndoManager* undo = space.UndoManager();
+    osys::persist::faults::refuseNextSave();
+    undo->BeginChanges();
+    bare->SetAbility(0);
+    mixed->SetAbility(0);
+    for (TSortamentMaterial* pair : mixed->GetSortamentMaterial())
+        for (TSortamentEx* e :
+             std::vector<TSortamentEx*>(pair->GetSortamentEx().begin(), pair->GetSortamentEx().end()))
+            e->deleteObject();
+    // The manager the save runs first may ask about them: every question is turned down.
+    for (int i = 0; i < 4; ++i)
+        dialogs.Answer(mrNo);
+    EXPECT_ANY_THROW(undo->CommitChanges());
+    EXPECT_EQ(osys::persist::faults::refused(), 1);
+    osys::persist::faults::clear();
+    ASSERT_EQ(bare->GetAbility(), 1);
+    ASSERT_EQ(mixed->GetAbility(), 1);
+    ASSERT_EQ(statuses(mixed), (std::vector<int>{0, 1}));
+
+    dialogs.Clear();
+    undo->BeginChanges();
+    sortament->SetName(QStringLiteral("Лист тонкий"));
+    undo->CommitChanges();
+    EXPECT_EQ(dialogs.MessageTexts().join('\n').toStdString(), "");
+    EXPECT_FALSE(sortament->isDirty());
+    for (TMaterial* m : {bare, mixed}) {
+        EXPECT_EQ(m->GetAbility(), 1);
+        EXPECT_FALSE(m->isDirty());
+    }
+    EXPECT_EQ(statuses(mixed), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(ValidatedVodudorud().IsEmpty());
 }
 
 // ---- The wizard ----

@@ -1,0 +1,272 @@
+// Older catalogues upgraded while the database refuses a statement midway: the nth statement the
+// upgrade writes (the persistence layer's fault switch, which the upgrade asks as the saves do), or
+// every statement once the file may grow no further (a full disk, SQLite's page limit). The run fails,
+// the catalogue holds exactly what it held after the last step the run finished (its recorded version
+// among it), and the next run on a free file ends with the catalogue equal, structure and rows, to an
+// upgrade that was never refused.
+#include "Client/base/DialogService.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/model/access/Admin.h"
+#include "UpgradeFixtures.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <climits>
+#include <gtest/gtest.h>
+
+using testsupport::FixtureDatabase;
+using testsupport::FixtureEngine;
+namespace faults = osys::persist::faults;
+
+namespace {
+
+const QStringList kVersions{"1.3.3", "2.0", "3.0", "3.1"};
+
+// Notes the database after each patch the run commits, and how many statements the fault switch had
+// seen by then.
+class Boundaries : public IPatchFaultInjector {
+public:
+    explicit Boundaries(FixtureDatabase& db, bool digests) : db_(db), digests_(digests) {}
+    void At(TPatchFaultPoint point, const TCustomPatch&) override {
+        if (point != TPatchFaultPoint::AfterCommit)
+            return;
+        statements.append(faults::statements());
+        if (digests_)
+            states.append(Digest(db_.connection()));
+    }
+    bool StopAfter(const TCustomPatch&) override { return false; }
+    QList<int> statements;
+    QStringList states;
+
+private:
+    FixtureDatabase& db_;
+    bool digests_;
+};
+
+// A clean upgrade of one older structure: the database before, after each committed patch and at the
+// end, and the statements written up to each patch's end.
+struct CleanRun {
+    QString before;
+    QStringList states;
+    QList<int> statements;
+    int total = 0;
+    QString after;
+};
+
+class RefusedStatementTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterClasses();
+        faults::clear();
+    }
+    void TearDown() override { faults::clear(); }
+
+    std::unique_ptr<FixtureDatabase> Fixture(const QString& version) {
+        auto db = std::make_unique<FixtureDatabase>(FixtureEngine::SQLite);
+        db->runScript(FixtureScript(version));
+        return db;
+    }
+
+    // The patcher's run over the fixture; whether it succeeded.
+    static bool Run(FixtureDatabase& db, IPatchFaultInjector* injector, std::shared_ptr<TestTracer>& tracer) {
+        OsysPatcherSpace osys(db);
+        return RunPatcher(osys, tracer, injector);
+    }
+
+    CleanRun Clean(const QString& version) {
+        CleanRun clean;
+        {
+            // The run's own preparation (the version table's layout, the type rows) stays when its first
+            // patch fails: the catalogue before any patch.
+            auto db = Fixture(version);
+            FirstPatch broken(FirstPatch::BreakBefore);
+            std::shared_ptr<TestTracer> tracer;
+            EXPECT_FALSE(Run(*db, &broken, tracer));
+            clean.before = Digest(db->connection());
+        }
+        auto db = Fixture(version);
+        // Counting only: no statement is that far.
+        faults::refuseStatement(INT_MAX);
+        Boundaries boundaries(*db, true);
+        std::shared_ptr<TestTracer> tracer;
+        const bool ok = Run(*db, &boundaries, tracer);
+        clean.total = faults::statements();
+        faults::clear();
+        EXPECT_TRUE(ok) << tracer->Lines.join('\n').toStdString();
+        clean.states = boundaries.states;
+        clean.statements = boundaries.statements;
+        clean.after = Digest(db->connection());
+        return clean;
+    }
+
+    // The run with the nth statement refused, then the next run on a free file.
+    void RefuseNth(const QString& version, const CleanRun& clean, int n) {
+        SCOPED_TRACE(
+            QStringLiteral("%1: statement %2 of %3").arg(version).arg(n).arg(clean.total).toStdString());
+        auto db = Fixture(version);
+        Boundaries boundaries(*db, false);
+        std::shared_ptr<TestTracer> tracer;
+        faults::refuseStatement(n);
+        const bool ok = Run(*db, &boundaries, tracer);
+        const int refused = faults::refused();
+        faults::clear();
+        ASSERT_EQ(refused, 1) << "the statement was not reached";
+        EXPECT_FALSE(ok) << "a run whose statement was refused ended as done";
+        ExpectLastStepWhole(*db, clean, int(boundaries.statements.size()));
+        ExpectNextRunFinishes(*db, clean);
+    }
+
+    // The catalogue as the clean run left it after its nth committed patch (the fixture for none).
+    static void ExpectLastStepWhole(FixtureDatabase& db, const CleanRun& clean, int committed) {
+        ASSERT_LE(committed, clean.states.size());
+        const QString expected = committed == 0 ? clean.before : clean.states.at(committed - 1);
+        EXPECT_TRUE(Digest(db.connection()) == expected)
+            << "not the catalogue of the last step finished (" << committed << " committed); VERSION: "
+            << Rows(db.connection(), QStringLiteral("SELECT ID, DATA FROM VERSION")).join(' ').toStdString();
+        EXPECT_EQ(Rows(db.connection(), QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    }
+
+    void ExpectNextRunFinishes(FixtureDatabase& db, const CleanRun& clean) {
+        db.reopen();
+        std::shared_ptr<TestTracer> tracer;
+        ASSERT_TRUE(Run(db, nullptr, tracer)) << tracer->Lines.join('\n').toStdString();
+        const QString after = Digest(db.connection());
+        EXPECT_TRUE(after == clean.after) << "the finished catalogue differs from a clean upgrade's";
+    }
+
+    // The run with the file limited to `pages` pages, then the next run without the limit; whether the
+    // limited run failed.
+    bool FullDisk(const QString& version, const CleanRun& clean, int pages) {
+        SCOPED_TRACE(QStringLiteral("%1: at most %2 pages").arg(version).arg(pages).toStdString());
+        auto db = Fixture(version);
+        QSqlQuery limit(db->connection());
+        EXPECT_TRUE(limit.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+        Boundaries boundaries(*db, false);
+        std::shared_ptr<TestTracer> tracer;
+        const bool ok = Run(*db, &boundaries, tracer);
+        if (!ok)
+            ExpectLastStepWhole(*db, clean, int(boundaries.statements.size()));
+        else
+            EXPECT_TRUE(Digest(db->connection()) == clean.after);
+        ExpectNextRunFinishes(*db, clean);
+        return !ok;
+    }
+
+    static int PageCount(FixtureDatabase& db) {
+        return Rows(db.connection(), QStringLiteral("PRAGMA page_count")).value(0).toInt();
+    }
+};
+
+// The statements tried in the ordinary run: one of every patch that writes, the first, a middle one
+// or the last in turn (where a refusal meets the patch's schema work, its data, its progress).
+QList<int> SampledStatements(const CleanRun& clean) {
+    QList<int> picked;
+    int start = 0, patch = 0;
+    for (int end : clean.statements) {
+        if (end > start) {
+            const int choice = patch++ % 3;
+            picked << (choice == 0 ? start + 1 : choice == 1 ? (start + end + 1) / 2 : end);
+        }
+        start = end;
+    }
+    return picked;
+}
+
+TEST_F(RefusedStatementTest, AStatementRefusedInAnyPatchFailsItWholeAndTheNextRunFinishes) {
+    for (const QString& version : kVersions) {
+        SCOPED_TRACE(version.toStdString());
+        const CleanRun clean = Clean(version);
+        ASSERT_GT(clean.total, 0);
+        ASSERT_EQ(clean.statements.last(), clean.total);
+        for (int n : SampledStatements(clean))
+            RefuseNth(version, clean, n);
+    }
+}
+
+// The file may grow by a part of what the whole upgrade adds: the run stops where the disk is full,
+// at any kind of statement.
+TEST_F(RefusedStatementTest, AFullDiskFailsThePatchWholeAndTheNextRunFinishes) {
+    for (const QString& version : kVersions) {
+        SCOPED_TRACE(version.toStdString());
+        const CleanRun clean = Clean(version);
+        int before = 0, after = 0;
+        {
+            auto db = Fixture(version);
+            before = PageCount(*db);
+            std::shared_ptr<TestTracer> tracer;
+            ASSERT_TRUE(Run(*db, nullptr, tracer));
+            after = PageCount(*db);
+        }
+        int failed = 0;
+        for (int part : {0, 1, 3, 5, 7})
+            failed += FullDisk(version, clean, before + qMax(1, (after - before) * part / 8));
+        EXPECT_GE(failed, 2) << "the disk was never full: the sizes tried are too large";
+    }
+}
+
+// The catalogue an installer upgrades while one table refuses every write (a trigger, a constraint, a
+// lock of another program): the unattended start fails, the errors file says what was refused in the
+// program's words, the catalogue keeps its version; once the table is free the next start finishes.
+TEST_F(RefusedStatementTest, AnUnattendedRunWithATableRefusingWritesFailsAndSaysWhy) {
+    TdmAdmin::Create();
+    TTestDialogService dialogs;
+    QTemporaryDir folder;
+    auto db = Fixture(QStringLiteral("1.3.3"));
+    const QString connection =
+        QStringLiteral("Provider=SQLite;Data Source=") + db->connection().databaseName();
+    auto run = [&](const QString& errors) {
+        {
+            TObjectSpace space;
+            // The application's trace, which the errors file of a failed upgrade holds.
+            space.SetTracer(std::make_shared<TestTracer>());
+            space.SetErrorsFileName(errors);
+            space.SetConnectionStringSource([&] { return connection; });
+            EXPECT_FALSE(space.ConnectDatabase()) << "an unattended upgrade ends the start";
+        }
+        QString text;
+        if (QFile f(errors); f.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(f.readAll());
+        db->reopen();
+        return text;
+    };
+    faults::refuseTables({QStringLiteral("PROPVALUE")});
+    const QString errors = run(folder.filePath(QStringLiteral("errors.txt")));
+    faults::clear();
+    EXPECT_TRUE(errors.contains(QStringLiteral("База данных отказала в команде обновления")) &&
+                errors.contains(QStringLiteral("таблицы PROPVALUE")))
+        << errors.toStdString();
+    // The patches of the 1.3.3 node write that table: the catalogue is not at the current structure.
+    EXPECT_FALSE(Rows(db->connection(), QStringLiteral("SELECT * FROM VERSION")).join(' ').contains("4.0"));
+    const QString again = folder.filePath(QStringLiteral("again.txt"));
+    EXPECT_EQ(run(again).toStdString(), "");
+    EXPECT_FALSE(QFile::exists(again));
+    EXPECT_EQ(Rows(db->connection(), QStringLiteral("SELECT DATA FROM VERSION WHERE ID = 'VERSION'")),
+              QStringList{"4.0"});
+}
+
+// Every statement of every structure refused in turn, in shares that run side by side: the whole walk
+// of the statements the ordinary run samples (labelled sanitizer-only for its length).
+class EveryRefusedStatement : public RefusedStatementTest,
+                              public ::testing::WithParamInterface<std::tuple<QString, int>> {};
+
+constexpr int kShares = 16;
+
+TEST_P(EveryRefusedStatement, FailsItsPatchWholeAndTheNextRunFinishes) {
+    if (qEnvironmentVariableIntValue("VD_UPGRADE_REFUSAL_WALK") != 1)
+        GTEST_SKIP() << "the whole walk runs with VD_UPGRADE_REFUSAL_WALK=1";
+    const auto [version, share] = GetParam();
+    const CleanRun clean = Clean(version);
+    for (int n = 1 + share; n <= clean.total; n += kShares)
+        RefuseNth(version, clean, n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walk, EveryRefusedStatement,
+                         ::testing::Combine(::testing::ValuesIn(kVersions), ::testing::Range(0, kShares)),
+                         [](const ::testing::TestParamInfo<std::tuple<QString, int>>& info) {
+                             return "V" + QString(std::get<0>(info.param)).replace('.', '_').toStdString() +
+                                    "_" + std::to_string(std::get<1>(info.param));
+                         });
+
+} // namespace
