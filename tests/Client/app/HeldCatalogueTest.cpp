@@ -13,11 +13,14 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/reference/coatings/CoatingWindows.h"
+#include "Client/reference/suppliers/SupplierWindows.h"
+#include "Client/reference/wizard/GroupWizard.h"
 #include "Client/tools/categories/CategoryFilter.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationSetup.h"
 #include "Client/tools/composites/Composites.h"
+#include "Client/ui/EditorDispatch.h"
 #include "Client/ui/Setup.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/sql/SqlEngine.h"
@@ -30,7 +33,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
@@ -882,6 +887,125 @@ TEST_F(HeldCatalogueTest, AReferenceTreeNotReadWhileHeldIsReadAtTheNextClickOnce
         << toldHeld[0].toStdString();
     EXPECT_EQ(freeRows, 1) << "the tree stayed unread once the file was free";
     EXPECT_EQ(Told().size(), 1) << Told().join('|').toStdString();
+}
+
+} // namespace held_catalogue
+
+namespace held_catalogue {
+
+// A new group, a supplier and a coating kind given the name of one the file holds, the wizard's OK
+// pressed while the other program holds the file, then again once it let go: the check of the name
+// could not read, so the first OK is refused and the user told so; the second finds the one of that
+// name and asks; the file never gets a second object of the name.
+TEST_F(HeldCatalogueTest, ANameCheckTheHeldFileKeptFromReadingNeverLetsATwinIn) {
+    qint64 galvanicId = 0, suppliersId = 0;
+    {
+        osys::ObjectSpace* system = space->GetSystem();
+        auto* galvanic =
+            static_cast<TCoatingGroup*>(system->create(QString::fromUtf8(TCoatingGroup::ClassName)));
+        galvanic->SetName(QStringLiteral("Гальванические"));
+        auto* zinc = static_cast<TCoating*>(system->create(QString::fromUtf8(TCoating::ClassName)));
+        zinc->SetName(QStringLiteral("Цинковое"));
+        zinc->SetPartOf(galvanic);
+        auto* suppliers =
+            static_cast<TSupplierGroup*>(system->create(QString::fromUtf8(TSupplierGroup::ClassName)));
+        suppliers->SetName(QStringLiteral("Поставщики крепежа"));
+        auto* acme = static_cast<TSupplier*>(system->create(QString::fromUtf8(TSupplier::ClassName)));
+        acme->SetName(QStringLiteral("Acme"));
+        acme->SetPartOf(suppliers);
+        space->SystemPersistence()->save();
+        galvanicId = galvanic->id();
+        suppliersId = suppliers->id();
+    }
+    const auto params = [](osys::Object* parent, const osys::ClassInfo* cls) {
+        TNewObjectParams p;
+        InitNewObjectParams(p);
+        p.Settings.Mode = dmAdd;
+        p.Parent = parent;
+        p.ObjectClass = cls;
+        return p;
+    };
+    const auto classOf = [&](const char* name) {
+        return space->GetSystem()->model().findClass(QString::fromUtf8(name));
+    };
+    const struct Case {
+        const char* name;
+        const char* className;
+        const char* typed;
+        qint64 parentId;
+        std::function<void(osys::Object* parent, const TNewObjectParams&)> open;
+    } cases[] = {
+        {"a root coating group", TCoatingGroup::ClassName, "Гальванические", 0,
+         [&](osys::Object*, const TNewObjectParams& p) { ExecuteGroupWizard(space, nullptr, p); }},
+        {"a coating kind", TCoating::ClassName, "Цинковое", galvanicId,
+         [&](osys::Object* parent, const TNewObjectParams& p) { NewCoatingKind(space, parent, p); }},
+        {"a supplier", TSupplier::ClassName, "Acme", suppliersId,
+         [&](osys::Object*, const TNewObjectParams& p) { ShowSupplierWizard(space, nullptr, p); }},
+    };
+    const auto countNamed = [&](const char* className, const QString& name) {
+        int n = 0;
+        for (osys::Object* o : space->GetSystem()->extent(classOf(className)).items())
+            if (auto* named = dynamic_cast<TNameAbleObject*>(o); named && named->GetName() == name)
+                ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString typed = QString::fromUtf8(c.typed);
+        // Nothing of the catalogue in memory but the parent, read while the file is free.
+        RunEnabled("ActionRefreshSystem");
+        QCoreApplication::processEvents();
+        osys::Object* parent = c.parentId ? space->GetSystem()->findById(c.parentId) : nullptr;
+        ASSERT_EQ(parent == nullptr, c.parentId == 0);
+        dialogs.Clear();
+        auto other = std::make_unique<OtherProgramHolding>(file_);
+        ASSERT_TRUE(other->Holds());
+        QStringList toldHeld, toldFree;
+        bool stayedHeld = false, stayedFree = false, shown = false;
+        testsupport::WhenWizardShown(
+            [&](TkxWizardForm* w) {
+                auto* name = w->findChild<QWidget*>(QStringLiteral("edName"));
+                ASSERT_NE(name, nullptr);
+                if (auto* combo = qobject_cast<QComboBox*>(name))
+                    combo->setEditText(typed);
+                else
+                    static_cast<QLineEdit*>(name)->setText(typed);
+                const auto ok = [w] {
+                    // The last step's OK, or the first step's "Далее" where the check is made on leaving it.
+                    (w->ActionOK->isEnabled() ? w->ActionOK : w->ActionNext)->trigger();
+                    QTest::qWait(50); // what the press handed on to be told after it
+                };
+                const int step = w->Wizard()->Steps().CurrentIndex();
+                ok();
+                toldHeld = Told();
+                stayedHeld = w->isVisible() && w->Wizard()->Steps().CurrentIndex() == step;
+                other.reset();
+                dialogs.Clear();
+                dialogs.Answer(mrNo); // the question of the one of that name: do not show it
+                ok();
+                toldFree = Told();
+                stayedFree = w->isVisible() && w->Wizard()->Steps().CurrentIndex() == step;
+                w->reject();
+            },
+            &shown);
+        try {
+            c.open(parent, params(parent, classOf(c.className)));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "escaped the wizard: " << e.what();
+        }
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(toldHeld.size(), 1) << toldHeld.join('|').toStdString();
+        EXPECT_TRUE(toldHeld[0].contains(QStringLiteral("база данных занята другой программой")))
+            << toldHeld[0].toStdString();
+        EXPECT_TRUE(stayedHeld);
+        ASSERT_EQ(toldFree.size(), 1) << toldFree.join('|').toStdString();
+        EXPECT_TRUE(toldFree[0].contains(QStringLiteral("уже присутствует"))) << toldFree[0].toStdString();
+        EXPECT_TRUE(stayedFree);
+        // What the file holds, read again.
+        QTest::qWait(100);
+        RunEnabled("ActionRefreshSystem");
+        EXPECT_EQ(countNamed(c.className, typed), 1);
+    }
 }
 
 } // namespace held_catalogue
