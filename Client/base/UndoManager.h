@@ -183,4 +183,7 @@ private:
     // the loop (each try stops the program for a little while). The timer's own event wakes the idle
     // loop for that try, so the changes are written once the lock is gone with nothing else happening.
     QTimer retry_;
+    // A refusal other than a lock was told: the user hears of it once, not at each turn of the loop that
+    // tries the write again, until a write passes.
+    bool refusalTold_ = false;
 };

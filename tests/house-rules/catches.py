@@ -47,15 +47,24 @@ BROAD_TYPES = re.compile(r"^(\.\.\.|(const\s+)?(std::)?(exception|runtime_error)
 TELLING_CALLS = re.compile(
     r"\b(ShowCommandFailure|HandleApplicationException|HandleException|ShowError|ShowException|"
     r"QMessageBox|MessageDlg|MessageBox|ShowMessage|ErrorBox|ShowErrorMessage|TellFailure|"
-    r"TellReadFailure|SetRequestError|SetError|setError|LogFatalTo|Fatal|Fail|ReportError|"
+    r"TellReadFailure|ToolListUnread|SetRequestError|SetError|setError|LogFatalTo|Fatal|Fail|ReportError|"
     r"HandleLostConnection|NotifyError|ShowStatus|ShowWarning|WarningBox|InformationBox|"
     r"QCoreApplication::exit|qFatal|abort|std::terminate|failFromException|failWith|currentExceptionInfo)"
     r"\s*\(")
 RETHROWS = re.compile(r"\bthrow\b|\brethrow_exception\b|\bcurrent_exception\b|\bthrow_with_nested\b")
-# A trace or a log line: these alone do not tell anyone.
-TRACE_STATEMENT = re.compile(
-    r"\b(trace|Trace|TraceTo|LogWarningTo|LogErrorTo|LogEventTo|LogInfoTo|qWarning|qDebug|qCritical|"
-    r"qInfo|GetTracer|Tracer)\b[^;]*;")
+# A trace or a log line: these alone do not tell anyone. Calls are blanked with their arguments, stream
+# statements to the end of the statement.
+TRACE_CALL = re.compile(r"\b(trace|Trace|TraceTo|LogWarningTo|LogErrorTo|LogEventTo|LogInfoTo|qWarning|qDebug|"
+                        r"qCritical|qInfo)\s*\(")
+TRACE_STREAM = re.compile(r"\b(qWarning|qDebug|qCritical|qInfo)\s*\(\s*\)[^;]*;")
+
+
+def without_traces(body):
+    out = TRACE_STREAM.sub(lambda m: " " * len(m.group(0)), body)
+    for m in reversed(list(TRACE_CALL.finditer(out))):
+        end = matching(out, m.end() - 1, "(", ")")
+        out = out[:m.start()] + " " * (end + 1 - m.start()) + out[end + 1:]
+    return out
 
 
 LEXEMES = re.compile(
@@ -221,6 +230,16 @@ def variable_of(decl):
     return m.group(1) if m and decl != "..." else None
 
 
+def without_conditions(body):
+    """The body without the conditions of its if, while and switch: an error looked at to decide is not
+    handed on."""
+    out = body
+    for m in reversed(list(re.finditer(r"\b(if|while|switch)\s*\(", body))):
+        end = matching(body, m.end() - 1, "(", ")")
+        out = out[:m.start()] + " " * (end + 1 - m.start()) + out[end + 1:]
+    return out
+
+
 def classify(decl, body):
     if RETHROWS.search(body):
         return "rethrows"
@@ -228,7 +247,7 @@ def classify(decl, body):
         return "tells"
     var = variable_of(decl)
     if var:
-        rest = TRACE_STATEMENT.sub(" ", body)
+        rest = without_conditions(without_traces(body))
         # The error's text or the error itself handed on: kept for the caller, returned, passed to a call.
         if re.search(r"\b%s\s*\.\s*(what|message|Message|text|Text|code|Code)\s*\(" % var, rest) or \
                 re.search(r"[(,]\s*%s\s*[,)]" % var, rest) or re.search(r"=\s*%s\s*;" % var, rest):
@@ -331,8 +350,55 @@ def row_findings(c, tag):
     return []
 
 
+SELF_CHECK = r'''
+// catch (...) { } in a comment
+/* catch (const std::exception&) {} in a block comment */
+namespace n {
+struct S {
+    int Inline() {
+        try { f(); } catch (const EXMLError&) { return 0; }
+        return 1;
+    }
+};
+void Outer() {
+    const char* text = "catch (...) { }";
+    const char* raw = R"x(catch (...) {})x";
+    char quote = '"';
+    auto lambda = [] {
+        try { g(); } catch (const std::exception& e) { if (e.what()[0] == '}') { trace(1); } }
+    };
+    try { h(); } catch (const platform::sql::SqlError&) { throw; } catch (...) { }
+}
+S::~S() { try { h(); } catch (...) { } }
+} // namespace n
+'''
+SELF_EXPECTED = [
+    ("Inline", "EXMLError", "swallows"),
+    ("Outer", "std::exception", "swallows"),
+    ("Outer", "platform::sql::SqlError", "rethrows"),
+    ("Outer", "...", "swallows"),
+    ("S::~S", "...", "swallows"),
+]
+
+
+def self_check():
+    """The scanner reads a small text with the traps of C++ text (comments, strings, a raw string, a brace
+    in a character literal, a lambda, an inline member, a destructor) as a reader would."""
+    code = strip_code(SELF_CHECK)
+    blocks = function_blocks(code)
+    got = []
+    for m in re.finditer(r"\bcatch\s*\(", code):
+        decl, b, e = catch_clause(code, m.start())
+        got.append((enclosing_function(blocks, m.start()), caught_type(decl), classify(decl, code[b + 1:e])))
+    return got == SELF_EXPECTED, got
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else "."
+    ok, got = self_check()
+    if not ok:
+        print("catches: the scanner misreads its own sample: %s" % got)
+        return 1
     catches = scan(root)
     swallowing = [c for c in catches if c["kind"] == "swallows"]
     if "--list" in sys.argv[2:]:

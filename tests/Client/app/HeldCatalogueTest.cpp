@@ -23,6 +23,7 @@
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/Setup.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/sql/SqlEngine.h"
 #include "platform/system/Registry.h"
 #include "tests/Client/app/AppTestSupport.h"
@@ -50,6 +51,14 @@
 
 namespace held_catalogue {
 
+// A value kept for the automatic save while the other program holds the file: what the file holds of it
+// (read by a connection of its own), what it held before, and the other program, still holding the file.
+struct TKeptValue {
+    std::function<QString()> stored;
+    QString before;
+    std::unique_ptr<OtherProgramHolding> other;
+};
+
 class HeldCatalogueTest : public ProgramWindowTest {
 protected:
     void SetUp() override {
@@ -64,6 +73,7 @@ protected:
         space->IdleExecutor().AttachToEventLoop();
     }
     void TearDown() override {
+        osys::persist::faults::clear();
         platform::Registry::root(platform::RegistryRoot::LocalMachine)
             .deleteValue(kSettings, QStringLiteral("SaveLockWait"));
         ProgramWindowTest::TearDown();
@@ -165,6 +175,8 @@ protected:
         EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
         EXPECT_TRUE(done());
     }
+
+    TKeptValue KeepAValueForTheAutomaticSave();
 
     static inline const QString kSettings = QStringLiteral("Software\\Vornik\\Vodudorud\\Database");
     QString file_;
@@ -765,26 +777,31 @@ TEST_F(HeldCatalogueTest, TheCodifierSetupsListsReadWhileHeldShowTheCatalogueOnc
 }
 
 // A value saved through the properties pane's value dialog (F4, a number typed, OK) while the other
-// program holds the file past the save's wait: told once that it will be saved by itself, and so it is,
-// within a few seconds of the other program letting go, with nothing more from the user.
-TEST_F(HeldCatalogueTest, AChangeKeptForTheAutomaticSaveIsWrittenOnceTheFileIsFree) {
+// program holds the file past the save's wait: told once that it will be saved by itself.
+
+TKeptValue HeldCatalogueTest::KeepAValueForTheAutomaticSave() {
+    TKeptValue kept;
     auto* steel = Named<TMaterial>("Сталь 20");
-    ASSERT_NE(steel, nullptr);
+    EXPECT_NE(steel, nullptr);
+    if (!steel)
+        return kept;
     TPropValue* density = nullptr;
     for (TPropValue* v : steel->GetPropValue())
         if (v->GetPropDef() && v->GetPropDef()->GetName() == QStringLiteral("Плотность"))
             density = v;
-    ASSERT_NE(density, nullptr);
-    const auto stored = [&] {
+    EXPECT_NE(density, nullptr);
+    if (!density)
+        return kept;
+    const qint64 id = density->id();
+    kept.stored = [file = file_, id] {
         QString value;
         {
             QSqlDatabase db =
                 QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("held_peek"));
-            db.setDatabaseName(file_);
+            db.setDatabaseName(file);
             if (db.open()) {
                 QSqlQuery q(db);
-                if (q.exec(QStringLiteral("SELECT BU_ORIGIN FROM PROPVALUE WHERE BOLD_ID = %1")
-                               .arg(density->id())) &&
+                if (q.exec(QStringLiteral("SELECT BU_ORIGIN FROM PROPVALUE WHERE BOLD_ID = %1").arg(id)) &&
                     q.next())
                     value = q.value(0).toString();
             }
@@ -793,50 +810,95 @@ TEST_F(HeldCatalogueTest, AChangeKeptForTheAutomaticSaveIsWrittenOnceTheFileIsFr
         QSqlDatabase::removeDatabase(QStringLiteral("held_peek"));
         return value;
     };
-    const QString before = stored();
-    ASSERT_FALSE(before.isEmpty());
+    kept.before = kept.stored();
+    EXPECT_FALSE(kept.before.isEmpty());
 
-    ASSERT_NO_FATAL_FAILURE(ShowInTree(steel));
+    ShowInTree(steel);
     form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
     QCoreApplication::processEvents();
     auto* pane = dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
-    ASSERT_NE(pane, nullptr);
+    EXPECT_NE(pane, nullptr);
+    if (!pane)
+        return kept;
     form->ZonesManager()->SetActiveZone(form->ZonesManager()->PropertiesZone);
     pane->tv->LocateObject(density);
     QCoreApplication::processEvents();
-    ASSERT_EQ(pane->GetFocusedPropValue(), density);
+    EXPECT_EQ(pane->GetFocusedPropValue(), density);
     pane->UpdateActions();
-    ASSERT_TRUE(pane->ActionUpdate->isEnabled());
+    EXPECT_TRUE(pane->ActionUpdate->isEnabled());
 
-    std::unique_ptr<OtherProgramHolding> other;
     bool shown = false;
     WhenModalOf<TfrmPropValueEditor>(
         [&](TfrmPropValueEditor* d) {
-            other = std::make_unique<OtherProgramHolding>(file_);
-            ASSERT_TRUE(other->Holds());
+            kept.other = std::make_unique<OtherProgramHolding>(file_);
+            EXPECT_TRUE(kept.other->Holds());
             testsupport::TypeNumberAndOK(d, QStringLiteral("7,4"));
         },
         &shown);
     dialogs.Clear();
     pane->ActionUpdate->trigger();
     osys::displayAll();
-    ASSERT_TRUE(shown);
-    ASSERT_EQ(Told().size(), 1) << Told().join('|').toStdString();
-    ASSERT_TRUE(Told()[0].contains(QStringLiteral("сохранятся сами"))) << Told()[0].toStdString();
-    ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty()) << "the value was not kept";
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Told().size(), 1) << Told().join('|').toStdString();
+    if (!Told().isEmpty())
+        EXPECT_TRUE(Told()[0].contains(QStringLiteral("сохранятся сами"))) << Told()[0].toStdString();
+    EXPECT_FALSE(space->GetSystem()->dirtyObjects().empty()) << "the value was not kept";
+    return kept;
+}
+
+// The value kept for the automatic save is written once the file is free, within a few seconds of the other
+// program letting go, with nothing more from the user.
+TEST_F(HeldCatalogueTest, AChangeKeptForTheAutomaticSaveIsWrittenOnceTheFileIsFree) {
+    TKeptValue kept = KeepAValueForTheAutomaticSave();
+    ASSERT_FALSE(HasFailure());
     // The automatic save meets the lock too, as long as it is held.
     QTest::qWait(1500);
     ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty());
 
     // Let go; from here on nothing comes from the user: the loop alone runs.
     dialogs.Clear();
-    other->LetGo();
+    kept.other->LetGo();
     QElapsedTimer since;
     since.start();
-    while (since.elapsed() < 3000 && stored() == before)
+    while (since.elapsed() < 3000 && kept.stored() == kept.before)
         QTest::qWait(100);
-    EXPECT_NE(stored(), before) << "not in the file " << since.elapsed() << " ms after the lock ended";
+    EXPECT_NE(kept.stored(), kept.before)
+        << "not in the file " << since.elapsed() << " ms after the lock ended";
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+}
+
+// The value kept for the automatic save, and the database refusing the write once the other program let
+// go (a full disk): the user, told the value would save by itself, hears once, in the program's words, that
+// it is not written yet and still kept; nothing is lost: the window keeps the value and the same automatic
+// save writes it once the database takes writes again.
+TEST_F(HeldCatalogueTest, AKeptChangeTheDatabaseRefusesOnceFreeIsToldOnceAndStaysKept) {
+    TKeptValue kept = KeepAValueForTheAutomaticSave();
+    ASSERT_FALSE(HasFailure());
+    dialogs.Clear();
+    osys::persist::faults::refuseTables({QStringLiteral("PROPVALUE")});
+    kept.other->LetGo();
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 2500)
+        QTest::qWait(100);
+    EXPECT_GT(osys::persist::faults::refused(), 0) << "the automatic save never tried";
+    const QStringList told = Told();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("еще не записаны"))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("отменены"))) << told[0].toStdString();
+    EXPECT_FALSE(
+        told[0].contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,} [A-Za-z]{2,} [A-Za-z]{2,}"))))
+        << told[0].toStdString();
+    EXPECT_EQ(kept.stored(), kept.before);
+    EXPECT_FALSE(space->GetSystem()->dirtyObjects().empty()) << "the kept value was lost";
+
+    osys::persist::faults::clear();
+    dialogs.Clear();
+    since.restart();
+    while (since.elapsed() < 3000 && kept.stored() == kept.before)
+        QTest::qWait(100);
+    EXPECT_NE(kept.stored(), kept.before) << "the kept value was never written";
     EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
 }
 
