@@ -340,21 +340,18 @@ TidleAutoUpdateDataBase::TidleAutoUpdateDataBase(TUndoManager* manager) : Manage
 void TidleAutoUpdateDataBase::Execute() {
     if (!Manager || retry_.isActive())
         return;
-    // The user was told these changes would be saved by themselves. Another writer's lock is waited for
-    // (tried again a moment later); any other refusal keeps the changes for the next write and is told
-    // once, after what the program is doing now (a box here would run an event loop in its middle), in
-    // the program's words.
+    // The user was told these changes would be saved by themselves. Another writer's lock is waited for;
+    // any other refusal keeps the changes for the next write and is told once, after what the program is
+    // doing now (a box here would run an event loop in its middle), in the program's words.
     try {
         Manager->SaveChanges(usNoWaitForm);
         refusalTold_ = false;
     } catch (const std::exception& e) {
         qWarning().noquote() << "the idle save failed:" << platform::maskSecrets(QString::fromUtf8(e.what()));
+        // Tried again a moment later in any case: the lock may end, the disk may have room again.
+        retry_.start(kIdleRetryAfterLockMs);
         const auto* refused = dynamic_cast<const osys::persist::SaveError*>(&e);
-        if (refused && refused->reason() == osys::persist::SaveError::Reason::Locked) {
-            retry_.start(kIdleRetryAfterLockMs);
-            return;
-        }
-        if (refusalTold_)
+        if ((refused && refused->reason() == osys::persist::SaveError::Reason::Locked) || refusalTold_)
             return;
         refusalTold_ = true;
         QTimer::singleShot(0, QCoreApplication::instance(), [failure = std::current_exception()] {

@@ -956,11 +956,11 @@ TEST_F(HeldCatalogueTest, AReferenceTreeNotReadWhileHeldIsReadAtTheNextClickOnce
 namespace held_catalogue {
 
 // A new group, a supplier and a coating kind given the name of one the file holds, the wizard's OK
-// pressed while the other program holds the file, then again once it let go: the check of the name
+// pressed while the other program holds the file (taken once the wizard is open), then again once it let
+// go: the check of the name
 // could not read, so the first OK is refused and the user told so; the second finds the one of that
 // name and asks; the file never gets a second object of the name.
 TEST_F(HeldCatalogueTest, ANameCheckTheHeldFileKeptFromReadingNeverLetsATwinIn) {
-    qint64 galvanicId = 0, suppliersId = 0;
     {
         osys::ObjectSpace* system = space->GetSystem();
         auto* galvanic =
@@ -976,8 +976,6 @@ TEST_F(HeldCatalogueTest, ANameCheckTheHeldFileKeptFromReadingNeverLetsATwinIn) 
         acme->SetName(QStringLiteral("Acme"));
         acme->SetPartOf(suppliers);
         space->SystemPersistence()->save();
-        galvanicId = galvanic->id();
-        suppliersId = suppliers->id();
     }
     const auto params = [](osys::Object* parent, const osys::ClassInfo* cls) {
         TNewObjectParams p;
@@ -994,14 +992,15 @@ TEST_F(HeldCatalogueTest, ANameCheckTheHeldFileKeptFromReadingNeverLetsATwinIn) 
         const char* name;
         const char* className;
         const char* typed;
-        qint64 parentId;
+        const char* parentClass; // none: a root group
+        const char* parentName;
         std::function<void(osys::Object* parent, const TNewObjectParams&)> open;
     } cases[] = {
-        {"a root coating group", TCoatingGroup::ClassName, "Гальванические", 0,
+        {"a root coating group", TCoatingGroup::ClassName, "Гальванические", nullptr, nullptr,
          [&](osys::Object*, const TNewObjectParams& p) { ExecuteGroupWizard(space, nullptr, p); }},
-        {"a coating kind", TCoating::ClassName, "Цинковое", galvanicId,
+        {"a coating kind", TCoating::ClassName, "Цинковое", TCoatingGroup::ClassName, "Гальванические",
          [&](osys::Object* parent, const TNewObjectParams& p) { NewCoatingKind(space, parent, p); }},
-        {"a supplier", TSupplier::ClassName, "Acme", suppliersId,
+        {"a supplier", TSupplier::ClassName, "Acme", TSupplierGroup::ClassName, "Поставщики крепежа",
          [&](osys::Object*, const TNewObjectParams& p) { ShowSupplierWizard(space, nullptr, p); }},
     };
     const auto countNamed = [&](const char* className, const QString& name) {
@@ -1014,18 +1013,26 @@ TEST_F(HeldCatalogueTest, ANameCheckTheHeldFileKeptFromReadingNeverLetsATwinIn) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString typed = QString::fromUtf8(c.typed);
-        // Nothing of the catalogue in memory but the parent, read while the file is free.
+        // Nothing of the catalogue in memory but the parents, read while the file is free.
         RunEnabled("ActionRefreshSystem");
         QCoreApplication::processEvents();
-        osys::Object* parent = c.parentId ? space->GetSystem()->findById(c.parentId) : nullptr;
-        ASSERT_EQ(parent == nullptr, c.parentId == 0);
+        osys::Object* parent = nullptr;
+        if (c.parentClass) {
+            ASSERT_EQ(countNamed(c.parentClass, QString::fromUtf8(c.parentName)), 1);
+            for (osys::Object* o : space->GetSystem()->extent(classOf(c.parentClass)).items())
+                if (auto* named = dynamic_cast<TNameAbleObject*>(o);
+                    named && named->GetName() == QString::fromUtf8(c.parentName))
+                    parent = o;
+        }
         dialogs.Clear();
-        auto other = std::make_unique<OtherProgramHolding>(file_);
-        ASSERT_TRUE(other->Holds());
+        std::unique_ptr<OtherProgramHolding> other;
         QStringList toldHeld, toldFree;
         bool stayedHeld = false, stayedFree = false, shown = false;
         testsupport::WhenWizardShown(
             [&](TkxWizardForm* w) {
+                // The wizard opened with the file free; the other program takes it now.
+                other = std::make_unique<OtherProgramHolding>(file_);
+                ASSERT_TRUE(other->Holds());
                 auto* name = w->findChild<QWidget*>(QStringLiteral("edName"));
                 ASSERT_NE(name, nullptr);
                 if (auto* combo = qobject_cast<QComboBox*>(name))
@@ -1068,6 +1075,55 @@ TEST_F(HeldCatalogueTest, ANameCheckTheHeldFileKeptFromReadingNeverLetsATwinIn) 
         RunEnabled("ActionRefreshSystem");
         EXPECT_EQ(countNamed(c.className, typed), 1);
     }
+}
+
+} // namespace held_catalogue
+
+namespace held_catalogue {
+
+// A click on a material the held file kept unread, after one read while it was free: the refused click
+// leaves the tree on the object the panes show, so that what the window shows and what its commands act on
+// are one object; once the file is free, a click on the same row reads it and the panes follow.
+TEST_F(HeldCatalogueTest, ARefusedClickLeavesTheTreeOnTheObjectThePanesShow) {
+    TcxBoldTreeView* tree = form->Tree(QStringLiteral("btvMaterial"));
+    ASSERT_NE(tree, nullptr);
+    form->ShowSheet(tree->parentWidget());
+    tree->setFocus();
+    QCoreApplication::processEvents();
+    const QModelIndex row = UnreadRow(tree);
+    ASSERT_TRUE(row.isValid());
+    ASSERT_GT(row.row(), 0) << "no sibling to start from";
+    const QModelIndex first = row.sibling(0, 0);
+    osys::Object* unread = tree->NodeOf(row).Object();
+    ASSERT_NO_FATAL_FAILURE(Click(tree, first));
+    osys::Object* shown = tree->GetCurrentObject();
+    ASSERT_NE(shown, nullptr);
+    auto* pane = dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
+    ASSERT_NE(pane, nullptr);
+    osys::displayAll();
+    ASSERT_EQ(pane->PropHavingObject(), shown);
+
+    dialogs.Clear();
+    {
+        OtherProgramHolding other(file_);
+        ASSERT_TRUE(other.Holds());
+        ASSERT_NO_FATAL_FAILURE(ClickNothingEscapes(tree, row));
+        QTest::qWait(50); // what the click handed on to be told after it
+        osys::displayAll();
+        ToldAtMostOnce();
+        // The tree and the panes on one object: the one read before.
+        EXPECT_EQ(tree->GetCurrentObject(), shown);
+        EXPECT_EQ(tree->currentIndex(), first);
+        EXPECT_EQ(pane->PropHavingObject(), shown);
+    }
+    dialogs.Clear();
+    ASSERT_NO_FATAL_FAILURE(Click(tree, row));
+    osys::displayAll();
+    EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+    EXPECT_EQ(tree->currentIndex(), row) << "the click on the same row read nothing once the file was free";
+    if (unread)
+        EXPECT_EQ(tree->GetCurrentObject(), unread);
+    EXPECT_EQ(pane->PropHavingObject(), tree->GetCurrentObject());
 }
 
 } // namespace held_catalogue
