@@ -4249,7 +4249,9 @@ TEST_F(HeldCatalogueReadTest, AClientsRequestWhoseCheckCouldNotReadAnswersTheDat
             shape = s;
     ASSERT_NE(shape, nullptr);
     const QString shapeName = shape->GetName();
-    const QString shapeGroupKey = shape->GetPartOf()->GetObjectID();
+    // The group by its database id: found in memory once read, so that the request's first read under the
+    // hold is the check of the name among the group's shapes.
+    const QString shapeGroupKey = QStringLiteral("P%1").arg(shape->GetPartOf()->id());
     const QString xml =
         QStringLiteral("<newobject><classname>MaterialGroup</classname><name>%1</name></newobject>")
             .arg(groupName);
@@ -4294,6 +4296,7 @@ TEST_F(HeldCatalogueReadTest, AClientsRequestWhoseCheckCouldNotReadAnswersTheDat
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Dispatched([&] { RunEnabled("ActionRefreshSystem"); });
+        (void)all("ShapeGroup"); // the groups read again while the file is free; their shapes are not
         dialogs.Clear();
         ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
         const Reply held = Ask(c.topic, c.attributes);
