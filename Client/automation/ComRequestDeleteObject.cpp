@@ -3,6 +3,7 @@
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestObjectDialog.h"
 #include "Client/automation/ComRequestTools.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
@@ -41,7 +42,11 @@ void TComRequestObjectDelete::Execute(TComRequestEvaluator& e) {
         try {
             deleted = group ? services.DeleteGroupWithCheck(object, 0, {}, nullptr)
                             : services.DeleteObjectWithCheck(object, 1, QString());
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            // The object's rows could not be read: the client hears the database's refusal, not that
+            // the object stayed for a reason of its own.
+            if (IsReadFailure(error))
+                throw;
             deleted = false;
         }
         osys::Object* left = id > 0 ? e.BoldSystem()->findById(id) : nullptr;

@@ -3,6 +3,7 @@
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/automation/ComRequestTools.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/core/space/ClientOcl.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -39,7 +40,11 @@ public:
         try {
             TClientOclScope bounded(ocl);
             result = ocl->evaluate(text, object_->FoundObject);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            // A read the database turned down is no fault of the client's expression: the request's frame
+            // answers it with the database's code.
+            if (IsReadFailure(error))
+                throw;
             SetRequestError(e, comocl::ExpressionError, comocl::kExpressionError, {text});
             return;
         }

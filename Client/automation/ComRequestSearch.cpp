@@ -10,6 +10,7 @@
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/search/SearchSlots.h"
+#include "platform/automation/Result.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
@@ -141,7 +142,8 @@ void ReadCondition(TqorSearch& search, const Ptr<IBOAttribute>& condition, TRunn
         bool strong = true;
         try {
             strong = !(partial && partial->asBoolean());
-        } catch (...) {
+        } catch (const automation::Error&) {
+            // A client's "Partial" that is no truth value: the range stays strong.
             strong = true;
         }
         r.rangeStrong = strong;

@@ -1,5 +1,6 @@
 #include "Client/automation/ComRequestSearchAttributes.h"
 
+#include "Client/base/SaveFailure.h"
 #include "Client/core/space/ClientOcl.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "platform/objectsystem/core/Object.h"
@@ -77,8 +78,11 @@ void WriteRequiredAttributes(TObjectSpace* space, osys::Object* object, const QS
             const QString text = ResultText(*ocl, ocl->evaluate(name, object), any);
             if (any)
                 target->attributes()->add(name, text);
-        } catch (const std::exception&) {
-            // The client's expression failed: no value for this name.
+        } catch (const std::exception& error) {
+            // The client's expression failed: no value for this name. A read the database turned down is
+            // the request's failure, not an empty value.
+            if (IsReadFailure(error))
+                throw;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "Client/automation/UTrelmo.h"
 #include "Client/base/CustomApplication.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
@@ -299,7 +300,10 @@ void WriteEntityUnit(TMeasurementEntity* entity, const Ptr<IBOAttribute>& entry)
     TMeasurementUnit* unit = nullptr;
     try {
         unit = entity ? entity->GetBasicUnit() : nullptr;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A broken formula gives no unit; a read the database turned down fails the reply.
+        if (IsReadFailure(e))
+            throw;
         unit = nullptr;
     }
     WriteUnit(unit, entry);
@@ -307,14 +311,16 @@ void WriteEntityUnit(TMeasurementEntity* entity, const Ptr<IBOAttribute>& entry)
 
 void WriteUnit(TMeasurementUnit* unit, const Ptr<IBOAttribute>& entry) {
     // A unit that cannot be read (a broken formula, a lost link) leaves both texts empty rather than
-    // ending the reply.
+    // ending the reply; a read the database turned down ends it, answered as the database's refusal.
     QString id, designation;
     try {
         if (unit) {
             id = unit->GetId();
             designation = unit->GetDesignation();
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (IsReadFailure(e))
+            throw;
         id.clear();
         designation.clear();
     }

@@ -3,6 +3,7 @@
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestTools.h"
 #include "Client/base/PercentFormat.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
@@ -505,7 +506,13 @@ osys::Object* TXMLObjectCreator::CreateObject(xmlNodePtr element) {
         if (object && (Code || IsDuplicate(object)))
             object = nullptr;
         RequireObject(object, className);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A read the database turned down is no object that cannot be made: the request answers it as
+        // the database's refusal, with this object's block taken back first.
+        if (IsReadFailure(e)) {
+            undo_->CancelChanges();
+            throw;
+        }
         object = nullptr;
         RequireObject(nullptr, className);
     }
@@ -533,6 +540,7 @@ osys::Object* TXMLObjectCreator::ResolveReference(xmlNodePtr element, const QStr
         SetError(xmlimport::Failed, kBadClass);
         return nullptr;
     }
+    bool opened = false; // the new object's block, while its building runs
     xmlNodePtr target = nullptr;
     for (xmlNodePtr c = reference->children; c && !target; c = c->next)
         if (c->type == XML_ELEMENT_NODE && (NameIs(c, "objectid") || NameIs(c, "newobject")))
@@ -556,7 +564,9 @@ osys::Object* TXMLObjectCreator::ResolveReference(xmlNodePtr element, const QStr
         if (!CheckCommand(target))
             return nullptr;
         undo_->BeginChanges();
+        opened = true;
         osys::Object* object = CreateObject(target);
+        opened = false;
         if (object && ClassIDOf(object).compare(cls, Qt::CaseInsensitive) != 0)
             object = nullptr;
         if (object)
@@ -565,7 +575,11 @@ osys::Object* TXMLObjectCreator::ResolveReference(xmlNodePtr element, const QStr
             undo_->CancelChanges();
         RequireObject(object, cls);
         return object;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (opened)
+            undo_->CancelChanges();
+        if (IsReadFailure(e))
+            throw;
         return nullptr;
     }
 }
@@ -1099,7 +1113,9 @@ osys::Object* TXMLObjectCreator::CreatePropValue(xmlNodePtr element) {
     TPropHavingObject* owner = nullptr;
     try {
         owner = As<TPropHavingObject>(ResolveReference(element, {}, QStringLiteral("./prophavingobject")));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (IsReadFailure(e))
+            throw;
         owner = nullptr;
     }
     if (!owner) {

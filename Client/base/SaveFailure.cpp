@@ -65,6 +65,11 @@ QString RefusalReason(const std::exception& e) {
     }
 }
 
+QString EarlierChangesKeptText() {
+    return Words("Ранее внесенные изменения еще не записаны в базу данных: они сохранятся, когда база данных "
+                 "примет запись. До тех пор новые изменения начать нельзя.");
+}
+
 QString FailureText(const std::exception& e, const QString& what) {
     // A read the database did not answer changed nothing: there is nothing to name as not saved.
     if (IsReadFailure(e))
@@ -75,9 +80,7 @@ QString FailureText(const std::exception& e, const QString& what) {
     QString text = RefusalReason(e);
     if (dynamic_cast<const EEarlierChangesNotSaved*>(&e)) {
         // Nothing of the act was made, and what waits for its write is kept, not taken back.
-        return text + QLatin1Char('\n') +
-               Words("Ранее внесенные изменения еще не записаны в базу данных: они сохранятся, когда база "
-                     "данных примет запись. До тех пор новые изменения начать нельзя.");
+        return text + QLatin1Char('\n') + EarlierChangesKeptText();
     }
     if (!what.isEmpty())
         text += QLatin1Char('\n') + Words("Не сохранено: %1.").arg(what);

@@ -26,6 +26,9 @@ bool IsLockedReadFailure(const std::exception& e);
 // refused statement; never the driver's text.
 QString ReadFailureText(const std::exception& e, bool connectionLost = false);
 
+// The words for changes a refused save kept for a later write (nothing of them was taken back).
+QString EarlierChangesKeptText();
+
 // Shows the failure once (ShowError with FailureText). A save that failed because the connection is
 // lost goes to the application's handler instead, which reconnects and says so.
 void ShowCommandFailure(const std::exception& e, const QString& what = {});

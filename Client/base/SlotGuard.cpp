@@ -16,6 +16,10 @@ namespace {
 // The command whose slot failed in this turn of the loop.
 thread_local const QObject* refusedCommand = nullptr;
 
+// The selection whose move of the current row the windows could not follow, in this turn of the loop: the
+// row went back, and the selection of the refused row that Qt makes next in the same event is not made.
+thread_local const QItemSelectionModel* refusedMove = nullptr;
+
 } // namespace
 
 bool CommandRefused(const QObject* command) {
@@ -87,13 +91,40 @@ QMetaObject::Connection ConnectFocusFollower(QObject* context,
         });
 }
 
+// A move of the current row that a window's slot failed to follow (its read of the new row's object turned
+// down: another program holds the file, the server is away) puts the row back to the one the windows still
+// show, with their slots run for it again, before the failure is told: what a window shows and what its
+// commands act on stay one object, and a click on the refused row is a move again, which reads it again.
 void TGuardedSelectionModel::setCurrentIndex(const QModelIndex& index,
                                              QItemSelectionModel::SelectionFlags command) {
-    RunGuardedSlot(parent(), [&] { QItemSelectionModel::setCurrentIndex(index, command); });
+    const QPersistentModelIndex before = currentIndex();
+    RunGuardedSlot(parent(), [&] {
+        try {
+            QItemSelectionModel::setCurrentIndex(index, command);
+        } catch (...) {
+            if (currentIndex() != before) {
+                refusedMove = this;
+                QMetaObject::invokeMethod(
+                    this, [] { refusedMove = nullptr; }, Qt::QueuedConnection);
+                try {
+                    QItemSelectionModel::setCurrentIndex(before, QItemSelectionModel::ClearAndSelect);
+                } catch (...) {
+                    // The windows could not follow the way back either: the row goes back all the same, and
+                    // this later failure is the one told.
+                    const QSignalBlocker quiet(this);
+                    QItemSelectionModel::setCurrentIndex(before, QItemSelectionModel::ClearAndSelect);
+                    throw;
+                }
+            }
+            throw;
+        }
+    });
 }
 
 void TGuardedSelectionModel::select(const QItemSelection& selection,
                                     QItemSelectionModel::SelectionFlags command) {
+    if (refusedMove == this)
+        return;
     RunGuardedSlot(parent(), [&] { QItemSelectionModel::select(selection, command); });
 }
 

@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/PendingSaveWork.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/Waiting.h"
 #include "platform/automation/BusServer.h"
 #include "platform/objectsystem/core/UndoLog.h"
@@ -10,6 +11,7 @@
 #include "platform/system/Registry.h"
 #include "platform/system/SecretMask.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QScopeGuard>
 
@@ -341,17 +343,33 @@ TidleAutoUpdateDataBase::TidleAutoUpdateDataBase(TUndoManager* manager) : Manage
 void TidleAutoUpdateDataBase::Execute() {
     if (!Manager || retry_.isActive())
         return;
-    // Nobody asked for this write, so no window tells of its failure (a box would run an event loop in
-    // the middle of whatever the program does): the changes stay to be written by the next save, whose
-    // caller hears the error.
+    // The user was told these changes would be saved by themselves. Another writer's lock is waited for;
+    // any other refusal keeps the changes for the next write and is told once, after what the program is
+    // doing now (a box here would run an event loop in its middle), in the program's words.
     try {
         Manager->SaveChanges(usNoWaitForm);
+        refusalTold_ = false;
     } catch (const std::exception& e) {
-        if (const auto* refused = dynamic_cast<const osys::persist::SaveError*>(&e);
-            refused && refused->reason() == osys::persist::SaveError::Reason::Locked)
-            retry_.start(kIdleRetryAfterLockMs);
         qWarning().noquote() << "the idle save failed:" << platform::maskSecrets(QString::fromUtf8(e.what()));
-    } catch (...) {
-        qWarning("the idle save failed");
+        // Tried again a moment later in any case: the lock may end, the disk may have room again.
+        retry_.start(kIdleRetryAfterLockMs);
+        const auto* refused = dynamic_cast<const osys::persist::SaveError*>(&e);
+        if ((refused && refused->reason() == osys::persist::SaveError::Reason::Locked) || refusalTold_)
+            return;
+        refusalTold_ = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), [failure = std::current_exception()] {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const osys::persist::SaveError& error) {
+                if (error.reason() == osys::persist::SaveError::Reason::ConnectionLost) {
+                    // The handler reconnects and says so; the changes wait for the write after it.
+                    ShowCommandFailure(error);
+                    return;
+                }
+                ShowError(RefusalReason(error) + QLatin1Char('\n') + EarlierChangesKeptText());
+            } catch (const std::exception& error) {
+                ShowCommandFailure(error);
+            }
+        });
     }
 }

@@ -179,8 +179,12 @@ public:
     TUndoManager* Manager;
 
 private:
-    // After another writer's lock turned the write down: tried again a moment later, not at each turn of
-    // the loop (each try stops the program for a little while). The timer's own event wakes the idle
-    // loop for that try, so the changes are written once the lock is gone with nothing else happening.
+    // After the write was turned down (another writer's lock, a full disk): tried again a moment later,
+    // not at each turn of the loop (each try stops the program for a little while). The timer's own event
+    // wakes the idle loop for that try, so the changes are written once the database takes them with
+    // nothing else happening.
     QTimer retry_;
+    // A refusal other than a lock was told: the user hears of it once, not at each try, until a write
+    // passes.
+    bool refusalTold_ = false;
 };

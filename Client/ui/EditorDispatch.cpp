@@ -12,6 +12,7 @@
 #include "platform/objectsystem/core/ObjectList.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/model/Model.h"
+#include "platform/objectsystem/ocl/Error.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
@@ -310,42 +311,37 @@ void ShowObjectInfo(osys::Object* object, const TDialogSettings* settings) {
 osys::Object* FindLeafByName(const QString& name, osys::Object* group, osys::Object* excluded) {
     if (name.isEmpty() || !group)
         return nullptr;
-    try {
-        const osys::ObjectList* leafs = ListOf(group, "leafs");
-        for (int i = 0; leafs && i < leafs->count(); ++i) {
-            osys::Object* leaf = leafs->at(i);
-            if (leaf && leaf != excluded && !leaf->isDeleted() && NameEquals(leaf, name))
-                return leaf;
-        }
-    } catch (const std::exception& e) {
-        trace(QStringLiteral("FindLeafByName: %1").arg(QString::fromUtf8(e.what())));
+    // A read the database turns down goes up as it is: "no leaf of that name" is only known from a list
+    // that was read.
+    const osys::ObjectList* leafs = ListOf(group, "leafs");
+    for (int i = 0; leafs && i < leafs->count(); ++i) {
+        osys::Object* leaf = leafs->at(i);
+        if (leaf && leaf != excluded && !leaf->isDeleted() && NameEquals(leaf, name))
+            return leaf;
     }
     return nullptr;
 }
 
 osys::Object* FindGroupByName(osys::Object* parent, osys::ObjectSpace* space, const osys::ClassInfo* cls,
                               osys::Object* propDefDomain, const QString& name, osys::Object* excluded) {
-    try {
-        auto match = [&](osys::Object* o, bool topOnly) {
-            return o && o != excluded && !o->isDeleted() && o->isA(QStringLiteral("AbsTreeNode")) &&
-                   (!topOnly || !LinkOf(o, "partOf")) && NameEquals(o, name);
-        };
-        auto firstIn = [&](const osys::ObjectList* list, bool topOnly) -> osys::Object* {
-            for (int i = 0; list && i < list->count(); ++i) {
-                if (match(list->at(i), topOnly))
-                    return list->at(i);
-            }
-            return nullptr;
-        };
-        if (parent)
-            return firstIn(ListOf(parent, "parts"), false);
-        if (propDefDomain)
-            return firstIn(ListOf(propDefDomain, "propDefGroup"), true);
-        if (space && cls)
-            return firstIn(&space->extent(cls), true);
-    } catch (const std::exception& e) {
-        trace(QStringLiteral("FindGroupByName: %1").arg(QString::fromUtf8(e.what())));
-    }
+    auto match = [&](osys::Object* o, bool topOnly) {
+        return o && o != excluded && !o->isDeleted() && o->isA(QStringLiteral("AbsTreeNode")) &&
+               (!topOnly || !LinkOf(o, "partOf")) && NameEquals(o, name);
+    };
+    auto firstIn = [&](const osys::ObjectList* list, bool topOnly) -> osys::Object* {
+        for (int i = 0; list && i < list->count(); ++i) {
+            if (match(list->at(i), topOnly))
+                return list->at(i);
+        }
+        return nullptr;
+    };
+    // As for the leaves: a read the database turns down goes up, never "no such group".
+    if (parent)
+        return firstIn(ListOf(parent, "parts"), false);
+    if (propDefDomain)
+        return firstIn(ListOf(propDefDomain, "propDefGroup"), true);
+    if (space && cls)
+        return firstIn(&space->extent(cls), true);
     return nullptr;
 }
 
@@ -365,7 +361,9 @@ osys::Object* FindChildByName(osys::ocl::Evaluator& ocl, const QString& attribut
             if (text.value().asString().compare(value, Qt::CaseInsensitive) == 0)
                 return element;
         }
-    } catch (const std::exception& e) {
+    } catch (const osys::ocl::Error& e) {
+        // The caller's expression does not fit the model: a fault of the code, traced, and no object.
+        // A read the database turns down is no such error and goes up.
         trace(QStringLiteral("FindChildByName: %1").arg(QString::fromUtf8(e.what())));
     }
     return nullptr;
@@ -380,17 +378,14 @@ bool PrepareFromTree(TObjectSpace* space, const TNewObjectParams& record, TNewOb
     params.Settings.Mode = dmAdd;
     auto* tree = qobject_cast<TcxBoldTreeView*>(record.Tree);
     if (tree && !params.Parent) {
-        try {
-            osys::Object* selected = tree->GetSelected().Object();
-            osys::Object* parent = selected && selected->isA(QStringLiteral("AbsTreeNode"))
-                                       ? selected
-                                       : LinkOf(selected, "partOf");
-            if (parent) {
-                params.Parent = parent;
-                params.ObjectClass = parent->classInfo();
-            }
-        } catch (const std::exception& e) {
-            trace(QStringLiteral("NewObjectFromTree: %1").arg(QString::fromUtf8(e.what())));
+        // A parent the database did not let the tree read goes up as the refusal: the new object must
+        // not go to the top for it.
+        osys::Object* selected = tree->GetSelected().Object();
+        osys::Object* parent =
+            selected && selected->isA(QStringLiteral("AbsTreeNode")) ? selected : LinkOf(selected, "partOf");
+        if (parent) {
+            params.Parent = parent;
+            params.ObjectClass = parent->classInfo();
         }
     }
     if (params.Parent) {

@@ -98,17 +98,18 @@ bool EditObject(osys::Object* object, const TDialogSettings* settings = nullptr,
 void ShowObjectInfo(osys::Object* object, const TDialogSettings* settings = nullptr);
 
 // The first leaf ("leafs") of the group whose name equals the name ignoring case, other than the
-// excluded object; none for an empty name. Never raises.
+// excluded object; none for an empty name. A read the database turns down raises (never "none").
 osys::Object* FindLeafByName(const QString& name, osys::Object* group, osys::Object* excluded = nullptr);
 // The top group of that name ignoring case: among the parent's child groups when a parent is given;
 // else among the property domain's top groups when a domain is given; else among the top groups of
-// the class in the space. Never raises.
+// the class in the space. A read the database turns down raises (never "none").
 osys::Object* FindGroupByName(osys::Object* parent, osys::ObjectSpace* space, const osys::ClassInfo* cls,
                               osys::Object* propDefDomain, const QString& name,
                               osys::Object* excluded = nullptr);
 // The first object the member expression gives on the owner whose attribute expression gives the
 // value's text ignoring case, other than the excluded object; none for an empty value. The
-// expressions are the caller's code, never user text; errors end the search with the hits so far.
+// expressions are the caller's code, never user text; an expression that does not fit the model ends
+// the search with none, a read the database turns down raises.
 osys::Object* FindChildByName(osys::ocl::Evaluator& ocl, const QString& attribute, const QString& value,
                               osys::Object* owner, osys::Object* excluded, const QString& memberExpression);
 

@@ -84,19 +84,13 @@ int CountFieldDefUsers(TFieldDef* field) {
         Trace(QStringLiteral("CanDeleteFieldDef: the field belongs to no catalogue session"));
         return -1;
     }
-    try {
-        TADOSQLDirect count(space->Connection());
-        if (osys::persist::Persistence* system = space->SystemPersistence())
-            count.SetStatementObserver([system](const QString& sql) { system->notifyStatement(sql); });
-        count.OpenWithParams(QString::fromLatin1(kUsersQuery),
-                             {TADOParamDesc{QStringLiteral("ID"), ftInteger, 0}}, {QVariant(field->id())});
-        return count.RecordCount() > 0 ? count.GetInt(0, 0) : 0;
-    } catch (const ESQLDirectError& error) {
-        Trace(QStringLiteral("CanDeleteFieldDef: %1").arg(error.Message()));
-    } catch (const std::exception& error) {
-        Trace(QStringLiteral("CanDeleteFieldDef: %1").arg(QString::fromLocal8Bit(error.what())));
-    }
-    return -1;
+    // A count the database turned down goes up: it is told, never taken for a field in use or a free one.
+    TADOSQLDirect count(space->Connection());
+    if (osys::persist::Persistence* system = space->SystemPersistence())
+        count.SetStatementObserver([system](const QString& sql) { system->notifyStatement(sql); });
+    count.OpenWithParams(QString::fromLatin1(kUsersQuery),
+                         {TADOParamDesc{QStringLiteral("ID"), ftInteger, 0}}, {QVariant(field->id())});
+    return count.RecordCount() > 0 ? count.GetInt(0, 0) : 0;
 }
 
 bool CanDeleteFieldDef(TFieldDef* field, bool showWindow) {

@@ -39,9 +39,10 @@ bool ShowDesignationPatternEditor(TObjectSpace* objectSpace, const TDesignationP
                                   TDesignationPattern* pattern, int mode);
 
 // How many sortament instances hold a value of the field's property definition under the technical
-// conditions whose pattern holds the field; -1 when the count could not be made (traced).
+// conditions whose pattern holds the field; -1 when the field belongs to no catalogue session. A count the
+// database turned down raises (ESQLDirectError).
 int CountFieldDefUsers(TFieldDef* field);
-// True when no instance holds the field (a count that fails keeps the field); with showWindow a held
+// True when no instance holds the field (a count the database turned down raises); with showWindow a held
 // field opens the list of the instances that hold it.
 bool CanDeleteFieldDef(TFieldDef* field, bool showWindow);
 

@@ -13,13 +13,17 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/reference/coatings/CoatingWindows.h"
+#include "Client/reference/suppliers/SupplierWindows.h"
+#include "Client/reference/wizard/GroupWizard.h"
 #include "Client/tools/categories/CategoryFilter.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationSetup.h"
 #include "Client/tools/composites/Composites.h"
+#include "Client/ui/EditorDispatch.h"
 #include "Client/ui/Setup.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/sql/SqlEngine.h"
 #include "platform/system/Registry.h"
 #include "tests/Client/app/AppTestSupport.h"
@@ -30,7 +34,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
@@ -44,6 +50,14 @@
 #include <optional>
 
 namespace held_catalogue {
+
+// A value kept for the automatic save while the other program holds the file: what the file holds of it
+// (read by a connection of its own), what it held before, and the other program, still holding the file.
+struct TKeptValue {
+    std::function<QString()> stored;
+    QString before;
+    std::unique_ptr<OtherProgramHolding> other;
+};
 
 class HeldCatalogueTest : public ProgramWindowTest {
 protected:
@@ -59,6 +73,7 @@ protected:
         space->IdleExecutor().AttachToEventLoop();
     }
     void TearDown() override {
+        osys::persist::faults::clear();
         platform::Registry::root(platform::RegistryRoot::LocalMachine)
             .deleteValue(kSettings, QStringLiteral("SaveLockWait"));
         ProgramWindowTest::TearDown();
@@ -160,6 +175,8 @@ protected:
         EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
         EXPECT_TRUE(done());
     }
+
+    TKeptValue KeepAValueForTheAutomaticSave();
 
     static inline const QString kSettings = QStringLiteral("Software\\Vornik\\Vodudorud\\Database");
     QString file_;
@@ -760,26 +777,31 @@ TEST_F(HeldCatalogueTest, TheCodifierSetupsListsReadWhileHeldShowTheCatalogueOnc
 }
 
 // A value saved through the properties pane's value dialog (F4, a number typed, OK) while the other
-// program holds the file past the save's wait: told once that it will be saved by itself, and so it is,
-// within a few seconds of the other program letting go, with nothing more from the user.
-TEST_F(HeldCatalogueTest, AChangeKeptForTheAutomaticSaveIsWrittenOnceTheFileIsFree) {
+// program holds the file past the save's wait: told once that it will be saved by itself.
+
+TKeptValue HeldCatalogueTest::KeepAValueForTheAutomaticSave() {
+    TKeptValue kept;
     auto* steel = Named<TMaterial>("Сталь 20");
-    ASSERT_NE(steel, nullptr);
+    EXPECT_NE(steel, nullptr);
+    if (!steel)
+        return kept;
     TPropValue* density = nullptr;
     for (TPropValue* v : steel->GetPropValue())
         if (v->GetPropDef() && v->GetPropDef()->GetName() == QStringLiteral("Плотность"))
             density = v;
-    ASSERT_NE(density, nullptr);
-    const auto stored = [&] {
+    EXPECT_NE(density, nullptr);
+    if (!density)
+        return kept;
+    const qint64 id = density->id();
+    kept.stored = [file = file_, id] {
         QString value;
         {
             QSqlDatabase db =
                 QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("held_peek"));
-            db.setDatabaseName(file_);
+            db.setDatabaseName(file);
             if (db.open()) {
                 QSqlQuery q(db);
-                if (q.exec(QStringLiteral("SELECT BU_ORIGIN FROM PROPVALUE WHERE BOLD_ID = %1")
-                               .arg(density->id())) &&
+                if (q.exec(QStringLiteral("SELECT BU_ORIGIN FROM PROPVALUE WHERE BOLD_ID = %1").arg(id)) &&
                     q.next())
                     value = q.value(0).toString();
             }
@@ -788,50 +810,95 @@ TEST_F(HeldCatalogueTest, AChangeKeptForTheAutomaticSaveIsWrittenOnceTheFileIsFr
         QSqlDatabase::removeDatabase(QStringLiteral("held_peek"));
         return value;
     };
-    const QString before = stored();
-    ASSERT_FALSE(before.isEmpty());
+    kept.before = kept.stored();
+    EXPECT_FALSE(kept.before.isEmpty());
 
-    ASSERT_NO_FATAL_FAILURE(ShowInTree(steel));
+    ShowInTree(steel);
     form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
     QCoreApplication::processEvents();
     auto* pane = dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
-    ASSERT_NE(pane, nullptr);
+    EXPECT_NE(pane, nullptr);
+    if (!pane)
+        return kept;
     form->ZonesManager()->SetActiveZone(form->ZonesManager()->PropertiesZone);
     pane->tv->LocateObject(density);
     QCoreApplication::processEvents();
-    ASSERT_EQ(pane->GetFocusedPropValue(), density);
+    EXPECT_EQ(pane->GetFocusedPropValue(), density);
     pane->UpdateActions();
-    ASSERT_TRUE(pane->ActionUpdate->isEnabled());
+    EXPECT_TRUE(pane->ActionUpdate->isEnabled());
 
-    std::unique_ptr<OtherProgramHolding> other;
     bool shown = false;
     WhenModalOf<TfrmPropValueEditor>(
         [&](TfrmPropValueEditor* d) {
-            other = std::make_unique<OtherProgramHolding>(file_);
-            ASSERT_TRUE(other->Holds());
+            kept.other = std::make_unique<OtherProgramHolding>(file_);
+            EXPECT_TRUE(kept.other->Holds());
             testsupport::TypeNumberAndOK(d, QStringLiteral("7,4"));
         },
         &shown);
     dialogs.Clear();
     pane->ActionUpdate->trigger();
     osys::displayAll();
-    ASSERT_TRUE(shown);
-    ASSERT_EQ(Told().size(), 1) << Told().join('|').toStdString();
-    ASSERT_TRUE(Told()[0].contains(QStringLiteral("сохранятся сами"))) << Told()[0].toStdString();
-    ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty()) << "the value was not kept";
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Told().size(), 1) << Told().join('|').toStdString();
+    if (!Told().isEmpty())
+        EXPECT_TRUE(Told()[0].contains(QStringLiteral("сохранятся сами"))) << Told()[0].toStdString();
+    EXPECT_FALSE(space->GetSystem()->dirtyObjects().empty()) << "the value was not kept";
+    return kept;
+}
+
+// The value kept for the automatic save is written once the file is free, within a few seconds of the other
+// program letting go, with nothing more from the user.
+TEST_F(HeldCatalogueTest, AChangeKeptForTheAutomaticSaveIsWrittenOnceTheFileIsFree) {
+    TKeptValue kept = KeepAValueForTheAutomaticSave();
+    ASSERT_FALSE(HasFailure());
     // The automatic save meets the lock too, as long as it is held.
     QTest::qWait(1500);
     ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty());
 
     // Let go; from here on nothing comes from the user: the loop alone runs.
     dialogs.Clear();
-    other->LetGo();
+    kept.other->LetGo();
     QElapsedTimer since;
     since.start();
-    while (since.elapsed() < 3000 && stored() == before)
+    while (since.elapsed() < 3000 && kept.stored() == kept.before)
         QTest::qWait(100);
-    EXPECT_NE(stored(), before) << "not in the file " << since.elapsed() << " ms after the lock ended";
+    EXPECT_NE(kept.stored(), kept.before)
+        << "not in the file " << since.elapsed() << " ms after the lock ended";
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+}
+
+// The value kept for the automatic save, and the database refusing the write once the other program let
+// go (a full disk): the user, told the value would save by itself, hears once, in the program's words, that
+// it is not written yet and still kept; nothing is lost: the window keeps the value and the same automatic
+// save writes it once the database takes writes again.
+TEST_F(HeldCatalogueTest, AKeptChangeTheDatabaseRefusesOnceFreeIsToldOnceAndStaysKept) {
+    TKeptValue kept = KeepAValueForTheAutomaticSave();
+    ASSERT_FALSE(HasFailure());
+    dialogs.Clear();
+    osys::persist::faults::refuseTables({QStringLiteral("PROPVALUE")});
+    kept.other->LetGo();
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 2500)
+        QTest::qWait(100);
+    EXPECT_GT(osys::persist::faults::refused(), 0) << "the automatic save never tried";
+    const QStringList told = Told();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("еще не записаны"))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("отменены"))) << told[0].toStdString();
+    EXPECT_FALSE(
+        told[0].contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,} [A-Za-z]{2,} [A-Za-z]{2,}"))))
+        << told[0].toStdString();
+    EXPECT_EQ(kept.stored(), kept.before);
+    EXPECT_FALSE(space->GetSystem()->dirtyObjects().empty()) << "the kept value was lost";
+
+    osys::persist::faults::clear();
+    dialogs.Clear();
+    since.restart();
+    while (since.elapsed() < 3000 && kept.stored() == kept.before)
+        QTest::qWait(100);
+    EXPECT_NE(kept.stored(), kept.before) << "the kept value was never written";
     EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
 }
 
@@ -882,6 +949,181 @@ TEST_F(HeldCatalogueTest, AReferenceTreeNotReadWhileHeldIsReadAtTheNextClickOnce
         << toldHeld[0].toStdString();
     EXPECT_EQ(freeRows, 1) << "the tree stayed unread once the file was free";
     EXPECT_EQ(Told().size(), 1) << Told().join('|').toStdString();
+}
+
+} // namespace held_catalogue
+
+namespace held_catalogue {
+
+// A new group, a supplier and a coating kind given the name of one the file holds, the wizard's OK
+// pressed while the other program holds the file (taken once the wizard is open), then again once it let
+// go: the check of the name
+// could not read, so the first OK is refused and the user told so; the second finds the one of that
+// name and asks; the file never gets a second object of the name.
+TEST_F(HeldCatalogueTest, ANameCheckTheHeldFileKeptFromReadingNeverLetsATwinIn) {
+    {
+        osys::ObjectSpace* system = space->GetSystem();
+        auto* galvanic =
+            static_cast<TCoatingGroup*>(system->create(QString::fromUtf8(TCoatingGroup::ClassName)));
+        galvanic->SetName(QStringLiteral("Гальванические"));
+        auto* zinc = static_cast<TCoating*>(system->create(QString::fromUtf8(TCoating::ClassName)));
+        zinc->SetName(QStringLiteral("Цинковое"));
+        zinc->SetPartOf(galvanic);
+        auto* suppliers =
+            static_cast<TSupplierGroup*>(system->create(QString::fromUtf8(TSupplierGroup::ClassName)));
+        suppliers->SetName(QStringLiteral("Поставщики крепежа"));
+        auto* acme = static_cast<TSupplier*>(system->create(QString::fromUtf8(TSupplier::ClassName)));
+        acme->SetName(QStringLiteral("Acme"));
+        acme->SetPartOf(suppliers);
+        space->SystemPersistence()->save();
+    }
+    const auto params = [](osys::Object* parent, const osys::ClassInfo* cls) {
+        TNewObjectParams p;
+        InitNewObjectParams(p);
+        p.Settings.Mode = dmAdd;
+        p.Parent = parent;
+        p.ObjectClass = cls;
+        return p;
+    };
+    const auto classOf = [&](const char* name) {
+        return space->GetSystem()->model().findClass(QString::fromUtf8(name));
+    };
+    const struct Case {
+        const char* name;
+        const char* className;
+        const char* typed;
+        const char* parentClass; // none: a root group
+        const char* parentName;
+        std::function<void(osys::Object* parent, const TNewObjectParams&)> open;
+    } cases[] = {
+        {"a root coating group", TCoatingGroup::ClassName, "Гальванические", nullptr, nullptr,
+         [&](osys::Object*, const TNewObjectParams& p) { ExecuteGroupWizard(space, nullptr, p); }},
+        {"a coating kind", TCoating::ClassName, "Цинковое", TCoatingGroup::ClassName, "Гальванические",
+         [&](osys::Object* parent, const TNewObjectParams& p) { NewCoatingKind(space, parent, p); }},
+        {"a supplier", TSupplier::ClassName, "Acme", TSupplierGroup::ClassName, "Поставщики крепежа",
+         [&](osys::Object*, const TNewObjectParams& p) { ShowSupplierWizard(space, nullptr, p); }},
+    };
+    const auto countNamed = [&](const char* className, const QString& name) {
+        int n = 0;
+        for (osys::Object* o : space->GetSystem()->extent(classOf(className)).items())
+            if (auto* named = dynamic_cast<TNameAbleObject*>(o); named && named->GetName() == name)
+                ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString typed = QString::fromUtf8(c.typed);
+        // Nothing of the catalogue in memory but the parents, read while the file is free.
+        RunEnabled("ActionRefreshSystem");
+        QCoreApplication::processEvents();
+        osys::Object* parent = nullptr;
+        if (c.parentClass) {
+            ASSERT_EQ(countNamed(c.parentClass, QString::fromUtf8(c.parentName)), 1);
+            for (osys::Object* o : space->GetSystem()->extent(classOf(c.parentClass)).items())
+                if (auto* named = dynamic_cast<TNameAbleObject*>(o);
+                    named && named->GetName() == QString::fromUtf8(c.parentName))
+                    parent = o;
+        }
+        dialogs.Clear();
+        std::unique_ptr<OtherProgramHolding> other;
+        QStringList toldHeld, toldFree;
+        bool stayedHeld = false, stayedFree = false, shown = false;
+        testsupport::WhenWizardShown(
+            [&](TkxWizardForm* w) {
+                // The wizard opened with the file free; the other program takes it now.
+                other = std::make_unique<OtherProgramHolding>(file_);
+                ASSERT_TRUE(other->Holds());
+                auto* name = w->findChild<QWidget*>(QStringLiteral("edName"));
+                ASSERT_NE(name, nullptr);
+                if (auto* combo = qobject_cast<QComboBox*>(name))
+                    combo->setEditText(typed);
+                else
+                    static_cast<QLineEdit*>(name)->setText(typed);
+                const auto ok = [w] {
+                    // The last step's OK, or the first step's "Далее" where the check is made on leaving it.
+                    (w->ActionOK->isEnabled() ? w->ActionOK : w->ActionNext)->trigger();
+                    QTest::qWait(50); // what the press handed on to be told after it
+                };
+                const int step = w->Wizard()->Steps().CurrentIndex();
+                ok();
+                toldHeld = Told();
+                stayedHeld = w->isVisible() && w->Wizard()->Steps().CurrentIndex() == step;
+                other.reset();
+                dialogs.Clear();
+                dialogs.Answer(mrNo); // the question of the one of that name: do not show it
+                ok();
+                toldFree = Told();
+                stayedFree = w->isVisible() && w->Wizard()->Steps().CurrentIndex() == step;
+                w->reject();
+            },
+            &shown);
+        try {
+            c.open(parent, params(parent, classOf(c.className)));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "escaped the wizard: " << e.what();
+        }
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(toldHeld.size(), 1) << toldHeld.join('|').toStdString();
+        EXPECT_TRUE(toldHeld[0].contains(QStringLiteral("база данных занята другой программой")))
+            << toldHeld[0].toStdString();
+        EXPECT_TRUE(stayedHeld);
+        ASSERT_EQ(toldFree.size(), 1) << toldFree.join('|').toStdString();
+        EXPECT_TRUE(toldFree[0].contains(QStringLiteral("уже присутствует"))) << toldFree[0].toStdString();
+        EXPECT_TRUE(stayedFree);
+        // What the file holds, read again.
+        QTest::qWait(100);
+        RunEnabled("ActionRefreshSystem");
+        EXPECT_EQ(countNamed(c.className, typed), 1);
+    }
+}
+
+} // namespace held_catalogue
+
+namespace held_catalogue {
+
+// A click on a material the held file kept unread, after one read while it was free: the refused click
+// leaves the tree on the object the panes show, so that what the window shows and what its commands act on
+// are one object; once the file is free, a click on the same row reads it and the panes follow.
+TEST_F(HeldCatalogueTest, ARefusedClickLeavesTheTreeOnTheObjectThePanesShow) {
+    TcxBoldTreeView* tree = form->Tree(QStringLiteral("btvMaterial"));
+    ASSERT_NE(tree, nullptr);
+    form->ShowSheet(tree->parentWidget());
+    tree->setFocus();
+    QCoreApplication::processEvents();
+    const QModelIndex row = UnreadRow(tree);
+    ASSERT_TRUE(row.isValid());
+    ASSERT_GT(row.row(), 0) << "no sibling to start from";
+    const QModelIndex first = row.sibling(0, 0);
+    osys::Object* unread = tree->NodeOf(row).Object();
+    ASSERT_NO_FATAL_FAILURE(Click(tree, first));
+    osys::Object* shown = tree->GetCurrentObject();
+    ASSERT_NE(shown, nullptr);
+    auto* pane = dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
+    ASSERT_NE(pane, nullptr);
+    osys::displayAll();
+    ASSERT_EQ(pane->PropHavingObject(), shown);
+
+    dialogs.Clear();
+    {
+        OtherProgramHolding other(file_);
+        ASSERT_TRUE(other.Holds());
+        ASSERT_NO_FATAL_FAILURE(ClickNothingEscapes(tree, row));
+        QTest::qWait(50); // what the click handed on to be told after it
+        osys::displayAll();
+        ToldAtMostOnce();
+        // The tree and the panes on one object: the one read before.
+        EXPECT_EQ(tree->GetCurrentObject(), shown);
+        EXPECT_EQ(tree->currentIndex(), first);
+        EXPECT_EQ(pane->PropHavingObject(), shown);
+    }
+    dialogs.Clear();
+    ASSERT_NO_FATAL_FAILURE(Click(tree, row));
+    osys::displayAll();
+    EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+    EXPECT_EQ(tree->currentIndex(), row) << "the click on the same row read nothing once the file was free";
+    if (unread)
+        EXPECT_EQ(tree->GetCurrentObject(), unread);
+    EXPECT_EQ(pane->PropHavingObject(), tree->GetCurrentObject());
 }
 
 } // namespace held_catalogue

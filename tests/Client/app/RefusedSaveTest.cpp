@@ -3796,7 +3796,8 @@ TEST_F(HeldCatalogueReadTest, AReadWaitsForTheOtherProgramWithItsWindowPainting)
                       {QStringLiteral("Value"), QStringLiteral("7850")}}}});
     };
     const std::vector<Step> steps = {
-        {"a client's Properties of an existing material", {},
+        {"a client's Properties of an existing material",
+         {},
          [&] {
              r = Ask(QStringLiteral("Properties"), {{QStringLiteral("ClassID"), QStringLiteral("Material")},
                                                     {QStringLiteral("ObjectID"), st3->GetObjectID()},
@@ -4223,5 +4224,101 @@ TEST_F(HeldCatalogueReadTest, AnInformationWindowTheHeldFileCutsShortIsToldAndLe
             EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
         });
         EXPECT_EQ(infoWindows(), before);
+    }
+}
+
+// A client's new object and XML import given the name of one the file holds, and a client's expression,
+// while the other program holds the file, nothing of them read since "Обновить": the answer is the
+// database's code, never a duplicate let in nor a fault of the client's expression; once the file is free,
+// the same request is refused as a duplicate (or answered), and the file holds one object of the name.
+TEST_F(HeldCatalogueReadTest, AClientsRequestWhoseCheckCouldNotReadAnswersTheDatabasesCode) {
+    const auto all = [&](const char* cls) {
+        return space->GetSystem()
+            ->extent(space->GetSystem()->model().findClass(QString::fromLatin1(cls)))
+            .items();
+    };
+    TAbsTreeNode* group = nullptr;
+    for (osys::Object* o : all("MaterialGroup"))
+        if (auto* g = dynamic_cast<TAbsTreeNode*>(o); g && !g->GetPartOf() && !group)
+            group = g;
+    ASSERT_NE(group, nullptr);
+    const QString groupName = group->GetName();
+    TAbsTreeLeaf* shape = nullptr;
+    for (osys::Object* o : all("Shape"))
+        if (auto* s = dynamic_cast<TAbsTreeLeaf*>(o); s && s->GetPartOf())
+            shape = s;
+    ASSERT_NE(shape, nullptr);
+    const QString shapeName = shape->GetName();
+    // The group by its database id: found in memory once read, so that the request's first read under the
+    // hold is the check of the name among the group's shapes.
+    const QString shapeGroupKey = QStringLiteral("P%1").arg(shape->GetPartOf()->id());
+    const QString xml =
+        QStringLiteral("<newobject><classname>MaterialGroup</classname><name>%1</name></newobject>")
+            .arg(groupName);
+    const struct {
+        const char* what;
+        QString topic;
+        QList<QPair<QString, QString>> attributes;
+        int freeCode;    // once the file is free
+        const char* cls; // the class whose objects of the name are counted; none for a reading request
+        QString name;
+    } cases[] = {
+        {"a new root group",
+         QStringLiteral("ObjectNew"),
+         {{QStringLiteral("ClassID"), QStringLiteral("MaterialGroup")},
+          {QStringLiteral("Client"), QStringLiteral("0")},
+          {QStringLiteral("Name"), groupName}},
+         5,
+         "MaterialGroup",
+         groupName},
+        {"a new shape in its group",
+         QStringLiteral("ObjectNew"),
+         {{QStringLiteral("ClassID"), QStringLiteral("Shape")},
+          {QStringLiteral("Client"), QStringLiteral("0")},
+          {QStringLiteral("PartOf"), shapeGroupKey},
+          {QStringLiteral("Name"), shapeName}},
+         5,
+         "Shape",
+         shapeName},
+        {"an XML import of a root group",
+         QStringLiteral("CreateObjectByXML"),
+         {{QStringLiteral("xml"), xml}},
+         100,
+         "MaterialGroup",
+         groupName},
+        {"an expression",
+         QStringLiteral("EvaluateExpression"),
+         {{QStringLiteral("Expression"), QStringLiteral("Material.allInstances->size")}},
+         0,
+         nullptr,
+         QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dispatched([&] { RunEnabled("ActionRefreshSystem"); });
+        (void)all("ShapeGroup"); // the groups read again while the file is free; their shapes are not
+        dialogs.Clear();
+        ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+        const Reply held = Ask(c.topic, c.attributes);
+        LetGo();
+        // The root groups the window's trees show are read again by "Обновить": their check answers from
+        // memory, and a duplicate is a duplicate. What the check could not read is the database's refusal.
+        if (held.code != c.freeCode || c.freeCode == 0) {
+            EXPECT_EQ(held.code, 1022) << held.message.toStdString();
+            EXPECT_TRUE(held.message.contains(QStringLiteral("занята другой программой")))
+                << held.message.toStdString();
+        }
+        const Reply free = Ask(c.topic, c.attributes);
+        EXPECT_EQ(free.code, c.freeCode) << free.message.toStdString();
+        if (c.cls) {
+            // What the file holds, read anew.
+            Dispatched([&] { RunEnabled("ActionRefreshSystem"); });
+            int named = 0;
+            for (osys::Object* o : all(c.cls))
+                if (auto* e = dynamic_cast<TAbsTreeElement*>(o); e && e->GetName() == c.name)
+                    ++named;
+            EXPECT_EQ(named, 1);
+        }
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     }
 }

@@ -4,6 +4,7 @@
 // clipboard, damaged chains, and the usage count itself (its statement binds the field).
 #include "tests/Client/reference/designation/editor/PatternEditorFixture.h"
 
+#include "Client/base/ADOSQLDirect.h"
 #include "Client/base/DialogService.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
@@ -436,15 +437,18 @@ TEST_F(PatternEditor, UsageCountBindsTheFieldAndBlocksOnFailure) {
     }
     space.SystemPersistence()->setStatementObserver({});
 
-    // A statement that fails keeps the field.
+    // A statement that fails is no count: it goes up, and the delete command keeps the field and says so.
     QSqlQuery rename(space.Connection());
     ASSERT_TRUE(rename.exec(QStringLiteral("ALTER TABLE SORTAMENTEX RENAME TO SORTAMENTEX_AWAY")));
-    EXPECT_EQ(CountFieldDefUsers(scene.text), -1);
-    EXPECT_FALSE(CanDeleteFieldDef(scene.text, false));
+    EXPECT_THROW(CountFieldDefUsers(scene.text), ESQLDirectError);
+    EXPECT_THROW(CanDeleteFieldDef(scene.text, false), ESQLDirectError);
     auto form = open(scene.pattern);
     form->FocusField(scene.text);
+    dialogs.Clear();
     form->ActionDelete->trigger();
+    QTest::qWait(20); // the failure is told after the press
     EXPECT_FALSE(scene.text->isDeleted());
+    EXPECT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
     form->reject();
     ASSERT_TRUE(rename.exec(QStringLiteral("ALTER TABLE SORTAMENTEX_AWAY RENAME TO SORTAMENTEX")));
 }
