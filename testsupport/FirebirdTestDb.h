@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <memory>
 
@@ -60,6 +61,31 @@ private:
     std::unique_ptr<Process> process_;
     QString root_;
     FirebirdServer server_;
+};
+
+// Another user's transaction holding rows of a Firebird database (an administrator's query left
+// uncommitted): a connection of its own, opened with the parameters of `like`, on a thread of its own,
+// runs `statement` in a transaction it keeps open until release() or, whatever the test meanwhile waits
+// on, until `mostMs` passed. A program that waits for the rows without end is let go that way, and the
+// test goes on to fail instead of hanging.
+class FirebirdRowHold {
+public:
+    FirebirdRowHold(const QSqlDatabase& like, const QString& statement, int mostMs);
+    ~FirebirdRowHold();
+    FirebirdRowHold(const FirebirdRowHold&) = delete;
+    FirebirdRowHold& operator=(const FirebirdRowHold&) = delete;
+
+    // Whether the statement ran and its transaction is open (waits for the thread to say so); the
+    // database's refusal otherwise.
+    bool holds(QString* refusal = nullptr);
+    // The transaction rolled back and the connection closed.
+    void release();
+    // Whether the hold ended by itself, its time over, before release().
+    bool ranOut() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include "Client/base/Localization.h"
 
+#include "platform/firebird/LockTimeout.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "platform/system/SecretMask.h"
 #include "platform/system/SecretStore.h"
@@ -13,6 +14,9 @@
 #include <QSqlError>
 
 namespace {
+
+// Firebird's lock timeout counts whole seconds: the shortest it takes.
+constexpr int kFirebirdLockTimeoutSeconds = 1;
 
 bool isQuote(QChar c) {
     return c == '"' || c == '\'';
@@ -299,6 +303,10 @@ QSqlDatabase OpenConnectionString(const QString& connectionString, const QString
         db.setPassword(password);
         if (!charset.isEmpty())
             db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=") + charset);
+        // A row another user's transaction holds is waited for by the program, its window painting and
+        // its clients served, as another program's lock of a SQLite file is: the server's own wait ends
+        // after the shortest lock timeout Firebird knows, as a conflict the program then waits out.
+        platform::firebird::setLockTimeout(kFirebirdLockTimeoutSeconds);
     } else {
         QStringList odbc{QStringLiteral("DSN=") + odbcValue(itemValue(items, {"Data Source"}))};
         const QString catalog = itemValue(items, {"Initial Catalog"});
