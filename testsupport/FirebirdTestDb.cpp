@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -227,9 +228,20 @@ void PrivateFirebirdServer::start(const QString& database) {
     throw std::runtime_error("the private Firebird server does not answer on its port");
 }
 
+void PrivateFirebirdServer::pause() {
+    if (process_->process.state() == QProcess::Running)
+        ::kill(pid_t(process_->process.processId()), SIGSTOP);
+}
+
+void PrivateFirebirdServer::resume() {
+    if (process_->process.state() == QProcess::Running)
+        ::kill(pid_t(process_->process.processId()), SIGCONT);
+}
+
 void PrivateFirebirdServer::kill() {
     if (process_->process.state() == QProcess::NotRunning)
         return;
+    resume();
     process_->process.kill();
     process_->process.waitForFinished(10000);
 }

@@ -53,6 +53,11 @@ public:
     void start(const QString& database = {});
     // Ends the server at once, as a crash or a pulled cable would.
     void kill();
+    // Stops the server's process where it is (SIGSTOP), as a hung server or a host that drops the
+    // packets of open connections looks to its clients: the connections stay open and nothing answers.
+    // resume() lets it go on (SIGCONT); so does the destructor and kill().
+    void pause();
+    void resume();
     bool running() const;
     const FirebirdServer& server() const { return server_; }
 

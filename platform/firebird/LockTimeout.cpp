@@ -1,4 +1,5 @@
 #include "platform/firebird/LockTimeout.h"
+#include "platform/firebird/ServerWait.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -69,6 +70,7 @@ isc_start_transaction(IscStatus* status, FbHandle* transaction, short count, ...
     const int length = va_arg(items, int);
     const char* parameters = va_arg(items, const char*);
     va_end(items);
+    const platform::firebird::ServerWait waiting;
     const int seconds = timeoutSeconds.load();
     if (length != 0 || seconds <= 0)
         return start(status, transaction, 1, database, length, parameters);
