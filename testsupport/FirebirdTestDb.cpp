@@ -7,11 +7,17 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QUuid>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace testsupport {
 
@@ -222,15 +228,113 @@ void PrivateFirebirdServer::start(const QString& database) {
     throw std::runtime_error("the private Firebird server does not answer on its port");
 }
 
+void PrivateFirebirdServer::pause() {
+    if (process_->process.state() == QProcess::Running)
+        ::kill(pid_t(process_->process.processId()), SIGSTOP);
+}
+
+void PrivateFirebirdServer::resume() {
+    if (process_->process.state() == QProcess::Running)
+        ::kill(pid_t(process_->process.processId()), SIGCONT);
+}
+
 void PrivateFirebirdServer::kill() {
     if (process_->process.state() == QProcess::NotRunning)
         return;
+    resume();
     process_->process.kill();
     process_->process.waitForFinished(10000);
 }
 
 bool PrivateFirebirdServer::running() const {
     return process_->process.state() == QProcess::Running;
+}
+
+// ---- FirebirdRowHold ---------------------------------------------------------------------------------
+
+struct FirebirdRowHold::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false; // the statement ran or was refused
+    bool held = false;
+    bool released = false;
+    bool ranOut = false;
+    QString refusal;
+    std::thread thread;
+};
+
+FirebirdRowHold::FirebirdRowHold(const QSqlDatabase& like, const QString& statement, int mostMs)
+    : state_(std::make_shared<State>()) {
+    const QString driver = like.driverName();
+    const QString database = like.databaseName();
+    const QString host = like.hostName();
+    const int port = like.port();
+    const QString user = like.userName();
+    const QString password = like.password();
+    const QString options = like.connectOptions();
+    const QString name = QStringLiteral("row_hold_") + QUuid::createUuid().toString(QUuid::Id128);
+    state_->thread = std::thread([state = state_, driver, database, host, port, user, password, options, name,
+                                  statement, mostMs] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+            db.setDatabaseName(database);
+            db.setHostName(host);
+            db.setPort(port);
+            db.setUserName(user);
+            db.setPassword(password);
+            db.setConnectOptions(options);
+            bool held = db.open() && db.transaction();
+            QString refusal = db.lastError().text();
+            if (held) {
+                QSqlQuery q(db);
+                held = q.exec(statement) && q.numRowsAffected() > 0;
+                refusal = held
+                              ? QString()
+                              : q.lastError().text() + QStringLiteral(" (rows: %1)").arg(q.numRowsAffected());
+            }
+            std::unique_lock lock(state->mutex);
+            state->started = true;
+            state->held = held;
+            state->refusal = refusal;
+            state->changed.notify_all();
+            if (held && !state->changed.wait_for(lock, std::chrono::milliseconds(mostMs),
+                                                 [&] { return state->released; }))
+                state->ranOut = true;
+            lock.unlock();
+            if (db.isOpen()) {
+                db.rollback();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+}
+
+FirebirdRowHold::~FirebirdRowHold() {
+    release();
+}
+
+bool FirebirdRowHold::holds(QString* refusal) {
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait(lock, [&] { return state_->started; });
+    if (refusal)
+        *refusal = state_->refusal;
+    return state_->held && !state_->released && !state_->ranOut;
+}
+
+void FirebirdRowHold::release() {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->released = true;
+    }
+    state_->changed.notify_all();
+    if (state_->thread.joinable())
+        state_->thread.join();
+}
+
+bool FirebirdRowHold::ranOut() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->ranOut;
 }
 
 } // namespace testsupport

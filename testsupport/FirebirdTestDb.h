@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <memory>
 
@@ -52,6 +53,11 @@ public:
     void start(const QString& database = {});
     // Ends the server at once, as a crash or a pulled cable would.
     void kill();
+    // Stops the server's process where it is (SIGSTOP), as a hung server or a host that drops the
+    // packets of open connections looks to its clients: the connections stay open and nothing answers.
+    // resume() lets it go on (SIGCONT); so does the destructor and kill().
+    void pause();
+    void resume();
     bool running() const;
     const FirebirdServer& server() const { return server_; }
 
@@ -60,6 +66,31 @@ private:
     std::unique_ptr<Process> process_;
     QString root_;
     FirebirdServer server_;
+};
+
+// Another user's transaction holding rows of a Firebird database (an administrator's query left
+// uncommitted): a connection of its own, opened with the parameters of `like`, on a thread of its own,
+// runs `statement` in a transaction it keeps open until release() or, whatever the test meanwhile waits
+// on, until `mostMs` passed. A program that waits for the rows without end is let go that way, and the
+// test goes on to fail instead of hanging.
+class FirebirdRowHold {
+public:
+    FirebirdRowHold(const QSqlDatabase& like, const QString& statement, int mostMs);
+    ~FirebirdRowHold();
+    FirebirdRowHold(const FirebirdRowHold&) = delete;
+    FirebirdRowHold& operator=(const FirebirdRowHold&) = delete;
+
+    // Whether the statement ran and its transaction is open (waits for the thread to say so); the
+    // database's refusal otherwise.
+    bool holds(QString* refusal = nullptr);
+    // The transaction rolled back and the connection closed.
+    void release();
+    // Whether the hold ended by itself, its time over, before release().
+    bool ranOut() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 } // namespace testsupport

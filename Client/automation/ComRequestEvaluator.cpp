@@ -22,6 +22,7 @@
 #include "Client/core/space/qorApplicationImpl.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/Result.h"
+#include "platform/objectsystem/persist/Errors.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -148,6 +149,16 @@ bool TComRequestEvaluator::Evaluate() {
     try {
         return EvaluateTopic();
     } catch (const std::exception& e) {
+        // A write another writer's lock kept out past the machine's wait: nothing of it was written, nor
+        // will be (the request's block took it back); the same request may be sent again once the other
+        // is done.
+        if (const auto* refused = dynamic_cast<const osys::persist::SaveError*>(&e);
+            refused && refused->reason() == osys::persist::SaveError::Reason::Locked) {
+            response_->clear();
+            response_->setError(comerr::DatabaseUnavailable,
+                                FormatComRequestError(QString::fromUtf8(comerr::kDatabaseLocked)));
+            return false;
+        }
         if (!IsReadFailure(e))
             throw;
         AnswerReadFailure(e, response_);

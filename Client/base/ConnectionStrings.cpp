@@ -1,7 +1,10 @@
 #include "Client/base/ConnectionStrings.h"
 
 #include "Client/base/Localization.h"
+#include "Client/base/UndoManager.h"
 
+#include "platform/firebird/LockTimeout.h"
+#include "platform/firebird/ServerSilence.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "platform/system/SecretMask.h"
 #include "platform/system/SecretStore.h"
@@ -13,6 +16,9 @@
 #include <QSqlError>
 
 namespace {
+
+// Firebird's lock timeout counts whole seconds: the shortest it takes.
+constexpr int kFirebirdLockTimeoutSeconds = 1;
 
 bool isQuote(QChar c) {
     return c == '"' || c == '\'';
@@ -299,6 +305,17 @@ QSqlDatabase OpenConnectionString(const QString& connectionString, const QString
         db.setPassword(password);
         if (!charset.isEmpty())
             db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=") + charset);
+        // A row another user's transaction holds is waited for by the program, its window painting and
+        // its clients served, as another program's lock of a SQLite file is: the server's own wait ends
+        // after the shortest lock timeout Firebird knows, as a conflict the program then waits out.
+        platform::firebird::setLockTimeout(kFirebirdLockTimeoutSeconds);
+        // A server that took the connection and stopped answering (hung, or its host dropping the
+        // connection's packets) is waited for as long as another writer is, then taken for lost: the
+        // program tells it and reconnects as after any loss, rather than hang inside the client library.
+        // A call waiting for another's row lock hears nothing for up to the lock timeout: never taken for
+        // a silent server.
+        platform::firebird::setServerSilenceBound(
+            qMax((TUndoManager::OtherWriterWaitMs() + 999) / 1000, kFirebirdLockTimeoutSeconds + 2));
     } else {
         QStringList odbc{QStringLiteral("DSN=") + odbcValue(itemValue(items, {"Data Source"}))};
         const QString catalog = itemValue(items, {"Initial Catalog"});

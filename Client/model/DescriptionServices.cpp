@@ -35,12 +35,18 @@ TDescription* GetDescriptionObject(TBusinessClassesRoot* object) {
     return owner && !dynamic_cast<TGOST_Proxy*>(owner) ? owner->GetDescription() : nullptr;
 }
 
+namespace {
+// As much of a stored description as any writer stores, paragraphs left whole.
+constexpr richtext::ShownBounds kDescriptionReadBounds{kMaxDescriptionBytes, kMaxDescriptionParagraphs,
+                                                       kMaxDescriptionBytes};
+} // namespace
+
 QString GetDescriptionPlainText(TBusinessClassesRoot* object) {
     TDescription* description = GetDescriptionObject(object);
     if (!description)
         return {};
     try {
-        return richtext::plainText(description->GetStrings());
+        return richtext::plainText(description->GetStrings(), kDescriptionReadBounds);
     } catch (const richtext::RtfError&) {
         return {};
     }
@@ -78,6 +84,31 @@ QString DescriptionTooBigText(qint64 cap) {
     return QStringLiteral("Превышен допустимый размер описания (%1 байт)").arg(cap);
 }
 
+QString DescriptionTooManyParagraphsText() {
+    return QStringLiteral("Превышено допустимое число абзацев описания (%1)").arg(kMaxDescriptionParagraphs);
+}
+
+namespace {
+// Whether the plain text holds more paragraphs than a description stores (a line break or a paragraph
+// separator starts the next one, as the document made of it has them).
+bool TooManyParagraphs(const QString& text) {
+    qsizetype paragraphs = 1;
+    for (const QChar c : text)
+        if ((c == QLatin1Char('\n') || c == QChar::ParagraphSeparator) &&
+            ++paragraphs > kMaxDescriptionParagraphs)
+            return true;
+    return false;
+}
+
+// Whether the RTF text holds more paragraphs than a description stores: read only as far as one more.
+bool TooManyParagraphs(const QByteArray& rtf) {
+    QTextDocument probe;
+    return richtext::readRtf(
+        rtf, probe,
+        richtext::ShownBounds{richtext::kMaxBytes, kMaxDescriptionParagraphs, richtext::kMaxBytes});
+}
+} // namespace
+
 bool DescriptionRtfOf(const QByteArray& source, QByteArray& rtf, bool rtfAllowed, QString* why) {
     rtf.clear();
     if (source.size() > kMaxDescriptionBytes) {
@@ -88,12 +119,22 @@ bool DescriptionRtfOf(const QByteArray& source, QByteArray& rtf, bool rtfAllowed
     try {
         QTextDocument document;
         if (rtfAllowed && source.startsWith("{\\rtf")) {
+            if (TooManyParagraphs(source)) {
+                if (why)
+                    *why = DescriptionTooManyParagraphsText();
+                return false;
+            }
             // Read once so that a broken RTF text is refused here rather than shown empty later.
             richtext::readOutsideRtf(source, document);
             rtf = source;
             return true;
         }
         const QString text = QString::fromUtf8(source);
+        if (TooManyParagraphs(text)) {
+            if (why)
+                *why = DescriptionTooManyParagraphsText();
+            return false;
+        }
         if (LeastRtfBytes(text) > kMaxStoredDescriptionBytes) {
             if (why)
                 *why = DescriptionTooBigText(kMaxStoredDescriptionBytes);

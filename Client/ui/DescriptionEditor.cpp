@@ -225,6 +225,10 @@ void TfrmDescriptionEditor::LoadDescription() {
 
 bool TfrmDescriptionEditor::SaveToDescription(TDescription* description) {
     try {
+        if (RichEdit->document()->blockCount() > kMaxDescriptionParagraphs) {
+            ShowError(SaveErrorText(DescriptionTooManyParagraphsText()));
+            return false;
+        }
         const QByteArray rtf = richtext::writeRtf(*RichEdit->document());
         if (rtf.size() > kMaxStoredDescriptionBytes) {
             ShowError(SaveErrorText(DescriptionTooBigText(kMaxStoredDescriptionBytes)));

@@ -17,6 +17,12 @@
 //    after it runs, the longest turn of the event loop after it, and the memory the process took for it.
 // 4. A client's number of 15 MB (a call's text read as a number, as the requests read their numbers
 //    and values): the time it holds the main thread.
+// 5. A client storing a description as the requests and the import store it (DescriptionRtfOf, then the
+//    description object's text), and reading it back as the requests read descriptions
+//    (GetDescriptionPlainText): the largest the caps allow (kMaxDescriptionParagraphs paragraphs filling
+//    kMaxDescriptionBytes), in line breaks (a plain text) and in \par (an RTF text); the texts beyond the
+//    caps refused (4 MiB of line breaks, 4 MiB of \par); a text stored before the caps (4 MiB of line
+//    breaks, 46 MB) read. The time until another client's call, posted right behind it, ran.
 // Goals: each wait at most 1 s; memory: at most 64 MB for a description shown.
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
@@ -318,6 +324,87 @@ void BehindAFlood(benchmark::State& state) {
     QDBusConnection::disconnectFromBus(QStringLiteral("bench-other"));
 }
 
+// The largest text the caps let a client store, as lines of letters: kMaxDescriptionParagraphs of them
+// filling kMaxDescriptionBytes, each line ended by `end` (a line break, or "\\par" and a line break).
+QByteArray LargestAllowed(const QByteArray& head, const QByteArray& end, const QByteArray& tail) {
+    const qsizetype room = kMaxDescriptionBytes - head.size() - tail.size();
+    const qsizetype line = room / kMaxDescriptionParagraphs - end.size();
+    QByteArray text = head;
+    for (int i = 0; i < kMaxDescriptionParagraphs; ++i)
+        text += QByteArray(line, 'x') + (i + 1 < kMaxDescriptionParagraphs ? end : QByteArray());
+    return text + tail;
+}
+
+QByteArray LargestLineBreaks() {
+    return LargestAllowed({}, "\n", {});
+}
+
+QByteArray LargestPars() {
+    return LargestAllowed(testsupport::RtfHeader(), "\\par\n", "}\n");
+}
+
+// A client's call (`call`) and another client's call posted right behind it: the time until the second ran.
+void ClientCallThenAnother(benchmark::State& state, const std::function<void()>& call) {
+    QObject receiver;
+    for (auto _ : state) {
+        bool served = false;
+        QMetaObject::invokeMethod(&receiver, call, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &receiver, [&served] { served = true; }, Qt::QueuedConnection);
+        if (!RunUntil([&] { return served; }))
+            state.SkipWithError("the other client's call never ran");
+    }
+}
+
+// A client's description stored as the requests store one: its rich text made, then set on the object.
+void StoredByAClient(benchmark::State& state, const QByteArray& source, bool allowed) {
+    auto* description = Shown().make<TDescription>();
+    ClientCallThenAnother(state, [&] {
+        QByteArray rtf;
+        if (DescriptionRtfOf(source, rtf) != allowed)
+            state.SkipWithError(allowed ? "the largest allowed text was refused"
+                                        : "a text beyond the caps was taken");
+        else if (allowed)
+            description->SetStrings(rtf);
+    });
+}
+
+// The stored description read back as the requests read it.
+void ReadByAClient(benchmark::State& state, const QByteArray& source) {
+    QByteArray rtf = source;
+    if (!source.startsWith("{\\rtf") && !DescriptionRtfOf(source, rtf)) {
+        state.SkipWithError("the text was refused");
+        return;
+    }
+    TBusinessClassesRoot* owner = Described(rtf);
+    ClientCallThenAnother(state, [&] { benchmark::DoNotOptimize(GetDescriptionPlainText(owner)); });
+}
+
+void StoreLineBreaks(benchmark::State& state) {
+    StoredByAClient(state, LargestLineBreaks(), true);
+}
+void StorePars(benchmark::State& state) {
+    StoredByAClient(state, LargestPars(), true);
+}
+void RefuseLineBreaks(benchmark::State& state) {
+    StoredByAClient(state, QByteArray(kMaxDescriptionBytes, '\n'), false);
+}
+void RefusePars(benchmark::State& state) {
+    const QByteArray head = testsupport::RtfHeader();
+    StoredByAClient(
+        state, head + QByteArray("\\par\n").repeated((kMaxDescriptionBytes - head.size() - 2) / 5) + "}\n",
+        false);
+}
+void ReadLineBreaks(benchmark::State& state) {
+    ReadByAClient(state, LargestLineBreaks());
+}
+void ReadPars(benchmark::State& state) {
+    ReadByAClient(state, LargestPars());
+}
+void ReadStoredBeforeTheCaps(benchmark::State& state) {
+    ReadByAClient(state, testsupport::LineBreaksRtf());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -339,7 +426,14 @@ int main(int argc, char** argv) {
                                                    {"pane_one_paragraph", &PaneOneParagraph},
                                                    {"pane_line_breaks", &PaneLineBreaks},
                                                    {"number_call", &NumberCall},
-                                                   {"behind_a_flood", &BehindAFlood}})
+                                                   {"behind_a_flood", &BehindAFlood},
+                                                   {"store_line_breaks", &StoreLineBreaks},
+                                                   {"store_par", &StorePars},
+                                                   {"refuse_line_breaks", &RefuseLineBreaks},
+                                                   {"refuse_par", &RefusePars},
+                                                   {"read_line_breaks", &ReadLineBreaks},
+                                                   {"read_par", &ReadPars},
+                                                   {"read_stored_before_the_caps", &ReadStoredBeforeTheCaps}})
         benchmark::RegisterBenchmark(name, function)
             ->Iterations(1)
             ->Repetitions(3)
@@ -363,5 +457,20 @@ int main(int argc, char** argv) {
     std::printf("a client's call behind another client's flood of %d calls (%d of them waiting at the "
                 "server, the rest refused): %.3f s (goal <= 1)\n",
                 kFlood, g_floodAhead, times.seconds["behind_a_flood"]);
+    const struct {
+        const char* name;
+        const char* what;
+    } descriptionCalls[] = {
+        {"store_line_breaks", "a client storing the largest description the caps allow, in line breaks"},
+        {"store_par", "a client storing the largest description the caps allow, in \\par"},
+        {"refuse_line_breaks", "a client's description of 4 MiB of line breaks, refused"},
+        {"refuse_par", "a client's description of 4 MiB of \\par, refused"},
+        {"read_line_breaks", "a client reading the largest description the caps allow, in line breaks"},
+        {"read_par", "a client reading the largest description the caps allow, in \\par"},
+        {"read_stored_before_the_caps",
+         "a client reading a description of 4 MiB of line breaks stored before the caps"},
+    };
+    for (const auto& c : descriptionCalls)
+        std::printf("%s: seconds another client waits = %.3f (goal <= 1)\n", c.what, times.seconds[c.name]);
     return 0;
 }

@@ -10,20 +10,26 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/StatusPanelBar.h"
+#include "platform/system/Registry.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/catalogue/app/WizardRun.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -334,6 +340,134 @@ TEST_F(ServerAwayTest, TheCoatingsToolOpenedWhileTheServerIsAwayOffersItsCommand
     A("ActionRefreshSystem")->trigger();
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     EXPECT_EQ(openTool(false), QStringList{});
+}
+
+// Another user's transaction holds the group's row on the server (an administrator's UPDATE left
+// uncommitted) while the user renames the group (F4, a new name, OK): the save waits for it at most the
+// machine's wait for other writers, and the user is told once, in the program's words, that the change
+// was not saved now and will save itself, never that the connection was lost. Once the other transaction
+// ends, the automatic save writes it. The hold lets go by itself after a while, so that a save kept
+// waiting without end fails here instead of hanging.
+TEST_F(ServerAwayTest, ARowAnotherTransactionHoldsIsToldWithinTheWaitAndSavedOnceFree) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    constexpr int kWaitMs = 1000;
+    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
+    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
+    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("held_row")));
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    const QString name = Selected();
+    ASSERT_FALSE(name.isEmpty());
+    const QString renamed = QStringLiteral("Переименована при чужой транзакции");
+    const auto count = [&](const QString& of) {
+        return Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(of));
+    };
+    {
+        testsupport::FirebirdRowHold other(
+            space->Connection(), QStringLiteral("UPDATE ABSTREENODE SET NAME=NAME WHERE NAME='%1'").arg(name),
+            15000);
+        QString refusal;
+        ASSERT_TRUE(other.holds(&refusal)) << refusal.toStdString();
+        form->TreeZone()->UpdateView();
+        ASSERT_TRUE(A("ActionUpdate")->isEnabled());
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+                g->edName->clear();
+                TypeText(g->edName, renamed);
+                testsupport::FinishWizard(w);
+            },
+            &shown);
+        QElapsedTimer took;
+        took.start();
+        A("ActionUpdate")->trigger();
+        EXPECT_LT(took.elapsed(), kWaitMs + 3000) << "the save waited for the other transaction";
+        EXPECT_FALSE(other.ranOut()) << "the save went on only once the other transaction ended";
+        EXPECT_TRUE(shown);
+        const QStringList told = dialogs.MessageTexts();
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("сохранятся сами"))) << told[0].toStdString();
+        for (const char* wrong : {"соединени", "lock", "deadlock", "conflict"})
+            EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+        EXPECT_FALSE(space->ConnectionLost());
+        EXPECT_EQ(count(renamed), QStringLiteral("0"));
+    }
+    // The other transaction is over: what was promised is written, with no act of the user.
+    for (int turn = 0; turn < 100 && !space->GetSystem()->dirtyObjects().empty(); ++turn) {
+        space->IdleExecutor().RunJobs();
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "what waited was never written";
+    EXPECT_EQ(count(renamed), QStringLiteral("1"));
+    EXPECT_EQ(count(name), QStringLiteral("0"));
+}
+
+// The server stops answering while the catalogue window is open (its process stopped: a hung server, a
+// host that drops the connection's packets): "Изменить" (F4) ends within the machine's wait for other
+// writers, twice over for the reconnection it tries, tells the user that the server is away and opens
+// nothing; once the server answers again the same command edits. A watchdog lets the server go on after
+// a while, so that a program kept waiting without end fails here instead of hanging.
+TEST_F(ServerAwayTest, AServerThatStopsAnsweringEndsTheCommandWithinTheWait) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    constexpr int kWaitMs = 2000;
+    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
+    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
+    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_server")));
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    ASSERT_FALSE(Selected().isEmpty());
+    const auto edit = [&](const QString& to, bool* shown) {
+        form->TreeZone()->UpdateView();
+        ASSERT_TRUE(A("ActionUpdate")->isEnabled());
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+                g->edName->clear();
+                TypeText(g->edName, to);
+                testsupport::FinishWizard(w);
+            },
+            shown);
+        A("ActionUpdate")->trigger();
+    };
+
+    Server().pause();
+    std::atomic<bool> over{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 600 && !over; ++i)
+            QThread::msleep(100);
+        Server().resume();
+    });
+    const auto stop = qScopeGuard([&] {
+        over = true;
+        watchdog.join();
+    });
+    bool shown = false;
+    form->TreeZone()->UpdateView();
+    ASSERT_TRUE(A("ActionUpdate")->isEnabled());
+    // Any window that shows after all is ended, so the test never waits for a user.
+    auto done = std::make_shared<bool>(false);
+    testsupport::WhenModalWindow([](QDialog*) { return true; }, [](QDialog*) {}, &shown, done);
+    QElapsedTimer took;
+    took.start();
+    A("ActionUpdate")->trigger();
+    *done = true;
+    EXPECT_LT(took.elapsed(), 3 * kWaitMs + 4000) << "the command waited for the server";
+    EXPECT_FALSE(shown) << "a wizard opened on a server that does not answer";
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QString::fromUtf8(kCommandRefused)});
+    EXPECT_EQ(Selected().isEmpty(), false);
+
+    Server().resume();
+    dialogs.Clear();
+    shown = false;
+    ASSERT_NO_FATAL_FAILURE(edit(QStringLiteral("Изменена после ответа сервера"), &shown));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "not saved";
+    EXPECT_EQ(Selected(), QStringLiteral("Изменена после ответа сервера"));
+    EXPECT_EQ(
+        Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='Изменена после ответа сервера'")),
+        QStringLiteral("1"));
 }
 
 } // namespace

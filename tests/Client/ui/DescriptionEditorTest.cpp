@@ -559,17 +559,40 @@ TEST_F(DescriptionEditor, ALargeDescriptionIsShownInPartReadOnlyAndKeptAsStored)
     EXPECT_EQ(Shown(), "Короткое");
 }
 
-// The editor refuses to store a text whose rich text would pass the stored cap of a description, with
-// its own error; the stored text stays.
+// The editor refuses to store a text whose rich text would pass the stored cap of a description, or that
+// holds more paragraphs than a description stores (a pasted list of lines), with its own error; the stored
+// text stays. A text at the paragraph cap is stored.
 TEST_F(DescriptionEditor, ATextOverTheStoredCapIsNotStored) {
+    const struct {
+        const char* label;
+        QString text;
+        const char* told;
+    } over[] = {
+        {"bytes", QString(kMaxStoredDescriptionBytes / 4 + 16, QChar(0x0436)),
+         "Превышен допустимый размер описания"},
+        {"paragraphs", QStringLiteral("строка\n").repeated(kMaxDescriptionParagraphs),
+         "Превышено допустимое число абзацев описания (10000)"},
+    };
+    for (const auto& c : over) {
+        SCOPED_TRACE(c.label);
+        dialogs.Clear();
+        TGOST* owner = Owner("Было");
+        frame->SetOwnerObject(owner);
+        frame->RichEdit->document()->setPlainText(c.text);
+        EXPECT_FALSE(frame->Apply());
+        EXPECT_EQ(Plain(owner->GetDescription()->GetStrings()), "Было");
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+        EXPECT_TRUE(dialogs.MessageTexts()[0].contains(QString::fromUtf8(c.told)))
+            << dialogs.MessageTexts()[0].toStdString();
+    }
+    dialogs.Clear();
     TGOST* owner = Owner("Было");
     frame->SetOwnerObject(owner);
-    frame->RichEdit->document()->setPlainText(QString(kMaxStoredDescriptionBytes / 4 + 16, QChar(0x0436)));
-    EXPECT_FALSE(frame->Apply());
-    EXPECT_EQ(Plain(owner->GetDescription()->GetStrings()), "Было");
-    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_TRUE(dialogs.MessageTexts()[0].contains(QStringLiteral("Превышен допустимый размер описания")))
-        << dialogs.MessageTexts()[0].toStdString();
+    frame->RichEdit->document()->setPlainText(
+        QStringLiteral("строка\n").repeated(kMaxDescriptionParagraphs - 1) + QStringLiteral("конец"));
+    EXPECT_TRUE(frame->Apply());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(Plain(owner->GetDescription()->GetStrings()).endsWith(QStringLiteral("конец")));
 }
 
 } // namespace

@@ -3,7 +3,12 @@
 #include "Client/automation/ComRequestCodification.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "RequestsFixture.h"
+#include "platform/system/Registry.h"
 #include "testsupport/catalogue/CodificationContent.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSqlQuery>
 
 using namespace requeststest;
 
@@ -118,8 +123,8 @@ TEST_F(Codification, ACodeIsSetOnceAndNeverTwice) {
 // writes every object the classifier's list holds, in its order.
 TEST_F(Codification, TheDialogWritesEveryChosenObject) {
     std::vector<osys::Object*> coded;
-    for (osys::Object* o :
-         Space().SystemPersistence()->loadExtent(System().model().findClass(QStringLiteral("CodificationObject"))))
+    for (osys::Object* o : Space().SystemPersistence()->loadExtent(
+             System().model().findClass(QStringLiteral("CodificationObject"))))
         coded.push_back(static_cast<TCodificationObject*>(o)->GetNativeObject());
     ASSERT_GE(coded.size(), 2u);
     std::vector<std::pair<QString, bool>> calls;
@@ -136,7 +141,10 @@ TEST_F(Codification, TheDialogWritesEveryChosenObject) {
         const char* start;
         std::vector<osys::Object*> chosen;
     } cases[] = {
-        {"code and location", {{"Client", "3"}, {"Code", "0107"}, {"Location", "x"}}, "C0107", {coded[1], coded[0]}},
+        {"code and location",
+         {{"Client", "3"}, {"Code", "0107"}, {"Location", "x"}},
+         "C0107",
+         {coded[1], coded[0]}},
         {"location only", {{"Client", "3"}, {"Location", "M1"}}, "LM1", {coded[0]}},
         {"neither, nothing chosen", {{"Client", "3"}}, "", {}},
     };
@@ -155,6 +163,62 @@ TEST_F(Codification, TheDialogWritesEveryChosenObject) {
                       static_cast<TSelectedAbleObject*>(c.chosen[i])->GetDisplayValue());
     }
     ClientServices().SelectByCodeClassifier = {};
+}
+
+// Another user's transaction on the server holds the material's row (an administrator's UPDATE left
+// uncommitted) while a client sets its code: the client is answered "held" (1022) within the machine's
+// wait for other writers, and nothing it was told was not written reaches the database once the other
+// transaction ends. Then the same call writes. The hold lets go by itself after a while, so that a client
+// kept waiting without end fails here instead of hanging.
+TEST_F(Codification, ACodeOnARowAnotherTransactionHoldsIsAnsweredHeldAndNeverWrittenLater) {
+    if (!firebird())
+        GTEST_SKIP() << "rows are held by another transaction on the server";
+    constexpr int kWaitMs = 1000;
+    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
+    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
+    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    const auto storedCode = [] {
+        QSqlQuery q(Space().Connection());
+        if (!q.exec(QStringLiteral("SELECT CODE FROM MATERIAL WHERE NAME='Сталь 20'")) || !q.next())
+            return QStringLiteral("<no row>");
+        return q.value(0).toString();
+    };
+    const std::vector<Attr> setCode{{"ClassID", "Material"}, {"ObjectID", kSteel20}, {"Code", "20Х"}};
+    const QString before = storedCode();
+    ASSERT_EQ(before, Q("20"));
+    {
+        testsupport::FirebirdRowHold other(
+            Space().Connection(), QStringLiteral("UPDATE MATERIAL SET CODE=CODE WHERE NAME='Сталь 20'"),
+            30000);
+        QString refusal;
+        ASSERT_TRUE(other.holds(&refusal)) << refusal.toStdString();
+        const QByteArray digest = Digest();
+        QElapsedTimer took;
+        took.start();
+        const Reply held = Run(QStringLiteral("SetCodeMaterialOrSortamentEx"), setCode);
+        EXPECT_LT(took.elapsed(), kWaitMs + 3000) << "the client waited for the other transaction";
+        EXPECT_EQ(held.code, 1022) << held.message.toStdString();
+        EXPECT_EQ(held.message,
+                  Q("База данных занята другой программой: запрос не выполнен, повторите его позже."));
+        // The write was tried and taken back: nothing in the database, nothing kept for later.
+        EXPECT_EQ(Digest(), digest);
+        EXPECT_EQ(DirtyCount(), 0u);
+        EXPECT_EQ(Space().UndoManager()->Level(), 0);
+        EXPECT_FALSE(other.ranOut()) << "the client was answered only once the other transaction ended";
+    }
+    // The other transaction is over: what the client was told was not written stays unwritten.
+    QCoreApplication::processEvents();
+    Space().IdleExecutor().RunJobs();
+    EXPECT_EQ(storedCode(), before);
+    EXPECT_EQ(DirtyCount(), 0u);
+
+    const Reply r = Run(QStringLiteral("SetCodeMaterialOrSortamentEx"), setCode);
+    EXPECT_EQ(r.code, 0) << r.message.toStdString();
+    EXPECT_EQ(storedCode(), Q("20Х"));
+    EXPECT_EQ(Run(QStringLiteral("SetCodeMaterialOrSortamentEx"),
+                  {{"ClassID", "Material"}, {"ObjectID", kSteel20}, {"Code", "20"}})
+                  .code,
+              0);
 }
 
 } // namespace

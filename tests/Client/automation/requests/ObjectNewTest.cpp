@@ -194,12 +194,15 @@ TEST_F(ObjectNew, AMaterialWithACodeIsApplicableWhateverAbilitySays) {
 
 // Every builder takes a description up to the catalogue's one limit of a description from outside
 // (the XML import's too) and refuses a longer one with error 4, nothing written; so too a text within
-// that limit whose rich text would pass the stored limit (4 MiB of line breaks: eleven bytes each).
+// that limit whose rich text would pass the stored limit (eleven bytes a line break), and one of more
+// paragraphs than a description stores, however few its bytes.
 TEST_F(ObjectNew, EveryBuilderRefusesADescriptionOverTheLimit) {
     const QString over(kMaxDescriptionBytes + 1, QLatin1Char('x'));
     // In UTF-8 a Cyrillic letter is two bytes: half as many letters pass the limit.
     const QString overCyrillic(kMaxDescriptionBytes / 2 + 1, QChar(0x0436));
     const QString lineBreaks(kMaxDescriptionBytes, QLatin1Char('\n'));
+    // One paragraph more than stored: the last line break starts an empty one.
+    const QString manyLines = QStringLiteral("x\n").repeated(kMaxDescriptionParagraphs);
     const struct {
         const char* label;
         std::vector<Attr> attributes;
@@ -212,7 +215,7 @@ TEST_F(ObjectNew, EveryBuilderRefusesADescriptionOverTheLimit) {
          New("Sortament", {{"PartOf", kRolled}, {"GOST", kGost2590Sort}, {"Name", "Сортамент с описанием"}})},
     };
     for (const auto& c : cases)
-        for (const QString& text : {over, overCyrillic, lineBreaks}) {
+        for (const QString& text : {over, overCyrillic, lineBreaks, manyLines}) {
             std::vector<Attr> attributes = c.attributes;
             attributes.push_back({QStringLiteral("Description"), text});
             ExpectRefused(QStringLiteral("ObjectNew"), attributes, 4,
@@ -232,13 +235,35 @@ TEST_F(ObjectNew, EveryBuilderRefusesADescriptionOverTheLimit) {
     QByteArray rtf;
     EXPECT_FALSE(DescriptionRtfOf(over.toUtf8(), rtf, false, &why));
     EXPECT_EQ(why, Q("Превышен допустимый размер описания (4194304 байт)"));
-    // What would be stored counts, for the plain text of a request and of an import alike; Cyrillic up
-    // to the limit as it comes is stored (four bytes a letter).
+    // Paragraphs count before a document is made of the text, for the plain text of a request and of an
+    // import alike.
     for (const bool rtfAllowed : {false, true}) {
-        EXPECT_FALSE(DescriptionRtfOf(lineBreaks.toUtf8(), rtf, rtfAllowed, &why));
-        EXPECT_EQ(why, Q("Превышен допустимый размер описания (16777216 байт)"));
-        EXPECT_TRUE(rtf.isEmpty());
+        for (const QString& text : {lineBreaks, manyLines}) {
+            EXPECT_FALSE(DescriptionRtfOf(text.toUtf8(), rtf, rtfAllowed, &why));
+            EXPECT_EQ(why, Q("Превышено допустимое число абзацев описания (10000)"));
+            EXPECT_TRUE(rtf.isEmpty());
+        }
     }
+    // An RTF text (the import's, a client's file) of more paragraphs than stored, each a "\\par", and one
+    // at the cap.
+    const QByteArray head = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 Arial;}}\n";
+    EXPECT_FALSE(DescriptionRtfOf(head + QByteArray("x\\par\n").repeated(kMaxDescriptionParagraphs) + "}",
+                                  rtf, true, &why));
+    EXPECT_EQ(why, Q("Превышено допустимое число абзацев описания (10000)"));
+    EXPECT_TRUE(DescriptionRtfOf(head + QByteArray("x\\par\n").repeated(kMaxDescriptionParagraphs - 1) + "x}",
+                                 rtf, true, &why))
+        << why.toStdString();
+    EXPECT_TRUE(DescriptionRtfOf(
+        (QStringLiteral("x\n").repeated(kMaxDescriptionParagraphs - 1) + "x").toUtf8(), rtf, false, &why))
+        << why.toStdString();
+    // A text stored before the caps, of more paragraphs than any writer stores now, is read as far as a
+    // writer stores: its first paragraphs, never a document of the whole.
+    auto* before = make<TDescription>();
+    before->SetStrings(head + QByteArray("x\\par\n").repeated(3 * kMaxDescriptionParagraphs) + "x}");
+    EXPECT_EQ(GetDescriptionPlainText(before),
+              (QStringLiteral("x\n").repeated(kMaxDescriptionParagraphs - 1) + "x"));
+    before->deleteObject();
+    // Cyrillic up to the limit as it comes is stored (four bytes a letter).
     EXPECT_TRUE(DescriptionRtfOf(QString(kMaxDescriptionBytes / 2, QChar(0x0436)).toUtf8(), rtf, false, &why))
         << why.toStdString();
     EXPECT_LE(rtf.size(), kMaxStoredDescriptionBytes);
