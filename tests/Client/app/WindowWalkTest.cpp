@@ -214,14 +214,10 @@ void WindowWalkTest::WalkEveryWindow(bool texts) {
         const QStringList faults = texts ? WalkWindow(form) : FrameAndBars(form);
         EXPECT_EQ(faults, QStringList()) << "at " << form->width() << "x" << form->height();
     }
-    QStringList notOpened;
     for (const TWindowCase& c : CatalogueWindows()) {
         SCOPED_TRACE(c.window);
-        const QString name = CaseWindowName(c);
-        if (!c.open) {
-            notOpened << QStringLiteral("%1: %2").arg(name, QString::fromUtf8(c.why));
+        if (!c.open)
             continue;
-        }
         QStringList faults, seen;
         QSize size;
         auto read = [texts](QDialog* window) { return texts ? WalkWindow(window) : FrameAndBars(window); };
@@ -240,8 +236,7 @@ void WindowWalkTest::WalkEveryWindow(bool texts) {
         EXPECT_EQ(faults, QStringList()) << "at " << size.width() << "x" << size.height();
     }
     if (texts)
-        for (const QString& line : notOpened)
-            std::cout << "not opened: " << line.toStdString() << "\n";
+        std::cout << WindowTableCount().toStdString() << "\n";
 }
 
 // The screens the walk is run on (ctest runs it once on each).
