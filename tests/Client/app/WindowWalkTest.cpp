@@ -214,9 +214,11 @@ void WindowWalkTest::WalkEveryWindow(bool texts) {
         const QStringList faults = texts ? WalkWindow(form) : FrameAndBars(form);
         EXPECT_EQ(faults, QStringList()) << "at " << form->width() << "x" << form->height();
     }
+    // VD_WINDOW_WALK_ONLY=name,name...: those windows alone, to repeat what the walk found there.
+    const QStringList only = qEnvironmentVariable("VD_WINDOW_WALK_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const TWindowCase& c : CatalogueWindows()) {
         SCOPED_TRACE(c.window);
-        if (!c.open)
+        if (!c.open || (!only.isEmpty() && !only.contains(QString::fromUtf8(c.window))))
             continue;
         QStringList faults, seen;
         QSize size;

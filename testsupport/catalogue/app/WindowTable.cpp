@@ -41,6 +41,9 @@
 #include "Client/tools/pairs/PairSearch.h"
 #include "Client/ui/SetupTools.h"
 #include "Client/base/UndoManager.h"
+#include "Client/reference/delete/DeleteChecks.h"
+#include "Client/ui/ClipBoard.h"
+#include "Client/ui/LockWindows.h"
 #include "Client/catalogue/favourites/MsgLoadFavorites.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/multiuser/SocketClient.h"
@@ -207,7 +210,13 @@ void WindowTableTest::AddWalkObjects() {
     }
     value(def("Примечание", 2))->SetAsText(QStringLiteral("Для ответственных деталей"));
     value(def("Магнитный", 3))->SetAsBoolean(true);
-    value(def("Применение", 4, {QStringLiteral("Машиностроение"), QStringLiteral("Строительство")}));
+    TPropDef* usage = def("Применение", 4, {QStringLiteral("Машиностроение"), QStringLiteral("Строительство")});
+    auto* set = C::make<TPropSubValue>(system);
+    set->SetOwnerPropValue(value(usage));
+    for (TPropDefEnumItem* first : usage->GetItemsOrdered()) {
+        set->GetItem().Add(first);
+        break;
+    }
     value(def("Цвет", 5))->SetAsColor(QStringLiteral("51.102.204"));
     // A context, which a value is given for.
     auto* contexts = C::make<TContextGroup>(system);
@@ -232,6 +241,13 @@ void WindowTableTest::AddWalkObjects() {
     auto* category = C::make<TAdmCategory>(system);
     category->SetName(QStringLiteral("Конструкционные"));
     category->SetPartOf(categories);
+    // "Сталь 20" with the zinc coating and paired with "Ст3".
+    auto* coated = C::make<TCoatingEx>(system);
+    coated->SetLeftMember(steel);
+    coated->SetRightMember(zinc);
+    auto* couple = C::make<TCouple>(system);
+    couple->SetLeftMember(steel);
+    couple->SetRightMember(ByName<TMaterial>("Ст3"));
     // "Д16" glued to "Ст3" with "ст10" for a glue, and a bronze made of "Д16".
     auto* gluing = C::make<TGluing>(system);
     gluing->SetLeftMember(ByName<TMaterial>("Д16"));
@@ -265,18 +281,28 @@ TFieldDef* WindowTableTest::RoundBarField() {
 
 TCodificationObject* WindowTableTest::WalkCodificationObject() {
     auto* steel = ByName<TMaterial>("Сталь 20");
-    for (TCodificationObject* coded : extentOf<TCodificationObject>(*space->GetSystem()))
-        if (coded->GetNativeObject() == steel)
-            return coded;
+    if (auto* group = ByName<TCodificationGroup>("Прокат"))
+        for (TCodificationObject* coded : group->GetCodificationObjects())
+            if (coded->GetNativeObject() == steel)
+                return coded;
     return nullptr;
 }
 
 TPropValue* WindowTableTest::ValueOf(TPropDef* def) {
+    // Through the material (which reads them when they are not in memory), not the values in memory.
     auto* steel = ByName<TMaterial>("Сталь 20");
-    for (TPropValue* value : extentOf<TPropValue>(*space->GetSystem()))
-        if (def && value->GetPropDef() == def && value->GetPropHavingObject() == steel)
-            return value;
+    if (steel && def)
+        for (TPropValue* value : steel->GetPropValue())
+            if (value->GetPropDef() == def)
+                return value;
     return nullptr;
+}
+
+void EditInWizard(osys::Object* object) {
+    ASSERT_NE(object, nullptr);
+    TDialogSettings settings;
+    settings.Mode = dmEdit;
+    (void)EditObject(object, &settings);
 }
 
 TWindowOpen PropValueOf(const char* definition) {
@@ -464,7 +490,13 @@ const std::vector<TWindowCase>& CatalogueWindows() {
         {"TfrmContextTree", Command("ActionContextManager")},
         {"TfrmSortamentExAll", Command("ActionSortamentExAll")},
         {"TfrmAdminUserRights", Command("ActionFilterCategories")},
-        {"TfrmClipBoard", Command("ActionClipBoard")},
+        // An instance put on the program's clipboard, as the instances pane's copy puts it.
+        {"TfrmClipBoard",
+         [](WindowTableTest* t) {
+             ClipBoard()->Add(t->Any<TSortamentEx>());
+             t->Form()->UpdateClipboardStatus();
+             t->Go("ActionClipBoard");
+         }},
         {"TfrmFavorites", Command("ActionFavorites")},
         // ---- Opened by the windows of other subsystems, over the objects the set-up adds ----
         {"TfrmCodificationSetup", [](WindowTableTest* t) { (void)ShowCodificationSetup(t->Space(), true); }},
@@ -477,12 +509,13 @@ const std::vector<TWindowCase>& CatalogueWindows() {
          [](WindowTableTest* t) { ShowCodificationObjectInfo(t->WalkCodificationObject(), true, QString()); }},
         {"TfrmCodificationTSV",
          [](WindowTableTest* t) { (void)ShowTypoSizeCodes(t->WalkCodificationObject(), true); }},
+        // The codifier's group in which "Сталь 20" is coded.
         {"TfrmCodificationDelete",
-         [](WindowTableTest* t) { (void)DeleteCodificationObject(t->ByName<TMaterial>("Ст3")); }},
+         [](WindowTableTest* t) { (void)DeleteCodificationObject(t->ByName<TCodificationGroup>("Прокат")); }},
         {"TfrmCodificationDependentObjects",
          [](WindowTableTest* t) {
-             (void)ShowDependentObjectsOfList({t->ByName<TMaterial>("Ст3")}, QString(),
-                                              DeleteCodificationObjectOf, nullptr);
+             (void)ShowDependentObjects({t->ByName<TCodificationGroup>("Прокат")}, QStringLiteral("dependedObjects"),
+                                        nullptr, DeleteCodificationObjectOf, nullptr);
          }},
         {"TfrmAdminElementEditor",
          [](WindowTableTest* t) { (void)EditAdminElement(t->Any<TAdmCategory>(), dmEdit, t->Form()); }},
@@ -493,8 +526,8 @@ const std::vector<TWindowCase>& CatalogueWindows() {
         {"TfrmCanDeleteContext", [](WindowTableTest* t) { (void)CanDeleteContext(t->Any<TContext>()); }},
         {"TfrmContextProperties",
          [](WindowTableTest* t) { (void)ShowContextObjects(t->Space(), true, t->Any<TContext>()); }},
-        {"TfrmContextWizard", [](WindowTableTest* t) { (void)EditObject(t->Any<TContext>()); }},
-        {"TfrmSupplierWizard", [](WindowTableTest* t) { (void)EditObject(t->Any<TSupplier>()); }},
+        {"TfrmContextWizard", [](WindowTableTest* t) { EditInWizard(t->Any<TContext>()); }},
+        {"TfrmSupplierWizard", [](WindowTableTest* t) { EditInWizard(t->Any<TSupplier>()); }},
         {"TfrmSupplierSelect",
          [](WindowTableTest* t) { ShowSupplierSelect(t->Space(), t->Any<TSupplier>(), {}, nullptr); }},
         {"TfrmCoatingWizard",
@@ -542,7 +575,16 @@ const std::vector<TWindowCase>& CatalogueWindows() {
         {"TfrmEnumSetEditor",
          [](WindowTableTest* t) {
              TPropDef* def = t->ByName<TPropDef>("Применение");
-             ShowEnumSetEditor(t->ValueOf(def), def, nullptr, false);
+             ASSERT_NE(def, nullptr) << "the set-up's definition \"Применение\"";
+             ASSERT_NE(t->ValueOf(def), nullptr) << "\"Сталь 20\"'s value of it";
+             ASSERT_GT(def->GetItems().Count(), 0) << "its items";
+             TPropValue* value = t->ValueOf(def);
+             TPropSubValue* set = nullptr;
+             for (TPropSubValue* each : value->GetPropSubValue()) {
+                 set = each;
+                 break;
+             }
+             ShowEnumSetEditor(value, def, set, false);
          }},
         {"TfrmGroupSelect",
          [](WindowTableTest* t) {
@@ -553,10 +595,21 @@ const std::vector<TWindowCase>& CatalogueWindows() {
         {"TfrmHtmlReport", [](WindowTableTest* t) { ShowHtmlReport(t->ByName<TMaterial>("Сталь 20")); }},
         {"TfrmInheritedPropValueInfo",
          [](WindowTableTest* t) { ShowInheritedPropValueInfo(t->ByName<TMaterial>("Сталь 20")); }},
+        // Two materials without instances made applicable only with their allowed instances, as the
+        // program finds them after a change: for this opening only, since the program proposes the
+        // window again at the next change anywhere while they stay so.
         {"TfrmMaterialAbilityManager",
          [](WindowTableTest* t) {
              osys::ObjectList chosen;
-             chosen.add(t->ByName<TMaterial>("Сталь 20"));
+             for (const char* name : {"Д16", "Ст3"})
+                 if (auto* material = t->ByName<TMaterial>(name)) {
+                     material->SetAbility(1);
+                     chosen.add(material);
+                 }
+             const auto back = qScopeGuard([&] {
+                 for (osys::Object* material : chosen.items())
+                     static_cast<TMaterial*>(material)->SetAbility(0);
+             });
              ShowMaterialAbilityManager(chosen);
          }},
         {"TfrmMeasurementEntitySelect",
@@ -569,8 +622,9 @@ const std::vector<TWindowCase>& CatalogueWindows() {
          [](WindowTableTest* t) { (void)ShowObjectLinks(t->ByName<TMaterial>("Сталь 20"), nullptr); }},
         {"TfrmOrderingProperties",
          [](WindowTableTest* t) { ShowOrderingProperties(t->Space()->GetCurrentConfig()); }},
+        // The glue and the pair the set-up makes.
         {"TfrmPartOfGluing",
-         [](WindowTableTest* t) { (void)ShowGluingsOfObject(t->Space(), t->ByName<TMaterial>("Сталь 20")); }},
+         [](WindowTableTest* t) { (void)ShowGluingsOfObject(t->Space(), t->ByName<TMaterial>("Д16")); }},
         {"TfrmPartOfCouple",
          [](WindowTableTest* t) {
              (void)ShowCouplesOfObject(t->Space(), t->ByName<TMaterial>("Сталь 20"), {});
@@ -583,7 +637,7 @@ const std::vector<TWindowCase>& CatalogueWindows() {
          }},
         {"TfrmPropDefProperties",
          [](WindowTableTest* t) { (void)ShowPropDefUsage(t->Space(), t->ByName<TPropDef>("Диаметр"), false, 0); }},
-        {"TfrmPropDefWizard", [](WindowTableTest* t) { (void)EditObject(t->ByName<TPropDef>("Диаметр")); }},
+        {"TfrmPropDefWizard", [](WindowTableTest* t) { EditInWizard(t->ByName<TPropDef>("Диаметр")); }},
         // The value window, and in it the editor of each kind of value docked.
         {"TfrmPropValueEditor", PropValueOf("Диаметр")},
         {"TfrmNumericPropValueEditor", PropValueOf("Плотность")},
@@ -597,7 +651,15 @@ const std::vector<TWindowCase>& CatalogueWindows() {
          [](WindowTableTest* t) { (void)ShowSelectSortamentEx(t->Space(), t->RoundBarPair(), true, nullptr); }},
         {"TfrmSortamentExSelect",
          [](WindowTableTest* t) { (void)ShowSortamentExSelect(t->Space(), nullptr, {}, nullptr); }},
-        {"TfrmSortamentExWizard", [](WindowTableTest* t) { (void)EditObject(t->Any<TSortamentEx>()); }},
+        {"TfrmSortamentExWizard",
+         [](WindowTableTest* t) {
+             TSortamentMaterial* pair = t->RoundBarPair();
+             ASSERT_NE(pair, nullptr);
+             for (TSortamentEx* instance : pair->GetSortamentEx()) {
+                 EditInWizard(instance);
+                 break;
+             }
+         }},
         {"TfrmShapeDependents",
          [](WindowTableTest* t) {
              auto* round = t->ByName<TSortament>("Круг горячекатаный");
@@ -628,8 +690,8 @@ const std::vector<TWindowCase>& CatalogueWindows() {
              bool root = false;
              (void)EditFavoritesFolder(0, true, name, root);
          }},
-        {"TfrmClipBoardGlue", FromTool("ActionGlue", "ActionShowClipboard", false)},
-        {"TfrmCoupleClipboard", FromTool("ActionPairProperties", "ActionShowClipboard", false)},
+        {"TfrmClipBoardGlue", FromTool("ActionGlue", "ActionShowClipboard", true)},
+        {"TfrmCoupleClipboard", FromTool("ActionPairProperties", "ActionShowClipboard", true)},
         // The glue between "Д16" and "Ст3" the set-up makes.
         {"TfrmGlueMembers",
          [](WindowTableTest* t) { (void)ShowGluingMembers(t->Any<TGluing>(), true, false, t->Form()); }},
@@ -666,16 +728,17 @@ const std::vector<TWindowCase>& CatalogueWindows() {
         // viewer of the locks that window's "Подробнее" opens.
         {"TfrmRCFailStart",
          [](WindowTableTest*) {
-             rc::TqorResourceCompetitionClientFeature* competition = QorSocketClient()->GetResourceCompetition();
-             ASSERT_TRUE(competition && competition->Manager().OnStartFail);
-             competition->Manager().OnStartFail({});
+             rc::TResourceCompetitionClientFeature feature;
+             TfrmRCManagerViewer viewer;
+             viewer.LoadManager(DeleteModuleManager());
+             feature.Viewer = &viewer;
+             ShowRCFailStart(QStringLiteral("Qorvald"), &feature);
          }},
         {"TfrmRCManagerViewer",
          [](WindowTableTest*) {
-             rc::TqorResourceCompetitionClientFeature* competition = QorSocketClient()->GetResourceCompetition();
-             ASSERT_TRUE(competition && competition->Viewer);
-             competition->Viewer->LoadManager(&competition->Manager());
-             competition->Viewer->ShowViewer(true);
+             TfrmRCManagerViewer viewer;
+             viewer.LoadManager(DeleteModuleManager());
+             viewer.ShowViewer(true);
          }},
         // The question of the favourites' "Загрузить..." once the file is chosen.
         {"TfrmMsgLoadFavorites",
@@ -748,6 +811,10 @@ bool IsWindow(const QDialog* dialog, const QString& name) {
         if (QLatin1String(pane->metaObject()->className()) == name && pane->isVisible() &&
             pane->window() == dialog)
             return true;
+    // A window of a class derived from the one named, or of the object name a form of that class has
+    // ("TfrmX" and "frmX").
+    if (dialog->inherits(name.toLatin1().constData()) || QStringLiteral("T") + dialog->objectName() == name)
+        return true;
     // A wizard is known by the class of the form its steps sit on.
     if (auto* wizard = qobject_cast<const TkxWizardForm*>(dialog))
         if (TkxCustomWizard* w = wizard->Wizard(); w && w->parent())

@@ -118,6 +118,8 @@ template <class T, class F> TWindowOpen Entry(F entry) {
 }
 // A new object's record, in insert mode under the parent.
 TNewObjectParams InsertUnder(osys::Object* parent);
+// The object's wizard in edit mode, as its tree's "Изменить" opens it.
+void EditInWizard(osys::Object* object);
 // The value window over "Сталь 20"'s value of the definition of the name, as the properties pane opens
 // it (a new value when it has none), with the value's editor docked in it.
 TWindowOpen PropValueOf(const char* definition);
