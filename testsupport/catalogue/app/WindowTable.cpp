@@ -298,6 +298,38 @@ TPropValue* WindowTableTest::ValueOf(TPropDef* def) {
     return nullptr;
 }
 
+osys::Object* WindowTableTest::ToDelete(bool group) {
+    using C = testsupport::Catalogue;
+    osys::ObjectSpace& system = *space->GetSystem();
+    if (osys::Object* kept = group ? static_cast<osys::Object*>(ByName<TMaterialGroup>("Группа для удаления"))
+                                   : ByName<TMaterial>("Сталь для удаления"))
+        return kept;
+    TAbsTreeNode* parent = ByName<TMaterialGroup>("Стали");
+    if (group) {
+        auto* made = C::make<TMaterialGroup>(system);
+        made->SetName(QStringLiteral("Группа для удаления"));
+        made->SetPartOf(parent);
+        parent = made;
+    }
+    osys::Object* made = C::fatMaterial(system, QStringLiteral("Сталь для удаления"), parent);
+    try {
+        space->SystemPersistence()->save();
+    } catch (const std::exception&) {
+        // Refused while the walk's condition holds: no window this time.
+        return nullptr;
+    }
+    return group ? static_cast<osys::Object*>(parent) : made;
+}
+
+TWindowOpen Deleting(bool group) {
+    return [group](WindowTableTest* test) {
+        if (osys::Object* object = test->ToDelete(group)) {
+            test->Show(object);
+            test->Go("ActionDelete");
+        }
+    };
+}
+
 void EditInWizard(osys::Object* object) {
     ASSERT_NE(object, nullptr);
     TDialogSettings settings;
@@ -481,10 +513,11 @@ const std::vector<TWindowCase>& CatalogueWindows() {
         // ---- Opened by the catalogue window's commands on the object its tree shows ----
         {"TfrmAbilityEditor", On<TMaterial>("Сталь 20", "ActionAbilityEditor")},
         {"TfrmCloneObject", On<TSortament>("Круг горячекатаный", "ActionCloneObject")},
-        // A material the demo's sortaments and instances hold: the deletion lists what goes with it.
-        {"TfrmCanDeleteObjectEx", On<TMaterial>("Сталь 20", "ActionDelete")},
-        // A group with materials in it.
-        {"TfrmCanDeleteGroup", On<TMaterialGroup>("Стали", "ActionDelete")},
+        // A material that a sortament and its instances hold, and a group with such a material in it:
+        // the deletion lists what goes with them. A deletion the walk confirms takes them, so the next
+        // opening makes them again.
+        {"TfrmCanDeleteObjectEx", Deleting(false)},
+        {"TfrmCanDeleteGroup", Deleting(true)},
         {"TfrmObjectAnalogs", On<TMaterial>("Сталь 20", "ActionAnalogs")},
         {"TfrmQorSearch", Command("ActionSearch")},
         {"TfrmContextTree", Command("ActionContextManager")},

@@ -59,6 +59,10 @@ public:
     TCodificationObject* WalkCodificationObject();
     // "Сталь 20"'s value of the definition; none when it has none.
     TPropValue* ValueOf(TPropDef* def);
+    // A material that a sortament of its own and its instances hold ("Сталь для удаления"), or a group
+    // holding such a material ("Группа для удаления"), made and saved when there is none; none when
+    // the save is refused.
+    osys::Object* ToDelete(bool group);
 
 protected:
     void SetUp() override;
@@ -118,6 +122,8 @@ template <class T, class F> TWindowOpen Entry(F entry) {
 }
 // A new object's record, in insert mode under the parent.
 TNewObjectParams InsertUnder(osys::Object* parent);
+// "Удалить" on the material or group ToDelete gives, shown in its tree.
+TWindowOpen Deleting(bool group);
 // The object's wizard in edit mode, as its tree's "Изменить" opens it.
 void EditInWizard(osys::Object* object);
 // The value window over "Сталь 20"'s value of the definition of the name, as the properties pane opens
