@@ -215,7 +215,8 @@ void WindowWalkTest::WalkEveryWindow(bool texts) {
         EXPECT_EQ(faults, QStringList()) << "at " << form->width() << "x" << form->height();
     }
     // VD_WINDOW_WALK_ONLY=name,name...: those windows alone, to repeat what the walk found there.
-    const QStringList only = qEnvironmentVariable("VD_WINDOW_WALK_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList only =
+        qEnvironmentVariable("VD_WINDOW_WALK_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const TWindowCase& c : CatalogueWindows()) {
         SCOPED_TRACE(c.window);
         if (!c.open || (!only.isEmpty() && !only.contains(QString::fromUtf8(c.window))))

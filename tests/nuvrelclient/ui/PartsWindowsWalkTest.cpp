@@ -127,7 +127,8 @@ protected:
         step_ = QStringLiteral("page %1 · row %2 · %3 · %4")
                     .arg(page)
                     .arg(oid, command,
-                         server == Server::Lost ? QStringLiteral("server lost") : QStringLiteral("server answering"));
+                         server == Server::Lost ? QStringLiteral("server lost")
+                                                : QStringLiteral("server answering"));
         const QString only = qEnvironmentVariable("VD_PARTS_WALK_STEP");
         if (!only.isEmpty() && only != step_)
             return;
@@ -172,7 +173,8 @@ protected:
             QCoreApplication::processEvents();
             if (shown->isVisible()) {
                 find(QStringLiteral("Escape closes every window a command opens"),
-                     QStringLiteral("%1 stays open").arg(QString::fromLatin1(shown->metaObject()->className())));
+                     QStringLiteral("%1 stays open")
+                         .arg(QString::fromLatin1(shown->metaObject()->className())));
                 shown->hide();
             }
         }
@@ -189,7 +191,8 @@ protected:
             ShowPage(page);
         if (window->TreeWidget()->topLevelItemCount() == 0)
             find(QStringLiteral("the tree drawn with the server back"),
-                 QStringLiteral("no rows after the command; windows opened: ") + opened_.join(QStringLiteral(", ")));
+                 QStringLiteral("no rows after the command; windows opened: ") +
+                     opened_.join(QStringLiteral(", ")));
     }
 
     QTimer escapes_;
@@ -231,7 +234,8 @@ TEST_F(PartsWindowsWalkTest, EveryCommandOfEveryPageWithTheServerAnsweringAndLos
     pressed_.removeDuplicates();
     QStringList opened(everOpened_.begin(), everOpened_.end());
     opened.sort();
-    std::cout << "parts walk: " << steps << " steps; commands pressed: " << pressed_.join(QStringLiteral(", ")).toStdString()
+    std::cout << "parts walk: " << steps
+              << " steps; commands pressed: " << pressed_.join(QStringLiteral(", ")).toStdString()
               << "; windows opened and left with Escape: " << opened.join(QStringLiteral(", ")).toStdString()
               << std::endl;
     // Escape on the selection window itself ends the selection, as the CAD system's user ends it.

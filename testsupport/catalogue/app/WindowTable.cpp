@@ -1,20 +1,36 @@
 #include "testsupport/catalogue/app/WindowTable.h"
 
 #include "Client/automation/UHtmlReport.h"
+#include "Client/base/UndoManager.h"
+#include "Client/base/Waiting.h"
 #include "Client/catalogue/applicability/AbilityEditorImpl.h"
+#include "Client/catalogue/favourites/MsgLoadFavorites.h"
 #include "Client/catalogue/favourites/SelFolderEditor.h"
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/pickers/SelectSortamentEx.h"
 #include "Client/catalogue/pickers/SortamentExSelect.h"
+#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/propdefs/PropDefProperties.h"
 #include "Client/catalogue/properties/InheritedPropValueInfo.h"
 #include "Client/catalogue/properties/OrderingProperties.h"
 #include "Client/catalogue/properties/PropDefFilter.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
 #include "Client/catalogue/propvalues/PropValueEditor.h"
+#include "Client/core/multiuser/ResourceCompetition.h"
+#include "Client/core/multiuser/SocketClient.h"
+#include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/core/space/search/qorSearch.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/Composites.h"
+#include "Client/model/LocationKinds.h"
+#include "Client/model/designations/DesignationRebuild.h"
+#include "Client/reference/codifier/CodificationWizards.h"
 #include "Client/reference/contexts/ContextObjects.h"
 #include "Client/reference/contexts/ContextWindows.h"
+#include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/delete/ObjectLinks.h"
+#include "Client/reference/designation/DesignationPatternEditor.h"
 #include "Client/reference/designation/FieldDefEditor.h"
 #include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/instances/SortamentPickers.h"
@@ -27,44 +43,28 @@
 #include "Client/reference/sortaments/SortamentPropDefs.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/typosizes/AllowedTypoSizes.h"
+#include "Client/reference/typosizes/CanDeleteSortamentEx.h"
 #include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "Client/search/windows/CustomSearchItemEditor.h"
 #include "Client/search/windows/EnumSetEditor.h"
 #include "Client/search/windows/qorSearchContext.h"
 #include "Client/tools/categories/AdminCategories.h"
-#include "Client/tools/codifier/CodificationDelete.h"
-#include "Client/tools/codifier/CodificationDependentObjects.h"
-#include "Client/tools/codifier/CodificationObjectForm.h"
-#include "Client/tools/codifier/CodificationSetup.h"
-#include "Client/tools/codifier/CodificationTSV.h"
-#include "Client/tools/pairs/CoupleFilters.h"
-#include "Client/tools/pairs/PairSearch.h"
-#include "Client/ui/SetupTools.h"
-#include "Client/base/UndoManager.h"
-#include "Client/reference/delete/DeleteChecks.h"
-#include "Client/ui/ClipBoard.h"
-#include "Client/ui/LockWindows.h"
-#include "Client/catalogue/favourites/MsgLoadFavorites.h"
-#include "Client/core/multiuser/ResourceCompetition.h"
-#include "Client/core/multiuser/SocketClient.h"
-#include "Client/model/designations/DesignationRebuild.h"
-#include "Client/base/Waiting.h"
-#include "Client/model/Composites.h"
-#include "Client/tools/composites/ComponentEditor.h"
-#include "Client/tools/pairs/MainGlue.h"
-#include "Client/catalogue/mainwindow/ClientForm.h"
-#include "Client/catalogue/mainwindow/ClientZones.h"
-#include "Client/catalogue/propdefs/PropDefManager.h"
-#include "Client/core/space/SpaceObjectUtils.h"
-#include "Client/model/BusinessClasses.h"
-#include "Client/model/LocationKinds.h"
-#include "Client/reference/codifier/CodificationWizards.h"
-#include "Client/reference/designation/DesignationPatternEditor.h"
-#include "Client/reference/typosizes/CanDeleteSortamentEx.h"
 #include "Client/tools/coatings/CoatingFilters.h"
 #include "Client/tools/coatings/SetCoating.h"
 #include "Client/tools/codifier/Codification.h"
+#include "Client/tools/codifier/CodificationDelete.h"
+#include "Client/tools/codifier/CodificationDependentObjects.h"
 #include "Client/tools/codifier/CodificationObjectAll.h"
+#include "Client/tools/codifier/CodificationObjectForm.h"
+#include "Client/tools/codifier/CodificationSetup.h"
+#include "Client/tools/codifier/CodificationTSV.h"
+#include "Client/tools/composites/ComponentEditor.h"
+#include "Client/tools/pairs/CoupleFilters.h"
+#include "Client/tools/pairs/MainGlue.h"
+#include "Client/tools/pairs/PairSearch.h"
+#include "Client/ui/ClipBoard.h"
+#include "Client/ui/LockWindows.h"
+#include "Client/ui/SetupTools.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/ui/ModalDriver.h"
@@ -210,7 +210,8 @@ void WindowTableTest::AddWalkObjects() {
     }
     value(def("Примечание", 2))->SetAsText(QStringLiteral("Для ответственных деталей"));
     value(def("Магнитный", 3))->SetAsBoolean(true);
-    TPropDef* usage = def("Применение", 4, {QStringLiteral("Машиностроение"), QStringLiteral("Строительство")});
+    TPropDef* usage =
+        def("Применение", 4, {QStringLiteral("Машиностроение"), QStringLiteral("Строительство")});
     auto* set = C::make<TPropSubValue>(system);
     set->SetOwnerPropValue(value(usage));
     for (TPropDefEnumItem* first : usage->GetItemsOrdered()) {
@@ -815,7 +816,8 @@ QString WindowTableCount() {
             continue;
         }
         const QString why = QString::fromUtf8(c.why);
-        notDriven << QStringLiteral("  %1: %2").arg(CaseWindowName(c), why.isEmpty() ? QStringLiteral("NO REASON") : why);
+        notDriven << QStringLiteral("  %1: %2")
+                         .arg(CaseWindowName(c), why.isEmpty() ? QStringLiteral("NO REASON") : why);
     }
     return QStringLiteral("window table: %1 windows, %2 driven, %3 not driven\n%4")
         .arg(CatalogueWindows().size())
