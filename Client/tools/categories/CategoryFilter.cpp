@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -88,7 +89,12 @@ TfrmAdminUserRights::TfrmAdminUserRights(QWidget* parent) : TObjectSpaceForm(par
 
 void TfrmAdminUserRights::SetObjectSpace(TObjectSpace* space) {
     TObjectSpaceForm::SetObjectSpace(space);
-    Tree->clear();
+    {
+        // The rows of the last visit hold the categories of the catalogue read then, which "Обновить"
+        // may have freed since: the clear must not let the current row's change read them.
+        const QSignalBlocker quiet(Tree);
+        Tree->clear();
+    }
     if (osys::ObjectSpace* system = space ? space->GetSystem() : nullptr) {
         FillCategoryTree(Tree, *system, true);
         Tree->expandToDepth(kExpandedLevels - 1);

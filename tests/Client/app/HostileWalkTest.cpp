@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -134,6 +135,15 @@ TEST_F(ViewSwitchTest, TheWalkPressesNoSwitchOutOfReach) {
         // A command the shown bar offers is pressed.
         EXPECT_TRUE(hostile::PressCommand(window, QStringLiteral("Action:ActionCollapse")));
     }));
+}
+
+// The walk's reach, printed with every run: how many windows of the table it drives, and each it does
+// not with the reason why. A window the table lists without a way to open it and without a reason is a
+// window nobody walks by oversight.
+TEST(HostileWalkReach, EveryWindowIsDrivenOrNamedWithItsReason) {
+    std::cout << WindowTableCount().toStdString() << std::endl;
+    for (const TWindowCase& c : CatalogueWindows())
+        EXPECT_TRUE(c.open || qstrlen(c.why) > 0) << c.window << ": neither opened nor named with a reason";
 }
 
 } // namespace

@@ -230,13 +230,14 @@ protected:
         l->SetPartOf(g);
     }
 
-    // The demo catalogue has no contexts and no coating kinds: one of each, stored, for their windows'
-    // trees to show.
-    void StoreAContextAndACoating() {
+    // The demo catalogue has no contexts, no coating kinds and no object categories: one of each, stored,
+    // for their windows' trees to show.
+    void StoreAContextACoatingAndACategory() {
         TUndoManager* undo = space->UndoManager();
         undo->BeginChanges();
         AddGroupWithLeaf<TContextGroup, TContext>("Условия эксплуатации", "Морская вода");
         AddGroupWithLeaf<TCoatingGroup, TCoating>("Металлические", "Цинкование");
+        AddGroupWithLeaf<TAdmCategoryGroup, TAdmCategory>("Категории материалов", "Конструкционные");
         undo->CommitChanges();
     }
 
@@ -308,7 +309,7 @@ protected:
 // Every command of the catalogue window that opens a window, after "Обновить": the window opens again
 // (a kept one too), shows the reloaded catalogue as it showed the one before, and takes a click.
 TEST_F(ReopenAfterRefreshTest, EveryWindowOpensAgainAfterTheCatalogueIsReadAgain) {
-    StoreAContextAndACoating();
+    StoreAContextACoatingAndACategory();
     for (const TWindowCommand& c : kWindowCommands) {
         SCOPED_TRACE(std::string(c.command) + (c.nested ? std::string(" > ") + c.nested : std::string()));
         const QString first = OpenUseClose(c);
@@ -324,7 +325,7 @@ TEST_F(ReopenAfterRefreshTest, EveryWindowOpensAgainAfterTheCatalogueIsReadAgain
 // draws it as it drew the first and takes a click; the element clicked in the kept manager is one of the
 // catalogue open now.
 TEST_F(ReopenAfterRefreshTest, EveryWindowOpensAgainOnAnotherCatalogue) {
-    StoreAContextAndACoating();
+    StoreAContextACoatingAndACategory();
     QStringList first;
     for (const TWindowCommand& c : kWindowCommands)
         first << OpenUseClose(c);
@@ -337,7 +338,7 @@ TEST_F(ReopenAfterRefreshTest, EveryWindowOpensAgainOnAnotherCatalogue) {
     session = nullptr;
     form = nullptr;
     ASSERT_NE(OpenEditing(QSize(1200, 800)), nullptr);
-    StoreAContextAndACoating();
+    StoreAContextACoatingAndACategory();
     for (size_t i = 0; i < std::size(kWindowCommands); ++i) {
         const TWindowCommand& c = kWindowCommands[i];
         SCOPED_TRACE(std::string(c.command) + (c.nested ? std::string(" > ") + c.nested : std::string()));
@@ -365,7 +366,7 @@ TEST_F(ReopenAfterRefreshTest, EveryWindowOpensAgainOnAnotherCatalogue) {
 // as it drew the one before and takes a click there (none stays empty or holds objects of the catalogue
 // thrown away); the tools that close with the catalogue are gone, not left behind.
 TEST_F(ReopenAfterRefreshTest, EveryWindowLeftOpenShowsTheReReadCatalogue) {
-    StoreAContextAndACoating();
+    StoreAContextACoatingAndACategory();
     for (const TWindowCommand& c : kWindowCommands) {
         if (c.nested)
             continue;

@@ -214,14 +214,13 @@ void WindowWalkTest::WalkEveryWindow(bool texts) {
         const QStringList faults = texts ? WalkWindow(form) : FrameAndBars(form);
         EXPECT_EQ(faults, QStringList()) << "at " << form->width() << "x" << form->height();
     }
-    QStringList notOpened;
+    // VD_WINDOW_WALK_ONLY=name,name...: those windows alone, to repeat what the walk found there.
+    const QStringList only =
+        qEnvironmentVariable("VD_WINDOW_WALK_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const TWindowCase& c : CatalogueWindows()) {
         SCOPED_TRACE(c.window);
-        const QString name = CaseWindowName(c);
-        if (!c.open) {
-            notOpened << QStringLiteral("%1: %2").arg(name, QString::fromUtf8(c.why));
+        if (!c.open || (!only.isEmpty() && !only.contains(QString::fromUtf8(c.window))))
             continue;
-        }
         QStringList faults, seen;
         QSize size;
         auto read = [texts](QDialog* window) { return texts ? WalkWindow(window) : FrameAndBars(window); };
@@ -240,8 +239,7 @@ void WindowWalkTest::WalkEveryWindow(bool texts) {
         EXPECT_EQ(faults, QStringList()) << "at " << size.width() << "x" << size.height();
     }
     if (texts)
-        for (const QString& line : notOpened)
-            std::cout << "not opened: " << line.toStdString() << "\n";
+        std::cout << WindowTableCount().toStdString() << "\n";
 }
 
 // The screens the walk is run on (ctest runs it once on each).

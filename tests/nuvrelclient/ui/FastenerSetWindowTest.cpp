@@ -25,19 +25,6 @@ using namespace fxcparts;
 
 class FastenerSetWindowTest : public MainFormTest {
 protected:
-    // The first selection of a 3D document: the catalogue comes from the server's index.
-    void openOnTheServersCatalogue() {
-        session.SetDocContext("3DSolid", "3");
-        session.SetGUIShowParams(0);
-        window->initForm(session);
-        session.SetGUIShowParamChanged(true);
-        session.SetDocContextChanged(true);
-        link.SetNeedReload(true);
-        ASSERT_TRUE(select("", 0, ""));
-        window->resize(1100, 760);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
     template <class T> T* named(const char* name) const {
         T* w = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;

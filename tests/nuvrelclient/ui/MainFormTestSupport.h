@@ -5,6 +5,8 @@
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
 
+#include <QTest>
+
 // The user's settings of the selection window, emptied before and after each test.
 inline const QString MainFormSettingsKey = QStringLiteral("Software\\Vornik\\Nuvrel\\RNVClient\\SETTINGS");
 
@@ -40,6 +42,20 @@ protected:
         session.SetDocContextChanged(true);
         ASSERT_TRUE(select("", 0, ""));
         ui.messages.clear();
+    }
+    // The first selection of a 3D document: the catalogue comes from the server's index; the window
+    // shown at a size that shows its panels.
+    void openOnTheServersCatalogue() {
+        session.SetDocContext("3DSolid", "3");
+        session.SetGUIShowParams(0);
+        window->initForm(session);
+        session.SetGUIShowParamChanged(true);
+        session.SetDocContextChanged(true);
+        link.SetNeedReload(true);
+        ASSERT_TRUE(select("", 0, ""));
+        window->resize(1100, 760);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     void storeSetting(const char* name, int value) {
         platform::RegistryKey key(platform::RegistryRoot::CurrentUser, MainFormSettingsKey);

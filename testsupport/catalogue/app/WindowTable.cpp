@@ -1,19 +1,70 @@
 #include "testsupport/catalogue/app/WindowTable.h"
 
+#include "Client/automation/UHtmlReport.h"
 #include "Client/base/UndoManager.h"
+#include "Client/base/Waiting.h"
+#include "Client/catalogue/applicability/AbilityEditorImpl.h"
+#include "Client/catalogue/favourites/MsgLoadFavorites.h"
+#include "Client/catalogue/favourites/SelFolderEditor.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/pickers/SelectSortamentEx.h"
+#include "Client/catalogue/pickers/SortamentExSelect.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
+#include "Client/catalogue/propdefs/PropDefProperties.h"
+#include "Client/catalogue/properties/InheritedPropValueInfo.h"
+#include "Client/catalogue/properties/OrderingProperties.h"
+#include "Client/catalogue/properties/PropDefFilter.h"
+#include "Client/catalogue/propvalues/PropValueDialogSlots.h"
+#include "Client/catalogue/propvalues/PropValueEditor.h"
+#include "Client/core/multiuser/ResourceCompetition.h"
+#include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/space/SpaceObjectUtils.h"
+#include "Client/core/space/search/qorSearch.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/Composites.h"
 #include "Client/model/LocationKinds.h"
+#include "Client/model/designations/DesignationRebuild.h"
 #include "Client/reference/codifier/CodificationWizards.h"
+#include "Client/reference/contexts/ContextObjects.h"
+#include "Client/reference/contexts/ContextWindows.h"
+#include "Client/reference/delete/DeleteChecks.h"
+#include "Client/reference/delete/ObjectLinks.h"
 #include "Client/reference/designation/DesignationPatternEditor.h"
+#include "Client/reference/designation/FieldDefEditor.h"
+#include "Client/reference/documents/DocumWindows.h"
+#include "Client/reference/instances/SortamentPickers.h"
+#include "Client/reference/materials/GroupSelect.h"
+#include "Client/reference/materials/MaterialAbility.h"
+#include "Client/reference/materials/MaterialSelect.h"
+#include "Client/reference/members/SortamentMembers.h"
+#include "Client/reference/propdefs/EnumItemEditor.h"
+#include "Client/reference/propdefs/MeasurementSelect.h"
+#include "Client/reference/sortaments/SortamentPropDefs.h"
+#include "Client/reference/suppliers/SupplierWindows.h"
+#include "Client/reference/typosizes/AllowedTypoSizes.h"
 #include "Client/reference/typosizes/CanDeleteSortamentEx.h"
+#include "Client/reference/typosizes/TypoSizesEditor.h"
+#include "Client/search/windows/CustomSearchItemEditor.h"
+#include "Client/search/windows/EnumSetEditor.h"
+#include "Client/search/windows/qorSearchContext.h"
+#include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/coatings/CoatingFilters.h"
 #include "Client/tools/coatings/SetCoating.h"
 #include "Client/tools/codifier/Codification.h"
+#include "Client/tools/codifier/CodificationDelete.h"
+#include "Client/tools/codifier/CodificationDependentObjects.h"
 #include "Client/tools/codifier/CodificationObjectAll.h"
+#include "Client/tools/codifier/CodificationObjectForm.h"
+#include "Client/tools/codifier/CodificationSetup.h"
+#include "Client/tools/codifier/CodificationTSV.h"
+#include "Client/tools/composites/ComponentEditor.h"
+#include "Client/tools/pairs/CoupleFilters.h"
+#include "Client/tools/pairs/MainGlue.h"
+#include "Client/tools/pairs/PairSearch.h"
+#include "Client/ui/ClipBoard.h"
+#include "Client/ui/LockWindows.h"
+#include "Client/ui/SetupTools.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/ui/ModalDriver.h"
@@ -22,6 +73,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QScopeGuard>
+#include <QTimer>
 #include <memory>
 
 bool WindowTableTest::OverFirebird() {
@@ -39,6 +91,7 @@ void WindowTableTest::SetUp() {
         ASSERT_NE(OpenEditing(QSize()), nullptr);
     }
     AddCodifierObjects();
+    AddWalkObjects();
 }
 
 void WindowTableTest::TearDown() {
@@ -121,11 +174,187 @@ void WindowTableTest::AddCodifierObjects() {
     space->SystemPersistence()->save();
 }
 
-TWindowOpen FromTool(const char* tool, const char* command, bool edit) {
-    return [tool, command, edit](WindowTableTest* test) {
-        // Only the tool is driven (the window its command shows is modal too), and only while this
-        // opening runs: a tool that does not show (refused while the server is away) leaves no wait
-        // behind to act on the next opening's windows.
+void WindowTableTest::AddWalkObjects() {
+    osys::ObjectSpace& system = *space->GetSystem();
+    using C = testsupport::Catalogue;
+    auto* steel = ByName<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    // A definition of every kind of value in the common domain, enumerations with their items.
+    auto* group = C::make<TPropDefGroup>(system);
+    group->SetName(QStringLiteral("Свойства обхода"));
+    group->SetPropDefDomainNative(space->GetPropDefDomain(0));
+    auto def = [&](const char* name, int type, QStringList items = {}) {
+        auto* d = C::make<TPropDef>(system);
+        d->SetName(QString::fromUtf8(name));
+        d->SetPropType(type);
+        d->SetPartOf(group);
+        for (int i = 0; i < items.size(); ++i) {
+            auto* item = C::make<TPropDefEnumItem>(system);
+            item->SetItemValue(items[i]);
+            item->SetCode(QString::number(i + 1));
+            item->SetPropDef(d);
+        }
+        return d;
+    };
+    auto value = [&](TPropDef* d, TContext* context = nullptr) {
+        auto* v = C::make<TPropValue>(system);
+        v->SetPropDef(d);
+        v->SetPropHavingObject(steel);
+        v->SetContext(context);
+        return v;
+    };
+    TPropDef* execution = def("Исполнение", 1, {QStringLiteral("Нормальное"), QStringLiteral("Повышенное")});
+    for (TPropDefEnumItem* first : execution->GetItemsOrdered()) {
+        value(execution)->SetEnumItem(first);
+        break;
+    }
+    value(def("Примечание", 2))->SetAsText(QStringLiteral("Для ответственных деталей"));
+    value(def("Магнитный", 3))->SetAsBoolean(true);
+    TPropDef* usage =
+        def("Применение", 4, {QStringLiteral("Машиностроение"), QStringLiteral("Строительство")});
+    auto* set = C::make<TPropSubValue>(system);
+    set->SetOwnerPropValue(value(usage));
+    for (TPropDefEnumItem* first : usage->GetItemsOrdered()) {
+        set->GetItem().Add(first);
+        break;
+    }
+    value(def("Цвет", 5))->SetAsColor(QStringLiteral("51.102.204"));
+    // A context, which a value is given for.
+    auto* contexts = C::make<TContextGroup>(system);
+    contexts->SetName(QStringLiteral("Условия работы"));
+    auto* hot = C::make<TContext>(system);
+    hot->SetName(QStringLiteral("Горячее состояние"));
+    hot->SetPartOf(contexts);
+    value(def("Твёрдость", 2), hot)->SetAsText(QStringLiteral("HB 163"));
+    // A supplier, a coating kind, an object category.
+    auto* suppliers = C::make<TSupplierGroup>(system);
+    suppliers->SetName(QStringLiteral("Отечественные"));
+    auto* supplier = C::make<TSupplier>(system);
+    supplier->SetName(QStringLiteral("Уральский металлургический завод"));
+    supplier->SetPartOf(suppliers);
+    auto* coatings = C::make<TCoatingGroup>(system);
+    coatings->SetName(QStringLiteral("Защитные"));
+    auto* zinc = C::make<TCoating>(system);
+    zinc->SetName(QStringLiteral("Цинковое"));
+    zinc->SetPartOf(coatings);
+    auto* categories = C::make<TAdmCategoryGroup>(system);
+    categories->SetName(QStringLiteral("Категории обхода"));
+    auto* category = C::make<TAdmCategory>(system);
+    category->SetName(QStringLiteral("Конструкционные"));
+    category->SetPartOf(categories);
+    // "Сталь 20" with the zinc coating and paired with "Ст3".
+    auto* coated = C::make<TCoatingEx>(system);
+    coated->SetLeftMember(steel);
+    coated->SetRightMember(zinc);
+    auto* couple = C::make<TCouple>(system);
+    couple->SetLeftMember(steel);
+    couple->SetRightMember(ByName<TMaterial>("Ст3"));
+    // "Д16" glued to "Ст3" with "ст10" for a glue, and a bronze made of "Д16".
+    auto* gluing = C::make<TGluing>(system);
+    gluing->SetLeftMember(ByName<TMaterial>("Д16"));
+    gluing->SetRightMember(ByName<TMaterial>("Ст3"));
+    gluing->SetMaterial(ByName<TMaterial>("ст10"));
+    AddCompositeComponent(ByName<TMaterial>("бронза БрАЖ9-4"), ByName<TMaterial>("Д16"));
+    // "Сталь 20" coded in the codifier's group.
+    auto* coded = C::make<TCodificationObject>(system);
+    coded->SetNativeObject(steel);
+    coded->SetCodificationGroup(ByName<TCodificationGroup>("Прокат"));
+    space->SystemPersistence()->save();
+}
+
+TSortamentMaterial* WindowTableTest::RoundBarPair() {
+    auto* round = ByName<TSortament>("Круг горячекатаный");
+    auto* steel = ByName<TMaterial>("Сталь 20");
+    for (TSortamentMaterial* pair : extentOf<TSortamentMaterial>(*space->GetSystem()))
+        if (pair->GetSortament() == round && pair->GetMaterial() == steel)
+            return pair;
+    return nullptr;
+}
+
+TFieldDef* WindowTableTest::RoundBarField() {
+    auto* round = ByName<TSortament>("Круг горячекатаный");
+    TDesignationPattern* pattern = round ? round->GetDesignationPattern() : nullptr;
+    if (pattern)
+        for (TFieldDef* field : pattern->GetFieldDefOrdered())
+            return field;
+    return nullptr;
+}
+
+TCodificationObject* WindowTableTest::WalkCodificationObject() {
+    auto* steel = ByName<TMaterial>("Сталь 20");
+    if (auto* group = ByName<TCodificationGroup>("Прокат"))
+        for (TCodificationObject* coded : group->GetCodificationObjects())
+            if (coded->GetNativeObject() == steel)
+                return coded;
+    return nullptr;
+}
+
+TPropValue* WindowTableTest::ValueOf(TPropDef* def) {
+    // Through the material (which reads them when they are not in memory), not the values in memory.
+    auto* steel = ByName<TMaterial>("Сталь 20");
+    if (steel && def)
+        for (TPropValue* value : steel->GetPropValue())
+            if (value->GetPropDef() == def)
+                return value;
+    return nullptr;
+}
+
+osys::Object* WindowTableTest::ToDelete(bool group) {
+    using C = testsupport::Catalogue;
+    osys::ObjectSpace& system = *space->GetSystem();
+    if (osys::Object* kept = group ? static_cast<osys::Object*>(ByName<TMaterialGroup>("Группа для удаления"))
+                                   : ByName<TMaterial>("Сталь для удаления"))
+        return kept;
+    TAbsTreeNode* parent = ByName<TMaterialGroup>("Стали");
+    if (group) {
+        auto* made = C::make<TMaterialGroup>(system);
+        made->SetName(QStringLiteral("Группа для удаления"));
+        made->SetPartOf(parent);
+        parent = made;
+    }
+    osys::Object* made = C::fatMaterial(system, QStringLiteral("Сталь для удаления"), parent);
+    try {
+        space->SystemPersistence()->save();
+    } catch (const std::exception&) {
+        // Refused while the walk's condition holds: no window this time.
+        return nullptr;
+    }
+    return group ? static_cast<osys::Object*>(parent) : made;
+}
+
+TWindowOpen Deleting(bool group) {
+    return [group](WindowTableTest* test) {
+        if (osys::Object* object = test->ToDelete(group)) {
+            test->Show(object);
+            test->Go("ActionDelete");
+        }
+    };
+}
+
+void EditInWizard(osys::Object* object) {
+    ASSERT_NE(object, nullptr);
+    TDialogSettings settings;
+    settings.Mode = dmEdit;
+    (void)EditObject(object, &settings);
+}
+
+TWindowOpen PropValueOf(const char* definition) {
+    return [definition](WindowTableTest* test) {
+        auto* def = test->ByName<TPropDef>(definition);
+        ASSERT_NE(def, nullptr) << definition;
+        auto* steel = test->ByName<TMaterial>("Сталь 20");
+        if (TPropValue* value = test->ValueOf(def))
+            ShowPropValueEditorForValue(test->Space(), PropValueDialogModeEdit(), value, steel);
+        else
+            ShowPropValueEditorForPropDef(test->Space(), PropValueDialogModeNew(), steel, nullptr, def);
+    };
+}
+
+TWindowOpen Within(TWindowOpen owner, const char* command, bool edit) {
+    return [owner, command, edit](WindowTableTest* test) {
+        // Only the owner window is driven (the window its command shows is modal too), and only while
+        // this opening runs: an owner that does not show (refused while the server is away) leaves no
+        // wait behind to act on the next opening's windows.
         auto done = std::make_shared<bool>(false);
         testsupport::WhenModalWindow(
             [command](QDialog* window) {
@@ -139,15 +368,19 @@ TWindowOpen FromTool(const char* tool, const char* command, bool edit) {
                 auto* action = window->findChild<QAction*>(QLatin1String(command));
                 ASSERT_TRUE(action && action->isEnabled()) << command;
                 action->trigger();
-                // A window the command shows without a run of its own stays over the tool, modal while it
-                // shows: the tool's run ends here, and the walk finds that window open after it.
+                // A window the command shows without a run of its own stays over the owner, modal while
+                // it shows: the owner's run ends here, and the walk finds that window open after it.
                 if (QApplication::activeModalWidget() != window)
                     window->reject();
             },
             nullptr, done);
-        test->Go(tool);
-        *done = true;
+        const auto end = qScopeGuard([&] { *done = true; });
+        owner(test);
     };
+}
+
+TWindowOpen FromTool(const char* tool, const char* command, bool edit) {
+    return Within(Command(tool), command, edit);
 }
 
 TWindowOpen Command(const char* command) {
@@ -163,9 +396,12 @@ TNewObjectParams InsertUnder(osys::Object* parent) {
     return params;
 }
 
-// The windows whose opening this table does not drive yet; each is opened by the tests of its own folder.
-constexpr const char* kNotDriven =
-    "needs a set-up of its own (objects, an owner window) this table does not make yet";
+// Why a window is not opened here: windows no act of a user or a client over the table's catalogue
+// shows, and those that are not windows of their own.
+constexpr const char* kOutsideClassifier =
+    "needs an outside classifier library, which the demo catalogue of the table does not use";
+constexpr const char* kTheCatalogueWindow =
+    "the catalogue window itself: the hostile walk's case -1 and the window walk's first window";
 
 const std::vector<TWindowCase>& CatalogueWindows() {
     static const std::vector<TWindowCase> windows = {
@@ -275,99 +511,319 @@ const std::vector<TWindowCase>& CatalogueWindows() {
              }
              EditCoatingList(test->Space(), steel, kind, conditions, rows);
          }},
-        {"TfrmAbilityEditor", {}, kNotDriven},
-        {"TfrmAdminElementEditor", {}, kNotDriven},
-        {"TfrmAdminUserRights", {}, kNotDriven},
-        {"TfrmAllowedTSV", {}, kNotDriven},
-        {"TfrmBooleanPropValueEditor", {}, kNotDriven},
-        {"TfrmCanDeleteContext", {}, kNotDriven},
-        {"TfrmCanDeleteGroup", {}, kNotDriven},
-        {"TfrmCanDeleteObjectEx", {}, kNotDriven},
-        {"TfrmCanDeleteSortamentMaterial", {}, kNotDriven},
-        {"TfrmClassLeafEditor", {}, kNotDriven},
-        {"TfrmClassNodeEditor", {}, kNotDriven},
-        {"TfrmClient", {}, kNotDriven},
-        {"TfrmClipBoard", {}, kNotDriven},
-        {"TfrmClipBoardGlue", {}, kNotDriven},
-        {"TfrmCloneObject", {}, kNotDriven},
-        {"TfrmCoatingAssignedToObjects", {}, kNotDriven},
-        {"TfrmCoatingWizard", {}, kNotDriven},
-        {"TfrmCodificationDelete", {}, kNotDriven},
-        {"TfrmCodificationDependentObjects", {}, kNotDriven},
-        {"TfrmCodificationObjectForm", {}, kNotDriven},
-        {"TfrmCodificationObjectInfo", {}, kNotDriven},
-        {"TfrmCodificationSetup", {}, kNotDriven},
-        {"TfrmCodificationTSV", {}, kNotDriven},
-        {"TfrmColorPropValueEditor", {}, kNotDriven},
-        {"TfrmComponentEditor", {}, kNotDriven},
-        {"TfrmContextProperties", {}, kNotDriven},
-        {"TfrmContextTree", {}, kNotDriven},
-        {"TfrmContextWizard", {}, kNotDriven},
-        {"TfrmCoupleClipboard", {}, kNotDriven},
-        {"TfrmCoupleFilters", {}, kNotDriven},
-        {"TfrmCustomSearchItemEditor", {}, kNotDriven},
-        {"TfrmDeleteObject", {}, kNotDriven},
-        {"TfrmDocumSelect", {}, kNotDriven},
-        {"TfrmDomainPropDefs", {}, kNotDriven},
-        {"TfrmDontDeleteFieldDef", {}, kNotDriven},
-        {"TfrmEnumItemEditor", {}, kNotDriven},
-        {"TfrmEnumPropValueEditor", {}, kNotDriven},
-        {"TfrmEnumSetEditor", {}, kNotDriven},
-        {"TfrmEnumSetPropValueEditor", {}, kNotDriven},
-        {"TfrmExternalPropEditor", {}, kNotDriven},
-        {"TfrmFavorites", {}, kNotDriven},
-        {"TfrmFieldDefEditor", {}, kNotDriven},
-        {"TfrmGlueMembers", {}, kNotDriven},
-        {"TfrmGroupSelect", {}, kNotDriven},
-        {"TfrmHtmlReport", {}, kNotDriven},
-        {"TfrmIndicator", {}, kNotDriven},
-        {"TfrmInheritedPropValueInfo", {}, kNotDriven},
-        {"TfrmLegacyFilters", {}, kNotDriven},
-        {"TfrmLegacySelectPrototype", {}, kNotDriven},
-        {"TfrmLoadObjects", {}, kNotDriven},
-        {"TfrmLostServer", {}, kNotDriven},
-        {"TfrmMaterialAbilityManager", {}, kNotDriven},
-        {"TfrmMeasurementEntitySelect", {}, kNotDriven},
-        {"TfrmMeasurementSelect", {}, kNotDriven},
-        {"TfrmMsgLoadFavorites", {}, kNotDriven},
-        {"TfrmNumericPropValueEditor", {}, kNotDriven},
-        {"TfrmObjectAnalogs", {}, kNotDriven},
-        {"TfrmObjectExInfo", {}, kNotDriven},
-        {"TfrmOrderingProperties", {}, kNotDriven},
-        {"TfrmPartOfCouple", {}, kNotDriven},
-        {"TfrmPartOfGluing", {}, kNotDriven},
-        {"TfrmPatcherTreeListController", {}, kNotDriven},
-        {"TfrmPerlaxSelect", {}, kNotDriven},
-        {"TfrmPropDefFilter", {}, kNotDriven},
-        {"TfrmPropDefFilterEditor", {}, kNotDriven},
-        {"TfrmPropDefProperties", {}, kNotDriven},
-        {"TfrmPropDefWizard", {}, kNotDriven},
-        {"TfrmPropValueEditor", {}, kNotDriven},
-        {"TfrmQorSearch", {}, kNotDriven},
-        {"TfrmQorSearchContext", {}, kNotDriven},
-        {"TfrmRCFailStart", {}, kNotDriven},
-        {"TfrmRCManagerViewer", {}, kNotDriven},
-        {"TfrmSelFolderEditor", {}, kNotDriven},
-        {"TfrmSelectExternalPropDef", {}, kNotDriven},
-        {"TfrmSelectSortament", {}, kNotDriven},
-        {"TfrmSelectSortamentEx", {}, kNotDriven},
-        {"TfrmSetupTools", {}, kNotDriven},
-        {"TfrmShapeDependents", {}, kNotDriven},
-        {"TfrmSortamentDefSizesOrdering", {}, kNotDriven},
-        {"TfrmSortamentExAll", {}, kNotDriven},
-        {"TfrmSortamentExSelect", {}, kNotDriven},
-        {"TfrmSortamentExWizard", {}, kNotDriven},
-        {"TfrmSortamentMemberSelect", {}, kNotDriven},
-        {"TfrmSortamentPropDefSelect", {}, kNotDriven},
-        {"TfrmSortamentTypoSizes", {}, kNotDriven},
-        {"TfrmSupplierSelect", {}, kNotDriven},
-        {"TfrmSupplierWizard", {}, kNotDriven},
-        {"TfrmTextPropValueEditor", {}, kNotDriven},
-        {"TfrmTypoSizeValueEditor", {}, kNotDriven},
-        {"TfrmVodudoruDelect", {}, kNotDriven},
-        {"TfrmWait", {}, kNotDriven},
+        // ---- Opened by the catalogue window's commands on the object its tree shows ----
+        {"TfrmAbilityEditor", On<TMaterial>("Сталь 20", "ActionAbilityEditor")},
+        {"TfrmCloneObject", On<TSortament>("Круг горячекатаный", "ActionCloneObject")},
+        // A material that a sortament and its instances hold, and a group with such a material in it:
+        // the deletion lists what goes with them. A deletion the walk confirms takes them, so the next
+        // opening makes them again.
+        {"TfrmCanDeleteObjectEx", Deleting(false)},
+        {"TfrmCanDeleteGroup", Deleting(true)},
+        {"TfrmObjectAnalogs", On<TMaterial>("Сталь 20", "ActionAnalogs")},
+        {"TfrmQorSearch", Command("ActionSearch")},
+        {"TfrmContextTree", Command("ActionContextManager")},
+        {"TfrmSortamentExAll", Command("ActionSortamentExAll")},
+        {"TfrmAdminUserRights", Command("ActionFilterCategories")},
+        // An instance put on the program's clipboard, as the instances pane's copy puts it.
+        {"TfrmClipBoard",
+         [](WindowTableTest* t) {
+             ClipBoard()->Add(t->Any<TSortamentEx>());
+             t->Form()->UpdateClipboardStatus();
+             t->Go("ActionClipBoard");
+         }},
+        {"TfrmFavorites", Command("ActionFavorites")},
+        // ---- Opened by the windows of other subsystems, over the objects the set-up adds ----
+        {"TfrmCodificationSetup", [](WindowTableTest* t) { (void)ShowCodificationSetup(t->Space(), true); }},
+        {"TfrmCodificationObjectForm",
+         [](WindowTableTest* t) {
+             (void)ExecuteCodeAssignment(t->Space(), t->ByName<TMaterial>("Сталь 20"),
+                                         t->ByName<TCodificationGroup>("Прокат"), QString());
+         }},
+        {"TfrmCodificationObjectInfo",
+         [](WindowTableTest* t) { ShowCodificationObjectInfo(t->WalkCodificationObject(), true, QString()); }},
+        {"TfrmCodificationTSV",
+         [](WindowTableTest* t) { (void)ShowTypoSizeCodes(t->WalkCodificationObject(), true); }},
+        // The codifier's group in which "Сталь 20" is coded.
+        {"TfrmCodificationDelete",
+         [](WindowTableTest* t) { (void)DeleteCodificationObject(t->ByName<TCodificationGroup>("Прокат")); }},
+        {"TfrmCodificationDependentObjects",
+         [](WindowTableTest* t) {
+             (void)ShowDependentObjects({t->ByName<TCodificationGroup>("Прокат")}, QStringLiteral("dependedObjects"),
+                                        nullptr, DeleteCodificationObjectOf, nullptr);
+         }},
+        {"TfrmAdminElementEditor",
+         [](WindowTableTest* t) { (void)EditAdminElement(t->Any<TAdmCategory>(), dmEdit, t->Form()); }},
+        {"TfrmAllowedTSV", [](WindowTableTest* t) { (void)ShowAllowedTSV(t->RoundBarPair(), true); }},
+        {"TfrmCanDeleteSortamentMaterial",
+         [](WindowTableTest* t) { (void)CanDeleteSortamentMaterial(t->RoundBarPair()); }},
+        // The context a value of "Сталь 20" is given for.
+        {"TfrmCanDeleteContext", [](WindowTableTest* t) { (void)CanDeleteContext(t->Any<TContext>()); }},
+        {"TfrmContextProperties",
+         [](WindowTableTest* t) { (void)ShowContextObjects(t->Space(), true, t->Any<TContext>()); }},
+        {"TfrmContextWizard", [](WindowTableTest* t) { EditInWizard(t->Any<TContext>()); }},
+        {"TfrmSupplierWizard", [](WindowTableTest* t) { EditInWizard(t->Any<TSupplier>()); }},
+        {"TfrmSupplierSelect",
+         [](WindowTableTest* t) { ShowSupplierSelect(t->Space(), t->Any<TSupplier>(), {}, nullptr); }},
+        {"TfrmCoatingWizard",
+         [](WindowTableTest* t) {
+             auto* group = t->Any<TCoatingGroup>();
+             (void)NewCoatingKind(t->Space(), group, InsertUnder(group));
+         }},
+        {"TfrmCoatingAssignedToObjects",
+         [](WindowTableTest* t) { (void)ShowCoatingAssignedObjects(t->Any<TCoating>(), true); }},
+        {"TfrmCoupleFilters", [](WindowTableTest* t) { ShowCoupleFilters(t->Space(), true, t->Form()); }},
+        {"TfrmCustomSearchItemEditor",
+         [](WindowTableTest* t) {
+             TCustomSearchItem* item = nullptr;
+             (void)EditSearchItem(t->Space(), 0, item);
+             delete item;
+         }},
+        {"TfrmQorSearchContext",
+         [](WindowTableTest* t) {
+             TqorSearch search(*t->Space(), 0);
+             (void)SelectSearchScope(*search.GetScopeItem(), t->Space());
+         }},
+        {"TfrmDocumSelect",
+         [](WindowTableTest* t) {
+             (void)ShowDocumSelect(t->Space(), nullptr, t->Space()->GetSystem()->model().findClass(QStringLiteral("GOST_SORT")),
+                                   QStringLiteral("Выбор документа"));
+         }},
+        {"TfrmDontDeleteFieldDef",
+         [](WindowTableTest* t) { ShowDontDeleteFieldDef(t->Space(), t->RoundBarField()); }},
+        {"TfrmFieldDefEditor",
+         [](WindowTableTest* t) { ShowFieldDefEditor(t->Space(), true, false, t->RoundBarField(), nullptr); }},
+        {"TfrmEnumItemEditor",
+         [](WindowTableTest* t) {
+             TkxWizardLaunchParams launch;
+             launch.Mode = wmUpdate;
+             launch.OwnerWindow = t->Form();
+             TPropDef* def = t->ByName<TPropDef>("Исполнение");
+             TPropDefEnumItem* item = nullptr;
+             if (def)
+                 for (TPropDefEnumItem* first : def->GetItemsOrdered()) {
+                     item = first;
+                     break;
+                 }
+             (void)ShowEnumItemEditor(launch, def, item);
+         }},
+        {"TfrmEnumSetEditor",
+         [](WindowTableTest* t) {
+             TPropDef* def = t->ByName<TPropDef>("Применение");
+             ASSERT_NE(def, nullptr) << "the set-up's definition \"Применение\"";
+             ASSERT_NE(t->ValueOf(def), nullptr) << "\"Сталь 20\"'s value of it";
+             ASSERT_GT(def->GetItems().Count(), 0) << "its items";
+             TPropValue* value = t->ValueOf(def);
+             TPropSubValue* set = nullptr;
+             for (TPropSubValue* each : value->GetPropSubValue()) {
+                 set = each;
+                 break;
+             }
+             ShowEnumSetEditor(value, def, set, false);
+         }},
+        {"TfrmGroupSelect",
+         [](WindowTableTest* t) {
+             (void)SelectGroup(t->Space(), t->ByName<TMaterialGroup>("Стали"),
+                               t->Space()->GetSystem()->model().findClass(QStringLiteral("MaterialGroup")),
+                               nullptr, 0, 0, QString(), QStringLiteral("Выбор группы"));
+         }},
+        {"TfrmHtmlReport", [](WindowTableTest* t) { ShowHtmlReport(t->ByName<TMaterial>("Сталь 20")); }},
+        {"TfrmInheritedPropValueInfo",
+         [](WindowTableTest* t) { ShowInheritedPropValueInfo(t->ByName<TMaterial>("Сталь 20")); }},
+        // Two materials without instances made applicable only with their allowed instances, as the
+        // program finds them after a change: for this opening only, since the program proposes the
+        // window again at the next change anywhere while they stay so.
+        {"TfrmMaterialAbilityManager",
+         [](WindowTableTest* t) {
+             osys::ObjectList chosen;
+             for (const char* name : {"Д16", "Ст3"})
+                 if (auto* material = t->ByName<TMaterial>(name)) {
+                     material->SetAbility(1);
+                     chosen.add(material);
+                 }
+             const auto back = qScopeGuard([&] {
+                 for (osys::Object* material : chosen.items())
+                     static_cast<TMaterial*>(material)->SetAbility(0);
+             });
+             ShowMaterialAbilityManager(chosen);
+         }},
+        {"TfrmMeasurementEntitySelect",
+         [](WindowTableTest* t) { (void)ShowMeasurementEntitySelect(nullptr, t->Space()); }},
+        {"TfrmMeasurementSelect",
+         [](WindowTableTest* t) {
+             (void)SelectMeasurementUnit(t->Space(), nullptr, t->Any<TMeasurementEntity>(), t->Form());
+         }},
+        {"TfrmObjectExInfo",
+         [](WindowTableTest* t) { (void)ShowObjectLinks(t->ByName<TMaterial>("Сталь 20"), nullptr); }},
+        {"TfrmOrderingProperties",
+         [](WindowTableTest* t) { ShowOrderingProperties(t->Space()->GetCurrentConfig()); }},
+        // The glue and the pair the set-up makes.
+        {"TfrmPartOfGluing",
+         [](WindowTableTest* t) { (void)ShowGluingsOfObject(t->Space(), t->ByName<TMaterial>("Д16")); }},
+        {"TfrmPartOfCouple",
+         [](WindowTableTest* t) {
+             (void)ShowCouplesOfObject(t->Space(), t->ByName<TMaterial>("Сталь 20"), {});
+         }},
+        {"TfrmPropDefFilter", [](WindowTableTest* t) { ShowPropDefFilters(t->Space(), nullptr); }},
+        {"TfrmPropDefFilterEditor",
+         [](WindowTableTest*) {
+             QString name = QStringLiteral("Механические");
+             (void)EditFilterName(1, name);
+         }},
+        {"TfrmPropDefProperties",
+         [](WindowTableTest* t) { (void)ShowPropDefUsage(t->Space(), t->ByName<TPropDef>("Диаметр"), false, 0); }},
+        {"TfrmPropDefWizard", [](WindowTableTest* t) { EditInWizard(t->ByName<TPropDef>("Диаметр")); }},
+        // The value window, and in it the editor of each kind of value docked.
+        {"TfrmPropValueEditor", PropValueOf("Диаметр")},
+        {"TfrmNumericPropValueEditor", PropValueOf("Плотность")},
+        {"TfrmEnumPropValueEditor", PropValueOf("Исполнение")},
+        {"TfrmTextPropValueEditor", PropValueOf("Примечание")},
+        {"TfrmBooleanPropValueEditor", PropValueOf("Магнитный")},
+        {"TfrmEnumSetPropValueEditor", PropValueOf("Применение")},
+        {"TfrmColorPropValueEditor", PropValueOf("Цвет")},
+        {"TfrmSelectSortament", [](WindowTableTest* t) { (void)ShowSelectSortament(t->Space(), nullptr, false); }},
+        {"TfrmSelectSortamentEx",
+         [](WindowTableTest* t) { (void)ShowSelectSortamentEx(t->Space(), t->RoundBarPair(), true, nullptr); }},
+        {"TfrmSortamentExSelect",
+         [](WindowTableTest* t) { (void)ShowSortamentExSelect(t->Space(), nullptr, {}, nullptr); }},
+        {"TfrmSortamentExWizard",
+         [](WindowTableTest* t) {
+             TSortamentMaterial* pair = t->RoundBarPair();
+             ASSERT_NE(pair, nullptr);
+             for (TSortamentEx* instance : pair->GetSortamentEx()) {
+                 EditInWizard(instance);
+                 break;
+             }
+         }},
+        {"TfrmShapeDependents",
+         [](WindowTableTest* t) {
+             auto* round = t->ByName<TSortament>("Круг горячекатаный");
+             osys::ObjectList instances;
+             for (TSortamentEx* instance : extentOf<TSortamentEx>(*t->Space()->GetSystem()))
+                 instances.add(instance);
+             ShowShapeDependents(t->ByName<TShape>("Круг"), round, instances);
+         }},
+        {"TfrmSortamentDefSizesOrdering",
+         [](WindowTableTest* t) {
+             (void)ShowSortamentDefSizesOrdering(t->Space(), t->ByName<TSortament>("Круг горячекатаный"));
+         }},
+        {"TfrmSortamentMemberSelect", [](WindowTableTest* t) { (void)SelectShape(t->Space(), nullptr); }},
+        {"TfrmSortamentPropDefSelect", [](WindowTableTest* t) { (void)ShowSortamentPropDefSelect(t->Space(), nullptr); }},
+        {"TfrmSortamentTypoSizes",
+         [](WindowTableTest* t) {
+             (void)ShowTypoSizesEditor(t->Space(), t->ByName<TSortament>("Круг горячекатаный"), nullptr, true);
+         }},
+        {"TfrmVodudoruDelect",
+         [](WindowTableTest* t) {
+             TVodudoruDelectParams record;
+             (void)SelectMaterialOrGroup(t->Space(), record);
+         }},
+        {"TfrmSetupTools", [](WindowTableTest* t) { (void)ShowToolEditor(t->Space(), nullptr, t->Form()); }},
+        {"TfrmSelFolderEditor",
+         [](WindowTableTest*) {
+             QString name = QStringLiteral("Стали");
+             bool root = false;
+             (void)EditFavoritesFolder(0, true, name, root);
+         }},
+        {"TfrmClipBoardGlue", FromTool("ActionGlue", "ActionShowClipboard", true)},
+        {"TfrmCoupleClipboard", FromTool("ActionPairProperties", "ActionShowClipboard", true)},
+        // The glue between "Д16" and "Ст3" the set-up makes.
+        {"TfrmGlueMembers",
+         [](WindowTableTest* t) { (void)ShowGluingMembers(t->Any<TGluing>(), true, false, t->Form()); }},
+        // The share of "Д16" in the bronze the set-up makes of it.
+        {"TfrmComponentEditor",
+         [](WindowTableTest* t) {
+             auto* link = t->Any<TComposite>();
+             (void)ShowComponentEditor(t->Space(), true, link ? link->GetPartSostav() : nullptr, nullptr,
+                                       t->Form());
+         }},
+        // A new typo-size row of the round bar, from its typo-sizes window.
+        {"TfrmTypoSizeValueEditor",
+         Within(
+             [](WindowTableTest* t) {
+                 (void)ShowTypoSizesEditor(t->Space(), t->ByName<TSortament>("Круг горячекатаный"), nullptr,
+                                           true);
+             },
+             "ActionInsert", false)},
+        // The window the program shows while it waits for a long read; it takes no input. It is ended
+        // once the walk has read it, as the read's end ends it.
+        {"TfrmWait",
+         [](WindowTableTest* t) {
+             ShowWaitForm(QStringLiteral("Чтение каталога..."), t->Form());
+             QTimer::singleShot(0, [] { HideWaitForm(); });
+         }},
+        // The progress of a job of the program: the instances of "Сталь 20" renamed after their
+        // designations, as after a change of the material.
+        {"TfrmIndicator",
+         [](WindowTableTest* t) {
+             RenameSortamentExQueue().AddAffected(t->ByName<TMaterial>("Сталь 20"));
+             RenameSortamentExQueue().Execute(t->Space()->SystemPersistence());
+         }},
+        // What the lock service does when another client's lock keeps a module from starting, and the
+        // viewer of the locks that window's "Подробнее" opens.
+        {"TfrmRCFailStart",
+         [](WindowTableTest*) {
+             rc::TResourceCompetitionClientFeature feature;
+             TfrmRCManagerViewer viewer;
+             viewer.LoadManager(DeleteModuleManager());
+             feature.Viewer = &viewer;
+             ShowRCFailStart(QStringLiteral("Qorvald"), &feature);
+         }},
+        {"TfrmRCManagerViewer",
+         [](WindowTableTest*) {
+             TfrmRCManagerViewer viewer;
+             viewer.LoadManager(DeleteModuleManager());
+             viewer.ShowViewer(true);
+         }},
+        // The question of the favourites' "Загрузить..." once the file is chosen.
+        {"TfrmMsgLoadFavorites",
+         [](WindowTableTest*) {
+             QString folder = QStringLiteral("Загруженное");
+             (void)AskFavoritesLoadMode(folder);
+         }},
+        // ---- Not opened, and why ----
+        {"TfrmClient", {}, kTheCatalogueWindow},
+        {"TfrmDomainPropDefs", {},
+         "not a window: the pane of one domain's definitions that the property definitions' manager "
+         "(TfrmPropDefManager, walked) docks"},
+        {"TfrmLostServer", {}, "no code of the program opens it: the lock service's client has no slot for it"},
+        {"TfrmDeleteObject", {},
+         "the progress of the deletion that \"Удалить\" of TfrmCanDeleteObjectEx (walked) runs: it shows "
+         "only during that run, which its walk starts and answers under each policy"},
+        {"TfrmLoadObjects", {},
+         "a progress line without a command, shown (not modal) only while the program's own loop loads "
+         "objects for the codifier's windows (walked) and ended by that loop"},
+        {"TfrmPatcherTreeListController", {},
+         "shown only by the upgrade of a catalogue of an older structure, before any window opens; the "
+         "table's catalogue is the current demo"},
+        {"TfrmPerlaxSelect", {},
+         "needs the outside document system, an automation server that no test machine runs"},
+        {"TfrmClassLeafEditor", {}, kOutsideClassifier},
+        {"TfrmClassNodeEditor", {}, kOutsideClassifier},
+        {"TfrmExternalPropEditor", {}, kOutsideClassifier},
+        {"TfrmLegacyFilters", {}, kOutsideClassifier},
+        {"TfrmLegacySelectPrototype", {}, kOutsideClassifier},
+        {"TfrmSelectExternalPropDef", {}, kOutsideClassifier},
     };
     return windows;
+}
+
+QString WindowTableCount() {
+    int driven = 0;
+    QStringList notDriven;
+    for (const TWindowCase& c : CatalogueWindows()) {
+        if (c.open) {
+            ++driven;
+            continue;
+        }
+        const QString why = QString::fromUtf8(c.why);
+        notDriven << QStringLiteral("  %1: %2")
+                         .arg(CaseWindowName(c), why.isEmpty() ? QStringLiteral("NO REASON") : why);
+    }
+    return QStringLiteral("window table: %1 windows, %2 driven, %3 not driven\n%4")
+        .arg(CatalogueWindows().size())
+        .arg(driven)
+        .arg(notDriven.size())
+        .arg(notDriven.join(QLatin1Char('\n')));
 }
 
 // A window's class, object name and caption, for the report of what showed instead.
@@ -384,6 +840,15 @@ QString WindowName(const QDialog* dialog) {
 // The class or caption the case names the window by.
 bool IsWindow(const QDialog* dialog, const QString& name) {
     if (dialog->windowTitle() == name || QLatin1String(dialog->metaObject()->className()) == name)
+        return true;
+    // A value's editor by the class of the editor the value window docks.
+    for (const QWidget* pane : dialog->findChildren<QWidget*>())
+        if (QLatin1String(pane->metaObject()->className()) == name && pane->isVisible() &&
+            pane->window() == dialog)
+            return true;
+    // A window of a class derived from the one named, or of the object name a form of that class has
+    // ("TfrmX" and "frmX").
+    if (dialog->inherits(name.toLatin1().constData()) || QStringLiteral("T") + dialog->objectName() == name)
         return true;
     // A wizard is known by the class of the form its steps sit on.
     if (auto* wizard = qobject_cast<const TkxWizardForm*>(dialog))

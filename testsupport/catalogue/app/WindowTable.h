@@ -12,6 +12,11 @@
 #include <vector>
 
 class TCoatingGroup;
+class TCodificationObject;
+class TFieldDef;
+class TPropDef;
+class TPropValue;
+class TSortamentMaterial;
 class TfrmClient;
 struct TWindowCase;
 
@@ -45,6 +50,19 @@ public:
     template <class T> T* Make() {
         return static_cast<T*>(space->GetSystem()->create(QString::fromUtf8(T::ClassName)));
     }
+    // What the set-up adds for the windows that need more than the demo holds (see AddWalkObjects).
+    // The pair of the demo's round bar and "Сталь 20", which its instances hold.
+    TSortamentMaterial* RoundBarPair();
+    // The first field of the round bar's designation pattern.
+    TFieldDef* RoundBarField();
+    // "Сталь 20"'s codification object in the codifier's group "Прокат".
+    TCodificationObject* WalkCodificationObject();
+    // "Сталь 20"'s value of the definition; none when it has none.
+    TPropValue* ValueOf(TPropDef* def);
+    // A material that a sortament of its own and its instances hold ("Сталь для удаления"), or a group
+    // holding such a material ("Группа для удаления"), made and saved when there is none; none when
+    // the save is refused.
+    osys::Object* ToDelete(bool group);
 
 protected:
     void SetUp() override;
@@ -58,6 +76,10 @@ protected:
 
 private:
     void AddCodifierObjects();
+    // The objects the windows of the table need besides the demo's: definitions of every kind of value
+    // with "Сталь 20"'s values of them (one for a context), a supplier, a coating kind, an object
+    // category, "Сталь 20" coded in the codifier's group.
+    void AddWalkObjects();
 };
 
 // One window of the program: how the user opens it and which modal window it is (its class, or its
@@ -72,12 +94,17 @@ struct TWindowCase {
 
 // The table: every window of the program.
 const std::vector<TWindowCase>& CatalogueWindows();
+// How many windows of the table are driven and how many are not, each of these with its reason, as the
+// walks print it; an entry without a reason is named as such.
+QString WindowTableCount();
 
 // The catalogue window's command.
 TWindowOpen Command(const char* command);
 // Opens the tool of the command and, once it shows, runs its command of the name (in edit mode when
 // asked).
 TWindowOpen FromTool(const char* tool, const char* command, bool edit);
+// The same with the window the opening shows as the owner of the command.
+TWindowOpen Within(TWindowOpen owner, const char* command, bool edit);
 // The command on the object of the class of the name (any when no name), shown in its tree first.
 template <class T> TWindowOpen On(const char* name, const char* command) {
     return [name, command](WindowTableTest* test) {
@@ -95,6 +122,13 @@ template <class T, class F> TWindowOpen Entry(F entry) {
 }
 // A new object's record, in insert mode under the parent.
 TNewObjectParams InsertUnder(osys::Object* parent);
+// "Удалить" on the material or group ToDelete gives, shown in its tree.
+TWindowOpen Deleting(bool group);
+// The object's wizard in edit mode, as its tree's "Изменить" opens it.
+void EditInWizard(osys::Object* object);
+// The value window over "Сталь 20"'s value of the definition of the name, as the properties pane opens
+// it (a new value when it has none), with the value's editor docked in it.
+TWindowOpen PropValueOf(const char* definition);
 
 // A window's class, object name and caption, for the report of what showed instead.
 QString WindowName(const QDialog* dialog);
