@@ -10,8 +10,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <csignal>
 #include <mutex>
 #include <stdexcept>
+#include <sys/types.h>
 
 namespace testsupport {
 
@@ -227,6 +229,16 @@ void PrivateFirebirdServer::kill() {
         return;
     process_->process.kill();
     process_->process.waitForFinished(10000);
+}
+
+void PrivateFirebirdServer::pause() {
+    if (process_->process.state() == QProcess::Running)
+        ::kill(pid_t(process_->process.processId()), SIGSTOP);
+}
+
+void PrivateFirebirdServer::resume() {
+    if (process_->process.state() == QProcess::Running)
+        ::kill(pid_t(process_->process.processId()), SIGCONT);
 }
 
 bool PrivateFirebirdServer::running() const {

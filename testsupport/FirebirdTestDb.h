@@ -52,6 +52,10 @@ public:
     void start(const QString& database = {});
     // Ends the server at once, as a crash or a pulled cable would.
     void kill();
+    // Stops the server without ending it (SIGSTOP), as a hung server or a host that drops the packets
+    // of an open connection: it neither answers nor refuses. resume() lets it go on (SIGCONT).
+    void pause();
+    void resume();
     bool running() const;
     const FirebirdServer& server() const { return server_; }
 

@@ -1,5 +1,6 @@
 #include "testsupport/catalogue/app/HostileWalk.h"
 
+#include "Client/base/ConnectionStrings.h"
 #include "Client/base/CustomApplication.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
@@ -30,18 +31,26 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <thread>
 #include <unistd.h>
 
 namespace faults = osys::persist::faults;
@@ -60,14 +69,31 @@ QString ConditionName(TCondition condition) {
         return QStringLiteral("foreign-block");
     case TCondition::ServerLost:
         return QStringLiteral("server-lost");
+    case TCondition::DiskFull:
+        return QStringLiteral("disk-full");
+    case TCondition::Changing:
+        return QStringLiteral("changing");
+    case TCondition::RowsHeld:
+        return QStringLiteral("rows-held");
+    case TCondition::ServerStopped:
+        return QStringLiteral("server-stopped");
     }
     return {};
 }
 
+const std::vector<TCondition>& AllConditions() {
+    static const std::vector<TCondition> all{
+        TCondition::None,         TCondition::SavesRefused, TCondition::FileHeld,
+        TCondition::ForeignBlock, TCondition::ServerLost,   TCondition::DiskFull,
+        TCondition::Changing,     TCondition::RowsHeld,     TCondition::ServerStopped};
+    return all;
+}
+
 std::vector<TCondition> WalkedConditions() {
     if (WindowTableTest::OverFirebird())
-        return {TCondition::None, TCondition::ServerLost};
-    return {TCondition::None, TCondition::SavesRefused, TCondition::FileHeld, TCondition::ForeignBlock};
+        return {TCondition::None, TCondition::ServerLost, TCondition::RowsHeld, TCondition::ServerStopped};
+    return {TCondition::None,         TCondition::SavesRefused, TCondition::FileHeld,
+            TCondition::ForeignBlock, TCondition::DiskFull,     TCondition::Changing};
 }
 
 QString PolicyName(TPolicy policy) {
@@ -83,8 +109,15 @@ TWalkOptions TWalkOptions::FromEnvironment() {
     options.quiet = qEnvironmentVariableIntValue("VD_HOSTILE_QUIET") != 0;
     const QStringList named =
         qEnvironmentVariable("VD_HOSTILE_CONDITION").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (TCondition condition : {TCondition::None, TCondition::SavesRefused, TCondition::FileHeld,
-                                 TCondition::ForeignBlock, TCondition::ServerLost})
+    if (qEnvironmentVariableIsSet("VD_HOSTILE_HOLD"))
+        options.holdSeconds = qEnvironmentVariableIntValue("VD_HOSTILE_HOLD");
+    if (qEnvironmentVariableIsSet("VD_HOSTILE_PAINT_MS"))
+        options.paintBudgetMs = qEnvironmentVariableIntValue("VD_HOSTILE_PAINT_MS");
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' build runs the program several times slower: the budget is the release build's.
+    options.paintBudgetMs *= 4;
+#endif
+    for (TCondition condition : AllConditions())
         if (named.contains(ConditionName(condition)))
             options.conditions << condition;
     // A name the walk does not know walks nothing rather than everything.
@@ -357,7 +390,12 @@ public:
 // step every one is ended, so that no step waits for a user.
 class TModalPolicyDriver {
 public:
-    TModalPolicyDriver(TPolicy policy, QList<QPointer<QWidget>> kept) : policy_(policy), kept_(kept) {
+    // shown: run when a dialog first shows, before it is answered; answering: run just before its answer.
+    // name: what the accept policy types into an empty name field.
+    TModalPolicyDriver(TPolicy policy, QList<QPointer<QWidget>> kept, std::function<void()> shown = {},
+                       std::function<void()> answering = {}, QString name = QStringLiteral("Обход окон"))
+        : policy_(policy), kept_(kept), shown_(std::move(shown)), answering_(std::move(answering)),
+          name_(std::move(name)) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start(testsupport::kModalPollMs);
     }
@@ -383,26 +421,38 @@ private:
         busy_ = true;
         const QPointer<QDialog> guarded(dialog);
         answered_ << QString::fromLatin1(dialog->metaObject()->className());
-        if (policy_ == TPolicy::Accept && answered_.size() <= 12 && !tried_.contains(dialog)) {
+        const bool first = !tried_.contains(dialog);
+        if (first && shown_)
+            shown_();
+        if (policy_ == TPolicy::Accept && answered_.size() <= 12 && guarded && first) {
             tried_ << dialog;
-            Accept(dialog, wizard);
+            Accept(dialog, wizard, name_, answering_);
+        } else if (first) {
+            tried_ << dialog;
+            if (answering_)
+                answering_();
         }
         if (guarded && QApplication::activeModalWidget() == guarded)
             testsupport::EndModal(guarded);
         busy_ = false;
     }
-    static void TypeName(QDialog* dialog) {
+    static void TypeName(QDialog* dialog, const QString& typed) {
         QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("edName"));
         if (auto* box = dialog->findChild<QComboBox*>(QStringLiteral("edName")); box && box->lineEdit())
             name = box->lineEdit();
         if (name && name->isVisible() && name->isEnabled() && !name->isReadOnly() && name->text().isEmpty()) {
             name->setFocus();
-            TypeText(name, QStringLiteral("Обход окон"));
+            TypeText(name, typed);
         }
     }
-    static void Accept(QDialog* dialog, TkxWizardForm* wizard) {
+    static void Accept(QDialog* dialog, TkxWizardForm* wizard, const QString& typed,
+                       const std::function<void()>& answering) {
         const QPointer<QDialog> guarded(dialog);
-        TypeName(dialog);
+        TypeName(dialog, typed);
+        if (answering)
+            answering();
+        if (!guarded)
+            return;
         if (wizard) {
             testsupport::ConfirmWizard(wizard, 8);
             return;
@@ -427,6 +477,9 @@ private:
 
     TPolicy policy_;
     QList<QPointer<QWidget>> kept_;
+    std::function<void()> shown_;
+    std::function<void()> answering_;
+    QString name_;
     QTimer timer_;
     QStringList answered_;
     QList<QPointer<QDialog>> tried_;
@@ -450,6 +503,167 @@ bool DriverText(const QString& text) {
     return text.contains(english);
 }
 
+// Another user's transaction on a Firebird catalogue: an UPDATE of every row of every table of the
+// catalogue (the program's own bookkeeping aside) left uncommitted, in a thread of its own, until the walk
+// lets it go or its time is up (as a colleague's tool left open is closed at last).
+class TRowHolder {
+public:
+    ~TRowHolder() { Release(); }
+    // Empty when the rows are held, else why not.
+    QString Hold(const testsupport::FirebirdServer& server, const QString& database, int seconds) {
+        Release();
+        holding_ = false;
+        release_ = false;
+        expired_ = false;
+        error_.clear();
+        thread_ = std::thread([this, server, database, seconds] { Run(server, database, seconds); });
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [this] { return holding_; });
+        return error_;
+    }
+    // Ends the other transaction (rolled back); true when its time had run out before.
+    bool Release() {
+        if (!thread_.joinable())
+            return false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            release_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+        return expired_;
+    }
+    bool Held() const { return thread_.joinable(); }
+
+private:
+    void Run(const testsupport::FirebirdServer& server, const QString& database, int seconds) {
+        const QString name = QStringLiteral("hostile_walk_rows_held");
+        QString error;
+        {
+            try {
+                testsupport::openFirebirdConnection(server, name, database);
+            } catch (const std::exception& e) {
+                error = QStringLiteral("the rows could not be held: ") + QString::fromUtf8(e.what());
+            }
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (error.isEmpty() && !db.transaction())
+                error = QStringLiteral("the rows could not be held: ") + db.lastError().text();
+            if (error.isEmpty()) {
+                QSqlQuery q(db);
+                for (const QString& table : db.tables(QSql::Tables)) {
+                    if (OwnBookkeepingTables().contains(table, Qt::CaseInsensitive) ||
+                        db.record(table).isEmpty())
+                        continue;
+                    const QString field = db.record(table).fieldName(0);
+                    if (!q.exec(QStringLiteral("UPDATE \"%1\" SET \"%2\" = \"%2\"").arg(table, field))) {
+                        error = QStringLiteral("the rows of %1 could not be held: %2")
+                                    .arg(table, q.lastError().text());
+                        break;
+                    }
+                }
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                error_ = error;
+                holding_ = true;
+            }
+            cv_.notify_all();
+            if (error.isEmpty()) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                expired_ = !cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return release_; });
+            }
+            if (db.isOpen()) {
+                db.rollback();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool holding_ = false;
+    bool release_ = false;
+    bool expired_ = false;
+    QString error_;
+};
+
+// A stopped server let go on at the latest after its time (SIGCONT from a thread of its own), so that a
+// program that waits for it without a bound of its own goes on.
+class TServerPause {
+public:
+    ~TServerPause() { Resume(); }
+    void Pause(testsupport::PrivateFirebirdServer* server, int seconds) {
+        Resume();
+        server_ = server;
+        release_ = false;
+        expired_ = false;
+        server_->pause();
+        thread_ = std::thread([this, seconds] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            expired_ = !cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return release_; });
+            if (expired_)
+                server_->resume();
+        });
+    }
+    // True when its time had run out before.
+    bool Resume() {
+        if (!thread_.joinable())
+            return false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            release_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+        server_->resume();
+        return expired_;
+    }
+    bool Paused() const { return thread_.joinable(); }
+
+private:
+    testsupport::PrivateFirebirdServer* server_ = nullptr;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool release_ = false;
+    bool expired_ = false;
+};
+
+// The longest time the program's main thread went without turning its event loop (no paint, no client
+// answered) while it runs: a timer's beats, measured between each two.
+class THeartbeat {
+public:
+    THeartbeat() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Beat(); });
+    }
+    void Start() {
+        clock_.start();
+        last_ = 0;
+        longest_ = 0;
+        timer_.start(20);
+    }
+    qint64 Stop() {
+        if (timer_.isActive()) {
+            Beat();
+            timer_.stop();
+        }
+        return longest_;
+    }
+
+private:
+    void Beat() {
+        const qint64 now = clock_.elapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
 } // namespace
 
 struct HostileWalkTest::TState {
@@ -459,6 +673,14 @@ struct HostileWalkTest::TState {
     QString file;
     QStringList tables;
     sqlite3* holder = nullptr;
+    TRowHolder rowHolder;
+    TServerPause serverPause;
+    THeartbeat heartbeat;
+    bool diskFull = false;
+    // The file at the end of the last step (after "Обновить"); the next step begins on it.
+    std::optional<TCatalogueRows> rowsAtEnd;
+    // The names twice under one parent that the catalogue had when the walk began.
+    QStringList namesTwiceAtStart;
     QList<TFinding> findings;
     QPointer<QWidget> foreignWizard;
     QStringList enabledAtSteel;
@@ -691,6 +913,11 @@ void HostileWalkTest::WalkCase(int windowCase) {
         return InCaseWindow(*c, [&](QDialog* window) { act(window); });
     };
 
+    // The catalogue's path on the walk's own Firebird server.
+    const auto ownDatabase = [&] {
+        return ConnectionStringValue(space->ConnectionString(), QStringLiteral("Location"))
+            .section(QLatin1Char(':'), 1);
+    };
     auto apply = [&](TCondition condition) {
         switch (condition) {
         case TCondition::SavesRefused:
@@ -706,18 +933,68 @@ void HostileWalkTest::WalkCase(int windowCase) {
             else
                 ADD_FAILURE() << "the server lost needs the walk over a server of its own";
             break;
+        case TCondition::RowsHeld:
+            if (!OwnServer())
+                ADD_FAILURE() << "the rows held need the walk over a server of its own";
+            else if (const QString why =
+                         s.rowHolder.Hold(OwnServer()->server(), ownDatabase(), s.options.holdSeconds);
+                     !why.isEmpty())
+                ADD_FAILURE() << why.toStdString();
+            break;
+        case TCondition::ServerStopped:
+            if (OwnServer())
+                s.serverPause.Pause(OwnServer(), s.options.holdSeconds);
+            else
+                ADD_FAILURE() << "the server stopped needs the walk over a server of its own";
+            break;
+        case TCondition::DiskFull:
+            // The file may not grow by a page: the most a connection's file may have is the pages it has.
+            s.diskFull = true;
+            QSqlQuery(space->Connection()).exec(QStringLiteral("PRAGMA max_page_count = 1"));
+            break;
         default:
             break;
         }
     };
-    const auto serverAway = [this] { return OwnServer() && !OwnServer()->running(); };
+    const auto serverAway = [&] {
+        return (OwnServer() && !OwnServer()->running()) || s.rowHolder.Held() || s.serverPause.Paused();
+    };
+    // The longest the program did not answer in the step because the rows or the server were not let go
+    // before their time ran out (0: they were let go by the walk).
+    qint64 heldPastTime = 0;
     auto lift = [&] {
         s.NoteLift();
         faults::clear();
         s.Release();
-        if (serverAway())
+        if (s.rowHolder.Release() || s.serverPause.Resume())
+            heldPastTime = s.options.holdSeconds;
+        if (s.diskFull) {
+            s.diskFull = false;
+            if (space->IsOpen())
+                QSqlQuery(space->Connection()).exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+        }
+        if (OwnServer() && !OwnServer()->running())
             StartOwnServerAgain();
     };
+    // The names the program's rules keep single under one parent that the catalogue holds twice.
+    auto namesTwice = [&]() -> QStringList {
+        if (!OwnServer())
+            return NamesTwiceUnderOneParent(s.file);
+        const QString name = QStringLiteral("hostile_walk_names");
+        QStringList twice;
+        {
+            try {
+                testsupport::openFirebirdConnection(OwnServer()->server(), name, ownDatabase());
+                twice = NamesTwiceUnderOneParent(QSqlDatabase::database(name, false));
+            } catch (const std::exception& e) {
+                twice << QStringLiteral("(not read: %1)").arg(QString::fromUtf8(e.what()));
+            }
+            QSqlDatabase::database(name, false).close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return twice;
+    };
+    s.namesTwiceAtStart = namesTwice();
     // The catalogue window's commands enabled with "Сталь 20" shown in its tree (none when a step took
     // it away): the same selection before and after each step.
     auto enabledAtSteel = [&]() -> QStringList {
@@ -782,10 +1059,30 @@ void HostileWalkTest::WalkCase(int windowCase) {
             std::fflush(stderr);
         }
         SCOPED_TRACE(step.toStdString());
-        if (!def.subject.isEmpty()) {
-            osys::Object* subject = ByName<TMaterial>(def.subject.toUtf8().constData());
+        heldPastTime = 0;
+        // Nothing writes between two steps: what the last one left is what the user was told.
+        if (s.rowsAtEnd) {
+            const QStringList changed = RowsChanged(*s.rowsAtEnd, s.Rows());
+            if (!changed.isEmpty())
+                find(QStringLiteral("nothing written between steps"), step,
+                     QStringLiteral("the file changed after the last step ended: ") +
+                         changed.join(QStringLiteral("; ")));
+        }
+        // A subject "A › B": A shown with the file free, B clicked under the condition, before the command.
+        const QString shownFirst = def.subject.section(QStringLiteral(" › "), 0, 0);
+        const QString clickedHeld = def.subject.section(QStringLiteral(" › "), 1, 1);
+        QString clickedAt;
+        if (!clickedHeld.isEmpty()) {
+            osys::Object* clicked = ByName<TSortament>(clickedHeld.toUtf8().constData());
+            if (!clicked)
+                clicked = ByName<TMaterial>(clickedHeld.toUtf8().constData());
+            if (clicked)
+                clickedAt = GetObjectLocationText(clicked);
+        }
+        if (!shownFirst.isEmpty()) {
+            osys::Object* subject = ByName<TMaterial>(shownFirst.toUtf8().constData());
             if (!subject)
-                subject = ByName<TSortament>(def.subject.toUtf8().constData());
+                subject = ByName<TSortament>(shownFirst.toUtf8().constData());
             // Shown as a user's click shows it: what the catalogue answers goes to the program's handler.
             Dispatched(form, [&] {
                 if (subject && form->LocateInCatalogue(GetObjectLocationText(subject), 0))
@@ -816,14 +1113,49 @@ void HostileWalkTest::WalkCase(int windowCase) {
                 rowsBefore = s.Rows();
                 apply(def.condition);
             }
+            // The user's click on another row of the tree while the condition holds (refused there): the
+            // command is pressed after it, with no "Обновить" between.
+            if (!clickedAt.isEmpty() && !c) {
+                Dispatched(form, [&] {
+                    if (form->LocateInCatalogue(clickedAt, 0))
+                        form->UpdateCommands();
+                });
+                QCoreApplication::processEvents();
+            }
             const QStringList reachable = ReachableCommands(window);
             QStringList checked;
             for (QAction* action : window->findChildren<QAction*>())
                 if (action->isCheckable() && action->isChecked())
                     checked << action->objectName();
-            {
-                TModalPolicyDriver driver(def.policy, {guarded, s.foreignWizard});
+            // The changing condition: the file held by another program once a dialog shows, every save
+            // refused (the file let go) when the dialog is answered.
+            bool changedToRefused = false;
+            const auto changeHeld = [&] {
+                if (def.condition == TCondition::Changing && !s.holder && !changedToRefused)
+                    if (const QString why = s.Hold(); !why.isEmpty())
+                        ADD_FAILURE() << why.toStdString();
+            };
+            const auto changeRefused = [&] {
+                if (def.condition == TCondition::Changing && s.holder) {
+                    s.Release();
+                    faults::refuseTables(s.tables);
+                    changedToRefused = true;
+                }
+            };
+            // Each command pressed twice: the second time the name typed is one that exists (the one the
+            // first press made, or the demo's own where the catalogue window shows one of its objects). After
+            // a click refused under the condition, the second press comes once the condition is lifted and
+            // before any "Обновить".
+            for (int press = 0; press < (def.command == kOpen ? 1 : 2); ++press) {
+                if (press > 0 && (!pressed || !guarded || !guarded->isVisible()))
+                    break;
+                if (press > 0 && !clickedHeld.isEmpty())
+                    lift();
+                TModalPolicyDriver driver(def.policy, {guarded, s.foreignWizard}, changeHeld, changeRefused,
+                                          press == 0 || shownFirst.isEmpty() ? QStringLiteral("Обход окон")
+                                                                             : shownFirst);
                 QString unwound;
+                s.heartbeat.Start();
                 Dispatched(window, [&] {
                     if (def.command != kOpen)
                         pressed = PressCommand(window, def.command, &unwound);
@@ -832,6 +1164,21 @@ void HostileWalkTest::WalkCase(int windowCase) {
                     find(QStringLiteral("no error unwinds through Qt's frames"), step,
                          QStringLiteral("the command's slot threw through Qt: ") + unwound);
                 QCoreApplication::processEvents();
+                const qint64 still = s.heartbeat.Stop();
+                if (still > s.options.paintBudgetMs)
+                    find(QStringLiteral("the window paints and another client is answered within the budget"),
+                         step,
+                         QStringLiteral(
+                             "press %1: the program did not turn its event loop for %2 ms (budget %3 "
+                             "ms)%4; told: %5")
+                             .arg(press + 1)
+                             .arg(still)
+                             .arg(s.options.paintBudgetMs)
+                             .arg(heldPastTime > 0
+                                      ? QStringLiteral(", until the other side let go after %1 s")
+                                            .arg(heldPastTime)
+                                      : QString())
+                             .arg(s.dialogs->MessageTexts().join(QStringLiteral(" | "))));
                 Dispatched(window, [] { osys::displayAll(); });
             }
             if (guarded && guarded->isVisible() && QApplication::activeModalWidget() == guarded.data()) {
@@ -933,9 +1280,9 @@ void HostileWalkTest::WalkCase(int windowCase) {
 
         // The file holds what the user was told while the condition held: nothing of it after a save
         // told refused (and no success told), and no success told where every write is refused.
+        QString refusal;
+        QString told;
         if (s.atLift) {
-            QString refusal;
-            QString told;
             for (size_t i = 0; i < std::min(s.atLift->second, asked.size()); ++i) {
                 const TDialogRequest& r = asked[i];
                 if (r.Kind != TDialogRequest::Message)
@@ -962,7 +1309,29 @@ void HostileWalkTest::WalkCase(int windowCase) {
         }
 
         // The condition lifted and "Обновить": nothing of the step is left half done.
+        const size_t askedBeforeRefresh = s.dialogs->Asked().size();
         refresh(def.policy);
+        // A change the user was told was not saved stays unsaved: no later save writes it and no later
+        // question asks about it.
+        if (s.atLift && !refusal.isEmpty() && told.isEmpty()) {
+            const QStringList later = RowsChanged(s.atLift->first, s.Rows());
+            if (!later.isEmpty())
+                find(QStringLiteral("no refused change written later"), step,
+                     QStringLiteral("told \"%1\"; written after it: %2")
+                         .arg(refusal, later.join(QStringLiteral("; "))));
+            const std::vector<TDialogRequest> all = s.dialogs->Asked();
+            for (size_t i = askedBeforeRefresh; i < all.size(); ++i)
+                if (all[i].Kind == TDialogRequest::Message && all[i].DialogType == mtConfirmation)
+                    find(QStringLiteral("no question about a refused change later"), step,
+                         QStringLiteral("told \"%1\"; then \"Обновить\" asked \"%2\"")
+                             .arg(refusal, all[i].Text));
+        }
+        // The program's rules of names hold in the file: no two of one kind and one name under one parent.
+        if (const QStringList twice = Minus(namesTwice(), s.namesTwiceAtStart); !twice.isEmpty()) {
+            find(QStringLiteral("one name under one parent"), step,
+                 QStringLiteral("the file holds twice: ") + twice.join(QStringLiteral("; ")));
+            s.namesTwiceAtStart += twice;
+        }
         // What the trees draw then is what a fresh reading of the file draws ("Обновить" once more),
         // unless the program keeps unsaved work, which it shows on purpose.
         if (osys::ObjectSpace* system = space->IsOpen() ? space->GetSystem() : nullptr;
@@ -992,13 +1361,12 @@ void HostileWalkTest::WalkCase(int windowCase) {
             find(QStringLiteral("the catalogue window's commands enabled as before"), step,
                  QStringLiteral("disabled after the step: ") + disabled.join(QStringLiteral(", ")));
         (void)pressed;
+        s.rowsAtEnd = s.Rows();
         g_step[0] = 0;
     };
 
     // The steps: the window opened under the user's wizard first (before any other visit makes what
-    // its first opening makes), then each command under each condition and policy. The file held is
-    // walked with Cancel only: every read waits for the lock, and what the policy adds there is the
-    // same waiting.
+    // its first opening makes), then each command under each condition and policy.
     std::vector<TStepDef> steps{{TCondition::ForeignBlock, TPolicy::Cancel, kOpen, {}}};
     const QString& only = s.options.onlyStep;
     const int onlyCase = only.isEmpty() ? windowCase : only.section(QLatin1Char('.'), 0, 0).toInt();
@@ -1028,17 +1396,22 @@ void HostileWalkTest::WalkCase(int windowCase) {
     commands.prepend(kOpen);
     for (TCondition condition : WalkedConditions())
         for (TPolicy policy : {TPolicy::Cancel, TPolicy::Accept}) {
-            if (condition == TCondition::FileHeld && policy == TPolicy::Accept)
-                continue;
             // The user's wizard blocks the catalogue window it was opened from: no key or click of a
             // user reaches that window's commands while it is open (nor a client's request: the
             // windows a request opens are refused during another session's edit).
             if (condition == TCondition::ForeignBlock && !c)
                 continue;
-            // The catalogue window's commands act on what its tree shows: a material and a sortament.
-            for (const QString& subject :
-                 c ? QStringList{QString()}
-                   : QStringList{QStringLiteral("Сталь 20"), QStringLiteral("Круг горячекатаный")})
+            // The catalogue window's commands act on what its tree shows: a material and a sortament;
+            // and where the condition refuses a click in the tree, the sortament clicked under it after
+            // the material was shown.
+            QStringList subjects{QString()};
+            if (!c) {
+                subjects = QStringList{QStringLiteral("Сталь 20"), QStringLiteral("Круг горячекатаный")};
+                if (condition == TCondition::FileHeld || condition == TCondition::ServerLost ||
+                    condition == TCondition::ServerStopped)
+                    subjects << QStringLiteral("Сталь 20 › Круг горячекатаный");
+            }
+            for (const QString& subject : subjects)
                 for (const QString& command : commands)
                     steps.push_back({condition, policy, command, subject});
         }

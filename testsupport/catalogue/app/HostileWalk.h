@@ -32,15 +32,33 @@ class QWidget;
 
 namespace hostile {
 
-enum class TCondition { None, SavesRefused, FileHeld, ForeignBlock, ServerLost };
+// Over a SQLite file: nothing in the way, every save refused, the file held by another program, the user's
+// wizard open under the window, a full disk (the program's connection may not grow the file), and a
+// condition that changes while the window's dialogs are open (the file free at the command, held by
+// another program once a dialog shows, every save refused at the dialog's OK). Over a Firebird server:
+// the server lost (ended), the rows of the catalogue held by another transaction (an uncommitted UPDATE
+// on every row of every table of the catalogue), the server that stops answering (SIGSTOP, SIGCONT after).
+enum class TCondition {
+    None,
+    SavesRefused,
+    FileHeld,
+    ForeignBlock,
+    ServerLost,
+    DiskFull,
+    Changing,
+    RowsHeld,
+    ServerStopped
+};
 enum class TPolicy { Cancel, Accept };
 
 QString ConditionName(TCondition condition);
 QString PolicyName(TPolicy policy);
 // The conditions of the walk over the catalogue of the window table: over a SQLite file none, every save
-// refused, the file held and the foreign block; over a Firebird server (WindowTableTest::OverFirebird)
-// none and the server lost.
+// refused, the file held, the foreign block, the full disk and the changing condition; over a Firebird
+// server (WindowTableTest::OverFirebird) none, the server lost, the rows held and the server stopped.
 std::vector<TCondition> WalkedConditions();
+// Every condition, in the order of the walk's steps.
+const std::vector<TCondition>& AllConditions();
 
 // What the walk reads from its environment (see the top of this file).
 struct TWalkOptions {
@@ -51,6 +69,13 @@ struct TWalkOptions {
     // The conditions walked (VD_HOSTILE_CONDITION, names separated by commas); empty: every one. The
     // whole walk runs a condition at a time, so that its parts run side by side.
     QList<TCondition> conditions;
+    // How long another transaction holds the rows, or the server stays stopped, at most (seconds,
+    // VD_HOSTILE_HOLD): a program that waits for them with no bound of its own goes on after that, and
+    // the oracles say how long it did not answer.
+    int holdSeconds = 8;
+    // How long the window may go without painting and another client without an answer during a
+    // command (milliseconds, VD_HOSTILE_PAINT_MS).
+    int paintBudgetMs = 1000;
     bool Walks(TCondition condition) const { return conditions.isEmpty() || conditions.contains(condition); }
     static TWalkOptions FromEnvironment();
 };

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 struct sqlite3;
+class QSqlDatabase;
 class TfrmClient;
 
 namespace hostile {
@@ -32,6 +33,13 @@ QStringList RowsChanged(const TCatalogueRows& before, const TCatalogueRows& afte
 QStringList DrawnTreeRows(TfrmClient* form);
 // The lines of the first list that the second lacks and those it has in excess, a few of each.
 QStringList LinesChanged(const QStringList& before, const QStringList& after, int most = 6);
+
+// The program's rule of names: no two objects of one kind (a table) with the same name, letter case
+// aside, under one parent (its PARTOF; the kind's top level where it has none). What breaks it, one line
+// for each name held twice: "TABLE: «name» under PARTOF 12 (2 rows)". Read through the connection, or
+// (a SQLite file) a read-only connection of its own; a table not read is a line "(TABLE not read: why)".
+QStringList NamesTwiceUnderOneParent(const QSqlDatabase& db);
+QStringList NamesTwiceUnderOneParent(const QString& file);
 
 // Whether a message says that a save was refused: nothing, or the change, was not saved or written,
 // or the command or request that would have written was not run.
