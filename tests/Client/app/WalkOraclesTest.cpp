@@ -74,6 +74,28 @@ TEST_F(WalkOraclesTest, CatalogueRowsSeeEditsNotTheIdCounter) {
 
 // What the trees draw: a name changed in the file behind the window's back is drawn only once
 // "Обновить" reads the file, so the readings before and after differ just there.
+// The rule of names: a second object of one kind and one name under the same parent breaks it, letter
+// case aside; the same name under another parent does not.
+TEST_F(WalkOraclesTest, NamesTwiceUnderOneParentAreFound) {
+    const QString file = OwnDemoCatalogue().section(QStringLiteral("Data Source="), 1);
+    EXPECT_EQ(NamesTwiceUnderOneParent(file), QStringList{});
+    const auto rename = [&](const char* where) {
+        Exec(file,
+             QStringLiteral("UPDATE MATERIAL SET NAME = 'СТАЛЬ 20' WHERE BOLD_ID = (SELECT m.BOLD_ID FROM "
+                            "MATERIAL m, MATERIAL s WHERE s.NAME = 'Сталь 20' AND m.BOLD_ID <> s.BOLD_ID "
+                            "AND %1 LIMIT 1)")
+                 .arg(QLatin1String(where)));
+    };
+    rename("m.PARTOF <> s.PARTOF");
+    EXPECT_EQ(NamesTwiceUnderOneParent(file), QStringList{});
+    rename("m.PARTOF = s.PARTOF");
+    const QStringList twice = NamesTwiceUnderOneParent(file);
+    ASSERT_EQ(twice.size(), 1) << twice.join('\n').toStdString();
+    EXPECT_TRUE(twice[0].startsWith(QStringLiteral("MATERIAL: «сталь 20» under PARTOF ")) &&
+                twice[0].endsWith(QStringLiteral("(2 rows)")))
+        << twice[0].toStdString();
+}
+
 TEST_F(WalkOraclesTest, DrawnTreeRowsSeeWhatTheWindowDraws) {
     QString file;
     ASSERT_TRUE(OpenEditing(QSize(1280, 800), [&file](const QString& path) { file = path; }));

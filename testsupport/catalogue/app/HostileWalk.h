@@ -1,22 +1,30 @@
 #pragma once
 // The hostile walk: every window of the window table (and the catalogue window itself) opened as a
 // user opens it, and each command it offers (its actions, its buttons, the keys of its trees and grids)
-// pressed once under each condition the program meets on a user's desk: nothing in the way, every save
+// pressed twice under each condition the program meets on a user's desk: nothing in the way, every save
 // refused, the file held by another program, the user's own wizard open under the window (an edit
-// block of another session), and over a Firebird catalogue the server lost (stopped before the command,
-// started again after it). The windows a command opens are answered by a policy: Cancel, or the
-// default button and OK to the end of a wizard with a name typed. Keys, clicks and the events they
-// bring are dispatched as the program's application object dispatches them: an error a handler raises
-// goes to the program's handler, and what that tells the user is read. A window a modal window blocks
-// (the catalogue window under the user's wizard) gets no key or click. After each step the oracles read what
-// a user would see: the program alive, no exception caught by Qt, no message in the database driver's
-// English, no success told before a refusal, the file unchanged by a refused step, no edit block left
+// block of another session), a full disk, a condition that changes while a dialog is open, and over a
+// Firebird catalogue the server lost (ended before the command, started again after it), the rows held
+// by another transaction and the server stopped (SIGSTOP, SIGCONT after). The windows a command opens are
+// answered by a policy: Cancel, or the default button and OK to the end of a wizard with a name typed (a
+// new one at the first press, one that exists at the second). Where the condition refuses a click in the
+// catalogue window's tree, the command follows such a click, again after the condition ends, before any
+// "Обновить". Keys, clicks and the events they bring are dispatched as the program's application object
+// dispatches them: an error a handler raises goes to the program's handler, and what that tells the user is
+// read. A window a modal window blocks (the catalogue window under the user's wizard) gets no key or click.
+// After each step the oracles read what a user would see: the program alive, no exception caught by Qt,
+// no message in the database driver's English, no success told before a refusal, the file unchanged by a
+// refused step and by every later one (no refused change written or asked about later, nothing written
+// between steps), no two objects of one kind and name under one parent in the file, the event loop turned
+// within the budget during each press (a window that paints, another client answered), no edit block left
 // open, the catalogue window's commands enabled as before and the window's commands still reachable.
 //
 // Each step prints its name before it runs ("step 3.41: TfrmComposites · ActionToolBar · none · cancel"),
 // so a crash names it; VD_HOSTILE_STEP=3.41 runs that step alone, VD_HOSTILE_SEED and
 // VD_HOSTILE_BUDGET (seconds for the whole run, 0: no limit) pick and bound the steps of a short pass,
-// VD_HOSTILE_CONDITION ("file-held", or several separated by commas) walks those conditions only.
+// VD_HOSTILE_CONDITION ("file-held", or several separated by commas) walks those conditions only,
+// VD_HOSTILE_HOLD bounds the rows held and the server stopped (seconds), VD_HOSTILE_PAINT_MS the
+// event loop's stillness.
 // scripts/hostile-walk runs it from a terminal.
 #include "testsupport/catalogue/app/WindowTable.h"
 
