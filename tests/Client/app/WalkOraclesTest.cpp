@@ -150,6 +150,11 @@ TEST(WalkOracleTexts, RefusalsAndSuccesses) {
         EXPECT_EQ(SaveRefusalTold(text), c.refusal) << c.text;
         EXPECT_EQ(SaveSuccessTold(text), c.success) << c.text;
     }
+    // A refusal that promises the save once the file is free: what is written then was promised.
+    EXPECT_TRUE(SaveLaterPromised(QStringLiteral("Изменения не сохранены: база данных занята другим "
+                                                 "пользователем.\nИзменения сохранятся сами, как только база "
+                                                 "данных освободится.")));
+    EXPECT_FALSE(SaveLaterPromised(QStringLiteral("Внесенные изменения отменены.")));
 }
 
 } // namespace

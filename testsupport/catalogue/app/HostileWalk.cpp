@@ -24,9 +24,11 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -440,11 +442,14 @@ private:
         QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("edName"));
         if (auto* box = dialog->findChild<QComboBox*>(QStringLiteral("edName")); box && box->lineEdit())
             name = box->lineEdit();
-        if (name && name->isVisible() && name->isEnabled() && !name->isReadOnly() && name->text().isEmpty()) {
+        if (!typed.isEmpty() && name && name->isVisible() && name->isEnabled() && !name->isReadOnly() &&
+            name->text().isEmpty()) {
             name->setFocus();
             TypeText(name, typed);
         }
     }
+
+public:
     static void Accept(QDialog* dialog, TkxWizardForm* wizard, const QString& typed,
                        const std::function<void()>& answering) {
         const QPointer<QDialog> guarded(dialog);
@@ -475,6 +480,7 @@ private:
             guarded->accept();
     }
 
+private:
     TPolicy policy_;
     QList<QPointer<QWidget>> kept_;
     std::function<void()> shown_;
@@ -1100,6 +1106,13 @@ void HostileWalkTest::WalkCase(int windowCase) {
         s.atLift.reset();
         s.watching = true;
         bool pressed = true;
+        // Where the condition keeps the program from reading, the Cancel pass opens the window free and
+        // puts the condition on the command; the OK pass opens the window under it too, as a user opens a
+        // tool while another program holds the file or the server is away (its trees then unread).
+        const bool openedUnder =
+            def.policy == TPolicy::Accept &&
+            (def.condition == TCondition::FileHeld || def.condition == TCondition::ServerLost ||
+             def.condition == TCondition::RowsHeld || def.condition == TCondition::ServerStopped);
 
         auto act = [&](QWidget* window) {
             const QPointer<QWidget> guarded(window);
@@ -1108,7 +1121,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (top->isVisible())
                     shownBefore << top;
-            if (def.command != kOpen && def.condition != TCondition::ForeignBlock) {
+            if (def.command != kOpen && def.condition != TCondition::ForeignBlock && !openedUnder) {
                 digest = FileDigest(s.file);
                 rowsBefore = s.Rows();
                 apply(def.condition);
@@ -1146,9 +1159,23 @@ void HostileWalkTest::WalkCase(int windowCase) {
             // first press made, or the demo's own where the catalogue window shows one of its objects). After
             // a click refused under the condition, the second press comes once the condition is lifted and
             // before any "Обновить".
+            // The rows the window's trees and grids had current before the first press are current again
+            // before the second, so that what it makes goes where the first press's went (the top where
+            // that row is gone).
+            QList<QPair<QPointer<QAbstractItemView>, QPersistentModelIndex>> currentRows;
+            for (QAbstractItemView* view : ShownViews(window))
+                currentRows.append({view, QPersistentModelIndex(view->currentIndex())});
             for (int press = 0; press < (def.command == kOpen ? 1 : 2); ++press) {
                 if (press > 0 && (!pressed || !guarded || !guarded->isVisible()))
                     break;
+                if (press > 0)
+                    for (const auto& [view, row] : currentRows)
+                        if (view && view->selectionModel() && view->isVisible())
+                            Dispatched(view, [&] {
+                                view->selectionModel()->setCurrentIndex(
+                                    row.isValid() ? QModelIndex(row) : QModelIndex(),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                            });
                 if (press > 0 && !clickedHeld.isEmpty())
                     lift();
                 TModalPolicyDriver driver(def.policy, {guarded, s.foreignWizard}, changeHeld, changeRefused,
@@ -1209,6 +1236,19 @@ void HostileWalkTest::WalkCase(int windowCase) {
             };
             if (guarded && c) {
                 endOver();
+                // The OK pass ends the window by its OK too (what its command made is kept or refused
+                // there); a window that stays is then cancelled.
+                if (def.policy == TPolicy::Accept && QApplication::activeModalWidget() == guarded.data())
+                    if (auto* dialog = qobject_cast<QDialog*>(guarded.data())) {
+                        TModalPolicyDriver driver(def.policy, {guarded, s.foreignWizard}, changeHeld,
+                                                  changeRefused);
+                        Dispatched(guarded, [&] {
+                            TModalPolicyDriver::Accept(dialog, qobject_cast<TkxWizardForm*>(dialog),
+                                                       QString(), {});
+                        });
+                        QCoreApplication::processEvents();
+                        endOver();
+                    }
                 Dispatched(guarded, [&] { testsupport::EndModal(guarded); });
                 if (guarded && (QApplication::activeModalWidget() == guarded.data() || over()) &&
                     (s.holder || serverAway())) {
@@ -1240,7 +1280,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
                     inWindow([](QWidget*) {});
                 return;
             }
-            if (def.command == kOpen)
+            if (def.command == kOpen || openedUnder)
                 apply(def.condition);
             shown = inWindow(act);
         };
@@ -1259,6 +1299,22 @@ void HostileWalkTest::WalkCase(int windowCase) {
 
         // What the user was told.
         const std::vector<TDialogRequest> asked = s.dialogs->Asked();
+        if (!s.options.quiet && !asked.empty()) {
+            // The same message again and again told once with its count.
+            QStringList told;
+            int again = 0;
+            const QStringList texts = s.dialogs->MessageTexts();
+            for (int i = 0; i < texts.size(); ++i) {
+                if (i + 1 < texts.size() && texts[i + 1] == texts[i]) {
+                    ++again;
+                    continue;
+                }
+                told << (again > 0 ? QStringLiteral("%1 (×%2)").arg(texts[i]).arg(again + 1) : texts[i]);
+                again = 0;
+            }
+            std::fprintf(stderr, "  told: %s\n", qPrintable(told.join(QStringLiteral(" | "))));
+            std::fflush(stderr);
+        }
         bool toldSuccess = false;
         QString success;
         for (const TDialogRequest& r : asked) {
@@ -1313,7 +1369,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
         refresh(def.policy);
         // A change the user was told was not saved stays unsaved: no later save writes it and no later
         // question asks about it.
-        if (s.atLift && !refusal.isEmpty() && told.isEmpty()) {
+        if (s.atLift && !refusal.isEmpty() && told.isEmpty() && !SaveLaterPromised(refusal)) {
             const QStringList later = RowsChanged(s.atLift->first, s.Rows());
             if (!later.isEmpty())
                 find(QStringLiteral("no refused change written later"), step,

@@ -261,4 +261,11 @@ bool SaveSuccessTold(const QString& text) {
     return text.contains(success);
 }
 
+bool SaveLaterPromised(const QString& text) {
+    static const QRegularExpression later(Word(QStringLiteral("сохранятся\\s+сами")),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    return text.contains(later);
+}
+
 } // namespace hostile

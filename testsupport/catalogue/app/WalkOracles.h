@@ -46,5 +46,7 @@ QStringList NamesTwiceUnderOneParent(const QString& file);
 bool SaveRefusalTold(const QString& text);
 // Whether an information message says that something was saved or done with success.
 bool SaveSuccessTold(const QString& text);
+// Whether a message of a refused save promises that the change is saved by itself later.
+bool SaveLaterPromised(const QString& text);
 
 } // namespace hostile
