@@ -540,6 +540,11 @@ public:
         return expired_;
     }
     bool Held() const { return thread_.joinable(); }
+    // Whether its time ran out (the other transaction ended by itself).
+    bool Expired() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return expired_;
+    }
 
 private:
     void Run(const testsupport::FirebirdServer& server, const QString& database, int seconds) {
@@ -627,6 +632,11 @@ public:
         return expired_;
     }
     bool Paused() const { return thread_.joinable(); }
+    // Whether its time ran out (the server let go on by the thread).
+    bool Expired() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return expired_;
+    }
 
 private:
     testsupport::PrivateFirebirdServer* server_ = nullptr;
@@ -1051,14 +1061,15 @@ void HostileWalkTest::WalkCase(int windowCase) {
             find(QStringLiteral("the user's wizard opens"), step, QStringLiteral("no wizard showed"));
     };
 
+    const auto stepName = [&](int index, const TStepDef& def) {
+        return QStringLiteral("step %1.%2: %3 · %4 · %5 · %6")
+            .arg(windowCase)
+            .arg(index)
+            .arg(def.subject.isEmpty() ? windowName : QStringLiteral("%1 [%2]").arg(windowName, def.subject),
+                 def.command, ConditionName(def.condition), PolicyName(def.policy));
+    };
     auto runStep = [&](int index, const TStepDef& def) {
-        const QString step =
-            QStringLiteral("step %1.%2: %3 · %4 · %5 · %6")
-                .arg(windowCase)
-                .arg(index)
-                .arg(def.subject.isEmpty() ? windowName
-                                           : QStringLiteral("%1 [%2]").arg(windowName, def.subject),
-                     def.command, ConditionName(def.condition), PolicyName(def.policy));
+        const QString step = stepName(index, def);
         std::snprintf(g_step, sizeof g_step, "%s", step.toUtf8().constData());
         if (!s.options.quiet) {
             std::fprintf(stderr, "%s\n", g_step);
@@ -1192,6 +1203,8 @@ void HostileWalkTest::WalkCase(int windowCase) {
                          QStringLiteral("the command's slot threw through Qt: ") + unwound);
                 QCoreApplication::processEvents();
                 const qint64 still = s.heartbeat.Stop();
+                if (s.rowHolder.Expired() || s.serverPause.Expired())
+                    heldPastTime = s.options.holdSeconds;
                 if (still > s.options.paintBudgetMs)
                     find(QStringLiteral("the window paints and another client is answered within the budget"),
                          step,
@@ -1471,6 +1484,13 @@ void HostileWalkTest::WalkCase(int windowCase) {
                 for (const QString& command : commands)
                     steps.push_back({condition, policy, command, subject});
         }
+    // The steps listed, none run (VD_HOSTILE_LIST=1): the number of the one to repeat.
+    if (qEnvironmentVariableIntValue("VD_HOSTILE_LIST") != 0) {
+        for (int i = 1; i < int(steps.size()); ++i)
+            if (s.options.Walks(steps[size_t(i)].condition))
+                std::fprintf(stderr, "%s\n", qPrintable(stepName(i, steps[size_t(i)])));
+        return;
+    }
     if (onlyIndex > 0) {
         ASSERT_LT(size_t(onlyIndex), steps.size()) << "the window has " << steps.size() << " steps";
         runStep(onlyIndex, steps[size_t(onlyIndex)]);
