@@ -1,5 +1,7 @@
 #include "testsupport/catalogue/app/HostileWalk.h"
 
+#include "Client/automation/AutomationAccess.h"
+#include "Client/automation/ComRequestEvaluator.h"
 #include "Client/base/ConnectionStrings.h"
 #include "Client/base/CustomApplication.h"
 #include "Client/base/UndoManager.h"
@@ -7,8 +9,10 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "platform/automation/ClassRegistry.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/system/Registry.h"
+#include "platform/trelmo/Provider.h"
 #include "testsupport/catalogue/app/WalkOracles.h"
 #include "testsupport/catalogue/app/WizardRun.h"
 #include "testsupport/main/EventErrors.h"
@@ -680,6 +684,67 @@ private:
     qint64 longest_ = 0;
 };
 
+// A client's request as the catalogue window's command: the requests a CAD system sends while the user
+// works, run through a connection of the program's automation server in the program itself (as the bus
+// delivers them, between the user's events). "%name" stands for the name the step types.
+struct TRequestStep {
+    const char* command;
+    const char* topic;
+    QList<std::pair<QString, QString>> attributes;
+};
+const std::vector<TRequestStep>& RequestSteps() {
+    static const std::vector<TRequestStep> steps{
+        {"request:ObjectNew MaterialGroup ShowDialog=1",
+         "ObjectNew",
+         {{"ClassID", "MaterialGroup"}, {"ShowDialog", "1"}, {"Client", "0"}, {"Name", "%name"}}},
+        {"request:ObjectNew MaterialGroup",
+         "ObjectNew",
+         {{"ClassID", "MaterialGroup"}, {"ShowDialog", "0"}, {"Client", "0"}, {"Name", "%name"}}},
+    };
+    return steps;
+}
+
+// What a client read in its answer.
+struct TClientAnswer {
+    QString command;
+    int code = 0;
+    QString message;
+    QString objectId;
+};
+
+TClientAnswer AskAsClient(const automation::Ptr<trelmo::ITrelmoProvider>& client, const TRequestStep& r,
+                          const QString& name) {
+    TClientAnswer answer{QString::fromLatin1(r.command)};
+    automation::Ptr<trelmo::IBORequest> request;
+    client->GetRequest(request);
+    request->setTopic(QString::fromLatin1(r.topic));
+    for (const auto& [attribute, value] : r.attributes)
+        request->attributes()->add(attribute, value == QStringLiteral("%name") ? name : value);
+    client->Execute();
+    automation::Ptr<trelmo::IBOResponse> response;
+    client->GetResponse(response);
+    if (!response)
+        return answer;
+    const auto attributes = response->attributes();
+    if (const auto code = attributes->find(QStringLiteral("errorcode")))
+        answer.code = code->value().toInt();
+    if (const auto message = attributes->find(QStringLiteral("errormessage")))
+        answer.message = message->value();
+    if (const auto id = attributes->find(QStringLiteral("ObjectID")))
+        answer.objectId = id->value();
+    return answer;
+}
+
+// The rows of the catalogue that hold the text as a whole column.
+int RowsHolding(const TCatalogueRows& rows, const QString& text) {
+    int count = 0;
+    const QString column = QLatin1Char('|') + text + QLatin1Char('|');
+    for (const QStringList& lines : rows)
+        for (const QString& line : lines)
+            count += (QLatin1Char('|') + line + QLatin1Char('|')).contains(column) ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 struct HostileWalkTest::TState {
@@ -693,6 +758,9 @@ struct HostileWalkTest::TState {
     TServerPause serverPause;
     THeartbeat heartbeat;
     bool diskFull = false;
+    // The client connection the requests of the walk go through (made at the first request).
+    automation::Ptr<trelmo::ITrelmoProvider> client;
+    QList<TClientAnswer> answers;
     // The file at the end of the last step (after "Обновить"); the next step begins on it.
     std::optional<TCatalogueRows> rowsAtEnd;
     // The names twice under one parent that the catalogue had when the walk began.
@@ -929,6 +997,22 @@ void HostileWalkTest::WalkCase(int windowCase) {
         return InCaseWindow(*c, [&](QDialog* window) { act(window); });
     };
 
+    // The client connection of the walk's requests, unlocked for requests with the user's access key.
+    const auto client = [&]() -> const automation::Ptr<trelmo::ITrelmoProvider>& {
+        if (!s.client) {
+            RegisterComRequestTopics();
+            RegisterComClientClass();
+            QString error;
+            if (!EnsureAutomationAccessKey(&error))
+                ADD_FAILURE() << error.toStdString();
+            s.client = automation::createObject<trelmo::ITrelmoProvider>(TCOMClient::ProgID);
+            QString location = ReadAutomationAccessKey();
+            bool selected = true;
+            if (!s.client || s.client->Select(false, location, 8, selected) != automation::hr::Ok)
+                ADD_FAILURE() << "the walk's client connection did not open";
+        }
+        return s.client;
+    };
     // The catalogue's path on the walk's own Firebird server.
     const auto ownDatabase = [&] {
         return ConnectionStringValue(space->ConnectionString(), QStringLiteral("Location"))
@@ -1077,9 +1161,11 @@ void HostileWalkTest::WalkCase(int windowCase) {
         }
         SCOPED_TRACE(step.toStdString());
         heldPastTime = 0;
+        s.answers.clear();
+        const TCatalogueRows stepStartRows = s.Rows();
         // Nothing writes between two steps: what the last one left is what the user was told.
         if (s.rowsAtEnd) {
-            const QStringList changed = RowsChanged(*s.rowsAtEnd, s.Rows());
+            const QStringList changed = RowsChanged(*s.rowsAtEnd, stepStartRows);
             if (!changed.isEmpty())
                 find(QStringLiteral("nothing written between steps"), step,
                      QStringLiteral("the file changed after the last step ended: ") +
@@ -1189,14 +1275,22 @@ void HostileWalkTest::WalkCase(int windowCase) {
                             });
                 if (press > 0 && !clickedHeld.isEmpty())
                     lift();
+                const QString typed =
+                    press == 0 || shownFirst.isEmpty() || def.command.startsWith(QStringLiteral("request:"))
+                        ? QStringLiteral("Обход окон")
+                        : shownFirst;
                 TModalPolicyDriver driver(def.policy, {guarded, s.foreignWizard}, changeHeld, changeRefused,
-                                          press == 0 || shownFirst.isEmpty() ? QStringLiteral("Обход окон")
-                                                                             : shownFirst);
+                                          typed);
                 QString unwound;
                 s.heartbeat.Start();
                 Dispatched(window, [&] {
-                    if (def.command != kOpen)
+                    if (def.command.startsWith(QStringLiteral("request:"))) {
+                        for (const TRequestStep& r : RequestSteps())
+                            if (def.command == QLatin1String(r.command))
+                                s.answers << AskAsClient(client(), r, typed);
+                    } else if (def.command != kOpen) {
                         pressed = PressCommand(window, def.command, &unwound);
+                    }
                 });
                 if (!unwound.isEmpty())
                     find(QStringLiteral("no error unwinds through Qt's frames"), step,
@@ -1395,6 +1489,36 @@ void HostileWalkTest::WalkCase(int windowCase) {
                          QStringLiteral("told \"%1\"; then \"Обновить\" asked \"%2\"")
                              .arg(refusal, all[i].Text));
         }
+        // A client's answer is true to the file: an object answered is there, and where no object was
+        // answered none was made (nor a driver's text in the answer).
+        if (!s.answers.isEmpty()) {
+            const TCatalogueRows now = s.Rows();
+            bool answeredObject = false;
+            for (const TClientAnswer& a : s.answers) {
+                if (DriverText(a.message))
+                    find(QStringLiteral("no driver's text in a client's answer"), step,
+                         QStringLiteral("%1: %2 \"%3\"").arg(a.command).arg(a.code).arg(a.message));
+                if (a.objectId.isEmpty())
+                    continue;
+                answeredObject = true;
+                if (!now.isEmpty() && RowsHolding(now, a.objectId) == 0)
+                    find(QStringLiteral("a client's answer true to the file"), step,
+                         QStringLiteral("%1: answered the object %2, which the file does not hold")
+                             .arg(a.command, a.objectId));
+            }
+            const int made = RowsHolding(now, QStringLiteral("Обход окон")) -
+                             RowsHolding(stepStartRows, QStringLiteral("Обход окон"));
+            if (!now.isEmpty() && !answeredObject && made > 0) {
+                QStringList said;
+                for (const TClientAnswer& a : s.answers)
+                    said << QStringLiteral("%1 %2 \"%3\"").arg(a.command).arg(a.code).arg(a.message);
+                find(QStringLiteral("a client's answer true to the file"), step,
+                     QStringLiteral("no object answered (%1), yet the file holds %2 more «Обход окон»")
+                         .arg(said.join(QStringLiteral("; ")))
+                         .arg(made));
+            }
+            s.answers.clear();
+        }
         // The program's rules of names hold in the file: no two of one kind and one name under one parent.
         if (const QStringList twice = Minus(namesTwice(), s.namesTwiceAtStart); !twice.isEmpty()) {
             find(QStringLiteral("one name under one parent"), step,
@@ -1463,6 +1587,10 @@ void HostileWalkTest::WalkCase(int windowCase) {
                    command == QStringLiteral("Action:ActionCloseSession");
         });
     commands.prepend(kOpen);
+    // A client's requests while the user works in the catalogue window.
+    if (!c)
+        for (const TRequestStep& r : RequestSteps())
+            commands << QString::fromLatin1(r.command);
     for (TCondition condition : WalkedConditions())
         for (TPolicy policy : {TPolicy::Cancel, TPolicy::Accept}) {
             // The user's wizard blocks the catalogue window it was opened from: no key or click of a
