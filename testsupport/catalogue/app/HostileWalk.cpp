@@ -8,6 +8,8 @@
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
@@ -17,6 +19,7 @@
 #include "testsupport/catalogue/app/WizardRun.h"
 #include "testsupport/main/EventErrors.h"
 #include "testsupport/ui/DrawnFaults.h"
+#include "testsupport/ui/DrawnText.h"
 #include "testsupport/ui/ModalDriver.h"
 #include "testsupport/ui/WizardShown.h"
 
@@ -1171,26 +1174,31 @@ void HostileWalkTest::WalkCase(int windowCase) {
                      QStringLiteral("the file changed after the last step ended: ") +
                          changed.join(QStringLiteral("; ")));
         }
-        // A subject "A › B": A shown with the file free, B clicked under the condition, before the command.
+        // A subject "A › следующая строка": A shown with the file free, the row after it clicked under the
+        // condition, before the command.
         const QString shownFirst = def.subject.section(QStringLiteral(" › "), 0, 0);
         const QString clickedHeld = def.subject.section(QStringLiteral(" › "), 1, 1);
-        QString clickedAt;
-        if (!clickedHeld.isEmpty()) {
-            osys::Object* clicked = ByName<TSortament>(clickedHeld.toUtf8().constData());
-            if (!clicked)
-                clicked = ByName<TMaterial>(clickedHeld.toUtf8().constData());
-            if (clicked)
-                clickedAt = GetObjectLocationText(clicked);
-        }
+        // The row the user clicks under the condition: the next row after the object shown first (one
+        // whose details no step has read since the last "Обновить").
+        QPersistentModelIndex clickedRow;
+        QPointer<TcxBoldTreeView> clickedTree;
         if (!shownFirst.isEmpty()) {
             osys::Object* subject = ByName<TMaterial>(shownFirst.toUtf8().constData());
             if (!subject)
                 subject = ByName<TSortament>(shownFirst.toUtf8().constData());
             // Shown as a user's click shows it: what the catalogue answers goes to the program's handler.
             Dispatched(form, [&] {
-                if (subject && form->LocateInCatalogue(GetObjectLocationText(subject), 0))
+                if (subject && form->LocateInCatalogue(GetObjectLocationText(subject), 0)) {
                     form->UpdateCommands();
+                    clickedTree = form->CurrentTree();
+                }
             });
+            QCoreApplication::processEvents();
+            if (!clickedHeld.isEmpty() && clickedTree && clickedTree->currentIndex().isValid()) {
+                const QModelIndex shown = clickedTree->currentIndex().siblingAtColumn(0);
+                const QModelIndex next = clickedTree->indexBelow(shown);
+                clickedRow = next.isValid() ? next : clickedTree->indexAbove(shown);
+            }
         }
         const QStringList enabledBefore = s.enabledAtSteel;
         s.dialogs->Clear();
@@ -1225,12 +1233,33 @@ void HostileWalkTest::WalkCase(int windowCase) {
             }
             // The user's click on another row of the tree while the condition holds (refused there): the
             // command is pressed after it, with no "Обновить" between.
-            if (!clickedAt.isEmpty() && !c) {
+            if (clickedTree && clickedRow.isValid() && !c) {
                 Dispatched(form, [&] {
-                    if (form->LocateInCatalogue(clickedAt, 0))
-                        form->UpdateCommands();
+                    clickedTree->scrollTo(clickedRow);
+                    QTest::mouseClick(clickedTree->viewport(), Qt::LeftButton, {},
+                                      clickedTree->visualRect(clickedRow).center());
                 });
                 QCoreApplication::processEvents();
+                // What the window highlights is what its panes and commands act on: "Выбранный объект"
+                // names the highlighted row's object.
+                QString highlighted;
+                QStringList named;
+                Dispatched(form, [&] {
+                    if (TcxBoldTreeView* tree = form->CurrentTree(); tree && tree->currentIndex().isValid())
+                        highlighted =
+                            testsupport::DrawnCellText(tree, tree->currentIndex().siblingAtColumn(0));
+                    if (TStatusPanelBar* bar = form->CurrentObjectBar())
+                        for (int i = 0; i < bar->PanelCount(); ++i)
+                            named << bar->PanelText(i);
+                });
+                if (!s.options.quiet)
+                    std::fprintf(stderr, "  highlighted \"%s\", named \"%s\"\n", qPrintable(highlighted),
+                                 qPrintable(named.join(QStringLiteral(" | "))));
+                if (!highlighted.isEmpty() && !named.join(QLatin1Char(' ')).contains(highlighted))
+                    find(QStringLiteral("the highlighted object is the one the window acts on"), step,
+                         QStringLiteral(
+                             "highlighted \"%1\" after the click refused; \"Выбранный объект\": \"%2\"")
+                             .arg(highlighted, named.join(QStringLiteral(" | "))));
             }
             const QStringList reachable = ReachableCommands(window);
             QStringList checked;
@@ -1599,14 +1628,14 @@ void HostileWalkTest::WalkCase(int windowCase) {
             if (condition == TCondition::ForeignBlock && !c)
                 continue;
             // The catalogue window's commands act on what its tree shows: a material and a sortament;
-            // and where the condition refuses a click in the tree, the sortament clicked under it after
-            // the material was shown.
+            // and where the condition refuses a click in the tree, the next row clicked under it after the
+            // material was shown.
             QStringList subjects{QString()};
             if (!c) {
                 subjects = QStringList{QStringLiteral("Сталь 20"), QStringLiteral("Круг горячекатаный")};
                 if (condition == TCondition::FileHeld || condition == TCondition::ServerLost ||
                     condition == TCondition::ServerStopped)
-                    subjects << QStringLiteral("Сталь 20 › Круг горячекатаный");
+                    subjects << QStringLiteral("Сталь 20 › следующая строка");
             }
             for (const QString& subject : subjects)
                 for (const QString& command : commands)
