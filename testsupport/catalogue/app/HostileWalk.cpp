@@ -1226,6 +1226,10 @@ void HostileWalkTest::WalkCase(int windowCase) {
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (top->isVisible())
                     shownBefore << top;
+            // What the opening made (a window's set-up of the table) is not the command's: read before the
+            // condition begins.
+            if (def.command != kOpen && !openedUnder && def.condition != TCondition::ForeignBlock)
+                s.namesTwiceAtStart += Minus(namesTwice(), s.namesTwiceAtStart);
             if (def.command != kOpen && def.condition != TCondition::ForeignBlock && !openedUnder) {
                 digest = FileDigest(s.file);
                 rowsBefore = s.Rows();
@@ -1608,6 +1612,9 @@ void HostileWalkTest::WalkCase(int windowCase) {
              QStringLiteral("not shown"));
         return;
     }
+    // The listing opened the window (with what its set-up makes): the steps begin on the file it left.
+    s.rowsAtEnd = s.Rows();
+    s.namesTwiceAtStart = namesTwice();
     // The catalogue window's session ends with "Выход" and the close of its session: that ends the
     // walk, not a step of it.
     if (!c)
