@@ -1228,7 +1228,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
                     shownBefore << top;
             // What the opening made (a window's set-up of the table) is not the command's: read before the
             // condition begins.
-            if (def.command != kOpen && !openedUnder && def.condition != TCondition::ForeignBlock)
+            if (!s.holder && !serverAway())
                 s.namesTwiceAtStart += Minus(namesTwice(), s.namesTwiceAtStart);
             if (def.command != kOpen && def.condition != TCondition::ForeignBlock && !openedUnder) {
                 digest = FileDigest(s.file);
@@ -1280,6 +1280,8 @@ void HostileWalkTest::WalkCase(int windowCase) {
             };
             const auto changeRefused = [&] {
                 if (def.condition == TCondition::Changing && s.holder) {
+                    // The file before the refusals begin: what was written while it was free is the step's.
+                    rowsBefore = s.Rows();
                     s.Release();
                     faults::refuseTables(s.tables);
                     changedToRefused = true;
