@@ -1554,6 +1554,16 @@ void HostileWalkTest::WalkCase(int windowCase) {
             }
             s.answers.clear();
         }
+        // The user dropped the wizard's input (a foreign block): nothing of it is in the file, whatever the
+        // window opened under it saved.
+        if (const int kept = def.condition == TCondition::ForeignBlock
+                                 ? RowsHolding(s.Rows(), QStringLiteral("Сталь пользователя"))
+                                 : 0;
+            kept > 0)
+            find(QStringLiteral("a cancelled wizard leaves nothing in the file"), step,
+                 QStringLiteral("the file holds %1 material(s) «Сталь пользователя» of the user's cancelled "
+                                "wizard")
+                     .arg(kept));
         // The program's rules of names hold in the file: no two of one kind and one name under one parent.
         if (const QStringList twice = Minus(namesTwice(), s.namesTwiceAtStart); !twice.isEmpty()) {
             find(QStringLiteral("one name under one parent"), step,

@@ -177,8 +177,13 @@ QStringList DrawnTreeRows(TfrmClient* form) {
 }
 
 QStringList NamesTwiceUnderOneParent(const QSqlDatabase& db) {
+    // Materials and sortaments are told apart by their document as well, instances by their code.
+    static const QStringList byMoreThanName{QStringLiteral("MATERIAL"), QStringLiteral("SORTAMENT"),
+                                            QStringLiteral("SORTAMENTEX")};
     QStringList twice;
     for (const QString& table : db.tables(QSql::Tables)) {
+        if (byMoreThanName.contains(table, Qt::CaseInsensitive))
+            continue;
         const QSqlRecord record = db.record(table);
         const int name = record.indexOf(QStringLiteral("NAME"));
         const int parent = record.indexOf(QStringLiteral("PARTOF"));

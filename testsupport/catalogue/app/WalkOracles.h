@@ -35,7 +35,8 @@ QStringList DrawnTreeRows(TfrmClient* form);
 QStringList LinesChanged(const QStringList& before, const QStringList& after, int most = 6);
 
 // The program's rule of names: no two objects of one kind (a table) with the same name, letter case
-// aside, under one parent (its PARTOF; the kind's top level where it has none). What breaks it, one line
+// aside, under one parent (its PARTOF; the kind's top level where it has none); materials and sortaments
+// (their document too) and instances (their code) are left out. What breaks it, one line
 // for each name held twice: "TABLE: «name» under PARTOF 12 (2 rows)". Read through the connection, or
 // (a SQLite file) a read-only connection of its own; a table not read is a line "(TABLE not read: why)".
 QStringList NamesTwiceUnderOneParent(const QSqlDatabase& db);
