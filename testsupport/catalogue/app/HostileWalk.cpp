@@ -1052,7 +1052,9 @@ void HostileWalkTest::WalkCase(int windowCase) {
             break;
         case TCondition::DiskFull:
             // The file may not grow by a page: the most a connection's file may have is the pages it has.
+            // Packed first (no free page left, every page full), so that a write needs a page more.
             s.diskFull = true;
+            QSqlQuery(space->Connection()).exec(QStringLiteral("VACUUM"));
             QSqlQuery(space->Connection()).exec(QStringLiteral("PRAGMA max_page_count = 1"));
             break;
         default:
