@@ -690,10 +690,14 @@ private:
 // A client's request as the catalogue window's command: the requests a CAD system sends while the user
 // works, run through a connection of the program's automation server in the program itself (as the bus
 // delivers them, between the user's events). "%name" stands for the name the step types.
+// "%expression" stands for an expression that reads the catalogue, as long as the caps allow.
 struct TRequestStep {
     const char* command;
     const char* topic;
     QList<std::pair<QString, QString>> attributes;
+    // The answer codes true to a file that holds what the request reads (empty: any): done, or the
+    // database held or lost (never "your expression is wrong" for a sound one).
+    QList<int> trueCodes = {};
 };
 const std::vector<TRequestStep>& RequestSteps() {
     static const std::vector<TRequestStep> steps{
@@ -703,13 +707,24 @@ const std::vector<TRequestStep>& RequestSteps() {
         {"request:ObjectNew MaterialGroup",
          "ObjectNew",
          {{"ClassID", "MaterialGroup"}, {"ShowDialog", "0"}, {"Client", "0"}, {"Name", "%name"}}},
+        {"request:EvaluateExpression largest",
+         "EvaluateExpression",
+         {{"Expression", "%expression"}},
+         {0, 1, 1022}},
     };
     return steps;
+}
+
+// An expression that reads every material, padded with blanks to the most characters a client may send.
+QString LargestReadingExpression() {
+    const QString text = QStringLiteral("Material.allInstances->size");
+    return text + QString(8000 - text.size(), QLatin1Char(' '));
 }
 
 // What a client read in its answer.
 struct TClientAnswer {
     QString command;
+    QList<int> trueCodes;
     int code = 0;
     QString message;
     QString objectId;
@@ -717,12 +732,15 @@ struct TClientAnswer {
 
 TClientAnswer AskAsClient(const automation::Ptr<trelmo::ITrelmoProvider>& client, const TRequestStep& r,
                           const QString& name) {
-    TClientAnswer answer{QString::fromLatin1(r.command)};
+    TClientAnswer answer{QString::fromLatin1(r.command), r.trueCodes};
     automation::Ptr<trelmo::IBORequest> request;
     client->GetRequest(request);
     request->setTopic(QString::fromLatin1(r.topic));
     for (const auto& [attribute, value] : r.attributes)
-        request->attributes()->add(attribute, value == QStringLiteral("%name") ? name : value);
+        request->attributes()->add(attribute, value == QStringLiteral("%name") ? name
+                                              : value == QStringLiteral("%expression")
+                                                  ? LargestReadingExpression()
+                                                  : value);
     client->Execute();
     automation::Ptr<trelmo::IBOResponse> response;
     client->GetResponse(response);
@@ -1535,6 +1553,9 @@ void HostileWalkTest::WalkCase(int windowCase) {
                 if (DriverText(a.message))
                     find(QStringLiteral("no driver's text in a client's answer"), step,
                          QStringLiteral("%1: %2 \"%3\"").arg(a.command).arg(a.code).arg(a.message));
+                if (!a.trueCodes.isEmpty() && !a.trueCodes.contains(a.code))
+                    find(QStringLiteral("a client's answer code true to the file"), step,
+                         QStringLiteral("%1: answered %2 \"%3\"").arg(a.command).arg(a.code).arg(a.message));
                 if (a.objectId.isEmpty())
                     continue;
                 answeredObject = true;
