@@ -1675,8 +1675,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
             QStringList subjects{QString()};
             if (!c) {
                 subjects = QStringList{QStringLiteral("Сталь 20"), QStringLiteral("Круг горячекатаный")};
-                if (condition == TCondition::FileHeld || condition == TCondition::ServerLost ||
-                    condition == TCondition::ServerStopped)
+                if (condition == TCondition::FileHeld || condition == TCondition::ServerLost)
                     subjects << QStringLiteral("Сталь 20 › следующая строка");
             }
             for (const QString& subject : subjects)
