@@ -1411,7 +1411,11 @@ void HostileWalkTest::WalkCase(int windowCase) {
                         QCoreApplication::processEvents();
                         endOver();
                     }
+                // The user who cancels the window drops its changes when it asks ("Отказываетесь от
+                // внесенных изменений?" answered "Да"): it is closed, not left hidden with its edit open.
+                s.dialogs->forced.push_back(mrYes);
                 Dispatched(guarded, [&] { testsupport::EndModal(guarded); });
+                s.dialogs->forced.clear();
                 if (guarded && (QApplication::activeModalWidget() == guarded.data() || over()) &&
                     (s.holder || serverAway())) {
                     lift();
