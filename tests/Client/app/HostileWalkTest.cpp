@@ -1,5 +1,5 @@
 // The hostile walk over every window of the window table and the catalogue window itself: each command a
-// window offers pressed once under each condition of a user's desk (testsupport/catalogue/app/
+// window offers pressed twice under each condition of a user's desk (testsupport/catalogue/app/
 // HostileWalk.h), one test per window so that each walks a fresh copy of the demo catalogue. And the
 // view switches of every tool, which must never take away the way back: a switch that hides a bar
 // leaves "Выход" and the switch itself reachable, in this visit and in the next, which reads the kept

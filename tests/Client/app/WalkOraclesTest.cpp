@@ -74,6 +74,31 @@ TEST_F(WalkOraclesTest, CatalogueRowsSeeEditsNotTheIdCounter) {
 
 // What the trees draw: a name changed in the file behind the window's back is drawn only once
 // "Обновить" reads the file, so the readings before and after differ just there.
+// The rule of names: a second group of one kind and one name under the same parent breaks it, letter
+// case aside; the same name under another parent does not, nor two materials of one name (they differ by
+// their document).
+TEST_F(WalkOraclesTest, NamesTwiceUnderOneParentAreFound) {
+    const QString file = OwnDemoCatalogue().section(QStringLiteral("Data Source="), 1);
+    EXPECT_EQ(NamesTwiceUnderOneParent(file), QStringList{});
+    const auto rename = [&](const char* table, const char* name, const char* where) {
+        Exec(file, QStringLiteral(
+                       "UPDATE %1 SET NAME = '%2' WHERE BOLD_ID = (SELECT m.BOLD_ID FROM %1 m, %1 s "
+                       "WHERE s.NAME = '%3' AND m.BOLD_ID <> s.BOLD_ID AND m.BOLD_TYPE = s.BOLD_TYPE AND "
+                       "%4 LIMIT 1)")
+                       .arg(QLatin1String(table), QString::fromUtf8(name).toUpper(), QString::fromUtf8(name),
+                            QLatin1String(where)));
+    };
+    rename("MATERIAL", "Сталь 20", "m.PARTOF = s.PARTOF");
+    rename("ABSTREENODE", "Стали", "m.PARTOF <> s.PARTOF");
+    EXPECT_EQ(NamesTwiceUnderOneParent(file), QStringList{});
+    rename("ABSTREENODE", "Стали", "m.PARTOF = s.PARTOF");
+    const QStringList twice = NamesTwiceUnderOneParent(file);
+    ASSERT_EQ(twice.size(), 1) << twice.join('\n').toStdString();
+    EXPECT_TRUE(twice[0].startsWith(QStringLiteral("ABSTREENODE: «стали» under ")) &&
+                twice[0].endsWith(QStringLiteral("(2 rows)")))
+        << twice[0].toStdString();
+}
+
 TEST_F(WalkOraclesTest, DrawnTreeRowsSeeWhatTheWindowDraws) {
     QString file;
     ASSERT_TRUE(OpenEditing(QSize(1280, 800), [&file](const QString& path) { file = path; }));
@@ -128,6 +153,11 @@ TEST(WalkOracleTexts, RefusalsAndSuccesses) {
         EXPECT_EQ(SaveRefusalTold(text), c.refusal) << c.text;
         EXPECT_EQ(SaveSuccessTold(text), c.success) << c.text;
     }
+    // A refusal that promises the save once the file is free: what is written then was promised.
+    EXPECT_TRUE(SaveLaterPromised(QStringLiteral("Изменения не сохранены: база данных занята другим "
+                                                 "пользователем.\nИзменения сохранятся сами, как только база "
+                                                 "данных освободится.")));
+    EXPECT_FALSE(SaveLaterPromised(QStringLiteral("Внесенные изменения отменены.")));
 }
 
 } // namespace

@@ -1,17 +1,25 @@
 #include "testsupport/catalogue/app/HostileWalk.h"
 
+#include "Client/automation/AutomationAccess.h"
+#include "Client/automation/ComRequestEvaluator.h"
+#include "Client/base/ConnectionStrings.h"
 #include "Client/base/CustomApplication.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "platform/automation/ClassRegistry.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/system/Registry.h"
+#include "platform/trelmo/Provider.h"
 #include "testsupport/catalogue/app/WalkOracles.h"
 #include "testsupport/catalogue/app/WizardRun.h"
 #include "testsupport/main/EventErrors.h"
 #include "testsupport/ui/DrawnFaults.h"
+#include "testsupport/ui/DrawnText.h"
 #include "testsupport/ui/ModalDriver.h"
 #include "testsupport/ui/WizardShown.h"
 
@@ -23,25 +31,35 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <thread>
 #include <unistd.h>
 
 namespace faults = osys::persist::faults;
@@ -60,14 +78,31 @@ QString ConditionName(TCondition condition) {
         return QStringLiteral("foreign-block");
     case TCondition::ServerLost:
         return QStringLiteral("server-lost");
+    case TCondition::DiskFull:
+        return QStringLiteral("disk-full");
+    case TCondition::Changing:
+        return QStringLiteral("changing");
+    case TCondition::RowsHeld:
+        return QStringLiteral("rows-held");
+    case TCondition::ServerStopped:
+        return QStringLiteral("server-stopped");
     }
     return {};
 }
 
+const std::vector<TCondition>& AllConditions() {
+    static const std::vector<TCondition> all{
+        TCondition::None,         TCondition::SavesRefused, TCondition::FileHeld,
+        TCondition::ForeignBlock, TCondition::ServerLost,   TCondition::DiskFull,
+        TCondition::Changing,     TCondition::RowsHeld,     TCondition::ServerStopped};
+    return all;
+}
+
 std::vector<TCondition> WalkedConditions() {
     if (WindowTableTest::OverFirebird())
-        return {TCondition::None, TCondition::ServerLost};
-    return {TCondition::None, TCondition::SavesRefused, TCondition::FileHeld, TCondition::ForeignBlock};
+        return {TCondition::None, TCondition::ServerLost, TCondition::RowsHeld, TCondition::ServerStopped};
+    return {TCondition::None,         TCondition::SavesRefused, TCondition::FileHeld,
+            TCondition::ForeignBlock, TCondition::DiskFull,     TCondition::Changing};
 }
 
 QString PolicyName(TPolicy policy) {
@@ -83,8 +118,15 @@ TWalkOptions TWalkOptions::FromEnvironment() {
     options.quiet = qEnvironmentVariableIntValue("VD_HOSTILE_QUIET") != 0;
     const QStringList named =
         qEnvironmentVariable("VD_HOSTILE_CONDITION").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (TCondition condition : {TCondition::None, TCondition::SavesRefused, TCondition::FileHeld,
-                                 TCondition::ForeignBlock, TCondition::ServerLost})
+    if (qEnvironmentVariableIsSet("VD_HOSTILE_HOLD"))
+        options.holdSeconds = qEnvironmentVariableIntValue("VD_HOSTILE_HOLD");
+    if (qEnvironmentVariableIsSet("VD_HOSTILE_PAINT_MS"))
+        options.paintBudgetMs = qEnvironmentVariableIntValue("VD_HOSTILE_PAINT_MS");
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' build runs the program several times slower: the budget is the release build's.
+    options.paintBudgetMs *= 4;
+#endif
+    for (TCondition condition : AllConditions())
         if (named.contains(ConditionName(condition)))
             options.conditions << condition;
     // A name the walk does not know walks nothing rather than everything.
@@ -357,7 +399,12 @@ public:
 // step every one is ended, so that no step waits for a user.
 class TModalPolicyDriver {
 public:
-    TModalPolicyDriver(TPolicy policy, QList<QPointer<QWidget>> kept) : policy_(policy), kept_(kept) {
+    // shown: run when a dialog first shows, before it is answered; answering: run just before its answer.
+    // name: what the accept policy types into an empty name field.
+    TModalPolicyDriver(TPolicy policy, QList<QPointer<QWidget>> kept, std::function<void()> shown = {},
+                       std::function<void()> answering = {}, QString name = QStringLiteral("Обход окон"))
+        : policy_(policy), kept_(kept), shown_(std::move(shown)), answering_(std::move(answering)),
+          name_(std::move(name)) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start(testsupport::kModalPollMs);
     }
@@ -383,26 +430,41 @@ private:
         busy_ = true;
         const QPointer<QDialog> guarded(dialog);
         answered_ << QString::fromLatin1(dialog->metaObject()->className());
-        if (policy_ == TPolicy::Accept && answered_.size() <= 12 && !tried_.contains(dialog)) {
+        const bool first = !tried_.contains(dialog);
+        if (first && shown_)
+            shown_();
+        if (policy_ == TPolicy::Accept && answered_.size() <= 12 && guarded && first) {
             tried_ << dialog;
-            Accept(dialog, wizard);
+            Accept(dialog, wizard, name_, answering_);
+        } else if (first) {
+            tried_ << dialog;
+            if (answering_)
+                answering_();
         }
         if (guarded && QApplication::activeModalWidget() == guarded)
             testsupport::EndModal(guarded);
         busy_ = false;
     }
-    static void TypeName(QDialog* dialog) {
+    static void TypeName(QDialog* dialog, const QString& typed) {
         QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("edName"));
         if (auto* box = dialog->findChild<QComboBox*>(QStringLiteral("edName")); box && box->lineEdit())
             name = box->lineEdit();
-        if (name && name->isVisible() && name->isEnabled() && !name->isReadOnly() && name->text().isEmpty()) {
+        if (!typed.isEmpty() && name && name->isVisible() && name->isEnabled() && !name->isReadOnly() &&
+            name->text().isEmpty()) {
             name->setFocus();
-            TypeText(name, QStringLiteral("Обход окон"));
+            TypeText(name, typed);
         }
     }
-    static void Accept(QDialog* dialog, TkxWizardForm* wizard) {
+
+public:
+    static void Accept(QDialog* dialog, TkxWizardForm* wizard, const QString& typed,
+                       const std::function<void()>& answering) {
         const QPointer<QDialog> guarded(dialog);
-        TypeName(dialog);
+        TypeName(dialog, typed);
+        if (answering)
+            answering();
+        if (!guarded)
+            return;
         if (wizard) {
             testsupport::ConfirmWizard(wizard, 8);
             return;
@@ -425,8 +487,12 @@ private:
             guarded->accept();
     }
 
+private:
     TPolicy policy_;
     QList<QPointer<QWidget>> kept_;
+    std::function<void()> shown_;
+    std::function<void()> answering_;
+    QString name_;
     QTimer timer_;
     QStringList answered_;
     QList<QPointer<QDialog>> tried_;
@@ -450,6 +516,256 @@ bool DriverText(const QString& text) {
     return text.contains(english);
 }
 
+// Another user's transaction on a Firebird catalogue: an UPDATE of every row of every table of the
+// catalogue (the program's own bookkeeping aside) left uncommitted, in a thread of its own, until the walk
+// lets it go or its time is up (as a colleague's tool left open is closed at last).
+class TRowHolder {
+public:
+    ~TRowHolder() { Release(); }
+    // Empty when the rows are held, else why not.
+    QString Hold(const testsupport::FirebirdServer& server, const QString& database, int seconds) {
+        Release();
+        holding_ = false;
+        release_ = false;
+        expired_ = false;
+        error_.clear();
+        thread_ = std::thread([this, server, database, seconds] { Run(server, database, seconds); });
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [this] { return holding_; });
+        return error_;
+    }
+    // Ends the other transaction (rolled back); true when its time had run out before.
+    bool Release() {
+        if (!thread_.joinable())
+            return false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            release_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+        return expired_;
+    }
+    bool Held() const { return thread_.joinable(); }
+    // Whether its time ran out (the other transaction ended by itself).
+    bool Expired() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return expired_;
+    }
+
+private:
+    void Run(const testsupport::FirebirdServer& server, const QString& database, int seconds) {
+        const QString name = QStringLiteral("hostile_walk_rows_held");
+        QString error;
+        {
+            try {
+                testsupport::openFirebirdConnection(server, name, database);
+            } catch (const std::exception& e) {
+                error = QStringLiteral("the rows could not be held: ") + QString::fromUtf8(e.what());
+            }
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (error.isEmpty() && !db.transaction())
+                error = QStringLiteral("the rows could not be held: ") + db.lastError().text();
+            if (error.isEmpty()) {
+                QSqlQuery q(db);
+                for (const QString& table : db.tables(QSql::Tables)) {
+                    if (OwnBookkeepingTables().contains(table, Qt::CaseInsensitive) ||
+                        db.record(table).isEmpty())
+                        continue;
+                    const QString field = db.record(table).fieldName(0);
+                    if (!q.exec(QStringLiteral("UPDATE \"%1\" SET \"%2\" = \"%2\"").arg(table, field))) {
+                        error = QStringLiteral("the rows of %1 could not be held: %2")
+                                    .arg(table, q.lastError().text());
+                        break;
+                    }
+                }
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                error_ = error;
+                holding_ = true;
+            }
+            cv_.notify_all();
+            if (error.isEmpty()) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                expired_ = !cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return release_; });
+            }
+            if (db.isOpen()) {
+                db.rollback();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool holding_ = false;
+    bool release_ = false;
+    bool expired_ = false;
+    QString error_;
+};
+
+// A stopped server let go on at the latest after its time (SIGCONT from a thread of its own), so that a
+// program that waits for it without a bound of its own goes on.
+class TServerPause {
+public:
+    ~TServerPause() { Resume(); }
+    void Pause(testsupport::PrivateFirebirdServer* server, int seconds) {
+        Resume();
+        server_ = server;
+        release_ = false;
+        expired_ = false;
+        server_->pause();
+        thread_ = std::thread([this, seconds] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            expired_ = !cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return release_; });
+            if (expired_)
+                server_->resume();
+        });
+    }
+    // True when its time had run out before.
+    bool Resume() {
+        if (!thread_.joinable())
+            return false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            release_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+        server_->resume();
+        return expired_;
+    }
+    bool Paused() const { return thread_.joinable(); }
+    // Whether its time ran out (the server let go on by the thread).
+    bool Expired() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return expired_;
+    }
+
+private:
+    testsupport::PrivateFirebirdServer* server_ = nullptr;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool release_ = false;
+    bool expired_ = false;
+};
+
+// The longest time the program's main thread went without turning its event loop (no paint, no client
+// answered) while it runs: a timer's beats, measured between each two.
+class THeartbeat {
+public:
+    THeartbeat() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Beat(); });
+    }
+    void Start() {
+        clock_.start();
+        last_ = 0;
+        longest_ = 0;
+        timer_.start(20);
+    }
+    qint64 Stop() {
+        if (timer_.isActive()) {
+            Beat();
+            timer_.stop();
+        }
+        return longest_;
+    }
+
+private:
+    void Beat() {
+        const qint64 now = clock_.elapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+// A client's request as the catalogue window's command: the requests a CAD system sends while the user
+// works, run through a connection of the program's automation server in the program itself (as the bus
+// delivers them, between the user's events). "%name" stands for the name the step types.
+// "%expression" stands for an expression that reads the catalogue, as long as the caps allow.
+struct TRequestStep {
+    const char* command;
+    const char* topic;
+    QList<std::pair<QString, QString>> attributes;
+    // The answer codes true to a file that holds what the request reads (empty: any): done, or the
+    // database held or lost (never "your expression is wrong" for a sound one).
+    QList<int> trueCodes = {};
+};
+const std::vector<TRequestStep>& RequestSteps() {
+    static const std::vector<TRequestStep> steps{
+        {"request:ObjectNew MaterialGroup ShowDialog=1",
+         "ObjectNew",
+         {{"ClassID", "MaterialGroup"}, {"ShowDialog", "1"}, {"Client", "0"}, {"Name", "%name"}}},
+        {"request:ObjectNew MaterialGroup",
+         "ObjectNew",
+         {{"ClassID", "MaterialGroup"}, {"ShowDialog", "0"}, {"Client", "0"}, {"Name", "%name"}}},
+        {"request:EvaluateExpression largest",
+         "EvaluateExpression",
+         {{"Expression", "%expression"}},
+         {0, 1, 1022}},
+    };
+    return steps;
+}
+
+// An expression that reads every material, padded with blanks to the most characters a client may send.
+QString LargestReadingExpression() {
+    const QString text = QStringLiteral("Material.allInstances->size");
+    return text + QString(8000 - text.size(), QLatin1Char(' '));
+}
+
+// What a client read in its answer.
+struct TClientAnswer {
+    QString command;
+    QList<int> trueCodes;
+    int code = 0;
+    QString message;
+    QString objectId;
+};
+
+TClientAnswer AskAsClient(const automation::Ptr<trelmo::ITrelmoProvider>& client, const TRequestStep& r,
+                          const QString& name) {
+    TClientAnswer answer{QString::fromLatin1(r.command), r.trueCodes};
+    automation::Ptr<trelmo::IBORequest> request;
+    client->GetRequest(request);
+    request->setTopic(QString::fromLatin1(r.topic));
+    for (const auto& [attribute, value] : r.attributes)
+        request->attributes()->add(attribute, value == QStringLiteral("%name") ? name
+                                              : value == QStringLiteral("%expression")
+                                                  ? LargestReadingExpression()
+                                                  : value);
+    client->Execute();
+    automation::Ptr<trelmo::IBOResponse> response;
+    client->GetResponse(response);
+    if (!response)
+        return answer;
+    const auto attributes = response->attributes();
+    if (const auto code = attributes->find(QStringLiteral("errorcode")))
+        answer.code = code->value().toInt();
+    if (const auto message = attributes->find(QStringLiteral("errormessage")))
+        answer.message = message->value();
+    if (const auto id = attributes->find(QStringLiteral("ObjectID")))
+        answer.objectId = id->value();
+    return answer;
+}
+
+// The rows of the catalogue that hold the text as a whole column.
+int RowsHolding(const TCatalogueRows& rows, const QString& text) {
+    int count = 0;
+    const QString column = QLatin1Char('|') + text + QLatin1Char('|');
+    for (const QStringList& lines : rows)
+        for (const QString& line : lines)
+            count += (QLatin1Char('|') + line + QLatin1Char('|')).contains(column) ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 struct HostileWalkTest::TState {
@@ -459,6 +775,17 @@ struct HostileWalkTest::TState {
     QString file;
     QStringList tables;
     sqlite3* holder = nullptr;
+    TRowHolder rowHolder;
+    TServerPause serverPause;
+    THeartbeat heartbeat;
+    bool diskFull = false;
+    // The client connection the requests of the walk go through (made at the first request).
+    automation::Ptr<trelmo::ITrelmoProvider> client;
+    QList<TClientAnswer> answers;
+    // The file at the end of the last step (after "Обновить"); the next step begins on it.
+    std::optional<TCatalogueRows> rowsAtEnd;
+    // The names twice under one parent that the catalogue had when the walk began.
+    QStringList namesTwiceAtStart;
     QList<TFinding> findings;
     QPointer<QWidget> foreignWizard;
     QStringList enabledAtSteel;
@@ -691,6 +1018,27 @@ void HostileWalkTest::WalkCase(int windowCase) {
         return InCaseWindow(*c, [&](QDialog* window) { act(window); });
     };
 
+    // The client connection of the walk's requests, unlocked for requests with the user's access key.
+    const auto client = [&]() -> const automation::Ptr<trelmo::ITrelmoProvider>& {
+        if (!s.client) {
+            RegisterComRequestTopics();
+            RegisterComClientClass();
+            QString error;
+            if (!EnsureAutomationAccessKey(&error))
+                ADD_FAILURE() << error.toStdString();
+            s.client = automation::createObject<trelmo::ITrelmoProvider>(TCOMClient::ProgID);
+            QString location = ReadAutomationAccessKey();
+            bool selected = true;
+            if (!s.client || s.client->Select(false, location, 8, selected) != automation::hr::Ok)
+                ADD_FAILURE() << "the walk's client connection did not open";
+        }
+        return s.client;
+    };
+    // The catalogue's path on the walk's own Firebird server.
+    const auto ownDatabase = [&] {
+        return ConnectionStringValue(space->ConnectionString(), QStringLiteral("Location"))
+            .section(QLatin1Char(':'), 1);
+    };
     auto apply = [&](TCondition condition) {
         switch (condition) {
         case TCondition::SavesRefused:
@@ -706,18 +1054,70 @@ void HostileWalkTest::WalkCase(int windowCase) {
             else
                 ADD_FAILURE() << "the server lost needs the walk over a server of its own";
             break;
+        case TCondition::RowsHeld:
+            if (!OwnServer())
+                ADD_FAILURE() << "the rows held need the walk over a server of its own";
+            else if (const QString why =
+                         s.rowHolder.Hold(OwnServer()->server(), ownDatabase(), s.options.holdSeconds);
+                     !why.isEmpty())
+                ADD_FAILURE() << why.toStdString();
+            break;
+        case TCondition::ServerStopped:
+            if (OwnServer())
+                s.serverPause.Pause(OwnServer(), s.options.holdSeconds);
+            else
+                ADD_FAILURE() << "the server stopped needs the walk over a server of its own";
+            break;
+        case TCondition::DiskFull:
+            // The file may not grow by a page: the most a connection's file may have is the pages it has.
+            // Packed first (no free page left, every page full), so that a write needs a page more.
+            s.diskFull = true;
+            QSqlQuery(space->Connection()).exec(QStringLiteral("VACUUM"));
+            QSqlQuery(space->Connection()).exec(QStringLiteral("PRAGMA max_page_count = 1"));
+            break;
         default:
             break;
         }
     };
-    const auto serverAway = [this] { return OwnServer() && !OwnServer()->running(); };
+    const auto serverAway = [&] {
+        return (OwnServer() && !OwnServer()->running()) || s.rowHolder.Held() || s.serverPause.Paused();
+    };
+    // The longest the program did not answer in the step because the rows or the server were not let go
+    // before their time ran out (0: they were let go by the walk).
+    qint64 heldPastTime = 0;
     auto lift = [&] {
         s.NoteLift();
         faults::clear();
         s.Release();
-        if (serverAway())
+        if (s.rowHolder.Release() || s.serverPause.Resume())
+            heldPastTime = s.options.holdSeconds;
+        if (s.diskFull) {
+            s.diskFull = false;
+            if (space->IsOpen())
+                QSqlQuery(space->Connection()).exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+        }
+        if (OwnServer() && !OwnServer()->running())
             StartOwnServerAgain();
     };
+    // The names the program's rules keep single under one parent that the catalogue holds twice.
+    auto namesTwice = [&]() -> QStringList {
+        if (!OwnServer())
+            return NamesTwiceUnderOneParent(s.file);
+        const QString name = QStringLiteral("hostile_walk_names");
+        QStringList twice;
+        {
+            try {
+                testsupport::openFirebirdConnection(OwnServer()->server(), name, ownDatabase());
+                twice = NamesTwiceUnderOneParent(QSqlDatabase::database(name, false));
+            } catch (const std::exception& e) {
+                twice << QStringLiteral("(not read: %1)").arg(QString::fromUtf8(e.what()));
+            }
+            QSqlDatabase::database(name, false).close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return twice;
+    };
+    s.namesTwiceAtStart = namesTwice();
     // The catalogue window's commands enabled with "Сталь 20" shown in its tree (none when a step took
     // it away): the same selection before and after each step.
     auto enabledAtSteel = [&]() -> QStringList {
@@ -768,29 +1168,57 @@ void HostileWalkTest::WalkCase(int windowCase) {
             find(QStringLiteral("the user's wizard opens"), step, QStringLiteral("no wizard showed"));
     };
 
+    const auto stepName = [&](int index, const TStepDef& def) {
+        return QStringLiteral("step %1.%2: %3 · %4 · %5 · %6")
+            .arg(windowCase)
+            .arg(index)
+            .arg(def.subject.isEmpty() ? windowName : QStringLiteral("%1 [%2]").arg(windowName, def.subject),
+                 def.command, ConditionName(def.condition), PolicyName(def.policy));
+    };
     auto runStep = [&](int index, const TStepDef& def) {
-        const QString step =
-            QStringLiteral("step %1.%2: %3 · %4 · %5 · %6")
-                .arg(windowCase)
-                .arg(index)
-                .arg(def.subject.isEmpty() ? windowName
-                                           : QStringLiteral("%1 [%2]").arg(windowName, def.subject),
-                     def.command, ConditionName(def.condition), PolicyName(def.policy));
+        const QString step = stepName(index, def);
         std::snprintf(g_step, sizeof g_step, "%s", step.toUtf8().constData());
         if (!s.options.quiet) {
             std::fprintf(stderr, "%s\n", g_step);
             std::fflush(stderr);
         }
         SCOPED_TRACE(step.toStdString());
-        if (!def.subject.isEmpty()) {
-            osys::Object* subject = ByName<TMaterial>(def.subject.toUtf8().constData());
+        heldPastTime = 0;
+        s.answers.clear();
+        const TCatalogueRows stepStartRows = s.Rows();
+        // Nothing writes between two steps: what the last one left is what the user was told.
+        if (s.rowsAtEnd) {
+            const QStringList changed = RowsChanged(*s.rowsAtEnd, stepStartRows);
+            if (!changed.isEmpty())
+                find(QStringLiteral("nothing written between steps"), step,
+                     QStringLiteral("the file changed after the last step ended: ") +
+                         changed.join(QStringLiteral("; ")));
+        }
+        // A subject "A › следующая строка": A shown with the file free, the row after it clicked under the
+        // condition, before the command.
+        const QString shownFirst = def.subject.section(QStringLiteral(" › "), 0, 0);
+        const QString clickedHeld = def.subject.section(QStringLiteral(" › "), 1, 1);
+        // The row the user clicks under the condition: the next row after the object shown first (one
+        // whose details no step has read since the last "Обновить").
+        QPersistentModelIndex clickedRow;
+        QPointer<TcxBoldTreeView> clickedTree;
+        if (!shownFirst.isEmpty()) {
+            osys::Object* subject = ByName<TMaterial>(shownFirst.toUtf8().constData());
             if (!subject)
-                subject = ByName<TSortament>(def.subject.toUtf8().constData());
+                subject = ByName<TSortament>(shownFirst.toUtf8().constData());
             // Shown as a user's click shows it: what the catalogue answers goes to the program's handler.
             Dispatched(form, [&] {
-                if (subject && form->LocateInCatalogue(GetObjectLocationText(subject), 0))
+                if (subject && form->LocateInCatalogue(GetObjectLocationText(subject), 0)) {
                     form->UpdateCommands();
+                    clickedTree = form->CurrentTree();
+                }
             });
+            QCoreApplication::processEvents();
+            if (!clickedHeld.isEmpty() && clickedTree && clickedTree->currentIndex().isValid()) {
+                const QModelIndex shown = clickedTree->currentIndex().siblingAtColumn(0);
+                const QModelIndex next = clickedTree->indexBelow(shown);
+                clickedRow = next.isValid() ? next : clickedTree->indexAbove(shown);
+            }
         }
         const QStringList enabledBefore = s.enabledAtSteel;
         s.dialogs->Clear();
@@ -803,6 +1231,13 @@ void HostileWalkTest::WalkCase(int windowCase) {
         s.atLift.reset();
         s.watching = true;
         bool pressed = true;
+        // Where the condition keeps the program from reading, the Cancel pass opens the window free and
+        // puts the condition on the command; the OK pass opens the window under it too, as a user opens a
+        // tool while another program holds the file or the server is away (its trees then unread).
+        const bool openedUnder =
+            def.policy == TPolicy::Accept &&
+            (def.condition == TCondition::FileHeld || def.condition == TCondition::ServerLost ||
+             def.condition == TCondition::RowsHeld || def.condition == TCondition::ServerStopped);
 
         auto act = [&](QWidget* window) {
             const QPointer<QWidget> guarded(window);
@@ -811,27 +1246,128 @@ void HostileWalkTest::WalkCase(int windowCase) {
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (top->isVisible())
                     shownBefore << top;
-            if (def.command != kOpen && def.condition != TCondition::ForeignBlock) {
+            // What the opening made (a window's set-up of the table) is not the command's: read before the
+            // condition begins.
+            if (!s.holder && !serverAway())
+                s.namesTwiceAtStart += Minus(namesTwice(), s.namesTwiceAtStart);
+            if (def.command != kOpen && def.condition != TCondition::ForeignBlock && !openedUnder) {
                 digest = FileDigest(s.file);
                 rowsBefore = s.Rows();
                 apply(def.condition);
+            }
+            // The user's click on another row of the tree while the condition holds (refused there): the
+            // command is pressed after it, with no "Обновить" between.
+            if (clickedTree && clickedRow.isValid() && !c) {
+                Dispatched(form, [&] {
+                    clickedTree->scrollTo(clickedRow);
+                    QTest::mouseClick(clickedTree->viewport(), Qt::LeftButton, {},
+                                      clickedTree->visualRect(clickedRow).center());
+                });
+                QCoreApplication::processEvents();
+                // What the window highlights is what its panes and commands act on: "Выбранный объект"
+                // names the highlighted row's object.
+                QString highlighted;
+                QStringList named;
+                Dispatched(form, [&] {
+                    if (TcxBoldTreeView* tree = form->CurrentTree(); tree && tree->currentIndex().isValid())
+                        highlighted =
+                            testsupport::DrawnCellText(tree, tree->currentIndex().siblingAtColumn(0));
+                    if (TStatusPanelBar* bar = form->CurrentObjectBar())
+                        for (int i = 0; i < bar->PanelCount(); ++i)
+                            named << bar->PanelText(i);
+                });
+                if (!s.options.quiet)
+                    std::fprintf(stderr, "  highlighted \"%s\", named \"%s\"\n", qPrintable(highlighted),
+                                 qPrintable(named.join(QStringLiteral(" | "))));
+                if (!highlighted.isEmpty() && !named.join(QLatin1Char(' ')).contains(highlighted))
+                    find(QStringLiteral("the highlighted object is the one the window acts on"), step,
+                         QStringLiteral(
+                             "highlighted \"%1\" after the click refused; \"Выбранный объект\": \"%2\"")
+                             .arg(highlighted, named.join(QStringLiteral(" | "))));
             }
             const QStringList reachable = ReachableCommands(window);
             QStringList checked;
             for (QAction* action : window->findChildren<QAction*>())
                 if (action->isCheckable() && action->isChecked())
                     checked << action->objectName();
-            {
-                TModalPolicyDriver driver(def.policy, {guarded, s.foreignWizard});
+            // The changing condition: the file held by another program once a dialog shows, every save
+            // refused (the file let go) when the dialog is answered.
+            bool changedToRefused = false;
+            const auto changeHeld = [&] {
+                if (def.condition == TCondition::Changing && !s.holder && !changedToRefused)
+                    if (const QString why = s.Hold(); !why.isEmpty())
+                        ADD_FAILURE() << why.toStdString();
+            };
+            const auto changeRefused = [&] {
+                if (def.condition == TCondition::Changing && s.holder) {
+                    // The file before the refusals begin: what was written while it was free is the step's.
+                    rowsBefore = s.Rows();
+                    s.Release();
+                    faults::refuseTables(s.tables);
+                    changedToRefused = true;
+                }
+            };
+            // Each command pressed twice: the second time the name typed is one that exists (the one the
+            // first press made, or the demo's own where the catalogue window shows one of its objects). After
+            // a click refused under the condition, the second press comes once the condition is lifted and
+            // before any "Обновить".
+            // The rows the window's trees and grids had current before the first press are current again
+            // before the second, so that what it makes goes where the first press's went (the top where
+            // that row is gone).
+            QList<QPair<QPointer<QAbstractItemView>, QPersistentModelIndex>> currentRows;
+            for (QAbstractItemView* view : ShownViews(window))
+                currentRows.append({view, QPersistentModelIndex(view->currentIndex())});
+            for (int press = 0; press < (def.command == kOpen ? 1 : 2); ++press) {
+                if (press > 0 && (!pressed || !guarded || !guarded->isVisible()))
+                    break;
+                if (press > 0)
+                    for (const auto& [view, row] : currentRows)
+                        if (view && view->selectionModel() && view->isVisible())
+                            Dispatched(view, [&] {
+                                view->selectionModel()->setCurrentIndex(
+                                    row.isValid() ? QModelIndex(row) : QModelIndex(),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                            });
+                if (press > 0 && !clickedHeld.isEmpty())
+                    lift();
+                const QString typed =
+                    press == 0 || shownFirst.isEmpty() || def.command.startsWith(QStringLiteral("request:"))
+                        ? QStringLiteral("Обход окон")
+                        : shownFirst;
+                TModalPolicyDriver driver(def.policy, {guarded, s.foreignWizard}, changeHeld, changeRefused,
+                                          typed);
                 QString unwound;
+                s.heartbeat.Start();
                 Dispatched(window, [&] {
-                    if (def.command != kOpen)
+                    if (def.command.startsWith(QStringLiteral("request:"))) {
+                        for (const TRequestStep& r : RequestSteps())
+                            if (def.command == QLatin1String(r.command))
+                                s.answers << AskAsClient(client(), r, typed);
+                    } else if (def.command != kOpen) {
                         pressed = PressCommand(window, def.command, &unwound);
+                    }
                 });
                 if (!unwound.isEmpty())
                     find(QStringLiteral("no error unwinds through Qt's frames"), step,
                          QStringLiteral("the command's slot threw through Qt: ") + unwound);
                 QCoreApplication::processEvents();
+                const qint64 still = s.heartbeat.Stop();
+                if (s.rowHolder.Expired() || s.serverPause.Expired())
+                    heldPastTime = s.options.holdSeconds;
+                if (still > s.options.paintBudgetMs)
+                    find(QStringLiteral("the window paints and another client is answered within the budget"),
+                         step,
+                         QStringLiteral(
+                             "press %1: the program did not turn its event loop for %2 ms (budget %3 "
+                             "ms)%4; told: %5")
+                             .arg(press + 1)
+                             .arg(still)
+                             .arg(s.options.paintBudgetMs)
+                             .arg(heldPastTime > 0
+                                      ? QStringLiteral(", until the other side let go after %1 s")
+                                            .arg(heldPastTime)
+                                      : QString())
+                             .arg(s.dialogs->MessageTexts().join(QStringLiteral(" | "))));
                 Dispatched(window, [] { osys::displayAll(); });
             }
             if (guarded && guarded->isVisible() && QApplication::activeModalWidget() == guarded.data()) {
@@ -862,7 +1398,24 @@ void HostileWalkTest::WalkCase(int windowCase) {
             };
             if (guarded && c) {
                 endOver();
+                // The OK pass ends the window by its OK too (what its command made is kept or refused
+                // there); a window that stays is then cancelled.
+                if (def.policy == TPolicy::Accept && QApplication::activeModalWidget() == guarded.data())
+                    if (auto* dialog = qobject_cast<QDialog*>(guarded.data())) {
+                        TModalPolicyDriver driver(def.policy, {guarded, s.foreignWizard}, changeHeld,
+                                                  changeRefused);
+                        Dispatched(guarded, [&] {
+                            TModalPolicyDriver::Accept(dialog, qobject_cast<TkxWizardForm*>(dialog),
+                                                       QString(), {});
+                        });
+                        QCoreApplication::processEvents();
+                        endOver();
+                    }
+                // The user who cancels the window drops its changes when it asks ("Отказываетесь от
+                // внесенных изменений?" answered "Да"): it is closed, not left hidden with its edit open.
+                s.dialogs->forced.push_back(mrYes);
                 Dispatched(guarded, [&] { testsupport::EndModal(guarded); });
+                s.dialogs->forced.clear();
                 if (guarded && (QApplication::activeModalWidget() == guarded.data() || over()) &&
                     (s.holder || serverAway())) {
                     lift();
@@ -893,7 +1446,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
                     inWindow([](QWidget*) {});
                 return;
             }
-            if (def.command == kOpen)
+            if (def.command == kOpen || openedUnder)
                 apply(def.condition);
             shown = inWindow(act);
         };
@@ -912,6 +1465,22 @@ void HostileWalkTest::WalkCase(int windowCase) {
 
         // What the user was told.
         const std::vector<TDialogRequest> asked = s.dialogs->Asked();
+        if (!s.options.quiet && !asked.empty()) {
+            // The same message again and again told once with its count.
+            QStringList told;
+            int again = 0;
+            const QStringList texts = s.dialogs->MessageTexts();
+            for (int i = 0; i < texts.size(); ++i) {
+                if (i + 1 < texts.size() && texts[i + 1] == texts[i]) {
+                    ++again;
+                    continue;
+                }
+                told << (again > 0 ? QStringLiteral("%1 (×%2)").arg(texts[i]).arg(again + 1) : texts[i]);
+                again = 0;
+            }
+            std::fprintf(stderr, "  told: %s\n", qPrintable(told.join(QStringLiteral(" | "))));
+            std::fflush(stderr);
+        }
         bool toldSuccess = false;
         QString success;
         for (const TDialogRequest& r : asked) {
@@ -933,9 +1502,9 @@ void HostileWalkTest::WalkCase(int windowCase) {
 
         // The file holds what the user was told while the condition held: nothing of it after a save
         // told refused (and no success told), and no success told where every write is refused.
+        QString refusal;
+        QString told;
         if (s.atLift) {
-            QString refusal;
-            QString told;
             for (size_t i = 0; i < std::min(s.atLift->second, asked.size()); ++i) {
                 const TDialogRequest& r = asked[i];
                 if (r.Kind != TDialogRequest::Message)
@@ -962,7 +1531,72 @@ void HostileWalkTest::WalkCase(int windowCase) {
         }
 
         // The condition lifted and "Обновить": nothing of the step is left half done.
+        const size_t askedBeforeRefresh = s.dialogs->Asked().size();
         refresh(def.policy);
+        // A change the user was told was not saved stays unsaved: no later save writes it and no later
+        // question asks about it.
+        if (s.atLift && !refusal.isEmpty() && told.isEmpty() && !SaveLaterPromised(refusal)) {
+            const QStringList later = RowsChanged(s.atLift->first, s.Rows());
+            if (!later.isEmpty())
+                find(QStringLiteral("no refused change written later"), step,
+                     QStringLiteral("told \"%1\"; written after it: %2")
+                         .arg(refusal, later.join(QStringLiteral("; "))));
+            const std::vector<TDialogRequest> all = s.dialogs->Asked();
+            for (size_t i = askedBeforeRefresh; i < all.size(); ++i)
+                if (all[i].Kind == TDialogRequest::Message && all[i].DialogType == mtConfirmation)
+                    find(QStringLiteral("no question about a refused change later"), step,
+                         QStringLiteral("told \"%1\"; then \"Обновить\" asked \"%2\"")
+                             .arg(refusal, all[i].Text));
+        }
+        // A client's answer is true to the file: an object answered is there, and where no object was
+        // answered none was made (nor a driver's text in the answer).
+        if (!s.answers.isEmpty()) {
+            const TCatalogueRows now = s.Rows();
+            bool answeredObject = false;
+            for (const TClientAnswer& a : s.answers) {
+                if (DriverText(a.message))
+                    find(QStringLiteral("no driver's text in a client's answer"), step,
+                         QStringLiteral("%1: %2 \"%3\"").arg(a.command).arg(a.code).arg(a.message));
+                if (!a.trueCodes.isEmpty() && !a.trueCodes.contains(a.code))
+                    find(QStringLiteral("a client's answer code true to the file"), step,
+                         QStringLiteral("%1: answered %2 \"%3\"").arg(a.command).arg(a.code).arg(a.message));
+                if (a.objectId.isEmpty())
+                    continue;
+                answeredObject = true;
+                if (!now.isEmpty() && RowsHolding(now, a.objectId) == 0)
+                    find(QStringLiteral("a client's answer true to the file"), step,
+                         QStringLiteral("%1: answered the object %2, which the file does not hold")
+                             .arg(a.command, a.objectId));
+            }
+            const int made = RowsHolding(now, QStringLiteral("Обход окон")) -
+                             RowsHolding(stepStartRows, QStringLiteral("Обход окон"));
+            if (!now.isEmpty() && !answeredObject && made > 0) {
+                QStringList said;
+                for (const TClientAnswer& a : s.answers)
+                    said << QStringLiteral("%1 %2 \"%3\"").arg(a.command).arg(a.code).arg(a.message);
+                find(QStringLiteral("a client's answer true to the file"), step,
+                     QStringLiteral("no object answered (%1), yet the file holds %2 more «Обход окон»")
+                         .arg(said.join(QStringLiteral("; ")))
+                         .arg(made));
+            }
+            s.answers.clear();
+        }
+        // The user dropped the wizard's input (a foreign block): nothing of it is in the file, whatever the
+        // window opened under it saved.
+        if (const int kept = def.condition == TCondition::ForeignBlock
+                                 ? RowsHolding(s.Rows(), QStringLiteral("Сталь пользователя"))
+                                 : 0;
+            kept > 0)
+            find(QStringLiteral("a cancelled wizard leaves nothing in the file"), step,
+                 QStringLiteral("the file holds %1 material(s) «Сталь пользователя» of the user's cancelled "
+                                "wizard")
+                     .arg(kept));
+        // The program's rules of names hold in the file: no two of one kind and one name under one parent.
+        if (const QStringList twice = Minus(namesTwice(), s.namesTwiceAtStart); !twice.isEmpty()) {
+            find(QStringLiteral("one name under one parent"), step,
+                 QStringLiteral("the file holds twice: ") + twice.join(QStringLiteral("; ")));
+            s.namesTwiceAtStart += twice;
+        }
         // What the trees draw then is what a fresh reading of the file draws ("Обновить" once more),
         // unless the program keeps unsaved work, which it shows on purpose.
         if (osys::ObjectSpace* system = space->IsOpen() ? space->GetSystem() : nullptr;
@@ -992,13 +1626,12 @@ void HostileWalkTest::WalkCase(int windowCase) {
             find(QStringLiteral("the catalogue window's commands enabled as before"), step,
                  QStringLiteral("disabled after the step: ") + disabled.join(QStringLiteral(", ")));
         (void)pressed;
+        s.rowsAtEnd = s.Rows();
         g_step[0] = 0;
     };
 
     // The steps: the window opened under the user's wizard first (before any other visit makes what
-    // its first opening makes), then each command under each condition and policy. The file held is
-    // walked with Cancel only: every read waits for the lock, and what the policy adds there is the
-    // same waiting.
+    // its first opening makes), then each command under each condition and policy.
     std::vector<TStepDef> steps{{TCondition::ForeignBlock, TPolicy::Cancel, kOpen, {}}};
     const QString& only = s.options.onlyStep;
     const int onlyCase = only.isEmpty() ? windowCase : only.section(QLatin1Char('.'), 0, 0).toInt();
@@ -1018,6 +1651,9 @@ void HostileWalkTest::WalkCase(int windowCase) {
              QStringLiteral("not shown"));
         return;
     }
+    // The listing opened the window (with what its set-up makes): the steps begin on the file it left.
+    s.rowsAtEnd = s.Rows();
+    s.namesTwiceAtStart = namesTwice();
     // The catalogue window's session ends with "Выход" and the close of its session: that ends the
     // walk, not a step of it.
     if (!c)
@@ -1026,22 +1662,37 @@ void HostileWalkTest::WalkCase(int windowCase) {
                    command == QStringLiteral("Action:ActionCloseSession");
         });
     commands.prepend(kOpen);
+    // A client's requests while the user works in the catalogue window.
+    if (!c)
+        for (const TRequestStep& r : RequestSteps())
+            commands << QString::fromLatin1(r.command);
     for (TCondition condition : WalkedConditions())
         for (TPolicy policy : {TPolicy::Cancel, TPolicy::Accept}) {
-            if (condition == TCondition::FileHeld && policy == TPolicy::Accept)
-                continue;
             // The user's wizard blocks the catalogue window it was opened from: no key or click of a
             // user reaches that window's commands while it is open (nor a client's request: the
             // windows a request opens are refused during another session's edit).
             if (condition == TCondition::ForeignBlock && !c)
                 continue;
-            // The catalogue window's commands act on what its tree shows: a material and a sortament.
-            for (const QString& subject :
-                 c ? QStringList{QString()}
-                   : QStringList{QStringLiteral("Сталь 20"), QStringLiteral("Круг горячекатаный")})
+            // The catalogue window's commands act on what its tree shows: a material and a sortament;
+            // and where the condition refuses a click in the tree, the next row clicked under it after the
+            // material was shown.
+            QStringList subjects{QString()};
+            if (!c) {
+                subjects = QStringList{QStringLiteral("Сталь 20"), QStringLiteral("Круг горячекатаный")};
+                if (condition == TCondition::FileHeld || condition == TCondition::ServerLost)
+                    subjects << QStringLiteral("Сталь 20 › следующая строка");
+            }
+            for (const QString& subject : subjects)
                 for (const QString& command : commands)
                     steps.push_back({condition, policy, command, subject});
         }
+    // The steps listed, none run (VD_HOSTILE_LIST=1): the number of the one to repeat.
+    if (qEnvironmentVariableIntValue("VD_HOSTILE_LIST") != 0) {
+        for (int i = 1; i < int(steps.size()); ++i)
+            if (s.options.Walks(steps[size_t(i)].condition))
+                std::fprintf(stderr, "%s\n", qPrintable(stepName(i, steps[size_t(i)])));
+        return;
+    }
     if (onlyIndex > 0) {
         ASSERT_LT(size_t(onlyIndex), steps.size()) << "the window has " << steps.size() << " steps";
         runStep(onlyIndex, steps[size_t(onlyIndex)]);

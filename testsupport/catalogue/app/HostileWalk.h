@@ -1,22 +1,30 @@
 #pragma once
 // The hostile walk: every window of the window table (and the catalogue window itself) opened as a
 // user opens it, and each command it offers (its actions, its buttons, the keys of its trees and grids)
-// pressed once under each condition the program meets on a user's desk: nothing in the way, every save
+// pressed twice under each condition the program meets on a user's desk: nothing in the way, every save
 // refused, the file held by another program, the user's own wizard open under the window (an edit
-// block of another session), and over a Firebird catalogue the server lost (stopped before the command,
-// started again after it). The windows a command opens are answered by a policy: Cancel, or the
-// default button and OK to the end of a wizard with a name typed. Keys, clicks and the events they
-// bring are dispatched as the program's application object dispatches them: an error a handler raises
-// goes to the program's handler, and what that tells the user is read. A window a modal window blocks
-// (the catalogue window under the user's wizard) gets no key or click. After each step the oracles read what
-// a user would see: the program alive, no exception caught by Qt, no message in the database driver's
-// English, no success told before a refusal, the file unchanged by a refused step, no edit block left
+// block of another session), a full disk, a condition that changes while a dialog is open, and over a
+// Firebird catalogue the server lost (ended before the command, started again after it), the rows held
+// by another transaction and the server stopped (SIGSTOP, SIGCONT after). The windows a command opens are
+// answered by a policy: Cancel, or the default button and OK to the end of a wizard with a name typed (a
+// new one at the first press, one that exists at the second). Where the condition refuses a click in the
+// catalogue window's tree, the command follows such a click, again after the condition ends, before any
+// "Обновить". Keys, clicks and the events they bring are dispatched as the program's application object
+// dispatches them: an error a handler raises goes to the program's handler, and what that tells the user is
+// read. A window a modal window blocks (the catalogue window under the user's wizard) gets no key or click.
+// After each step the oracles read what a user would see: the program alive, no exception caught by Qt,
+// no message in the database driver's English, no success told before a refusal, the file unchanged by a
+// refused step and by every later one (no refused change written or asked about later, nothing written
+// between steps), no two objects of one kind and name under one parent in the file, the event loop turned
+// within the budget during each press (a window that paints, another client answered), no edit block left
 // open, the catalogue window's commands enabled as before and the window's commands still reachable.
 //
 // Each step prints its name before it runs ("step 3.41: TfrmComposites · ActionToolBar · none · cancel"),
 // so a crash names it; VD_HOSTILE_STEP=3.41 runs that step alone, VD_HOSTILE_SEED and
 // VD_HOSTILE_BUDGET (seconds for the whole run, 0: no limit) pick and bound the steps of a short pass,
-// VD_HOSTILE_CONDITION ("file-held", or several separated by commas) walks those conditions only.
+// VD_HOSTILE_CONDITION ("file-held", or several separated by commas) walks those conditions only,
+// VD_HOSTILE_HOLD bounds the rows held and the server stopped (seconds), VD_HOSTILE_PAINT_MS the
+// event loop's stillness.
 // scripts/hostile-walk runs it from a terminal.
 #include "testsupport/catalogue/app/WindowTable.h"
 
@@ -32,15 +40,33 @@ class QWidget;
 
 namespace hostile {
 
-enum class TCondition { None, SavesRefused, FileHeld, ForeignBlock, ServerLost };
+// Over a SQLite file: nothing in the way, every save refused, the file held by another program, the user's
+// wizard open under the window, a full disk (the program's connection may not grow the file), and a
+// condition that changes while the window's dialogs are open (the file free at the command, held by
+// another program once a dialog shows, every save refused at the dialog's OK). Over a Firebird server:
+// the server lost (ended), the rows of the catalogue held by another transaction (an uncommitted UPDATE
+// on every row of every table of the catalogue), the server that stops answering (SIGSTOP, SIGCONT after).
+enum class TCondition {
+    None,
+    SavesRefused,
+    FileHeld,
+    ForeignBlock,
+    ServerLost,
+    DiskFull,
+    Changing,
+    RowsHeld,
+    ServerStopped
+};
 enum class TPolicy { Cancel, Accept };
 
 QString ConditionName(TCondition condition);
 QString PolicyName(TPolicy policy);
 // The conditions of the walk over the catalogue of the window table: over a SQLite file none, every save
-// refused, the file held and the foreign block; over a Firebird server (WindowTableTest::OverFirebird)
-// none and the server lost.
+// refused, the file held, the foreign block, the full disk and the changing condition; over a Firebird
+// server (WindowTableTest::OverFirebird) none, the server lost, the rows held and the server stopped.
 std::vector<TCondition> WalkedConditions();
+// Every condition, in the order of the walk's steps.
+const std::vector<TCondition>& AllConditions();
 
 // What the walk reads from its environment (see the top of this file).
 struct TWalkOptions {
@@ -51,6 +77,13 @@ struct TWalkOptions {
     // The conditions walked (VD_HOSTILE_CONDITION, names separated by commas); empty: every one. The
     // whole walk runs a condition at a time, so that its parts run side by side.
     QList<TCondition> conditions;
+    // How long another transaction holds the rows, or the server stays stopped, at most (seconds,
+    // VD_HOSTILE_HOLD): a program that waits for them with no bound of its own goes on after that, and
+    // the oracles say how long it did not answer.
+    int holdSeconds = 8;
+    // How long the window may go without painting and another client without an answer during a
+    // command (milliseconds, VD_HOSTILE_PAINT_MS).
+    int paintBudgetMs = 1000;
     bool Walks(TCondition condition) const { return conditions.isEmpty() || conditions.contains(condition); }
     static TWalkOptions FromEnvironment();
 };

@@ -9,6 +9,10 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <sqlite3.h>
 
 namespace hostile {
@@ -172,6 +176,72 @@ QStringList DrawnTreeRows(TfrmClient* form) {
     return rows;
 }
 
+QStringList NamesTwiceUnderOneParent(const QSqlDatabase& db) {
+    // Materials and sortaments are told apart by their document as well, instances by their code.
+    static const QStringList byMoreThanName{QStringLiteral("MATERIAL"), QStringLiteral("SORTAMENT"),
+                                            QStringLiteral("SORTAMENTEX")};
+    QStringList twice;
+    for (const QString& table : db.tables(QSql::Tables)) {
+        if (byMoreThanName.contains(table, Qt::CaseInsensitive))
+            continue;
+        const QSqlRecord record = db.record(table);
+        const int name = record.indexOf(QStringLiteral("NAME"));
+        const int parent = record.indexOf(QStringLiteral("PARTOF"));
+        if (name < 0 || parent < 0)
+            continue;
+        // A table that holds several kinds tells them apart by their type.
+        const int type = record.indexOf(QStringLiteral("BOLD_TYPE"));
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT \"%1\", \"%2\", %3 FROM \"%4\"")
+                        .arg(record.fieldName(parent), record.fieldName(name),
+                             type < 0 ? QStringLiteral("0")
+                                      : QStringLiteral("\"%1\"").arg(record.fieldName(type)),
+                             table))) {
+            twice << QStringLiteral("(%1 not read: %2)").arg(table, q.lastError().text());
+            continue;
+        }
+        QMap<QPair<QString, QString>, int> seen;
+        while (q.next()) {
+            const QVariant under = q.value(0);
+            const QString key =
+                (under.isNull() || under.toLongLong() <= 0 ? QStringLiteral("top") : under.toString()) +
+                (type < 0 ? QString() : QStringLiteral(" type ") + q.value(2).toString());
+            const QString named = q.value(1).toString().trimmed();
+            if (!named.isEmpty())
+                ++seen[{key, named.toLower()}];
+        }
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            if (it.value() > 1)
+                twice << QStringLiteral("%1: «%2» under %3 (%4 rows)")
+                             .arg(table, it.key().second,
+                                  it.key().first.startsWith(QStringLiteral("top"))
+                                      ? QStringLiteral("the ") + it.key().first
+                                      : QStringLiteral("PARTOF ") + it.key().first)
+                             .arg(it.value());
+    }
+    return twice;
+}
+
+QStringList NamesTwiceUnderOneParent(const QString& file) {
+    static int made = 0;
+    const QString name = QStringLiteral("walk_oracles_names_%1").arg(++made);
+    QStringList twice;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        // A writer of the program may be in the middle of its commit: its lock is waited for a while.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open())
+            twice = NamesTwiceUnderOneParent(db);
+        else
+            twice << QStringLiteral("(not read: %1)").arg(db.lastError().text());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return twice;
+}
+
 namespace {
 
 // A word that begins after a non-letter (Cyrillic letters are no word characters to \b here).
@@ -194,6 +264,13 @@ bool SaveSuccessTold(const QString& text) {
         Word(QStringLiteral("(?<!не\\s)(?:сохран[её]н[аоы]?|записан[аоы]?|успешно)(?!\\p{L})")),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return text.contains(success);
+}
+
+bool SaveLaterPromised(const QString& text) {
+    static const QRegularExpression later(Word(QStringLiteral("сохранятся\\s+сами")),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    return text.contains(later);
 }
 
 } // namespace hostile

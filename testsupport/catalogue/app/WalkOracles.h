@@ -6,6 +6,7 @@
 #include <QStringList>
 
 struct sqlite3;
+class QSqlDatabase;
 class TfrmClient;
 
 namespace hostile {
@@ -33,10 +34,20 @@ QStringList DrawnTreeRows(TfrmClient* form);
 // The lines of the first list that the second lacks and those it has in excess, a few of each.
 QStringList LinesChanged(const QStringList& before, const QStringList& after, int most = 6);
 
+// The program's rule of names: no two objects of one kind (a table) with the same name, letter case
+// aside, under one parent (its PARTOF; the kind's top level where it has none); materials and sortaments
+// (their document too) and instances (their code) are left out. What breaks it, one line
+// for each name held twice: "TABLE: «name» under PARTOF 12 (2 rows)". Read through the connection, or
+// (a SQLite file) a read-only connection of its own; a table not read is a line "(TABLE not read: why)".
+QStringList NamesTwiceUnderOneParent(const QSqlDatabase& db);
+QStringList NamesTwiceUnderOneParent(const QString& file);
+
 // Whether a message says that a save was refused: nothing, or the change, was not saved or written,
 // or the command or request that would have written was not run.
 bool SaveRefusalTold(const QString& text);
 // Whether an information message says that something was saved or done with success.
 bool SaveSuccessTold(const QString& text);
+// Whether a message of a refused save promises that the change is saved by itself later.
+bool SaveLaterPromised(const QString& text);
 
 } // namespace hostile
