@@ -28,6 +28,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QPointer>
+#include <new>
 #include <optional>
 
 using automation::Ptr;
@@ -646,7 +647,8 @@ void RegisterComClientClass() {
     done = true;
     try {
         automation::registerClassObject(TCOMClient::ClassID, TCOMClient::ProgID, ComClientClassFactory());
-    } catch (const std::exception& e) {
+    } catch (const std::bad_alloc& e) {
+        // The process's class table is kept in memory; no database is read here.
         TraceTo(ApplicationInstance(),
                 QStringLiteral("Server.initialization. Не удалось создать фабрику класса"));
         TraceTo(ApplicationInstance(),

@@ -1,6 +1,7 @@
 #include "Client/automation/ObjectInfo.h"
 
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/XMLElement.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Composites.h"
@@ -206,8 +207,12 @@ void BuildSortament(const Reader& r, osys::Object* so, xmlNodePtr root, TReportS
                     QString unit;
                     try {
                         unit = r.Text(link, QStringLiteral("propDef.measurementEntity.userUnit.designation"));
-                    } catch (const std::exception&) {
-                        unit.clear(); // a unit that cannot be read shows as " ()"
+                    } catch (const std::exception& e) {
+                        // A definition without a unit shows as " ()"; a read the database turned down
+                        // is no missing unit.
+                        if (IsReadFailure(e))
+                            throw;
+                        unit.clear();
                     }
                     AddText(
                         row, "th",

@@ -14,6 +14,7 @@
 #include "Client/ui/ObjectReport.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
+#include "platform/sql/SqlEngine.h"
 #include "platform/system/SpecialFolders.h"
 
 #include <QAction>
@@ -122,14 +123,17 @@ osys::ocl::Evaluator* EvaluatorOf(osys::Object* object) {
     return object ? dynamic_cast<osys::ocl::Evaluator*>(object->space().derivationEvaluator()) : nullptr;
 }
 
-// The size of a list the object reaches; 0 when it cannot be read.
+// The size of a list the object reaches; 0 when the object has no such list. A read the database
+// turned down is no empty list: it goes up to the command that opens the report.
 int SizeOf(osys::Object* object, const char* expression) {
     osys::ocl::Evaluator* ocl = EvaluatorOf(object);
     if (!ocl)
         return 0;
     try {
         return ocl->evaluate(QString::fromLatin1(expression), object).objects().count();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (IsReadFailure(e))
+            throw;
         return 0;
     }
 }
@@ -439,12 +443,17 @@ QString WriteInstancePicture(TSortamentEx* instance, const xmlDoc* stylesheet) {
         instance->Font = &font;
         instance->BackGround = style.Background;
         QImage image;
+        std::exception_ptr unread; // thrown once the instance has its own look back
         try {
             image = BuildDesignationBitmap(instance, style.Color);
+        } catch (const platform::sql::SqlError&) {
+            unread = std::current_exception();
         } catch (...) {
         }
         instance->Font = oldFont;
         instance->BackGround = oldBackground;
+        if (unread)
+            std::rethrow_exception(unread);
         if (image.isNull())
             return {};
         QByteArray bytes;
@@ -453,6 +462,8 @@ QString WriteInstancePicture(TSortamentEx* instance, const xmlDoc* stylesheet) {
         if (!image.save(&buffer, "BMP"))
             return {};
         return WriteReportFile(QStringLiteral(".bmp"), bytes);
+    } catch (const platform::sql::SqlError&) {
+        throw; // a read the database turned down ends the report, told by its command
     } catch (...) {
         return {}; // the report goes on without the picture
     }

@@ -3,6 +3,7 @@
 #include "Client/base/Localization.h"
 #include "Client/core/space/LocationObjects.h"
 #include "platform/automation/Result.h"
+#include "platform/sql/SqlEngine.h"
 
 using automation::Ptr;
 using namespace trelmo;
@@ -193,6 +194,8 @@ HResult TTrelmoProvider::GetObject(const QString& classId, const QString& locati
         try {
             if (FResponse->count() > 0)
                 AddPrefixSuffix(FResponse->object(0), split.prefix, split.suffix);
+        } catch (const platform::sql::SqlError&) {
+            throw;
         } catch (...) {
             // The reply stands without the prefix and suffix.
         }
@@ -205,6 +208,8 @@ HResult TTrelmoProvider::GetObject(const QString& classId, const QString& locati
                 AddPrefixSuffix(standalone, split.prefix, split.suffix);
                 object = standalone;
             }
+        } catch (const platform::sql::SqlError&) {
+            throw; // a read the database turned down is the client's error code, never "no object"
         } catch (...) {
             object = {};
         }
@@ -361,6 +366,8 @@ HResult TTrelmoProvider::GetObjectEx(const QString& classId, const QString& loca
         if (response->count() > 0) {
             try {
                 AddPrefixSuffix(response->object(0), split.prefix, split.suffix);
+            } catch (const platform::sql::SqlError&) {
+                throw;
             } catch (...) {
                 // The object goes without them.
             }

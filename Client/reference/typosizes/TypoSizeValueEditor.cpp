@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
@@ -349,7 +350,10 @@ void TfrmTypoSizeValueEditor::OkClick() {
                       ->evaluate(QStringLiteral("typoSizeValue->select(itemValue=varItemValue)"), sortament_,
                                  &variables)
                       .objects();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A list that could not be read is no duplicate: the user is told what the database said.
+        if (IsReadFailure(e))
+            throw;
         matches = osys::ObjectList();
     }
     if (matches.count() != 1 || !matches.contains(row_)) {

@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
@@ -605,7 +606,11 @@ void TfrmSortamentTypoSizes::btnOKClick() {
                     ->evaluate(QStringLiteral("typoSizeValue->select(itemValue=varNotBuilt)->isEmpty"),
                                sortament_, &variables)
                     .isTrue();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (IsReadFailure(e)) {
+            CursorManager().Pop();
+            throw; // a check that could not read is told as such, not as designations not built
+        }
         clean = false;
     }
     CursorManager().Pop();
@@ -621,7 +626,10 @@ void TfrmSortamentTypoSizes::btnOKClick() {
         ordered = ObjectSpace->Evaluator()
                       ->evaluate(QStringLiteral("typoSizeValue->orderby(itemOrder)"), sortament_)
                       .objects();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Rows that could not be read are not rows without fault: nothing is stored unchecked.
+        if (IsReadFailure(e))
+            throw;
         ordered = osys::ObjectList();
     }
     for (int i = 0; i < ordered.count(); ++i) {

@@ -165,7 +165,11 @@ bool ExecuteCodeAssignment(TObjectSpace* space, TNameAbleObject* nativeObject, T
         try {
             TCodificationGroup* templateGroup = group->GetTemplateGroup();
             codificationTemplate = templateGroup ? templateGroup->GetTemplate() : nullptr;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // A template that could not be read is no group without one: the code would be made
+            // without its rules.
+            if (IsReadFailure(e))
+                throw;
             codificationTemplate = nullptr;
         }
         TCodificationObject* coded = nativeObject->GetCodificationObject();

@@ -11,6 +11,7 @@
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/FieldButtons.h"
 #include "Client/ui/UndoBlock.h"
+#include "platform/sql/SqlEngine.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -467,6 +468,8 @@ TMeasurementUnit* ShowComponentEditor(TObjectSpace* space, bool editable, TCompo
     }
     try {
         return part->isDeleted() ? nullptr : part->GetMeasurementUnit();
+    } catch (const platform::sql::SqlError&) {
+        throw; // a unit that could not be read is no component without one
     } catch (...) {
         return nullptr;
     }

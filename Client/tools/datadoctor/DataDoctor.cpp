@@ -226,7 +226,10 @@ void TDataDoctorActions::SyncMeasurementUnits() {
     } catch (const EDataDoctorWriteError&) {
         throw;
     } catch (const std::runtime_error& e) {
-        // A units description that does not load changes nothing; the checks still run.
+        // A units description that does not load changes nothing; the checks still run. A read the
+        // database turned down ends the run.
+        if (IsReadFailure(e))
+            throw;
         qWarning().noquote() << QStringLiteral("Проверка данных: единицы измерения: %1").arg(ErrorText(e));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Client/base/ADOSQLDirect.h"
 #include "Client/base/DatabaseKind.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/TracerIntf.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Integrator1C.h"
@@ -40,6 +41,8 @@ void DeleteFromLast(TObjectSpace* space, const std::vector<osys::Object*>& objec
             object->deleteObject();
             TraceDeleted(space, cls, id);
         } catch (const std::exception& e) {
+            if (IsReadFailure(e))
+                throw; // the repair unit takes every change back and the run tells it
             qWarning().noquote() << QStringLiteral("Проверка данных: %1 %2 не удален: %3")
                                         .arg(cls)
                                         .arg(id)
@@ -346,10 +349,13 @@ public:
                 QStringLiteral("Экземпляр сортамента"), QStringLiteral("Кол-во")});
     }
     bool ProcessItem(int index) override {
-        // An object that cannot be read makes the candidate no finding.
+        // An object that does not fit the check makes the candidate no finding; a read the database
+        // turned down is no clean result and ends the run.
         try {
             return Duplicates(index);
         } catch (const std::exception& e) {
+            if (IsReadFailure(e))
+                throw;
             qWarning().noquote() << QStringLiteral("Проверка данных: %1").arg(QString::fromUtf8(e.what()));
             return false;
         }
@@ -456,6 +462,8 @@ public:
             if (osys::Object* def = Candidate(index))
                 Row({PathDisplayValue(def)});
         } catch (const std::exception& e) {
+            if (IsReadFailure(e))
+                throw; // no clean result: the run ends and tells it
             qWarning().noquote() << QStringLiteral("Проверка данных: %1").arg(QString::fromUtf8(e.what()));
         }
         return true;

@@ -4,6 +4,7 @@
 #include "Client/base/ADOSQLDirect.h"
 #include "Client/base/CustomApplication.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/TracerIntf.h"
 #include "Client/base/XMLElement.h"
 #include "Client/base/qorDataBase.h"
@@ -124,6 +125,8 @@ bool TDataDoctorActionSortamentExNames::Execute() {
                         if (!StoreInstanceName(instance, designation))
                             unformed.Add(instance, designation);
                     } catch (const std::exception& e) {
+                        if (IsReadFailure(e))
+                            throw; // the repair unit takes every change back and the run tells it
                         Trace(space, QStringLiteral("Проверка данных: SortamentEx %1: %2")
                                          .arg(ids[size_t(i)])
                                          .arg(QString::fromUtf8(e.what())));
