@@ -3,6 +3,7 @@
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestTools.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
@@ -178,51 +179,52 @@ void TComRequestObjectNew::Prepare(TComRequestEvaluator& e) {
 }
 
 void TComRequestObjectNew::Execute(TComRequestEvaluator& e) {
-    TUndoManager* undo = e.UndoManager();
+    // One block from the builder to the dialog's answer: nothing is written before the user accepts, a
+    // Cancel takes the object back unwritten, and a refused write takes back the whole request.
+    TRequestChanges changes(e.UndoManager());
     osys::Object* object = nullptr;
-    {
-        TRequestChanges changes(undo);
-        if (IsA(ObjectClass, ClassOf(e, TAbsTreeNode::ClassName)))
-            object = BuildGroup(e);
-        else if (IsA(ObjectClass, ClassOf(e, TMaterial::ClassName)))
-            object = BuildMaterial(e);
-        else if (IsA(ObjectClass, ClassOf(e, TGOST_Proxy::ClassName)))
-            object = BuildDocument(e);
-        else if (IsA(ObjectClass, ClassOf(e, TSortamentMember::ClassName)))
-            object = BuildMember(e);
-        else if (IsA(ObjectClass, ClassOf(e, TSortament::ClassName)))
-            object = BuildSortament(e);
-        else if (IsA(ObjectClass, ClassOf(e, TSortamentEx::ClassName)))
-            object = BuildInstance(e);
-        if (!object)
-            return; // the block is cancelled with everything the builder made
-        changes.Commit();
-    }
-    const QString id = ObjectIDOf(object);
+    if (IsA(ObjectClass, ClassOf(e, TAbsTreeNode::ClassName)))
+        object = BuildGroup(e);
+    else if (IsA(ObjectClass, ClassOf(e, TMaterial::ClassName)))
+        object = BuildMaterial(e);
+    else if (IsA(ObjectClass, ClassOf(e, TGOST_Proxy::ClassName)))
+        object = BuildDocument(e);
+    else if (IsA(ObjectClass, ClassOf(e, TSortamentMember::ClassName)))
+        object = BuildMember(e);
+    else if (IsA(ObjectClass, ClassOf(e, TSortament::ClassName)))
+        object = BuildSortament(e);
+    else if (IsA(ObjectClass, ClassOf(e, TSortamentEx::ClassName)))
+        object = BuildInstance(e);
+    if (!object)
+        return; // the block is cancelled with everything the builder made
     if (!ShowDialog) {
-        e.Response()->attributes()->byName(QStringLiteral("ObjectID"))->setValue(id);
+        changes.Commit();
+        e.Response()->attributes()->byName(QStringLiteral("ObjectID"))->setValue(ObjectIDOf(object));
         return;
     }
-    const qint32 stored = object->id();
     TDialogSettings settings = CallerDialogSettings(e, CallerWindow, dmEdit);
+    auto* root = As<TBusinessClassesRoot>(object);
     bool accepted = false;
     {
         TForeignOwnerScope owner(settings.OwnerWindow);
-        auto* root = As<TBusinessClassesRoot>(object);
         accepted = root && root->RunUpdate(&settings);
     }
-    if (accepted) {
-        e.Response()->attributes()->byName(QStringLiteral("ObjectID"))->setValue(id);
-    } else if (osys::Object* left = e.BoldSystem()->findById(stored); left && !left->isDeleted()) {
-        // The dialog may have saved a deletion of its own, which frees the object: it is asked for by
-        // its id. The deletion is written in a block of its own, so that a refused write leaves
-        // nothing dirty for the next request.
-        TRequestChanges changes(undo);
-        left->deleteObject();
+    // An object the dialog deleted is no answer either.
+    if (!accepted || object->isDeleted())
+        return; // the block is cancelled: nothing of the request was written
+    const QString id = ObjectIDOf(object);
+    try {
         changes.Commit();
+    } catch (const osys::persist::SaveError& refused) {
+        // The write was taken back with the whole request: the user hears it once, and the client is
+        // answered an error, never the identifier of an object the file does not hold.
+        ShowCommandFailure(refused);
+        if (refused.reason() != osys::persist::SaveError::Reason::Locked)
+            throw;
+        throw EComRequestRefused(comerr::DatabaseUnavailable,
+                                 FormatComRequestError(QString::fromUtf8(comerr::kDatabaseLocked)));
     }
-    if (undo)
-        undo->SaveChanges(usNoWaitForm);
+    e.Response()->attributes()->byName(QStringLiteral("ObjectID"))->setValue(id);
 }
 
 osys::Object* TComRequestObjectNew::BuildGroup(TComRequestEvaluator& e) {

@@ -13,9 +13,11 @@
 
 namespace automationtest {
 
-// Every row of every table, hashed in a stable order.
-inline QByteArray CatalogueDigest(const QSqlDatabase& db) {
+// Every row of every table (but the tables named in except), hashed in a stable order.
+inline QByteArray CatalogueDigest(const QSqlDatabase& db, const QStringList& except = {}) {
     QStringList tables = db.tables(QSql::Tables);
+    for (const QString& table : except)
+        tables.removeAll(table);
     tables.sort(Qt::CaseInsensitive);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const QString& table : tables) {

@@ -5,6 +5,8 @@
 #include "Client/model/DescriptionServices.h"
 #include "Client/ui/EditorDispatch.h"
 #include "RequestsFixture.h"
+#include "platform/objectsystem/persist/Errors.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
 
 using namespace requeststest;
 
@@ -330,36 +332,92 @@ TEST_F(ObjectNew, AnInstanceOfANewPairMakesThePairAndTheMaterialApplicable) {
     EXPECT_EQ(Find<TMaterial>(Q("Д16"))->GetAbility(), 1);
 }
 
-// The edit dialog opens on the stored object through the editor dispatch, owned by the caller.
-TEST_F(ObjectNew, TheDialogDecidesWhetherTheObjectStays) {
-    std::vector<TDialogSettings> seen;
-    bool accept = false;
-    RegisterEditor(TEditorKind::GroupWizard, [&](osys::Object* object, const TNewObjectParams& params) {
-        seen.push_back(params.Settings);
-        EXPECT_FALSE(object->isNew()) << "saved before the dialog";
-        return accept ? object : nullptr;
-    });
-    const auto request = [](const char* name) {
-        return std::vector<Attr>{
-            {"ClassID", "MaterialGroup"}, {"ShowDialog", "1"}, {"Client", "777"}, {"Name", Q(name)}};
+// The edit dialog opens on the new object through the editor dispatch, owned by the caller, before
+// anything of the request is written: a Cancel leaves the file as before the request, an OK writes the
+// object. A write refused while the dialog is open takes back the whole request: the user is told once,
+// the client gets an error, never the identifier of an object the file does not hold.
+TEST_F(ObjectNew, TheDialogDecidesWhetherTheObjectIsWritten) {
+    const struct {
+        const char* label;
+        const char* name;
+        bool accept;
+        bool refuse;
+    } cases[] = {
+        {"cancelled", "Отменённая", false, false},
+        {"accepted", "Принятая", true, false},
+        {"cancelled while writes are refused", "Отменённая при отказе", false, true},
+        {"accepted while writes are refused", "Принятая при отказе", true, true},
     };
-    TakeWrites();
-    Reply r = Run(QStringLiteral("ObjectNew"), request("Отменённая"));
-    EXPECT_EQ(r.code, 0);
-    EXPECT_FALSE(r.has(QStringLiteral("ObjectID")));
-    EXPECT_EQ(Find<TMaterialGroup>(Q("Отменённая")), nullptr);
-    EXPECT_EQ(DirtyCount(), 0u) << "the deletion is stored";
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].Mode, dmEdit);
-    EXPECT_EQ(seen[0].OwnerWindow, quintptr(777));
-    EXPECT_EQ(Client().stored, std::vector<qint64>{777});
+    for (const auto& c : cases) {
+        std::vector<TDialogSettings> seen;
+        RegisterEditor(TEditorKind::GroupWizard, [&](osys::Object* object, const TNewObjectParams& params) {
+            seen.push_back(params.Settings);
+            EXPECT_TRUE(object->isNew()) << c.label << ": written before the dialog's answer";
+            EXPECT_TRUE(TakeWrites().isEmpty()) << c.label;
+            if (c.refuse)
+                osys::persist::faults::refuseTables({QStringLiteral("AbsTreeNode")});
+            return c.accept ? object : nullptr;
+        });
+        // The id counter is no content: a refused save may have taken ids in its own transaction.
+        const auto rows = [] {
+            return automationtest::CatalogueDigest(Space().Connection(), {Q("BOLD_ID")});
+        };
+        const QByteArray before = rows();
+        shared()->dialogs.Clear();
+        Client().stored.clear();
+        TakeWrites();
+        Reply r;
+        QString raised;
+        try {
+            r = Run(
+                QStringLiteral("ObjectNew"),
+                {{"ClassID", "MaterialGroup"}, {"ShowDialog", "1"}, {"Client", "777"}, {"Name", Q(c.name)}});
+        } catch (const osys::persist::SaveError& refused) {
+            raised = refused.message();
+        }
+        const int refusedStatements = osys::persist::faults::refused();
+        osys::persist::faults::clear();
+        RegisterEditor(TEditorKind::GroupWizard, {});
 
-    accept = true;
-    r = Run(QStringLiteral("ObjectNew"), request("Принятая"));
-    EXPECT_EQ(r.code, 0);
-    ASSERT_NE(Find<TMaterialGroup>(Q("Принятая")), nullptr);
-    EXPECT_EQ(r.attribute(QStringLiteral("ObjectID")), Find<TMaterialGroup>(Q("Принятая"))->GetObjectID());
-    RegisterEditor(TEditorKind::GroupWizard, {});
+        ASSERT_EQ(seen.size(), 1u) << c.label;
+        EXPECT_EQ(seen[0].Mode, dmEdit) << c.label;
+        EXPECT_EQ(seen[0].OwnerWindow, quintptr(777)) << c.label;
+        EXPECT_EQ(Client().stored, std::vector<qint64>{777}) << c.label;
+        EXPECT_EQ(DirtyCount(), 0u) << c.label;
+        EXPECT_EQ(Space().UndoManager()->Level(), 0) << c.label;
+        if (c.accept && !c.refuse) {
+            if (!raised.isEmpty()) {
+                ADD_FAILURE() << c.label << ": " << raised.toStdString();
+                continue;
+            }
+            EXPECT_EQ(r.code, 0) << c.label << ": " << r.message.toStdString();
+            ASSERT_NE(Find<TMaterialGroup>(Q(c.name)), nullptr) << c.label;
+            EXPECT_EQ(r.attribute(QStringLiteral("ObjectID")), Find<TMaterialGroup>(Q(c.name))->GetObjectID())
+                << c.label;
+            EXPECT_TRUE(shared()->dialogs.MessageTexts().isEmpty()) << c.label;
+            continue;
+        }
+        EXPECT_EQ(Find<TMaterialGroup>(Q(c.name)), nullptr) << c.label;
+        EXPECT_EQ(rows(), before) << c.label << ": the file as before the request";
+        if (c.accept) {
+            // The refused write is the client's error, and the user's one message says it was taken back.
+            EXPECT_GT(refusedStatements, 0) << c.label;
+            EXPECT_FALSE(raised.isEmpty()) << c.label << ": answered code " << r.code;
+            const QStringList told = shared()->dialogs.MessageTexts();
+            ASSERT_EQ(told.size(), 1) << c.label;
+            EXPECT_TRUE(told[0].endsWith(Q("Внесенные изменения отменены."))) << told[0].toStdString();
+        } else {
+            // Nothing was written, so nothing was refused: a cancelled dialog as any other.
+            EXPECT_TRUE(TakeWrites().isEmpty()) << c.label;
+            if (!raised.isEmpty()) {
+                ADD_FAILURE() << c.label << ": " << raised.toStdString();
+                continue;
+            }
+            EXPECT_EQ(r.code, 0) << c.label << ": " << r.message.toStdString();
+            EXPECT_FALSE(r.has(QStringLiteral("ObjectID"))) << c.label;
+            EXPECT_TRUE(shared()->dialogs.MessageTexts().isEmpty()) << c.label;
+        }
+    }
 }
 
 } // namespace

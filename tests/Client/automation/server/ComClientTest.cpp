@@ -849,12 +849,12 @@ TEST_F(ComClientTest, RequestsOnCatalogueObjectsRunInTheConnectionsSession) {
     Unlock(p, 8);
     const auto errorOf = [](const Ptr<IBOResponse>& r) { return ErrorOf(r).first; };
 
-    // A new group saved before its edit dialog, which gets the caller's window as owner.
+    // A new group, not written before its edit dialog accepts it, which gets the caller's window as owner.
     const TEditorOpener wizard = RegisteredEditor(TEditorKind::GroupWizard);
     std::vector<quintptr> owners;
     RegisterEditor(TEditorKind::GroupWizard, [&](osys::Object* object, const TNewObjectParams& params) {
         owners.push_back(params.Settings.OwnerWindow);
-        EXPECT_FALSE(object->isNew());
+        EXPECT_TRUE(object->isNew());
         return object;
     });
     const Ptr<IBOResponse> made = Run(p, QStringLiteral("ObjectNew"),
