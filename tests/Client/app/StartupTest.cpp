@@ -204,10 +204,10 @@ TEST_F(AppTest, AFailedUnattendedUpgradeEndsWithItsExitCode) {
     QFile file(errors);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the errors file is written";
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    // The failed patch and its error, each once; no entry written twice in a row.
-    EXPECT_EQ(lines.count(QStringLiteral("Создание таблиц кодификации типоразмеров")), 1)
-        << lines.join('\n').toStdString();
-    EXPECT_EQ(lines.filter(QStringLiteral("нет таблицы CODIFICATIONATTRIBUTE")).size(), 1)
+    // The failed patch and its refused statement, each once, in the program's words: the first statement
+    // that needs a dropped table ends the run; no entry written twice in a row.
+    EXPECT_EQ(lines.count(QStringLiteral("Изменение структуры 3.0")), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("(добавление столбца в таблицу CODIFICATIONTABLE)")).size(), 1)
         << lines.join('\n').toStdString();
     for (int i = 1; i < lines.size(); ++i)
         EXPECT_NE(lines[i], lines[i - 1]) << lines.join('\n').toStdString();
