@@ -268,9 +268,10 @@ TCustomSearchItem* TqorSearch::AddPropValueCondition(int conditionType, int oper
         case 0:
         case 4: {
             if (!def) {
-                // A blank row (no key, no value) is skipped; one that carries a value is refused, or the
-                // search would run without it.
-                if (valueText.trimmed().isEmpty() && number == 0 && unitId.isEmpty())
+                // A blank row (no key, no value, the first operator or none) is skipped; one that carries
+                // a value or another operator ("> 0") is refused, or the search would run without it.
+                if (valueText.trimmed().isEmpty() && number == 0 && unitId.isEmpty() &&
+                    (operationIndex == -2 || operationIndex == 0))
                     return nullptr;
                 RaiseBadStructure(
                     LocalizeString(QStringLiteral("Условие \"%1\": не указано, с чем сравнивать "
