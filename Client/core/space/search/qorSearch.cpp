@@ -440,4 +440,7 @@ void TqorSearch::LoadOldFormat(TXMLElement& root) {
                               GetXMLAttribute(condition, QStringLiteral("mUnitID")),
                               GetXMLAttribute(condition, QStringLiteral("propDef")));
     }
+    // The older form has no applicability setting: its default, never what the file before left. Set
+    // once the whole text read, so a refused file leaves the setting as it was.
+    abilityOnly_ = false;
 }

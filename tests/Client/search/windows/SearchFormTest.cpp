@@ -1269,6 +1269,47 @@ TEST_F(SearchFormTest, WhatTheWindowLoadsItSavesAndLoadsAgainEqual) {
     }
 }
 
+// What a loaded file saves depends on that file alone: the older form carries no "ability", and loaded
+// after a file that set it, it saves the form's default as it does in a fresh window.
+TEST_F(SearchFormTest, LoadingAFileSetsWhatItsFormLeavesOutToTheDefault) {
+    QTemporaryDir dir;
+    const QString ability = dir.filePath("ability.xml"), older = dir.filePath("older.xml");
+    const auto write = [](const QString& path, const QString& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    };
+    write(ability, QStringLiteral("<conditionList version=\"2\" union=\"false\" ability=\"true\"><condition "
+                                  "classId=\"TqorSearchClassifierItem\" checked=\"true\" operation=\"0\" "
+                                  "objectKind=\"1\"/><condition classId=\"TqorSearchTextAttribute\" "
+                                  "checked=\"true\" operation=\"10\">сталь</condition></conditionList>"));
+    write(older, QStringLiteral("<conditionList objectType=\"0\" contextType=\"0\" asAnd=\"true\"><condition "
+                                "searchType=\"6\" operation=\"1\" enabled=\"true\">сталь</condition>"
+                                "</conditionList>"));
+    const auto savedAfter = [&](const QStringList& loads) {
+        TfrmQorSearch* w = Open();
+        for (const QString& path : loads) {
+            dialogs.Clear();
+            dialogs.AnswerFile(path);
+            w->ActionLoadFromFile->trigger();
+            EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << path.toStdString();
+        }
+        const QString saved = dir.filePath("saved.xml");
+        QFile::remove(saved);
+        dialogs.AnswerFile(saved);
+        w->ActionSaveToFile->trigger();
+        QFile f(saved);
+        const QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        w->close();
+        FreeSearch();
+        TfrmQorSearch::KeptConditions().clear();
+        return text;
+    };
+    const QString fresh = savedAfter({older});
+    EXPECT_TRUE(fresh.contains("ability=\"false\"")) << fresh.toStdString();
+    EXPECT_EQ(savedAfter({ability, older}), fresh);
+}
+
 // A save that would write a file the program refuses says so and writes nothing: a condition whose
 // enumeration item was deleted since it was made.
 // A condition whose property or item another session or a client deletes while the window is open:
