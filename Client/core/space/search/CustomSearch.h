@@ -418,8 +418,8 @@ public:
     // asks it first; a window may ask it before it prepares a run.
     void RefuseUnusable() const;
     // The reasons of every ordinary condition that cannot be used, checked or not: what a save would
-    // write and the next load would not read back equal.
-    QStringList UnusableConditions() const;
+    // write and the next load would not read back equal. A search adds what else it would lose so.
+    virtual QStringList UnusableConditions() const;
 
     void BeginProgress(int maximum, const QString& caption);
     void StepProgress(int position, bool& stop);

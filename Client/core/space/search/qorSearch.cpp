@@ -158,6 +158,15 @@ void TqorSearch::Stage(int stage) {
             LoadObjectsWithProgress(System(), scope->Ids());
 }
 
+QStringList TqorSearch::UnusableConditions() const {
+    QStringList reasons = TCustomSearch::UnusableConditions();
+    if (TqorSearchClassifierItem* scope = GetScopeItem(); scope && !scope->LostScope().isEmpty())
+        reasons.prepend(
+            LocalizeString(QStringLiteral("Область поиска \"%1\" удалена. Выберите область поиска заново."))
+                .arg(scope->LostScope()));
+    return reasons;
+}
+
 void TqorSearch::WriteXMLAttributes(QStringList& lines) const {
     TCustomSearch::WriteXMLAttributes(lines);
     lines << QStringLiteral("ability=\"%1\"").arg(XMLBoolStr(abilityOnly_));

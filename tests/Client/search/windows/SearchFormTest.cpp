@@ -423,6 +423,20 @@ TEST_F(SearchFormTest, ASearchWhoseScopeGroupIsDeletedNeverRunsOverTheWholeKind)
                       QStringList{QStringLiteral("Область поиска \"%1\" удалена: поиск не выполнен. "
                                                  "Выберите область поиска заново.")
                                       .arg(scopeText)});
+        // "Сохранить" is refused naming the scope as the user saw it, never by its key.
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("область.xml"));
+        dialogs.Clear();
+        dialogs.AnswerFile(saved);
+        w->ActionSaveToFile->trigger();
+        EXPECT_FALSE(QFile::exists(saved));
+        const QString refusal = dialogs.MessageTexts().join('\n');
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("Условия поиска не сохранены:\nОбласть поиска \"")))
+            << refusal.toStdString();
+        if (k.windowOpen)
+            EXPECT_EQ(refusal, QStringLiteral("Условия поиска не сохранены:\nОбласть поиска \"%1\" удалена. "
+                                              "Выберите область поиска заново.")
+                                   .arg(scopeText));
 
         w->close();
         FreeSearch();
