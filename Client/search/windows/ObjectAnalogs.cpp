@@ -865,6 +865,17 @@ void TfrmObjectAnalogs::RunFind() {
     UpdateActions();
 }
 
+QStringList TfrmObjectAnalogs::RefusedRows() const {
+    QStringList refused;
+    for (const QString& row : lost_)
+        refused
+            << LocalizeString(QStringLiteral("\"%1\": свойство удалено, строка убрана из списка")).arg(row);
+    for (const QString& name : leftOut_)
+        refused << LocalizeString(QStringLiteral("\"%1\": по этому значению искать нельзя, снимите отметку"))
+                       .arg(name);
+    return refused;
+}
+
 void TfrmObjectAnalogs::Find() {
     pcResults->setCurrentWidget(tvResults);
     ActionResultsAsTree->setChecked(false);
@@ -889,13 +900,7 @@ void TfrmObjectAnalogs::Find() {
     lbLeftOut->setVisible(!leftOut_.isEmpty());
     // A ticked value the search cannot use refuses the run: without it the answer would be wider than
     // what the user ticked.
-    QStringList refused;
-    for (const QString& row : lost_)
-        refused
-            << LocalizeString(QStringLiteral("\"%1\": свойство удалено, строка убрана из списка")).arg(row);
-    for (const QString& name : leftOut_)
-        refused << LocalizeString(QStringLiteral("\"%1\": по этому значению искать нельзя, снимите отметку"))
-                       .arg(name);
+    const QStringList refused = RefusedRows();
     lostRows_.clear();
     if (!refused.isEmpty() && usable_ > 0)
         throw std::runtime_error((LocalizeString(QStringLiteral("Поиск не выполнен:")) + QLatin1Char('\n') +
@@ -1362,6 +1367,20 @@ void TfrmObjectAnalogs::ViewSubProperties() {
 void TfrmObjectAnalogs::SaveConditions() {
     if (!ActionSaveConditions->isEnabled())
         return;
+    // Saved without a ticked row, the file would later answer wider than what the user ticked (with
+    // that row alone, the whole kind): it is refused naming the row, as "Найти" refuses, and a lost row
+    // leaves the grid as it does there.
+    RebuildSearches();
+    FillPropertyGrid();
+    const QStringList refused = RefusedRows();
+    lostRows_.clear();
+    searches_.clear();
+    if (!refused.isEmpty()) {
+        ShowError(LocalizeString(QStringLiteral("Условия поиска не сохранены:")) + QLatin1Char('\n') +
+                  refused.join(QLatin1Char('\n')));
+        UpdateActions();
+        return;
+    }
     QString fileName = DialogService().GetSaveFileName(
         this, LocalizeString(QStringLiteral("Сохранить условия поиска...")), QString(),
         FileChooserFilter(

@@ -209,6 +209,8 @@ private:
     QStringList lost_;
     // The ticked rows of the grid whose value left the grid or lost its property, as they are drawn.
     QStringList LostTickedRows() const;
+    // The ticked rows the last rebuild could not make conditions of, one line each as the user is told.
+    QStringList RefusedRows() const;
     // Ticked values that give a condition, as the last rebuild found them.
     int usable_ = 0;
     bool running_ = false;

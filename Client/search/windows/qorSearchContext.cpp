@@ -169,8 +169,9 @@ TfrmQorSearchContext::TfrmQorSearchContext(QWidget* parent)
     });
     auto* watch = new TUserActWatch(this, [this] { UserActed(); });
     btv->installEventFilter(watch);
+    // The tabs are not watched: a tab switch is no new pick of a row, and coming back to the tab would
+    // show the row the tree moved to after the loss as if the user had picked it.
     btv->viewport()->installEventFilter(watch);
-    tc->installEventFilter(watch);
     connect(btv->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { CurrentChanged(); });
     ConnectGuarded(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
     ConnectGuarded(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

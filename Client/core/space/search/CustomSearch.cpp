@@ -187,13 +187,25 @@ QString TCustomSearchItem::Caption() const {
 }
 
 bool TCustomSearchItem::SavedValueGiven(TXMLElement& element) const {
-    if (HasXMLAttribute(element.Node(), QStringLiteral("measurementUnit")))
+    if (ComparesWhenFresh() || HasXMLAttribute(element.Node(), QStringLiteral("measurementUnit")))
         return true;
-    const QString text = element.GetText();
-    if (text.trimmed().isEmpty())
-        return false;
+    // Blank is what a fresh condition writes: any text, operator or option that differs was set by the
+    // user (a number "> 0" is no blank "= 0"). A row without a text is blank in its text.
     const TXMLElement fresh = TXMLElement::CreateFromXML(ToXML());
-    return text != fresh.GetText();
+    const QString text = element.GetText();
+    if (!text.trimmed().isEmpty() && text != fresh.GetText())
+        return true;
+    for (xmlAttrPtr attribute = fresh.Node() ? fresh.Node()->properties : nullptr; attribute;
+         attribute = attribute->next) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(attribute->name));
+        // The class, the tick and the key are no value the row carries.
+        if (name == QLatin1String("classId") || name == QLatin1String("checked") ||
+            name == QLatin1String("propDef") || !HasXMLAttribute(element.Node(), name))
+            continue;
+        if (GetXMLAttribute(element.Node(), name) != GetXMLAttribute(fresh.Node(), name))
+            return true;
+    }
+    return false;
 }
 
 QString TCustomSearchItem::UnusableReason() const {

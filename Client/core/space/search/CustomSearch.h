@@ -170,6 +170,9 @@ public:
     // Whether the condition carries a key or a value: only one that carries neither (a blank row) may be
     // skipped. A condition without a key that carries a value is never taken for a blank one.
     virtual bool CarriesValue() const { return IsDefined(); }
+    // Whether the condition compares a value even as it is made (a Boolean is "да" or "нет"): saved
+    // without a key, it is never a blank row.
+    virtual bool ComparesWhenFresh() const { return false; }
     // The caption as the user last saw it: the condition's text while it names what it names, kept when
     // an object it names is deleted (the text would then lack it); the kind when there is no text.
     QString Caption() const;
@@ -205,9 +208,9 @@ protected:
     // Takes the caption while the objects the condition names are still there: references call it just
     // before they lose their object.
     void KeepCaption() const { (void)Caption(); }
-    // Whether a saved condition's element carries a value: a text other than the one this condition
-    // writes as it is made, or a unit. A condition asks it before it reads the element, to tell a row
-    // without a key that carries a value from a blank one.
+    // Whether a saved condition's element carries a value: a text, an operator or an option other than
+    // the ones this condition writes as it is made, or a unit. A condition asks it before it reads the
+    // element, to tell a row without a key that carries a value from a blank one.
     bool SavedValueGiven(TXMLElement& element) const;
     void SetAnswerClasses(std::vector<const osys::ClassInfo*> classes) {
         answerClasses_ = std::move(classes);
@@ -415,8 +418,8 @@ public:
     // asks it first; a window may ask it before it prepares a run.
     void RefuseUnusable() const;
     // The reasons of every ordinary condition that cannot be used, checked or not: what a save would
-    // write and the next load would not read back equal.
-    QStringList UnusableConditions() const;
+    // write and the next load would not read back equal. A search adds what else it would lose so.
+    virtual QStringList UnusableConditions() const;
 
     void BeginProgress(int maximum, const QString& caption);
     void StepProgress(int position, bool& stop);

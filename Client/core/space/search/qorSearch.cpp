@@ -158,6 +158,15 @@ void TqorSearch::Stage(int stage) {
             LoadObjectsWithProgress(System(), scope->Ids());
 }
 
+QStringList TqorSearch::UnusableConditions() const {
+    QStringList reasons = TCustomSearch::UnusableConditions();
+    if (TqorSearchClassifierItem* scope = GetScopeItem(); scope && !scope->LostScope().isEmpty())
+        reasons.prepend(
+            LocalizeString(QStringLiteral("Область поиска \"%1\" удалена. Выберите область поиска заново."))
+                .arg(scope->LostScope()));
+    return reasons;
+}
+
 void TqorSearch::WriteXMLAttributes(QStringList& lines) const {
     TCustomSearch::WriteXMLAttributes(lines);
     lines << QStringLiteral("ability=\"%1\"").arg(XMLBoolStr(abilityOnly_));
@@ -268,9 +277,10 @@ TCustomSearchItem* TqorSearch::AddPropValueCondition(int conditionType, int oper
         case 0:
         case 4: {
             if (!def) {
-                // A blank row (no key, no value) is skipped; one that carries a value is refused, or the
-                // search would run without it.
-                if (valueText.trimmed().isEmpty() && number == 0 && unitId.isEmpty())
+                // A blank row (no key, no value, the first operator or none) is skipped; one that carries
+                // a value or another operator ("> 0") is refused, or the search would run without it.
+                if (valueText.trimmed().isEmpty() && number == 0 && unitId.isEmpty() &&
+                    (operationIndex == -2 || operationIndex == 0))
                     return nullptr;
                 RaiseBadStructure(
                     LocalizeString(QStringLiteral("Условие \"%1\": не указано, с чем сравнивать "
@@ -439,4 +449,7 @@ void TqorSearch::LoadOldFormat(TXMLElement& root) {
                               GetXMLAttribute(condition, QStringLiteral("mUnitID")),
                               GetXMLAttribute(condition, QStringLiteral("propDef")));
     }
+    // The older form has no applicability setting: its default, never what the file before left. Set
+    // once the whole text read, so a refused file leaves the setting as it was.
+    abilityOnly_ = false;
 }

@@ -67,6 +67,9 @@ public:
 
     // The first condition, the scope item.
     TqorSearchClassifierItem* GetScopeItem() const;
+    // Besides the conditions, a scope whose group was deleted: saved, it would be written as its key
+    // and refused on reading by that key; named here as the user saw it.
+    QStringList UnusableConditions() const override;
     quint8 GetObjectKind() const;
     void SetObjectKind(int kind);
     osys::Object* GetRootNode() const;

@@ -156,6 +156,7 @@ public:
     TqorSearchPropValueLegacyBoolean(TCustomSearch& search, int tag, quint8 isNew);
     static const TSearchItemClass* StaticClass();
     const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+    bool ComparesWhenFresh() const override { return true; }
     quint16 GetOperations() const override { return 7; }
     bool MatchesProp(TExternalProp* prop) override;
     void GetText(QString& text) const override;

@@ -207,6 +207,7 @@ public:
     static const TSearchItemClass* StaticClass();
     const TSearchItemClass* ItemClass() const override { return StaticClass(); }
     int SearchedPropType() const override { return 3; }
+    bool ComparesWhenFresh() const override { return true; }
     quint16 GetOperations() const override { return 7; }
     void GetSQLCondition(QString& text, QVariantList& values) const override;
     void GetText(QString& text) const override;

@@ -536,6 +536,18 @@ TEST_F(SearchRequest, AConditionThatNamesNothingRefusesTheSearch) {
          older(Q("0"), Q("<condition searchType=\"0\" operation=\"0\" enabled=\"true\" numberValue=\"99\" "
                          "mUnitID=\"G_CM3\"/>")),
          Q("Условие \"99 G_CM3\": не указано, с чем сравнивать его значение")},
+        // A row that differs from a fresh one only in its operator or its yes/no compares something.
+        {"a row without a key comparing \"> 0\"",
+         current(Q("<condition classId=\"TqorSearchPropValueNumber\" checked=\"true\" operation=\"3\" "
+                   "nativeOnly=\"false\" rangeStrong=\"true\">0</condition>")),
+         Q("Условие \"> 0\": не указано, с чем сравнивать его значение")},
+        {"a Boolean row without a key",
+         current(Q("<condition classId=\"TqorSearchPropValueBoolean\" checked=\"true\" operation=\"1\" "
+                   "nativeOnly=\"false\">true</condition>")),
+         Q("Условие \"= Да\": не указано, с чем сравнивать его значение")},
+        {"older form: a row without a key comparing with another operator",
+         older(Q("0"), Q("<condition searchType=\"0\" operation=\"2\" enabled=\"true\" numberValue=\"0\"/>")),
+         Q("Условие \"0\": не указано, с чем сравнивать его значение")},
         {"a deleted property", current(name + number(Q("propDef=\"%1\"").arg(goneKey), "1")),
          Q("Свойство \"%1\" не найдено (удалено)").arg(goneKey)},
         {"older form: a deleted property",

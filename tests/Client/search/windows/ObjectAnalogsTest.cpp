@@ -482,6 +482,41 @@ TEST_F(ObjectAnalogsTest, ATickedValueWhosePropertyIsDeletedRefusesTheRunNamingI
     });
 }
 
+// Saving is refused as "Найти" is: a file without the row whose definition went would answer wider
+// than ticked, with that row alone the whole kind.
+TEST_F(ObjectAnalogsTest, SavingATickedValueWhosePropertyIsDeletedIsRefusedNamingIt) {
+    auto* diameter = Make<TPropDef>(S());
+    diameter->SetName(QStringLiteral("Диаметр поиска"));
+    diameter->SetPropType(0);
+    diameter->SetPartOf(p.length->GetPartOf());
+    Value(S(), c.M2, diameter, 20, 20)->SetFormatType(1);
+    space.SystemPersistence()->save();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("условия.xml"));
+    Open(c.M2, nullptr, [&](TfrmObjectAnalogs& f) {
+        f.ActionUnselectAll->trigger();
+        TickRow(f, diameter, true);
+        ASSERT_TRUE(f.ActionSaveConditions->isEnabled());
+        for (TPropValue* v : static_cast<TPropHavingObject*>(c.M2)->GetPropValue())
+            if (v->GetPropDef() == diameter)
+                v->deleteObject();
+        diameter->deleteObject();
+        space.SystemPersistence()->save();
+        QApplication::processEvents();
+        dialogs.Clear();
+        dialogs.AnswerFile(file);
+        f.ActionSaveConditions->trigger();
+        EXPECT_FALSE(QFile::exists(file));
+        ASSERT_EQ(dialogs.Asked().size(), 1u);
+        EXPECT_EQ(dialogs.Asked()[0].DialogType, mtError);
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+        EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith(QStringLiteral("Условия поиска не сохранены:\n")))
+            << dialogs.MessageTexts()[0].toStdString();
+        EXPECT_TRUE(dialogs.MessageTexts()[0].contains(QStringLiteral("Диаметр поиска")))
+            << dialogs.MessageTexts()[0].toStdString();
+    });
+}
+
 TEST_F(ObjectAnalogsTest, ChangedConditionsAfterARun) {
     Open(c.M2, nullptr, [&](TfrmObjectAnalogs& f) {
         EXPECT_EQ(f.LastHash(), -1);

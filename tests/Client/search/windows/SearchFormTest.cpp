@@ -423,6 +423,20 @@ TEST_F(SearchFormTest, ASearchWhoseScopeGroupIsDeletedNeverRunsOverTheWholeKind)
                       QStringList{QStringLiteral("Область поиска \"%1\" удалена: поиск не выполнен. "
                                                  "Выберите область поиска заново.")
                                       .arg(scopeText)});
+        // "Сохранить" is refused naming the scope as the user saw it, never by its key.
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("область.xml"));
+        dialogs.Clear();
+        dialogs.AnswerFile(saved);
+        w->ActionSaveToFile->trigger();
+        EXPECT_FALSE(QFile::exists(saved));
+        const QString refusal = dialogs.MessageTexts().join('\n');
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("Условия поиска не сохранены:\nОбласть поиска \"")))
+            << refusal.toStdString();
+        if (k.windowOpen)
+            EXPECT_EQ(refusal, QStringLiteral("Условия поиска не сохранены:\nОбласть поиска \"%1\" удалена. "
+                                              "Выберите область поиска заново.")
+                                   .arg(scopeText));
 
         w->close();
         FreeSearch();
@@ -1267,6 +1281,47 @@ TEST_F(SearchFormTest, WhatTheWindowLoadsItSavesAndLoadsAgainEqual) {
         FreeSearch();
         TfrmQorSearch::KeptConditions().clear();
     }
+}
+
+// What a loaded file saves depends on that file alone: the older form carries no "ability", and loaded
+// after a file that set it, it saves the form's default as it does in a fresh window.
+TEST_F(SearchFormTest, LoadingAFileSetsWhatItsFormLeavesOutToTheDefault) {
+    QTemporaryDir dir;
+    const QString ability = dir.filePath("ability.xml"), older = dir.filePath("older.xml");
+    const auto write = [](const QString& path, const QString& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    };
+    write(ability, QStringLiteral("<conditionList version=\"2\" union=\"false\" ability=\"true\"><condition "
+                                  "classId=\"TqorSearchClassifierItem\" checked=\"true\" operation=\"0\" "
+                                  "objectKind=\"1\"/><condition classId=\"TqorSearchTextAttribute\" "
+                                  "checked=\"true\" operation=\"10\">сталь</condition></conditionList>"));
+    write(older, QStringLiteral("<conditionList objectType=\"0\" contextType=\"0\" asAnd=\"true\"><condition "
+                                "searchType=\"6\" operation=\"1\" enabled=\"true\">сталь</condition>"
+                                "</conditionList>"));
+    const auto savedAfter = [&](const QStringList& loads) {
+        TfrmQorSearch* w = Open();
+        for (const QString& path : loads) {
+            dialogs.Clear();
+            dialogs.AnswerFile(path);
+            w->ActionLoadFromFile->trigger();
+            EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << path.toStdString();
+        }
+        const QString saved = dir.filePath("saved.xml");
+        QFile::remove(saved);
+        dialogs.AnswerFile(saved);
+        w->ActionSaveToFile->trigger();
+        QFile f(saved);
+        const QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        w->close();
+        FreeSearch();
+        TfrmQorSearch::KeptConditions().clear();
+        return text;
+    };
+    const QString fresh = savedAfter({older});
+    EXPECT_TRUE(fresh.contains("ability=\"false\"")) << fresh.toStdString();
+    EXPECT_EQ(savedAfter({ability, older}), fresh);
 }
 
 // A save that would write a file the program refuses says so and writes nothing: a condition whose

@@ -109,8 +109,8 @@ TEST_F(SearchScopeDialogTest, EachTabRemembersItsNode) {
 }
 
 // The group the user picked is deleted by another session or a client while the dialog is open: the
-// tree moves its current row elsewhere, and "Выбрать" does not take that wider scope; it names the group.
-// A row the user then clicks is taken.
+// tree moves its current row elsewhere, and "Выбрать" does not take that wider scope; it names the group,
+// also after a switch to another tab and back. A row the user then clicks is taken.
 TEST_F(SearchScopeDialogTest, APickedGroupDeletedMeanwhileIsNotTakenForAWiderScope) {
     auto* group =
         static_cast<TMaterialGroup*>(space.GetSystem()->create(QString::fromUtf8(TMaterialGroup::ClassName)));
@@ -134,6 +134,16 @@ TEST_F(SearchScopeDialogTest, APickedGroupDeletedMeanwhileIsNotTakenForAWiderSco
         EXPECT_EQ(dialogs.MessageTexts(),
                   QStringList{QStringLiteral("Группа \"Поиск: группа на удаление\" удалена. Выберите область "
                                              "поиска заново.")});
+        EXPECT_EQ(search->GetScopeItem()->ToXML(), before);
+        // "Сортаменты" and back to "Материалы" picks no row: still refused.
+        QTest::mouseClick(d.tc, Qt::LeftButton, {}, d.tc->tabRect(1).center());
+        QTest::mouseClick(d.tc, Qt::LeftButton, {}, d.tc->tabRect(0).center());
+        QApplication::processEvents();
+        ASSERT_EQ(d.tc->currentIndex(), 0);
+        dialogs.Clear();
+        Choose(d);
+        refused = refused && d.isVisible();
+        EXPECT_EQ(dialogs.MessageTexts().size(), 1);
         EXPECT_EQ(search->GetScopeItem()->ToXML(), before);
         // The user clicks a row: that one is the choice.
         const TBoldTreeNode node = d.btv->LocateObject(c.MG1, false);
