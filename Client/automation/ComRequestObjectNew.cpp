@@ -3,6 +3,7 @@
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestTools.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/space/LocationObjects.h"
@@ -217,10 +218,15 @@ void TComRequestObjectNew::Execute(TComRequestEvaluator& e) {
         changes.Commit();
     } catch (const osys::persist::SaveError& refused) {
         // The write was taken back with the whole request: the user hears it once, and the client is
-        // answered an error, never the identifier of an object the file does not hold.
-        ShowCommandFailure(refused);
-        if (refused.reason() != osys::persist::SaveError::Reason::Locked)
+        // answered an error, never the identifier of an object the file does not hold. Another writer's
+        // lock is no exception: the request keeps nothing for the automatic save, so the user is not told
+        // that the change will be saved once the database is free.
+        if (refused.reason() != osys::persist::SaveError::Reason::Locked) {
+            ShowCommandFailure(refused);
             throw;
+        }
+        ShowError(RefusalReason(refused) + QLatin1Char('\n') +
+                  LocalizeString(QStringLiteral("Внесенные изменения отменены.")));
         throw EComRequestRefused(comerr::DatabaseUnavailable,
                                  FormatComRequestError(QString::fromUtf8(comerr::kDatabaseLocked)));
     }

@@ -55,6 +55,7 @@
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/DescriptionEditor.h"
+#include "Client/ui/EditorDispatch.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
@@ -4321,4 +4322,36 @@ TEST_F(HeldCatalogueReadTest, AClientsRequestWhoseCheckCouldNotReadAnswersTheDat
         }
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     }
+}
+
+// A client's new group with its dialog, accepted while another program holds the file: the request keeps
+// nothing for the automatic save, so the client is answered the database's code, the user is told once
+// that the change was taken back (never that it will be saved by itself), and the file holds no such group.
+TEST_F(HeldCatalogueReadTest, ANewObjectsDialogAcceptedWhileTheFileIsHeldIsTakenBackAndSaidSo) {
+    const QString name = QStringLiteral("Группа при занятом файле");
+    RegisterEditor(TEditorKind::GroupWizard, [&](osys::Object* object, const TNewObjectParams&) {
+        Hold(); // the other program takes the file while the user's dialog is open
+        return object;
+    });
+    dialogs.Clear();
+    const Reply r =
+        Ask(QStringLiteral("ObjectNew"), {{QStringLiteral("ClassID"), QStringLiteral("MaterialGroup")},
+                                          {QStringLiteral("ShowDialog"), QStringLiteral("1")},
+                                          {QStringLiteral("Client"), QStringLiteral("0")},
+                                          {QStringLiteral("Name"), name}});
+    RegisterEditor(TEditorKind::GroupWizard, {});
+    Release();
+    EXPECT_EQ(r.code, 1022) << r.message.toStdString();
+    const QStringList told = dialogs.MessageTexts();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].endsWith(QStringLiteral("Внесенные изменения отменены."))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("сохранятся сами"))) << told[0].toStdString();
+    // Nothing waits for a later write either: the file, read anew once free, has no group of the name.
+    QCoreApplication::processEvents();
+    Dispatched([&] { RunEnabled("ActionRefreshSystem"); });
+    const auto groups =
+        space->GetSystem()->extent(space->GetSystem()->model().findClass(QStringLiteral("MaterialGroup")));
+    for (osys::Object* o : groups.items())
+        if (auto* g = dynamic_cast<TAbsTreeNode*>(o))
+            EXPECT_NE(g->GetName(), name);
 }
