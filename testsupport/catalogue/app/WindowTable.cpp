@@ -72,6 +72,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <memory>
@@ -138,16 +139,22 @@ bool WindowTableTest::InCaseWindow(const TWindowCase& c, const std::function<voi
         const auto end = qScopeGuard([&] { *done = true; });
         c.open(this);
     }
-    if (!ran)
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* window = qobject_cast<QDialog*>(top);
+    if (!ran) {
+        // The act may end other windows than its own (a window closed with its owner): each is looked at
+        // only while it still lives.
+        QList<QPointer<QDialog>> shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<QDialog*>(top))
+                shown << window;
+        for (const QPointer<QDialog>& window : shown) {
             if (!window || !window->isVisible() || !IsWindow(window, name))
                 continue;
             ran = true;
             act(window);
-            if (window->isVisible())
+            if (window && window->isVisible())
                 window->close();
         }
+    }
     return ran;
 }
 
