@@ -368,8 +368,11 @@ TWindowOpen Within(TWindowOpen owner, const char* command, bool edit) {
                 // A command the owner refuses now (another session's edit under it) shows no window; the
                 // walk tells a window that does not show where nothing is in the way.
                 auto* action = window->findChild<QAction*>(QLatin1String(command));
-                if (action && action->isEnabled())
-                    action->trigger();
+                if (!action || !action->isEnabled()) {
+                    window->reject();
+                    return;
+                }
+                action->trigger();
                 // A window the command shows without a run of its own stays over the owner, modal while
                 // it shows: the owner's run ends here, and the walk finds that window open after it.
                 if (QApplication::activeModalWidget() != window)
