@@ -72,6 +72,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <memory>
@@ -356,9 +357,16 @@ TWindowOpen Within(TWindowOpen owner, const char* command, bool edit) {
         // this opening runs: an owner that does not show (refused while the server is away) leaves no
         // wait behind to act on the next opening's windows.
         auto done = std::make_shared<bool>(false);
+        // The owner is a window this opening shows: a window already open under it (the user's wizard,
+        // which has a command of the same name) is not it.
+        auto before = std::make_shared<QList<QPointer<QWidget>>>();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                *before << top;
         testsupport::WhenModalWindow(
-            [command](QDialog* window) {
-                return window->findChild<QAction*>(QLatin1String(command)) != nullptr;
+            [command, before](QDialog* window) {
+                return !before->contains(window) &&
+                       window->findChild<QAction*>(QLatin1String(command)) != nullptr;
             },
             [command, edit](QDialog* window) {
                 if (edit)
