@@ -662,6 +662,7 @@ TfrmCanDeleteSortamentMaterial::TfrmCanDeleteSortamentMaterial(TObjectSpace* spa
     tvSortamentEx->AddColumn(QStringLiteral("name"), LocalizeString(QStringLiteral("Наименование")));
     tvSortamentEx->AddColumn(QStringLiteral("persistentCode"), LocalizeString(QStringLiteral("Код")));
     tvSortamentEx->horizontalHeader()->setStretchLastSection(true);
+    KeepColumnsFitToTexts(tvSortamentEx);
     layout->addWidget(tvSortamentEx, 1);
     auto* buttons = new QHBoxLayout;
     auto* btnInform = new QPushButton(LocalizeString(QStringLiteral("Подробнее...")), this);
