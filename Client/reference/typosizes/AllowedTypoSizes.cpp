@@ -56,6 +56,8 @@ bool Marked(TTypoSizeValue* row) {
 class MarkDelegate : public QStyledItemDelegate {
 public:
     MarkDelegate(TfrmAllowedTSV* form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
+    // The cell shows a mark, never its value as text ("true"): what the view measures and reads is empty.
+    QString displayText(const QVariant&, const QLocale&) const override { return {}; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         // Only the background under the mark: the cell's own value is not shown as text.
