@@ -3,6 +3,7 @@
 #include "Client/base/SlotGuard.h"
 #include "Client/core/multiuser/SocketClient.h"
 
+#include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 
@@ -168,6 +169,7 @@ void TfrmRCManagerViewer::buildTree() {
     for (int i = 0; i < manager_->Committed.Count(); ++i)
         addModule(committed, manager_->Committed.Items(i), true);
     updateImages();
+    FitColumnsToTexts(treeList);
 }
 
 void TfrmRCManagerViewer::updateImages() {

@@ -349,6 +349,7 @@ TfrmPropDefProperties::TfrmPropDefProperties(TPropDefProperties& search, bool de
                 grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
                 grid->horizontalHeader()->resizeSection(c, kPictureColumnWidth);
             }
+        KeepColumnsFitToTexts(grid);
         grids_[i] = grid;
         pc->addTab(grid, QString::fromUtf8(tab.caption));
         grid->OnCurrentBoldObjectChanged = [this](BoldGridViewBase*) { FocusChanged(); };

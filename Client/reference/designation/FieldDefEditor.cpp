@@ -13,6 +13,7 @@
 #include "Client/reference/designation/DesignationPatternEditor.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/StoredTextField.h"
+#include "Client/ui/grids/GridViews.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -528,6 +529,7 @@ TfrmDontDeleteFieldDef::TfrmDontDeleteFieldDef(TObjectSpace* space, TFieldDef* f
         auto* item = new QTreeWidgetItem(list_, {holder.Instance->GetName(), holder.Value});
         item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(holder.Instance));
     }
+    FitColumnsToTexts(list_);
     if (list_->topLevelItemCount() > 0)
         list_->setCurrentItem(list_->topLevelItem(0));
     layout->addWidget(list_, 1);

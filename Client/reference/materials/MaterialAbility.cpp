@@ -193,6 +193,7 @@ TfrmMaterialAbilityManager::TfrmMaterialAbilityManager(TObjectSpace* space, cons
         tvAbility->horizontalHeader()->setSectionResizeMode(colMaterial, QHeaderView::Stretch);
         tvAbility->horizontalHeader()->setStretchLastSection(false);
         tvAbility->SetBoldHandle(list_);
+        KeepColumnsFitToTexts(tvAbility);
     }
 
     ConnectGuarded(btnEnableAll, &QPushButton::clicked, ActionEnableAll, &QAction::trigger);

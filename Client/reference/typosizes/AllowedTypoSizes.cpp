@@ -56,6 +56,8 @@ bool Marked(TTypoSizeValue* row) {
 class MarkDelegate : public QStyledItemDelegate {
 public:
     MarkDelegate(TfrmAllowedTSV* form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
+    // The cell shows a mark, never its value as text ("true"): what the view measures and reads is empty.
+    QString displayText(const QVariant&, const QLocale&) const override { return {}; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         // Only the background under the mark: the cell's own value is not shown as text.
@@ -662,6 +664,7 @@ TfrmCanDeleteSortamentMaterial::TfrmCanDeleteSortamentMaterial(TObjectSpace* spa
     tvSortamentEx->AddColumn(QStringLiteral("name"), LocalizeString(QStringLiteral("Наименование")));
     tvSortamentEx->AddColumn(QStringLiteral("persistentCode"), LocalizeString(QStringLiteral("Код")));
     tvSortamentEx->horizontalHeader()->setStretchLastSection(true);
+    KeepColumnsFitToTexts(tvSortamentEx);
     layout->addWidget(tvSortamentEx, 1);
     auto* buttons = new QHBoxLayout;
     auto* btnInform = new QPushButton(LocalizeString(QStringLiteral("Подробнее...")), this);

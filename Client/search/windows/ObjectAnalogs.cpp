@@ -182,6 +182,11 @@ void TfrmObjectAnalogs::BuildControls() {
     tbResults = new QToolBar(LocalizeString(QStringLiteral("Результаты поиска")), results);
     tbResults->setObjectName(QStringLiteral("tbResults"));
     resultsLayout->addWidget(tbResults);
+    // The ways of showing the results on a row of their own: with the commands on the results they are
+    // wider than a screen, and a bar puts what it has no room for where no user looks.
+    tbResultsView = new QToolBar(LocalizeString(QStringLiteral("Вид")), results);
+    tbResultsView->setObjectName(QStringLiteral("tbResultsView"));
+    resultsLayout->addWidget(tbResultsView);
     spResults = new QSplitter(Qt::Horizontal, results);
     spResults->setObjectName(QStringLiteral("spResults"));
     resultsLayout->addWidget(spResults, 1);
@@ -327,7 +332,11 @@ void TfrmObjectAnalogs::BuildControls() {
     for (QAction* a :
          {ActionFind, ActionObjectInform, ActionAddToSelected, ActionCategoriesManager, ActionAbilityOnly,
           ActionResultsAsTree, ActionCollapseTree, ActionViewSubProperties, ActionInheritedSubInfo}) {
-        tbResults->addAction(a);
+        (a == ActionAbilityOnly || a == ActionResultsAsTree || a == ActionCollapseTree ||
+                 a == ActionViewSubProperties || a == ActionInheritedSubInfo
+             ? tbResultsView
+             : tbResults)
+            ->addAction(a);
         pmResults->addAction(a);
     }
     // The count first, where a narrow window does not push it into the overflow menu.

@@ -101,6 +101,7 @@ public:
     QToolBar* tbConditions;
     QTreeWidget* tvProperties;
     QToolBar* tbResults;
+    QToolBar* tbResultsView;
     QLabel* lbCount;
     QStackedWidget* pcResults;
     QTreeWidget* tvResults;

@@ -9,6 +9,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/LoadObjects.h"
+#include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/core/ObjectList.h"
 #include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/handles/Handles.h"
@@ -106,6 +107,7 @@ TfrmCodificationDependentObjects::TfrmCodificationDependentObjects(TObjectSpace*
                           LocalizeString(QStringLiteral("Код")));
         model_->setListHandle(list_);
         tvObjects->setModel(model_);
+        KeepColumnsFitToTexts(tvObjects);
         connect(tvObjects->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this] { UpdateActions(); });
     }

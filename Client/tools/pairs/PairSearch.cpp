@@ -209,6 +209,7 @@ void TfrmPartOfPairs::BuildLayout() {
     ResultGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResultGrid->verticalHeader()->hide();
     ResultGrid->horizontalHeader()->setStretchLastSection(true);
+    KeepColumnsFitToTexts(ResultGrid);
     AddPropertyColumns(PropGrid);
     PropGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(ResultGrid, &QAbstractItemView::clicked, this, [this] { UpdateActions(); });

@@ -591,6 +591,15 @@ int ColumnTextWidth(QAbstractItemView* view, QHeaderView* header, int column) {
     return std::max(view->sizeHintForColumn(column), caption);
 }
 
+// The last column takes the rest of the row, but never less than its caption: a stretched last section
+// keeps at least the size it was last given, and the view scrolls where the row is narrower.
+void KeepLastCaptionWhole(QHeaderView* header, int columns) {
+    const int last = columns - 1;
+    if (last >= 0 && !header->isHidden() && !header->isSectionHidden(last) &&
+        header->sectionSize(last) < header->sectionSizeHint(last))
+        header->resizeSection(last, header->sectionSizeHint(last));
+}
+
 } // namespace
 
 void FitColumnsToTexts(QAbstractItemView* view) {
@@ -599,6 +608,7 @@ void FitColumnsToTexts(QAbstractItemView* view) {
         return;
     for (int column = 0; column + 1 < view->model()->columnCount(); ++column)
         header->resizeSection(column, ColumnTextWidth(view, header, column));
+    KeepLastCaptionWhole(header, view->model()->columnCount());
 }
 
 void KeepColumnsFitToTexts(QAbstractItemView* view) {
@@ -621,6 +631,7 @@ void KeepColumnsFitToTexts(QAbstractItemView* view) {
             if (!header->isSectionHidden(column))
                 header->resizeSection(
                     column, std::max(header->sectionSize(column), ColumnTextWidth(view, header, column)));
+        KeepLastCaptionWhole(header, model->columnCount());
     };
     widen();
     // Rows come and go with the list the view follows; a text changed in place keeps the width the

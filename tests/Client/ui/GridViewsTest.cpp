@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace osys::test {
 
@@ -391,6 +392,27 @@ TEST_F(GridViewsTest, ColumnsKeptAsWideAsTheirTextsUntilTheGridGoes) {
     EXPECT_GE(table->horizontalHeader()->sectionSize(0), needed(table.get()));
     table.reset();
     view.reset();
+}
+
+// A row narrower than its columns: the last column, which takes the rest of the row, keeps its caption
+// whole (the view scrolls) instead of being squeezed to what is left, fitted once or kept fitted.
+TEST(ColumnFitTest, TheLastCaptionStaysWholeWhereTheRowIsNarrowerThanItsColumns) {
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept fitted" : "fitted once");
+        QTreeWidget tree;
+        tree.setHeaderLabels({QStringLiteral("Объект"), QStringLiteral("Значение атрибута кодификации")});
+        new QTreeWidgetItem(&tree, {QString(60, QChar(0x0416)), QStringLiteral("1")});
+        tree.resize(240, 160);
+        if (kept)
+            KeepColumnsFitToTexts(&tree);
+        else
+            FitColumnsToTexts(&tree);
+        tree.show();
+        QCoreApplication::processEvents();
+        QHeaderView* header = tree.header();
+        EXPECT_GE(header->sectionSize(0), static_cast<QAbstractItemView&>(tree).sizeHintForColumn(0));
+        EXPECT_GE(header->sectionSize(1), header->sectionSizeHint(1));
+    }
 }
 
 TEST(ListDataSourceTest, EdgeCases) {

@@ -363,17 +363,29 @@ TWindowOpen Within(TWindowOpen owner, const char* command, bool edit) {
         // this opening runs: an owner that does not show (refused while the server is away) leaves no
         // wait behind to act on the next opening's windows.
         auto done = std::make_shared<bool>(false);
+        // The owner is a window this opening shows: a window already open under it (the user's wizard,
+        // which has a command of the same name) is not it.
+        auto before = std::make_shared<QList<QPointer<QWidget>>>();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                *before << top;
         testsupport::WhenModalWindow(
-            [command](QDialog* window) {
-                return window->findChild<QAction*>(QLatin1String(command)) != nullptr;
+            [command, before](QDialog* window) {
+                return !before->contains(window) &&
+                       window->findChild<QAction*>(QLatin1String(command)) != nullptr;
             },
             [command, edit](QDialog* window) {
                 if (edit)
                     if (auto* mode = window->findChild<QAction*>(QStringLiteral("ActionEditMode"));
                         mode && !mode->isChecked())
                         mode->trigger();
+                // A command the owner refuses now (another session's edit under it) shows no window; the
+                // walk tells a window that does not show where nothing is in the way.
                 auto* action = window->findChild<QAction*>(QLatin1String(command));
-                ASSERT_TRUE(action && action->isEnabled()) << command;
+                if (!action || !action->isEnabled()) {
+                    window->reject();
+                    return;
+                }
                 action->trigger();
                 // A window the command shows without a run of its own stays over the owner, modal while
                 // it shows: the owner's run ends here, and the walk finds that window open after it.
