@@ -113,32 +113,28 @@ std::function<bool(int)> ReadLockWait() {
     struct Waiting {
         bool on = false;
         bool ownWindow = false;
-        bool ranOut = false;
         QDeadlineTimer deadline;
     };
     auto state = std::make_shared<Waiting>();
-    // Set once a wait ran out, until the loop turns again: the same act's next reads meet the same other
+    // Set once a wait ran out, until the user's next act: the same act's next reads meet the same other
     // program, and give up at once rather than keep the user waiting once more.
-    auto gaveUp = std::make_shared<bool>(false);
+    auto gaveUp = std::make_shared<TUntilUserActs>();
     return [state, gaveUp](int refused) {
         Waiting& w = *state;
         if (refused == 0) {
             if (w.ownWindow)
                 HideWaitForm();
-            // Armed after the window is gone (hiding it may turn the loop).
-            if (w.ranOut)
-                QTimer::singleShot(0, [gaveUp] { *gaveUp = false; });
             w = Waiting();
             return false;
         }
         if (refused == 1) {
-            if (w.on || *gaveUp)
+            if (w.on || gaveUp->On())
                 return false;
             w.on = true;
             w.deadline = QDeadlineTimer(TUndoManager::OtherWriterWaitMs());
         }
         if (w.deadline.hasExpired()) {
-            *gaveUp = w.ranOut = true;
+            gaveUp->Set();
             return false;
         }
         if (!WaitForm()) {
