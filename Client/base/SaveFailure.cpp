@@ -4,6 +4,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/UndoManager.h"
+#include "Client/base/Waiting.h"
 #include "platform/objectsystem/persist/Errors.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
@@ -43,6 +44,14 @@ QString ReadFailureText(const std::exception& e, bool connectionLost) {
         return Words("Данные не прочитаны: база данных занята другой программой. Повторите действие, когда "
                      "она освободится.");
     return Words("Данные не прочитаны: база данных не выполнила запрос.");
+}
+
+bool TellLockedReadNow() {
+    static TUntilUserActs told;
+    if (told.On())
+        return false;
+    told.Set();
+    return true;
 }
 
 QString RefusalReason(const std::exception& e) {
@@ -104,6 +113,8 @@ void ShowCommandFailure(const std::exception& e, const QString& what) {
         HandleApplicationException(nullptr, e);
         return;
     }
+    if (IsLockedReadFailure(e) && !TellLockedReadNow())
+        return;
     ShowError(FailureText(e, what));
 }
 

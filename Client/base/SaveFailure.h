@@ -22,6 +22,10 @@ QString RefusalReason(const std::exception& e);
 bool IsReadFailure(const std::exception& e);
 // A read failure that met another program's (or user's) lock: the same step may pass once it is done.
 bool IsLockedReadFailure(const std::exception& e);
+// Whether the message that another program holds the database is to be shown now: once for the user's act
+// however many of its lists, steps and windows met the lock, again at the user's next act (no chain of
+// messages each started by the one before).
+bool TellLockedReadNow();
 // The words for the user of a failed read: the lock, the lost connection (the caller found it lost), or a
 // refused statement; never the driver's text.
 QString ReadFailureText(const std::exception& e, bool connectionLost = false);

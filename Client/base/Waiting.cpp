@@ -1,10 +1,12 @@
 #include "Client/base/Waiting.h"
 
+#include "Client/base/DialogToolsForm.h"
 #include "Client/base/Localization.h"
 #include "platform/automation/BusServer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -175,4 +177,93 @@ void AfterWait(QObject* context, std::function<void()> then) {
 
 TfrmWait* WaitForm() {
     return Current();
+}
+
+// Sees the user's acts for every mark kept until one: the events are filtered before any window has them,
+// so a mark is gone before the act's own reads.
+class TUserActWatch : public QObject {
+public:
+    static void Watch(const std::shared_ptr<TUntilUserActs::TState>& state) {
+        static QPointer<TUserActWatch> watch;
+        if (!watch) {
+            watch = new TUserActWatch(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watch);
+        }
+        watch->watched_.push_back(state);
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            // The window system's event comes to the window first, then to the widget: the widget's counts.
+            if (auto* widget = qobject_cast<QWidget*>(receiver);
+                widget && !qobject_cast<TfrmCustomDialog*>(widget->window()))
+                Acted();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(receiver, event);
+    }
+
+private:
+    using QObject::QObject;
+    void Acted() {
+        for (auto it = watched_.begin(); it != watched_.end();) {
+            const std::shared_ptr<TUntilUserActs::TState> state = it->lock();
+            if (!state) {
+                it = watched_.erase(it);
+                continue;
+            }
+            state->on = false;
+            ++it;
+        }
+    }
+    std::vector<std::weak_ptr<TUntilUserActs::TState>> watched_;
+};
+
+TUntilUserActs::TUntilUserActs() : state_(std::make_shared<TState>()) {}
+
+namespace {
+
+// Looks now and then whether the loop that turns is the one where the mark was set or an outer one: the
+// act that set it is then done. A deeper one (a message's, a window's opened by the act) is still the act.
+void PollActDone(const std::weak_ptr<TUntilUserActs::TState>& weak) {
+    QTimer::singleShot(100, QCoreApplication::instance(), [weak] {
+        const std::shared_ptr<TUntilUserActs::TState> state = weak.lock();
+        if (!state || !state->on) {
+            if (state)
+                state->polling = false;
+            return;
+        }
+        if (QThread::currentThread()->loopLevel() <= state->level) {
+            state->on = state->polling = false;
+            return;
+        }
+        PollActDone(weak);
+    });
+}
+
+} // namespace
+
+void TUntilUserActs::Set() {
+    // Without an application no user acts: nothing to keep.
+    if (!QCoreApplication::instance())
+        return;
+    if (!state_->watched)
+        TUserActWatch::Watch(state_);
+    state_->watched = true;
+    state_->on = true;
+    state_->level = QThread::currentThread()->loopLevel();
+    if (!state_->polling)
+        PollActDone(state_);
+    state_->polling = true;
+}
+
+bool TUntilUserActs::On() const {
+    return state_->on;
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QLabel;
 
@@ -39,3 +40,25 @@ TfrmWait* WaitForm();
 // is closed, when the operation that waited is done (what the window system brought meanwhile, such as a
 // window's activation, must not act inside that operation). Dropped when `context` is gone by then.
 void AfterWait(QObject* context, std::function<void()> then);
+
+// A mark kept until the user's next act (a key or button pressed in one of the program's windows other
+// than a message box), or until the act that set it is done (the event loop it was set in, or an outer
+// one, turns again). What runs meanwhile (the rest of the act, what the message's own loop runs while the
+// user reads it, the window that closing the message shows again) is the same act; the Enter that closes a
+// message is no new act.
+class TUntilUserActs {
+public:
+    TUntilUserActs();
+    void Set();
+    bool On() const;
+
+    struct TState {
+        bool on = false;
+        bool watched = false;
+        bool polling = false;
+        int level = 0;
+    };
+
+private:
+    std::shared_ptr<TState> state_;
+};

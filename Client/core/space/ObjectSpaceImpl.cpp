@@ -35,6 +35,7 @@
 #include "Client/model/designations/DesignationRebuild.h"
 #include "Client/model/designations/Designations.h"
 #include "Client/model/values/EnumSetUtils.h"
+#include "platform/firebird/ServerSilence.h"
 #include "platform/objectsystem/core/ExternalStorage.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/handles/ReadFailures.h"
@@ -113,32 +114,28 @@ std::function<bool(int)> ReadLockWait() {
     struct Waiting {
         bool on = false;
         bool ownWindow = false;
-        bool ranOut = false;
         QDeadlineTimer deadline;
     };
     auto state = std::make_shared<Waiting>();
-    // Set once a wait ran out, until the loop turns again: the same act's next reads meet the same other
+    // Set once a wait ran out, until the user's next act: the same act's next reads meet the same other
     // program, and give up at once rather than keep the user waiting once more.
-    auto gaveUp = std::make_shared<bool>(false);
+    auto gaveUp = std::make_shared<TUntilUserActs>();
     return [state, gaveUp](int refused) {
         Waiting& w = *state;
         if (refused == 0) {
             if (w.ownWindow)
                 HideWaitForm();
-            // Armed after the window is gone (hiding it may turn the loop).
-            if (w.ranOut)
-                QTimer::singleShot(0, [gaveUp] { *gaveUp = false; });
             w = Waiting();
             return false;
         }
         if (refused == 1) {
-            if (w.on || *gaveUp)
+            if (w.on || gaveUp->On())
                 return false;
             w.on = true;
             w.deadline = QDeadlineTimer(TUndoManager::OtherWriterWaitMs());
         }
         if (w.deadline.hasExpired()) {
-            *gaveUp = w.ranOut = true;
+            gaveUp->Set();
             return false;
         }
         if (!WaitForm()) {
@@ -400,14 +397,28 @@ bool TObjectSpace::ConnectDatabase() {
         CloseConnection();
         return false;
     }
+    QElapsedTimer opening;
+    opening.start();
     try {
         OpenConnectionString(connectionString_, connectionName_);
     } catch (const std::exception& e) {
         stateCode_ = 1;
-        ShowMessage(QStringLiteral("Ошибка соединения с базой данных:") +
-                        QStringLiteral("\n%1\n%2")
-                            .arg(HidePasswordValue(connectionString_), platform::maskSecrets(ErrorText(e))),
-                    false);
+        // A server that took the connection and then said nothing for the whole bound (a hung server, a
+        // host that drops the packets): the client library's words name a refusal it never made.
+        const int silence = platform::firebird::serverSilenceBound();
+        if (silence > 0 && opening.elapsed() >= qint64(silence) * 1000 - 500) {
+            if (tracer_)
+                tracer_->Trace(platform::maskSecrets(ErrorText(e)));
+            ShowMessage(QStringLiteral("Ошибка соединения с базой данных: сервер не отвечает.\n%1")
+                            .arg(HidePasswordValue(connectionString_)),
+                        false);
+        } else {
+            ShowMessage(
+                QStringLiteral("Ошибка соединения с базой данных:") +
+                    QStringLiteral("\n%1\n%2")
+                        .arg(HidePasswordValue(connectionString_), platform::maskSecrets(ErrorText(e))),
+                false);
+        }
         // Nobody waits for the tool in an unattended run.
         if (!comStarted_ && !Unattended()) {
             if (!configurationTool_.isEmpty() && QFileInfo::exists(configurationTool_)) {

@@ -204,6 +204,8 @@ void TqorApplication::HandleException(QObject* sender, const std::exception& e) 
     if (IsReadFailure(e)) {
         if (ICustomTracerPtr tracer = Tracer())
             tracer->Trace(platform::maskSecrets(QString::fromUtf8(e.what())));
+        if (IsLockedReadFailure(e) && !TellLockedReadNow())
+            return;
         TerminateWithMessage(ReadFailureText(e), false);
         return;
     }

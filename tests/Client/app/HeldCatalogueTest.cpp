@@ -36,6 +36,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -44,6 +45,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -1124,6 +1126,73 @@ TEST_F(HeldCatalogueTest, ARefusedClickLeavesTheTreeOnTheObjectThePanesShow) {
     if (unread)
         EXPECT_EQ(tree->GetCurrentObject(), unread);
     EXPECT_EQ(pane->PropHavingObject(), tree->GetCurrentObject());
+}
+
+} // namespace held_catalogue
+
+namespace held_catalogue {
+
+// Message boxes as the user meets them: each runs its own event loop while the user reads it (what the
+// program handed on to run meanwhile runs inside it), then is answered with Enter.
+class ReadBoxes : public TTestDialogService {
+public:
+    int ExecuteDialog(const TDialogRec& rec) override {
+        const int answer = TTestDialogService::ExecuteDialog(rec);
+        QEventLoop reading;
+        QTimer::singleShot(150, &reading, &QEventLoop::quit);
+        reading.exec();
+        return answer;
+    }
+};
+
+// A tool opened while the other program holds the file, each message answered as the user does (the box's
+// own loop turning while it is read): the user is told once, not by a chain of boxes each started by the
+// Enter that closed the last, and the same tool opened once the file is free reads with nothing told.
+TEST_F(HeldCatalogueTest, AToolOpenedWhileHeldTellsOnceAndReadsOnceFree) {
+    for (const char* command : {"ActionCoating", "ActionCodificator"}) {
+        SCOPED_TRACE(command);
+        // Nothing of the catalogue in memory.
+        RunEnabled("ActionRefreshSystem");
+        QCoreApplication::processEvents();
+        ReadBoxes boxes;
+        QStringList toldHeld;
+        {
+            OtherProgramHolding other(file_);
+            ASSERT_TRUE(other.Holds());
+            // The user stays with the tool as long as several of the machine's waits would take.
+            const auto stay = [&](QDialog* tool) {
+                QTest::qWait(4 * TUndoManager::OtherWriterWaitMs() + 1500);
+                toldHeld = boxes.MessageTexts();
+                tool->reject();
+            };
+            bool ran = false;
+            WhenModal(stay, &ran);
+            // The user's click that opens it.
+            QTest::mouseClick(form, Qt::LeftButton);
+            try {
+                RunEnabled(command);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "escaped the opening: " << e.what();
+            }
+            // A tool that could not open: the user waits as long where it would have been.
+            if (!ran) {
+                QTest::qWait(4 * TUndoManager::OtherWriterWaitMs() + 1500);
+                toldHeld = boxes.MessageTexts();
+            }
+            QTest::qWait(50);
+        }
+        ASSERT_EQ(toldHeld.size(), 1) << toldHeld.join('|').toStdString();
+        EXPECT_TRUE(toldHeld[0].contains(QStringLiteral("база данных занята другой программой")))
+            << toldHeld[0].toStdString();
+        boxes.Clear();
+        // The file free: the same tool opens and reads with nothing told.
+        bool opened = false;
+        WhenModal([](QDialog* tool) { tool->reject(); }, &opened);
+        RunEnabled(command);
+        QTest::qWait(50);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(boxes.MessageTexts(), QStringList());
+    }
 }
 
 } // namespace held_catalogue

@@ -3,15 +3,18 @@
 // its exit code), what the errors file says and what the catalogue holds afterwards.
 #include "Client/base/ErrorsFile.h"
 #include "Client/base/RegistryXML.h"
+#include "Client/base/UndoManager.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "platform/system/Registry.h"
 #include "tests/Client/app/AppTestSupport.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/UpgradeBench.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -788,3 +791,27 @@ TEST_F(UnattendedRun, AnAutomationStartLeavesAnOlderCatalogueAsItWas) {
 }
 
 } // namespace
+
+// A Firebird server that stopped answering (a hung server, a host that drops the packets of open
+// connections): the unattended run ends by itself within the machine's wait for other writers, exit 3,
+// and the errors file says in the program's words that the server does not answer.
+TEST_F(UnattendedRun, AServerThatDoesNotAnswerEndsTheRunWithinTheWait) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    QTemporaryDir folder;
+    testsupport::PrivateFirebirdServer server(folder.path());
+    server.start();
+    NameCatalogue(testsupport::CreateSeededFirebirdCatalogue(server.server(), QStringLiteral("unanswered")));
+    server.pause();
+    QElapsedTimer clock;
+    clock.start();
+    const ProgramRun run = Run({errors});
+    const qint64 took = clock.elapsed();
+    server.resume();
+    ASSERT_TRUE(run.endedByItself);
+    EXPECT_EQ(run.exitCode, kExitUnattendedUpgradeFailed) << run.err.toStdString();
+    EXPECT_LT(took, TUndoManager::OtherWriterWaitMs() + 15000);
+    const QString said = QString::fromUtf8(FileBytes(errors));
+    EXPECT_TRUE(said.contains(QStringLiteral("сервер не отвечает"))) << said.toStdString() << "\n"
+                                                                     << run.err.toStdString();
+}
