@@ -184,12 +184,16 @@ TfrmWait* WaitForm() {
 class TUserActWatch : public QObject {
 public:
     static void Watch(const std::shared_ptr<TUntilUserActs::TState>& state) {
-        static QPointer<TUserActWatch> watch;
-        if (!watch) {
-            watch = new TUserActWatch(QCoreApplication::instance());
-            QCoreApplication::instance()->installEventFilter(watch);
+        if (!watch()) {
+            watch() = new TUserActWatch(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watch());
         }
-        watch->watched_.push_back(state);
+        watch()->watched_.push_back(state);
+    }
+
+    static void ActedNow() {
+        if (watch())
+            watch()->Acted();
     }
 
 protected:
@@ -211,6 +215,10 @@ protected:
     }
 
 private:
+    static QPointer<TUserActWatch>& watch() {
+        static QPointer<TUserActWatch> one;
+        return one;
+    }
     using QObject::QObject;
     void Acted() {
         for (auto it = watched_.begin(); it != watched_.end();) {
@@ -266,4 +274,8 @@ void TUntilUserActs::Set() {
 
 bool TUntilUserActs::On() const {
     return state_->on;
+}
+
+void UserActed() {
+    TUserActWatch::ActedNow();
 }

@@ -62,3 +62,5 @@ public:
 private:
     std::shared_ptr<TState> state_;
 };
+// The user's act seen by the program rather than the window system (a command run): every mark goes.
+void UserActed();
