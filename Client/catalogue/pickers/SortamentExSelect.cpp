@@ -97,9 +97,9 @@ TfrmSortamentExSelect::TfrmSortamentExSelect(TObjectSpace* space, osys::Object* 
     ActionInform = NamedWindowAction("ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3), this);
 
     auto* layout = new QVBoxLayout(this);
-    tbSearch = new QToolBar(this);
+    tbSearch = AddPickerBars(this, layout, {ActionInform, ActionFullCollapse});
+    // The search box finds its bar by name.
     tbSearch->setObjectName(QStringLiteral("tbSearch"));
-    layout->addWidget(tbSearch);
     auto* separator = new QAction(this);
     separator->setSeparator(true);
     btv = AddPickerTree(this, layout, {ActionSelect, ActionInform, separator, ActionFullCollapse});

@@ -151,10 +151,16 @@ TfrmSelectSortament::TfrmSelectSortament(TObjectSpace* space, osys::Object* star
     SetHelpContext(901);
     resize(420, 480);
     ObjectSpace = space;
+    ActionSelect = NamedWindowAction("ActionSelect", "Выбрать", {}, this);
+    ActionExit = NamedWindowAction("ActionExit", "О&тмена", {}, this);
+    ActionFullCollapse = NamedWindowAction("ActionFullCollapse", "Свернуть дерево", {}, this);
+    ActionSearchNext = NamedWindowAction("ActionSearchNext", "Следующий", QKeySequence(Qt::Key_F3), this);
+    ActionSearchPrior =
+        NamedWindowAction("ActionSearchPrior", "Предыдущий", QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
     auto* layout = new QVBoxLayout(this);
-    tbSearch = new QToolBar(this);
+    tbSearch = AddPickerBars(this, layout, {ActionFullCollapse, ActionSearchPrior, ActionSearchNext});
+    // The search box finds its bar by name.
     tbSearch->setObjectName(QStringLiteral("tbSearch"));
-    layout->addWidget(tbSearch);
     btv = new QTreeWidget(this);
     btv->setObjectName(QStringLiteral("btv"));
     btv->setHeaderHidden(true);
@@ -169,12 +175,6 @@ TfrmSelectSortament::TfrmSelectSortament(TObjectSpace* space, osys::Object* star
     buttons->addWidget(btnExit);
     layout->addLayout(buttons);
 
-    ActionSelect = NamedWindowAction("ActionSelect", "Выбрать", {}, this);
-    ActionExit = NamedWindowAction("ActionExit", "О&тмена", {}, this);
-    ActionFullCollapse = NamedWindowAction("ActionFullCollapse", "Свернуть дерево", {}, this);
-    ActionSearchNext = NamedWindowAction("ActionSearchNext", "Следующий", QKeySequence(Qt::Key_F3), this);
-    ActionSearchPrior =
-        NamedWindowAction("ActionSearchPrior", "Предыдущий", QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
     ConnectGuarded(ActionSelect, &QAction::triggered, this, [this] {
         if (ActionSelect->isEnabled())
             accept();

@@ -358,20 +358,14 @@ TfrmSortamentPropDefSelect::TfrmSortamentPropDefSelect(TObjectSpace* space, QWid
     ActionFindLast = NamedWindowAction("ActionFindLast", "Найти", QKeySequence(Qt::CTRL | Qt::Key_End), this);
 
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("barSelect"));
-    bar->addAction(ActionSelect);
-    bar->addAction(ActionNewPropDef);
-    bar->addAction(ActionNewGroup);
-    bar->addAction(ActionInfo);
-    bar->addAction(ActionCollapse);
-    layout->addWidget(bar);
-    auto* findRow = new QHBoxLayout;
+    // The search commands stand on the bar of the text they search for.
+    QToolBar* findBar = AddPickerBars(
+        this, layout, {ActionSelect, ActionNewPropDef, ActionNewGroup, ActionInfo, ActionCollapse});
     edFind = new QLineEdit(this);
     edFind->setObjectName(QStringLiteral("edFind"));
-    findRow->addWidget(new QLabel(LocalizeString(QStringLiteral("Найти")), this));
-    findRow->addWidget(edFind, 1);
-    layout->addLayout(findRow);
+    findBar->addWidget(new QLabel(LocalizeString(QStringLiteral("Найти")), this));
+    findBar->addWidget(edFind);
+    findBar->addActions({ActionFindFirst, ActionFindPrior, ActionFindNext, ActionFindLast});
     tree = new QTreeWidget(this);
     tree->setObjectName(QStringLiteral("tvPropDefs"));
     tree->setHeaderHidden(true);

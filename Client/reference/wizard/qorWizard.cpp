@@ -777,7 +777,7 @@ QString TAbsTreeLeafWizard::GetStatusText(const QString& caption) const {
     if (first.isEmpty())
         if (auto* root = dynamic_cast<TBusinessClassesRoot*>(object_))
             first = root->GetDisplayName();
-    return FillMarks(QStringLiteral("%s: %s"), {first, GetName()});
+    return WizardStatusLine(first, GetName());
 }
 
 bool TAbsTreeLeafWizard::CheckDuplicate(const QString& format) {

@@ -19,6 +19,11 @@ TqorWizardForm::~TqorWizardForm() {
     handle_.reset();
 }
 
+QString WizardStatusLine(const QString& name, const QString& value) {
+    const bool says = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    return says ? QStringLiteral("%1: %2").arg(name, value) : name;
+}
+
 void TqorWizardForm::SetWizard(TkxCustomWizard* wizard) {
     TkxWizardForm::SetWizard(wizard);
     captionSubscriber_.reset();
@@ -127,11 +132,7 @@ void TqorWizardForm::BuildStatusText() {
                     break;
                 }
         }
-        // A new object has no name yet, and its value text no more than its blanks and brackets
-        // ("Элемент шаблона кодификации:  ()"): the line names what the wizard makes, without the colon.
-        const bool says =
-            std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.isLetterOrNumber(); });
-        SetStatusText(says ? QStringLiteral("%1: %2").arg(name, value) : name);
+        SetStatusText(WizardStatusLine(name, value));
     } catch (...) {
         // Errors while the status text is built are ignored: no status text.
         SetStatusText({});

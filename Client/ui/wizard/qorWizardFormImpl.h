@@ -9,6 +9,11 @@ class ReferenceHandle;
 class PlaceableSubscriber;
 } // namespace osys
 
+// A wizard's status line "name: value". A value of no more than blanks and brackets (a new object has
+// no name yet: "Элемент шаблона кодификации:  ()") leaves only the name, which says what the wizard
+// makes, without the colon.
+QString WizardStatusLine(const QString& name, const QString& value);
+
 // The program's wizard window: its caption is the program's dialog caption (or the caption format's
 // text on the wizard object), and its status bar shows "name: value" of the wizard object, rebuilt on
 // every change of it.

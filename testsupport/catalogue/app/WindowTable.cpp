@@ -215,7 +215,8 @@ void WindowTableTest::AddWalkObjects() {
         value(execution)->SetEnumItem(first);
         break;
     }
-    value(def("Примечание", 2))->SetAsText(QStringLiteral("Для ответственных деталей"));
+    TPropDef* note = def("Примечание", 2);
+    value(note)->SetAsText(QStringLiteral("Для ответственных деталей"));
     value(def("Магнитный", 3))->SetAsBoolean(true);
     TPropDef* usage =
         def("Применение", 4, {QStringLiteral("Машиностроение"), QStringLiteral("Строительство")});
@@ -256,6 +257,12 @@ void WindowTableTest::AddWalkObjects() {
     auto* couple = C::make<TCouple>(system);
     couple->SetLeftMember(steel);
     couple->SetRightMember(ByName<TMaterial>("Ст3"));
+    // The pair holds a value of its own: the pairs tool drops a pair without values when it closes, and
+    // the windows opened after it would find "Сталь 20" without a pair.
+    auto* coupleNote = C::make<TPropValue>(system);
+    coupleNote->SetPropDef(note);
+    coupleNote->SetPropHavingObject(couple);
+    coupleNote->SetAsText(QStringLiteral("Пара обхода"));
     // "Д16" glued to "Ст3" with "ст10" for a glue, and a bronze made of "Д16".
     auto* gluing = C::make<TGluing>(system);
     gluing->SetLeftMember(ByName<TMaterial>("Д16"));
