@@ -48,6 +48,7 @@
 #include "Client/search/windows/CustomSearchItemEditor.h"
 #include "Client/search/windows/EnumSetEditor.h"
 #include "Client/search/windows/qorSearchContext.h"
+#include "Client/search/windows/qorSearchForm.h"
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/coatings/CoatingFilters.h"
 #include "Client/tools/coatings/SetCoating.h"
@@ -98,6 +99,8 @@ void WindowTableTest::SetUp() {
 void WindowTableTest::TearDown() {
     delete CoatingManagerInstance();
     delete ExistingPropDefManager();
+    // The search window is kept between openings too, with the space of the test that opened it.
+    FreeSearch();
     ProgramWindowTest::TearDown();
 }
 
