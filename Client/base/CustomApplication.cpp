@@ -760,6 +760,7 @@ bool ApplicationExceptionEventBound() {
 }
 
 void HandleApplicationException(QObject* sender, const std::exception& e) {
+    NoteDatabaseErrorHandedOn(e);
     if (g_exceptionEvent) {
         // Copied: the handler may unbind itself.
         const TExceptionEvent handler = g_exceptionEvent;

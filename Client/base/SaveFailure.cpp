@@ -1,5 +1,7 @@
 #include "Client/base/SaveFailure.h"
 
+#include "Client/base/ADOSQLDirect.h"
+#include "Client/base/ConnectionStrings.h"
 #include "Client/base/CustomApplication.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
@@ -30,6 +32,34 @@ bool MetAnotherWriter(const platform::sql::SqlError& e) {
 
 bool IsReadFailure(const std::exception& e) {
     return dynamic_cast<const platform::sql::SqlError*>(&e) && !dynamic_cast<const SaveError*>(&e);
+}
+
+bool IsDatabaseError(const std::exception& e) {
+    return dynamic_cast<const platform::sql::SqlError*>(&e) || dynamic_cast<const ESQLDirectError*>(&e) ||
+           dynamic_cast<const EDatabaseConnectionError*>(&e);
+}
+
+namespace {
+TUntilUserActs& HandedOn() {
+    static TUntilUserActs handed(true);
+    return handed;
+}
+int g_handedOn = 0;
+} // namespace
+
+bool DatabaseErrorHandedOn() {
+    return HandedOn().On();
+}
+
+int DatabaseErrorsHandedOn() {
+    return g_handedOn;
+}
+
+void NoteDatabaseErrorHandedOn(const std::exception& e) {
+    if (!IsDatabaseError(e))
+        return;
+    ++g_handedOn;
+    HandedOn().Set();
 }
 
 bool IsLockedReadFailure(const std::exception& e) {
@@ -103,6 +133,7 @@ QString FailureText(const std::exception& e, const QString& what) {
 }
 
 void ShowCommandFailure(const std::exception& e, const QString& what) {
+    NoteDatabaseErrorHandedOn(e);
     // A save that lost the connection, and a read that failed for any reason other than another
     // writer's lock (the handler tells a lost connection from a refused statement by asking the
     // database).

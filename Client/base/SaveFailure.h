@@ -20,6 +20,15 @@ QString RefusalReason(const std::exception& e);
 // writer's lock, a lost connection, a refused statement. Such a failure is never an answer ("not found",
 // "none"): it travels up as it is and is said once in the program's words.
 bool IsReadFailure(const std::exception& e);
+// Any error of the database: a read or a save it turned down, the direct SQL's, a connection that failed.
+bool IsDatabaseError(const std::exception& e);
+// Whether a database error was handed to the user (told, or kept back as told already) since the user's
+// last act: what a window's repaint or enabling meets afterwards is the same failure, not told again.
+// A display that could not read keeps what it drew until then, and reads again once this is off.
+bool DatabaseErrorHandedOn();
+// How many were handed on so far: a tell kept for later is dropped when another came meanwhile.
+int DatabaseErrorsHandedOn();
+void NoteDatabaseErrorHandedOn(const std::exception& e);
 // A read failure that met another program's (or user's) lock: the same step may pass once it is done.
 bool IsLockedReadFailure(const std::exception& e);
 // Whether the message that another program holds the database is to be shown now: once for the user's act

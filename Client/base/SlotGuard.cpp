@@ -1,6 +1,8 @@
 #include "Client/base/SlotGuard.h"
 
 #include "Client/base/CustomApplication.h"
+#include "Client/base/SaveFailure.h"
+#include "Client/base/TracerIntf.h"
 #include "Client/base/Waiting.h"
 
 #include <QAbstractItemView>
@@ -41,6 +43,51 @@ void RunGuardedCommandSlot(QObject* context, const QObject* command, const std::
             throw;
         }
     });
+}
+
+namespace {
+
+void TraceDisplayFailure(const char* what) {
+    if (TCustomApplication* app = ApplicationInstance())
+        if (ICustomTracerPtr tracer = app->Tracer())
+            tracer->Trace(QStringLiteral("Not shown: %1").arg(QString::fromUtf8(what)));
+}
+
+} // namespace
+
+void TellLater(std::exception_ptr failure, QObject* sender) {
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        // Without windows nobody is told: the trace has it.
+        if (!IsDatabaseError(e) || DatabaseErrorHandedOn() ||
+            !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            TraceDisplayFailure(e.what());
+            return;
+        }
+        // From now until the user's next act the displays stay quiet and keep what they could not read.
+        NoteDatabaseErrorHandedOn(e);
+    } catch (...) {
+        TraceDisplayFailure("unknown error");
+        return;
+    }
+    const int handed = DatabaseErrorsHandedOn();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [failure, handed, from = QPointer<QObject>(sender)] {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                // Told meanwhile (a command of the same act failed on the same read): not again.
+                if (DatabaseErrorsHandedOn() != handed)
+                    TraceDisplayFailure(e.what());
+                else
+                    HandleApplicationException(from.data(), e);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void RunGuardedSlot(QObject* sender, const std::function<void()>& body) {

@@ -8,13 +8,46 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QObject>
+#include <exception>
 #include <functional>
 #include <type_traits>
+#include <utility>
 
 // Runs the slot's body; an error it raises is handed to the application's handler once the slot has
 // returned (a queued call), as an error of an event would be. `sender` is what the handler is told about
 // (none when it is gone by then).
 void RunGuardedSlot(QObject* sender, const std::function<void()>& body);
+
+// A callback that draws or enables (a model's data, a cell's paint, a picture, a command's enabling, the
+// object a pane or a command's enabling looks at) is called by Qt from inside its own handling of an event,
+// many times in one repaint: an error must not unwind through those frames, and a database error must not
+// become its answer either. The callback shows nothing for the failed read (the fallback: empty, grey, the
+// command disabled) and hands the error here. A database error (another program holding the file, a lost
+// server, a refused statement) goes to the application's handler after the current event, which tells it in
+// its words: once for all the callbacks that failed meanwhile, and not again until the user's next act (a
+// repaint after the message closes is no act) nor when the act's own command told it already. Any other
+// error of a display is traced only: the cell stays as the default draws it. `sender` is what the handler
+// is told about.
+void TellLater(std::exception_ptr failure, QObject* sender = nullptr);
+
+// Runs a display or enabling callback's body; what it raises goes to TellLater and the fallback is answered.
+template <typename Body, typename Fallback>
+auto GuardedDisplay(Body&& body, Fallback&& fallback) -> decltype(body()) {
+    try {
+        return body();
+    } catch (...) {
+        TellLater(std::current_exception());
+        return std::forward<Fallback>(fallback);
+    }
+}
+
+template <typename Body> void GuardedDisplay(Body&& body) {
+    try {
+        body();
+    } catch (...) {
+        TellLater(std::current_exception());
+    }
+}
 
 // A command pressed (an action triggered, a button clicked) whose slot failed ends there: the slots
 // connected after it to the same press are not run until the loop turns (a check on OK refuses, and the

@@ -234,7 +234,9 @@ private:
     std::vector<std::weak_ptr<TUntilUserActs::TState>> watched_;
 };
 
-TUntilUserActs::TUntilUserActs() : state_(std::make_shared<TState>()) {}
+TUntilUserActs::TUntilUserActs(bool actOnly) : state_(std::make_shared<TState>()) {
+    state_->actOnly = actOnly;
+}
 
 namespace {
 
@@ -267,6 +269,8 @@ void TUntilUserActs::Set() {
     state_->watched = true;
     state_->on = true;
     state_->level = QThread::currentThread()->loopLevel();
+    if (state_->actOnly)
+        return;
     if (!state_->polling)
         PollActDone(state_);
     state_->polling = true;

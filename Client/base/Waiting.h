@@ -48,7 +48,9 @@ void AfterWait(QObject* context, std::function<void()> then);
 // message is no new act.
 class TUntilUserActs {
 public:
-    TUntilUserActs();
+    // actOnly: the mark stays until the user's next act only, however often the loop turns meanwhile (what a
+    // window's repaint meets is met again at each repaint, and no repaint is an act of the user's).
+    explicit TUntilUserActs(bool actOnly = false);
     void Set();
     bool On() const;
 
@@ -56,6 +58,7 @@ public:
         bool on = false;
         bool watched = false;
         bool polling = false;
+        bool actOnly = false;
         int level = 0;
     };
 

@@ -445,6 +445,7 @@ void TfrmClipBoard::CatalogueOpened() {
             if (!object && persistence)
                 object = persistence->fetchId(id);
         } catch (const std::exception& e) {
+            TellLater(std::current_exception());
             object = nullptr;
             if (TCustomApplication* app = ApplicationInstance())
                 if (ICustomTracerPtr tracer = app->Tracer())

@@ -1,4 +1,5 @@
 #include "Client/ui/CommonUtils.h"
+#include "Client/base/SlotGuard.h"
 
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/ClassificationEngine.h"
@@ -57,6 +58,7 @@ void DrawObjectImage(QPainter* painter, const QRect& rect, osys::Object* object,
     try {
         DrawImageListBitmap(painter, rect, root->GetImageIndex(), images);
     } catch (const std::exception& e) {
+        TellLater(std::current_exception());
         qWarning("DrawObjectImage: %s", e.what());
     }
 }
@@ -88,6 +90,7 @@ void DrawColorValueCell(QPainter* painter, const QStyleOptionViewItem& cell, TPr
         painter->drawRect(swatch.adjusted(0, 0, -1, -1)); // the outline's width stays inside
         painter->restore();
     } catch (const std::exception& e) {
+        TellLater(std::current_exception());
         qWarning("DrawColorValueCell: %s", e.what());
     }
 }
@@ -196,6 +199,7 @@ void SetTreeNodeImage(TTreeNodeImage& node, bool showLocks) {
         }
         SetNodeImageByClass(node, object->classInfo(), false);
     } catch (const std::exception& e) {
+        TellLater(std::current_exception());
         qWarning("SetTreeNodeImage: %s", e.what());
     }
 }
@@ -224,6 +228,7 @@ void SetClassificationNodeImage(TTreeNodeImage& node, bool showPrototype) {
         else
             set(12, 12);
     } catch (const std::exception& e) {
+        TellLater(std::current_exception());
         qWarning("SetClassificationNodeImage: %s", e.what());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ModelSlots.h"
@@ -246,7 +247,8 @@ bool HasEditorFor(osys::Object* object, bool edit) {
     try {
         const Row* row = edit ? MatchRow(kEditRows, object) : MatchRow(kInfoRows, object);
         return row && registry().openers.value(int(row->kind));
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return false;
     }
 }

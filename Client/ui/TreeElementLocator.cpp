@@ -7,41 +7,30 @@
 
 namespace {
 
-// A boolean or list member read by name; errors and a missing member count as false or empty.
+// A boolean or list member read by name; a missing member counts as false or empty. A read the database
+// turned down goes up: the locate that asks tells it, and never names a reason it could not read.
 bool BoolOf(osys::Object* object, const char* name) {
     if (!object)
         return false;
-    try {
-        const osys::MemberInfo* m = object->findMember(QString::fromLatin1(name));
-        return m && m->isAttribute() && object->getBoolean(m->index);
-    } catch (const std::exception&) {
-        return false;
-    }
+    const osys::MemberInfo* m = object->findMember(QString::fromLatin1(name));
+    return m && m->isAttribute() && object->getBoolean(m->index);
 }
 
 QList<osys::Object*> ListOf(osys::Object* object, const char* name) {
     QList<osys::Object*> out;
     if (!object)
         return out;
-    try {
-        const osys::MemberInfo* m = object->findMember(QString::fromLatin1(name));
-        if (!m || m->isAttribute())
-            return out;
-        for (osys::Object* o : object->list(m->index).items())
-            out << o;
-    } catch (const std::exception&) {
-        out.clear();
-    }
+    const osys::MemberInfo* m = object->findMember(QString::fromLatin1(name));
+    if (!m || m->isAttribute())
+        return out;
+    for (osys::Object* o : object->list(m->index).items())
+        out << o;
     return out;
 }
 
 QString DisplayValueOf(osys::Object* object) {
-    try {
-        const osys::MemberInfo* m = object->findMember(QStringLiteral("displayValue"));
-        return m && m->isAttribute() ? object->getString(m->index) : QString();
-    } catch (const std::exception&) {
-        return QString();
-    }
+    const osys::MemberInfo* m = object->findMember(QStringLiteral("displayValue"));
+    return m && m->isAttribute() ? object->getString(m->index) : QString();
 }
 
 struct TReason {
@@ -85,12 +74,7 @@ QString ObjectNotFoundText(osys::Object* object, int modes) {
         return QString();
     QString text = QStringLiteral("%1\n\nНе удается найти объект\nПричина:").arg(DisplayValueOf(object));
     for (const TReason& reason : kReasons) {
-        bool holds = false;
-        try {
-            holds = (modes & reason.bit) && reason.holds(object);
-        } catch (const std::exception&) {
-            holds = false;
-        }
+        const bool holds = (modes & reason.bit) && reason.holds(object);
         if (holds)
             text += QStringLiteral("\n- ") + QString::fromUtf8(reason.text);
     }
@@ -148,17 +132,13 @@ TBoldTreeNode TAbsTreeElementTreeViewManager::FindChildNode(TcxBoldTreeView* vie
     const QList<osys::Object*> parents = ListOf(object, "allParents");
     int position = parents.indexOf(start.Object());
     TBoldTreeNode node = start;
-    try {
-        while (position > 0) {
-            --position;
-            const TBoldTreeNode next = childHolding(node, parents[position]);
-            if (!next)
-                break;
-            view->expand(node.Index());
-            node = next;
-        }
-    } catch (const std::exception&) {
-        // The walk ends where it stands.
+    while (position > 0) {
+        --position;
+        const TBoldTreeNode next = childHolding(node, parents[position]);
+        if (!next)
+            break;
+        view->expand(node.Index());
+        node = next;
     }
     view->expand(node.Index());
     return childHolding(node, object);

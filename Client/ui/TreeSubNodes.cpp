@@ -1,4 +1,5 @@
 #include "Client/ui/TreeSubNodes.h"
+#include "Client/base/SlotGuard.h"
 
 #include "Client/model/values/ColorUtils.h"
 #include "Client/ui/BoldTreeView.h"
@@ -35,7 +36,8 @@ QString textOn(TcxBoldTreeView* view, osys::Object* object, const QString& expre
         for (const osys::Value& v : r.items())
             texts << ev.text(v, 1);
         return texts.join(QStringLiteral(", "));
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return {};
     }
 }
@@ -88,7 +90,8 @@ QImage TBoldTreeViewSubNode::IconBitmap(TcxBoldTreeView* view, const QModelIndex
                     if (!r.isCollection() && r.value().type() == osys::ValueType::Integer)
                         image = r.value().asInteger();
                 }
-            } catch (const std::exception&) {
+            } catch (...) {
+                TellLater(std::current_exception());
                 image = -1;
             }
         }

@@ -104,6 +104,7 @@ void TZonesManager::Adopt(TCustomZone* zone) {
     try {
         zone->Activate();
     } catch (...) {
+        TellLater(std::current_exception());
     }
 }
 

@@ -47,7 +47,7 @@ BROAD_TYPES = re.compile(r"^(\.\.\.|(const\s+)?(std::)?(exception|runtime_error)
 TELLING_CALLS = re.compile(
     r"\b(ShowCommandFailure|HandleApplicationException|HandleException|ShowError|ShowException|"
     r"QMessageBox|MessageDlg|MessageBox|ShowMessage|ErrorBox|ShowErrorMessage|TellFailure|"
-    r"TellReadFailure|ToolListUnread|SetRequestError|SetError|setError|LogFatalTo|Fatal|Fail|ReportError|"
+    r"TellReadFailure|TellLater|reportReadFailure|ToolListUnread|SetRequestError|SetError|setError|LogFatalTo|Fatal|Fail|ReportError|"
     r"HandleLostConnection|NotifyError|ShowStatus|ShowWarning|WarningBox|InformationBox|"
     r"QCoreApplication::exit|qFatal|abort|std::terminate|failFromException|failWith|currentExceptionInfo)"
     r"\s*\(")

@@ -162,7 +162,8 @@ void TfrmAbilityEditor::SetRoot(osys::Object* root) {
             const osys::ocl::Result value =
                 ObjectSpace->Evaluator()->evaluate(QStringLiteral("displayValue"), root);
             text = ObjectSpace->Evaluator()->text(value.value());
-        } catch (const std::exception&) {
+        } catch (...) {
+            TellLater(std::current_exception());
             // No text for a root the expression cannot read.
         }
     }
@@ -182,6 +183,7 @@ void TfrmAbilityEditor::UpdateCounters() {
         try {
             label->setText(evaluator->text(evaluator->evaluate(expression, live).value()));
         } catch (const std::exception& e) {
+            TellLater(std::current_exception());
             label->setText(QString());
             if (ObjectSpace->Tracer())
                 ObjectSpace->Tracer()->Trace(QString::fromUtf8(e.what()));

@@ -463,6 +463,7 @@ void TfrmCloneObject::OkClick() {
             if (undo)
                 undo->CancelChanges();
         } catch (const std::exception& inner) {
+            TellLater(std::current_exception());
             Trace(inner);
         }
         if (Indicator.Running())

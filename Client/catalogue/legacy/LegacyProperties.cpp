@@ -1,5 +1,6 @@
 #include "Client/catalogue/legacy/LegacyProperties.h"
 
+#include "Client/base/SaveFailure.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/catalogue/legacy/ExternalPropEditor.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
@@ -322,8 +323,8 @@ void TfrmLegacyProperties::ChangeValue() {
         if (OnValueChanged)
             OnValueChanged(prop);
     } catch (const std::exception& e) {
-        qWarning().noquote()
-            << QStringLiteral("Изменение значения внешнего свойства: %1").arg(QString::fromUtf8(e.what()));
+        // The user's change of the value: a refusal is told, never only traced.
+        ShowCommandFailure(e);
     }
 }
 

@@ -260,7 +260,8 @@ osys::NodeStyle TfrmLegacySelectPrototype::Render(osys::Object* object, osys::Su
         const QString color = abilited ? QStringLiteral("colorAbilited") : QStringLiteral("colorNotAbilited");
         style.color =
             ColorToQColor(TColor(ocl.evaluate(color, page, nullptr, &subscriber).value().asInteger()));
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         // A node that cannot tell its applicability keeps the tree's colours.
     }
     return style;

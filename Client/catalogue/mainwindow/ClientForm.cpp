@@ -849,7 +849,8 @@ osys::NodeStyle TfrmClient::RenderNode(int page, osys::Object* object, osys::Sub
         const QString color = abilited ? QStringLiteral("colorAbilited") : QStringLiteral("colorNotAbilited");
         style.color =
             ColorToQColor(TColor(ocl.evaluate(color, fontPage, nullptr, &subscriber).value().asInteger()));
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         // An object without applicability keeps the tree's colours.
     }
     return style;

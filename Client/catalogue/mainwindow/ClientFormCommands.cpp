@@ -567,6 +567,7 @@ void TfrmClient::AfterRefresh() {
             }
             BookMarkLocated(tree, node, refreshBookMark_);
         } catch (const std::exception& e) {
+            TellLater(std::current_exception());
             if (GetTracer())
                 GetTracer()->Trace(QStringLiteral("AfterRefresh: %1").arg(QString::fromUtf8(e.what())));
         }

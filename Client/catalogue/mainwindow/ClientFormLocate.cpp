@@ -2,6 +2,7 @@
 // the quick search.
 #include "Client/base/DialogTools.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/space/LocationObjects.h"
@@ -250,6 +251,7 @@ void TfrmClient::BookMarkLocated(TcxBoldTreeView* tree, const TBoldTreeNode& nod
                     zones->PartnersForm->LocateObject(object);
             }
         } catch (const std::exception& e) {
+            TellLater(std::current_exception());
             if (GetTracer())
                 GetTracer()->Trace(QStringLiteral("BookMarkLocated: %1").arg(QString::fromUtf8(e.what())));
         }

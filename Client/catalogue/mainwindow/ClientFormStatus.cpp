@@ -378,7 +378,8 @@ void TfrmClient::TreeBeforeLoadChildren(TcxBoldTreeView* tree, const TBoldTreeNo
             list.push_back(pair);
         if (end >= 0 && !list.empty())
             persistence->fetchLink(list, end);
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         // The children load one by one as the expressions read them.
     }
 }

@@ -1,4 +1,5 @@
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/base/SlotGuard.h"
 
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
@@ -56,7 +57,8 @@ std::unique_ptr<TLocationObject> TTreeViewZone::GetLocation() {
     osys::Object* object = nullptr;
     try {
         object = GetCurrentObject();
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         object = nullptr;
     }
     if (!object)

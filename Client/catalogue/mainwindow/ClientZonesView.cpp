@@ -1,5 +1,6 @@
 // The tree zone's commands: their enabling (UpdateView), their effects and locating a location text.
 #include "Client/base/IdleExecutor.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
@@ -150,7 +151,8 @@ void TTreeViewZone::UpdateCommands() {
     osys::Object* element = nullptr;
     try {
         element = GetCurrentElement();
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         element = nullptr;
     }
     const TClientServices& services = ClientServices();

@@ -204,6 +204,7 @@ void TfrmSelectSortamentEx::LocatePreselected() {
         if (QWidget* instances = PaneWidget(manager_->SortamentExZone))
             instances->setFocus();
     } catch (const std::exception& e) {
+        TellLater(std::current_exception());
         qWarning("instance picker: %s", e.what());
     }
 }

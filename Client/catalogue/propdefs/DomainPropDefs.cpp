@@ -1,5 +1,6 @@
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/base/TracerIntf.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
@@ -173,7 +174,8 @@ void TfrmDomainPropDefs::SetPopupMenu(QMenu* menu) {
 osys::Object* TfrmDomainPropDefs::CurrentElement() const {
     try {
         return btv->GetCurrentObject();
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }

@@ -128,7 +128,8 @@ public:
             object = index.data(osys::ObjectListModel::ObjectRole).value<osys::Object*>();
             if (object && member_)
                 object = Navigate(object, member_);
-        } catch (const std::exception&) {
+        } catch (...) {
+            TellLater(std::current_exception());
             object = nullptr;
         }
         DrawObjectImage(painter, cell.rect, object);
@@ -490,7 +491,8 @@ osys::Object* TfrmPropDefProperties::FocusedObject() const {
         const UsageTab& shown = kTabs[tab];
         const char* member = column >= 0 && column < shown.columns ? shown.column[column].member : nullptr;
         return member ? Navigate(row, member) : row;
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }

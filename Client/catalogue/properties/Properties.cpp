@@ -250,8 +250,10 @@ void TPropertiesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             break;
         }
         QStyledItemDelegate::paint(painter, option, index);
-    } catch (const std::exception&) {
-        // A cell that cannot be drawn stays as the default paints it.
+    } catch (...) {
+        // A cell that cannot be drawn stays as the default paints it; a failed read is told after the
+        // repaint.
+        TellLater(std::current_exception());
     }
 }
 
@@ -280,7 +282,9 @@ QWidget* TPropertiesDelegate::createEditor(QWidget* parent, const QStyleOptionVi
         connect(combo, &QComboBox::activated, this,
                 [this, combo] { emit const_cast<TPropertiesDelegate*>(this)->commitData(combo); });
         return combo;
-    } catch (const std::exception&) {
+    } catch (...) {
+        // No editor for a unit list that could not be read: told after the click.
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -310,7 +314,9 @@ void TPropertiesDelegate::setModelData(QWidget* editor, QAbstractItemModel*, con
         const int i = combo->currentIndex();
         if (i >= 0 && i < units.Count() && entity->GetUserUnit() != units[i])
             entity->SetUserUnit(units[i]);
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Called from inside the view's handling of the choice: told after it.
+        TellLater(std::current_exception());
     }
 }
 
@@ -731,7 +737,9 @@ void TfrmProperties::showEvent(QShowEvent* event) {
     try {
         if (!CurrentFilter())
             SelectFilter(0);
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Shown without a filter: a failed read is told after the window is shown.
+        TellLater(std::current_exception());
     }
 }
 
@@ -776,7 +784,8 @@ void TfrmProperties::AfterNotify(int) {
     inNotify_ = false;
     try {
         SelectFilter(rememberedFilter_);
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         SelectFilter(0);
     }
     if (blhProperties_)
@@ -801,7 +810,9 @@ TPropValue* TfrmProperties::GetFocusedPropValue() {
         if (!shown_ || !blhProperties_)
             return nullptr;
         return dynamic_cast<TPropValue*>(tv->GetFocusedObject());
-    } catch (const std::exception&) {
+    } catch (...) {
+        // No focused value while its row cannot be read; the failure is told after the event.
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -955,8 +966,10 @@ void TfrmProperties::DropChange() {
     if (TUndoManager* undo = space_ ? space_->UndoManager() : nullptr) {
         try {
             undo->CancelChanges();
-        } catch (const std::exception&) {
-            // The block is closed all the same; what stopped the change is the failure told.
+        } catch (...) {
+            // The block is closed all the same; what stopped the change is the failure told, this one only
+            // when that was none of the database's.
+            TellLater(std::current_exception());
         }
     }
 }
@@ -1068,7 +1081,9 @@ void TfrmProperties::DoubleClicked() {
             InformExecute();
         else if (ActionInheritedInfo->isEnabled())
             InheritedInfoExecute();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The command the double click runs fails as it does from its button.
+        ShowCommandFailure(e);
     }
     UpdateActions();
 }
@@ -1236,7 +1251,8 @@ QString TfrmProperties::DescriptionAt(const QPoint& pos) {
     try {
         TPropValue* value = RowValue(index);
         return value ? value->PropDefDescription() : QString();
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return {};
     }
 }

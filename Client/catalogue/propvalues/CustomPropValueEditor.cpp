@@ -1,5 +1,6 @@
 #include "Client/catalogue/propvalues/CustomPropValueEditor.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/core/StoreAccess.h"
@@ -115,9 +116,9 @@ void TfrmCustomPropValueEditor::NotifyChange() {
         return;
     try {
         OnChange(this);
-    } catch (const std::exception& e) {
-        if (ICustomTracerPtr tracer = GetTracer())
-            tracer->Trace(QString::fromUtf8(e.what()));
     } catch (...) {
+        // Called as the user types or picks, from inside the control's event: the dialog goes on, and a
+        // failed read is told after the event.
+        TellLater(std::current_exception());
     }
 }

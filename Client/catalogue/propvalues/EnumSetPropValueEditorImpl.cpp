@@ -146,6 +146,7 @@ bool TfrmEnumSetPropValueEditor::IsEmpty() {
         TPropValue* local = GetLocalValue();
         return !local || local->GetPropSubValue().Count() == 0;
     } catch (...) {
+        TellLater(std::current_exception());
         return false;
     }
 }

@@ -337,7 +337,8 @@ void TfrmPropValueEditor::UpdateOK() {
     bool enabled = false;
     try {
         enabled = mode_ != 2 && editor_ && !editor_->IsEmpty();
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
     }
     btnOK->setEnabled(enabled);
 }

@@ -84,6 +84,7 @@ osys::Object* Follow(osys::Object* object, const char* path) {
             return nullptr;
         return space->Evaluator()->evaluate(QString::fromLatin1(path), object).object();
     } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -322,6 +323,7 @@ void TfrmPartners::SetRoot(osys::Object* object) {
             // The documents of every row in one pass, not one fetch per row as the grid draws.
             CollectRelatedDocuments(space, partners);
         } catch (const std::exception& e) {
+            TellLater(std::current_exception());
             // The rows read so far are dropped; the pane stays usable.
             partners = osys::ObjectList();
             if (TCustomApplication* app = ApplicationInstance(); app && app->Tracer())

@@ -1,4 +1,5 @@
 #include "Client/catalogue/related/UframeSummary.h"
+#include "Client/base/SlotGuard.h"
 
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectImageIndex.h"
@@ -56,6 +57,7 @@ osys::Object* ObjectOfRow(BoldGridViewBase* grid, int row) {
         osys::Object* object = grid->GetObject(row);
         return object && !object->isDeleted() ? object : nullptr;
     } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }

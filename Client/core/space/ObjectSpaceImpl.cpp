@@ -147,24 +147,6 @@ std::function<bool(int)> ReadLockWait() {
     };
 }
 
-// A list or value of a window the database did not answer (it keeps what it showed and reads again at
-// the user's next step): told by the application's handler once the act that read is done, once however
-// many lists of the act met the same refusal. Without windows nobody is told: the trace has it.
-void ReportHandleReadFailure(const std::exception_ptr& failure) {
-    static bool pending = false;
-    if (pending || !qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;
-    pending = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), [failure] {
-        pending = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            HandleApplicationException(nullptr, e);
-        }
-    });
-}
-
 // The wait of the session's statements inside SQLite for another program's lock: SQLite's own, kept by the
 // program so that the object system's reads cap it at no cost (their first try gives up after a moment and
 // they wait themselves, the window painting). Nothing runs inside it: SQLite may not be entered from it.
@@ -729,7 +711,9 @@ void TObjectSpace::OpenObjectSystem(bool partialSchema) {
     persistence_->setReadLockWait(readWait);
     platform::sql::setReadWait(Connection(), readWait);
     persistence_->setStatementObserver([this](const QString&) { OpenClosedConnection(); });
-    osys::setReadFailureReporter(ReportHandleReadFailure);
+    // A list or value of a window the database did not answer (it keeps what it showed and reads again at
+    // the user's next step) is a display's failure: told once by the application's handler after the act.
+    osys::setReadFailureReporter([](const std::exception_ptr& failure) { TellLater(failure); });
     statementLockWait_ = StatementLockWait();
     platform::sql::setLockWait(Connection(), statementLockWait_);
     AttachPMUpdateHooks(*persistence_);

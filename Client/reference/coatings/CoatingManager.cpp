@@ -279,11 +279,8 @@ TfrmCoatingManager::TfrmCoatingManager(QWidget* parent)
             ShowCoatingAssignedObjects(FocusedKind(), false);
     });
     ConnectGuarded(ActionCollapse, &QAction::triggered, this, [this] {
-        // A failure to collapse leaves the tree as it is.
-        try {
-            tvCoatings->FullCollapse();
-        } catch (const std::exception&) {
-        }
+        // A tree that could not be read again fails the command, told by its guard.
+        tvCoatings->FullCollapse();
     });
     connect(tvCoatings, &QAbstractItemView::doubleClicked, this, [this] { DoubleClicked(); });
     connect(tvCoatings->selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -32,8 +32,8 @@ QList<osys::Object*> Objects(osys::ocl::Evaluator& ocl, const QString& text, osy
         for (osys::Object* o : ocl.evaluate(text, self, variables).objects())
             if (o && !o->isDeleted())
                 list << o;
-    } catch (const std::exception& e) {
-        qWarning("codifier wizard: %s", e.what());
+    } catch (...) {
+        TellLater(std::current_exception());
     }
     return list;
 }

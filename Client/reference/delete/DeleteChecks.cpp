@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/db/BoldADOFetch.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
@@ -83,6 +84,7 @@ bool Fail(TUndoManager* undo, int levelBefore, rc::TCustomRCModule& module, std:
         try {
             undo->CancelChanges();
         } catch (...) {
+            TellLater(std::current_exception());
             // The level went down all the same; the first failure is the one to show.
         }
     }

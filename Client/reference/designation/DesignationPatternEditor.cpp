@@ -463,7 +463,8 @@ void TfrmDesignationPatternEditor::ShowFieldInStatus(TFieldDef* field) {
         statusIcon_->setPixmap(image >= 0 && dm && dm->ImageListTreeView
                                    ? dm->ImageListTreeView->Icon(image).pixmap(16, 16)
                                    : QPixmap());
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         statusText_->clear();
         statusIcon_->setPixmap(QPixmap());
         description_->clear();
@@ -504,7 +505,8 @@ void TfrmDesignationPatternEditor::DropNewFields(const std::vector<TFieldDef*>& 
             continue;
         try {
             field->deleteObject();
-        } catch (const std::exception&) {
+        } catch (...) {
+            TellLater(std::current_exception());
             // The pattern's reading after the removal failed as well: the field is gone all the same,
             // and the error of the command is the one told.
         }

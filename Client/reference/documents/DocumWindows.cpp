@@ -872,6 +872,7 @@ TfrmDocumSelect::TfrmDocumSelect(TObjectSpace* space, osys::Object* current,
             space->Evaluator()->evaluate(QStringLiteral("GOST.allInstances"),
                                          static_cast<osys::Object*>(nullptr));
         } catch (const std::exception& e) {
+            TellLater(std::current_exception());
             qWarning("document picker: %s", e.what());
         }
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());

@@ -108,10 +108,9 @@ public:
         painter->save();
         try {
             draw_(painter, option, index);
-        } catch (const std::exception& e) {
-            Trace(QStringLiteral("TfrmSortamentEx: drawing a cell: %1").arg(QString::fromUtf8(e.what())));
         } catch (...) {
-            Trace(QStringLiteral("TfrmSortamentEx: drawing a cell failed"));
+            // The cell stays as drawn; a failed read is told after the repaint.
+            TellLater(std::current_exception());
         }
         painter->restore();
     }
@@ -675,8 +674,9 @@ void TfrmSortamentEx::SetTypoSizeValue(osys::Object* object) {
                     persistence->fetchLink(
                         instances, instances.front()->findMember(QStringLiteral("sortamentMaterial"))->index);
             }
-        } catch (const std::exception& e) {
-            Trace(QStringLiteral("TfrmSortamentEx: loading the row: %1").arg(QString::fromUtf8(e.what())));
+        } catch (...) {
+            // Only a read ahead: the list reads what it shows, and a failed read is told after the event.
+            TellLater(std::current_exception());
         }
     }
     Bind(GetSortamentMaterial(), typoSize);
@@ -713,8 +713,8 @@ void TfrmSortamentEx::UpdateSingleLineFromPattern() {
     try {
         single =
             !pattern || (pattern->GetTopSequence().Count() == 0 && pattern->GetBottomSequence().Count() == 0);
-    } catch (const std::exception& e) {
-        Trace(QStringLiteral("TfrmSortamentEx: the pattern's storeys: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        TellLater(std::current_exception());
     }
     SetSingleLine(single);
 }
@@ -824,6 +824,7 @@ void TfrmSortamentEx::SetSingleLine(bool on) {
     try {
         picture = FirstPictureHeight();
     } catch (...) {
+        TellLater(std::current_exception());
         picture = 0;
     }
     tv->verticalHeader()->setDefaultSectionSize(RowHeightFor(gridFont_, on, picture));
@@ -870,7 +871,8 @@ QImage TfrmSortamentEx::DesignationPicture(TSortamentEx* instance, const QColor&
     const QString& font = fontKey_;
     auto it = pictures_.find(instance);
     if (it != pictures_.end() && it->name == name && it->status == status && it->font == font &&
-        it->text == text.rgba() && it->background == background.rgba())
+        it->text == text.rgba() && it->background == background.rgba() &&
+        (!it->unread || DatabaseErrorHandedOn()))
         return it->image;
     TPicture picture{name, status, font, text.rgba(), background.rgba(), {}};
     instance->BackGround = background;
@@ -878,7 +880,9 @@ QImage TfrmSortamentEx::DesignationPicture(TSortamentEx* instance, const QColor&
     try {
         picture.image = BuildDesignationBitmap(instance, text);
     } catch (...) {
+        TellLater(std::current_exception());
         picture.image = QImage();
+        picture.unread = true;
     }
     instance->Font = nullptr;
     ++picturesBuilt_;
@@ -952,6 +956,7 @@ void TfrmSortamentEx::UpdateActions() {
         try {
             prototype = focused->GetActiveClassificationLeaf() != nullptr;
         } catch (...) {
+            TellLater(std::current_exception());
             prototype = false;
         }
     }
@@ -962,6 +967,7 @@ void TfrmSortamentEx::UpdateActions() {
         try {
             analogs = single->GetInhPropValue().Count() > 0;
         } catch (...) {
+            TellLater(std::current_exception());
             analogs = false;
         }
     }

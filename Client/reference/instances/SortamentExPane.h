@@ -199,6 +199,8 @@ private:
         QString font;
         QRgb text = 0, background = 0;
         QImage image;
+        // Not drawn for a read the database turned down: drawn again after the user's next act.
+        bool unread = false;
     };
     QHash<const osys::Object*, TPicture> pictures_;
     int picturesBuilt_ = 0;

@@ -1,4 +1,5 @@
 #include "Client/reference/instances/SortamentExViewer.h"
+#include "Client/base/SlotGuard.h"
 
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
@@ -128,6 +129,7 @@ void TfrmSortamentExViewer::Redraw() {
             measuring.setFont(font);
             size = MeasureDesignation(instance, pattern, measuring);
         } catch (...) {
+            TellLater(std::current_exception());
             // Measured as nothing: the picture fills the visible area.
         }
         const QSize visible = scrollBox_->viewport()->size();
@@ -148,6 +150,7 @@ void TfrmSortamentExViewer::Redraw() {
         image_->setPixmap(QPixmap::fromImage(picture_));
         image_->resize(picture_.size());
     } catch (...) {
+        TellLater(std::current_exception());
         // The picture stays as it was.
     }
 }

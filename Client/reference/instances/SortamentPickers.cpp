@@ -71,6 +71,7 @@ QString NameAndDocument(TSortament* sortament) {
     try {
         return sortament->GetNameAndDocument();
     } catch (...) {
+        TellLater(std::current_exception());
         return sortament->GetName();
     }
 }
@@ -300,6 +301,7 @@ public:
             painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, code);
             painter->restore();
         } catch (...) {
+            TellLater(std::current_exception());
             // The cell stays as drawn.
         }
     }
@@ -323,6 +325,7 @@ public:
                                           option.rect.y() + (option.rect.height() - picture->height()) / 2),
                                    *picture);
         } catch (...) {
+            TellLater(std::current_exception());
         }
     }
 
@@ -559,6 +562,7 @@ void TfrmSortamentExAll::SetSortament(TSortament* sortament) {
                                            pairs.front()->findMember(QStringLiteral("sortamentEx"))->index);
             }
         } catch (...) {
+            TellLater(std::current_exception());
             sortament = nullptr;
         }
         if (sortament && !Alive(sortament))

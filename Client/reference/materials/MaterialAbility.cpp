@@ -73,6 +73,7 @@ int CountInstances(osys::Object* object, const QString& path, const char* condit
     try {
         return space->Evaluator()->evaluate(expression, object).value().asInteger();
     } catch (const std::exception& e) {
+        TellLater(std::current_exception());
         qWarning("instance count: %s", e.what());
         return -1;
     }

@@ -308,6 +308,7 @@ void TfrmVodudoruDelect::ActionSelectExecute() {
                 list.add(o);
             ObjectSpace->Evaluator()->evaluate(QStringLiteral("owners->asSet"), list);
         } catch (const std::exception& e) {
+            TellLater(std::current_exception());
             qWarning("material picker: %s", e.what());
         }
     }

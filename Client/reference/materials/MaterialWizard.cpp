@@ -496,6 +496,7 @@ void TfrmMaterialWizard::FillSummary() {
             for (osys::Object* o : list.items())
                 substitutes->Add(DisplayValueOrEmpty(o), QString());
         } catch (const std::exception& e) {
+            TellLater(std::current_exception());
             qWarning("material summary: %s", e.what());
         }
     }

@@ -206,6 +206,7 @@ TfrmSortamentMemberSelect::TfrmSortamentMemberSelect(TObjectSpace* space, const 
                 QStringLiteral("%1.allInstances").arg(QLatin1String(kind.memberClass)),
                 static_cast<osys::Object*>(nullptr));
         } catch (const std::exception& e) {
+            TellLater(std::current_exception());
             qWarning("member picker: %s", e.what());
         }
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
@@ -504,6 +505,7 @@ void TfrmShapeDependents::FetchCodificationObjects() {
     try {
         ObjectSpace->SystemPersistence()->fetchLink(alive, member);
     } catch (const std::exception& e) {
+        TellLater(std::current_exception());
         qWarning("shape dependents: %s", e.what());
     }
 }

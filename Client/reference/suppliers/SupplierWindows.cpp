@@ -164,6 +164,7 @@ std::vector<osys::Object*> CollectSuppliers(TObjectSpace* space, const std::vect
                          .objects())
                     add(o);
             } catch (const std::exception& e) {
+                TellLater(std::current_exception());
                 qWarning("supplier picker: %s", e.what());
             }
         }

@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
@@ -72,6 +73,7 @@ void FetchPairRows(TSortamentMaterial* pair) {
             persistence->fetchLink(instances,
                                    instances.front()->findMember(QStringLiteral("typoSizeValue"))->index);
     } catch (const std::exception& e) {
+        TellLater(std::current_exception());
         Trace(QStringLiteral("TfrmTypoSizes: loading the pair: %1").arg(QString::fromUtf8(e.what())));
     }
 }
@@ -405,6 +407,7 @@ TTypoSizeValue* TfrmTypoSizes::EditorRow() {
                 ->evaluate(QStringLiteral("typoSizeValue->orderby(itemOrder)->first"), sortament)
                 .object());
     } catch (const std::exception& e) {
+        TellLater(std::current_exception());
         Trace(QStringLiteral("TfrmTypoSizes: the editor's row: %1").arg(QString::fromUtf8(e.what())));
         return nullptr;
     }
@@ -425,7 +428,8 @@ void TfrmTypoSizes::OpenEditor(TTypoSizeValue* row) {
         params.Settings = DialogSettingsEdit;
         open(sortament, params);
     } catch (const std::exception& e) {
-        Trace(QStringLiteral("TfrmTypoSizes: the table editor: %1").arg(QString::fromUtf8(e.what())));
+        // The user's command: a failure is told, never only traced.
+        ShowCommandFailure(e);
     }
 }
 

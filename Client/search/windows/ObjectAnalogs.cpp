@@ -461,8 +461,11 @@ void TfrmObjectAnalogs::ShowWhatIsLeft() {
     if (!rowsGone_)
         return;
     rowsGone_ = false;
-    ShowCount();
-    ShowInPanel();
+    // Called when the session delivers changes, from inside whatever delivered them.
+    GuardedDisplay([this] {
+        ShowCount();
+        ShowInPanel();
+    });
 }
 
 void TfrmObjectAnalogs::ForgetResults() {
@@ -645,7 +648,8 @@ void TfrmObjectAnalogs::FillPropertyGrid() {
         try {
             const osys::ocl::Result r = ocl->evaluate(QString::fromLatin1(expression), object);
             return r.value().isNull() ? QString() : r.value().asString();
-        } catch (const std::exception&) {
+        } catch (...) {
+            TellLater(std::current_exception());
             return {};
         }
     };
@@ -960,12 +964,10 @@ void TfrmObjectAnalogs::EnableWorkArea(bool on) {
 bool TfrmObjectAnalogs::Admitted(osys::Object* object) const {
     if (!abilityChecked_)
         return true;
+    // An applicability that could not be read is no "not applicable": the search or the list that asks
+    // fails and says why, rather than showing fewer objects than were found.
     auto* selectable = dynamic_cast<TSelectedAbleObject*>(object);
-    try {
-        return selectable && selectable->GetAbilited();
-    } catch (const std::exception&) {
-        return false;
-    }
+    return selectable && selectable->GetAbilited();
 }
 
 int TfrmObjectAnalogs::FoundCount() const {
@@ -984,7 +986,8 @@ QString TfrmObjectAnalogs::DisplayValue(osys::Object* object) const {
     auto* root = dynamic_cast<TBusinessClassesRoot*>(object);
     try {
         return root ? root->GetDisplayValue() : QString();
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return {};
     }
 }
@@ -1079,7 +1082,8 @@ void TfrmObjectAnalogs::FillTree() {
     const auto link = [ocl](osys::Object* object, const char* member) -> osys::Object* {
         try {
             return ocl ? ocl->evaluate(QString::fromLatin1(member), object).object() : nullptr;
-        } catch (const std::exception&) {
+        } catch (...) {
+            TellLater(std::current_exception());
             return nullptr;
         }
     };
@@ -1168,7 +1172,8 @@ void TfrmObjectAnalogs::EnableRootParts() {
             try {
                 on = ocl->evaluate(QString::fromLatin1(kRootTests[root]), root == 1 ? found_ : treeElements_)
                          .isTrue();
-            } catch (const std::exception&) {
+            } catch (...) {
+                TellLater(std::current_exception());
                 on = false;
             }
         }
@@ -1249,7 +1254,8 @@ void TfrmObjectAnalogs::CollectCategoryTargets() {
             try {
                 if (selectable->GetCategoryManaged() && selectable->GetCategoriesPermited())
                     categoryTargets_.push_back(o);
-            } catch (const std::exception&) {
+            } catch (...) {
+                TellLater(std::current_exception());
             }
 }
 
@@ -1279,7 +1285,8 @@ void TfrmObjectAnalogs::UpdateActions() {
     if (auto* selectable = dynamic_cast<TSelectedAbleObject*>(current))
         try {
             permitted = selectable->GetCategoriesPermited();
-        } catch (const std::exception&) {
+        } catch (...) {
+            TellLater(std::current_exception());
         }
     ActionObjectInform->setEnabled(permitted);
     ActionAddToSelected->setEnabled(permitted && bool(ClientServices().AddToFavorites));

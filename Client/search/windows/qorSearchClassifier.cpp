@@ -1,4 +1,5 @@
 #include "Client/search/windows/qorSearchClassifier.h"
+#include "Client/base/SlotGuard.h"
 
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/search/qorSearchClassifier.h"
@@ -292,6 +293,7 @@ osys::ObjectList TqorSearchClassifierTreeViewManager::Evaluate(const QString& ex
     try {
         return ocl->evaluate(expression, self, vars).objects();
     } catch (const std::exception& e) {
+        TellLater(std::current_exception());
         Trace(QStringLiteral("%1: %2").arg(expression, QString::fromUtf8(e.what())));
         return osys::ObjectList();
     }
@@ -319,6 +321,7 @@ void TqorSearchClassifierTreeViewManager::FetchMember(const osys::ObjectList& ob
         try {
             store->fetchLink(byMember[mi], mi->index);
         } catch (const std::exception& e) {
+            TellLater(std::current_exception());
             Trace(QStringLiteral("%1: %2").arg(member, QString::fromUtf8(e.what())));
         }
 }
@@ -368,6 +371,7 @@ void TqorSearchClassifierTreeViewManager::FromResults(const QString& expression,
         try {
             store->fetchObjects(objects);
         } catch (const std::exception& e) {
+            TellLater(std::current_exception());
             Trace(QStringLiteral("%1: %2").arg(expression, QString::fromUtf8(e.what())));
         }
     }

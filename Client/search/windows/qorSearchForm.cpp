@@ -184,6 +184,7 @@ public:
             DrawObjectImage(painter, option.rect, object, TreeImages(form_->LastObjectKind == 7));
             painter->restore();
         } catch (const std::exception& e) {
+            TellLater(std::current_exception());
             painter->restore();
             // A picture that cannot be drawn leaves the cell empty; one trace per column.
             if (!traced_) {
@@ -606,7 +607,8 @@ void TfrmQorSearch::BuildControls() {
                 SetClassificationNodeImage(img, false);
             else
                 SetTreeNodeImage(img, false);
-        } catch (const std::exception&) {
+        } catch (...) {
+            TellLater(std::current_exception());
         }
         image = img.ImageIndex;
         selected = img.SelectedIndex;
@@ -1284,6 +1286,7 @@ QString TfrmQorSearch::ResultName(osys::Object* object) const {
         const osys::ocl::Result r = ObjectSpace->Evaluator()->evaluate(expression, object);
         return r.value().isNull() ? QString() : r.value().asString();
     } catch (const std::exception& e) {
+        TellLater(std::current_exception());
         // The name stays empty; one trace for the column.
         if (!traced) {
             traced = true;
@@ -1342,7 +1345,8 @@ bool TfrmQorSearch::Permitted(osys::Object* object) const {
         return false;
     try {
         return selectable->GetCategoriesPermited();
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return false;
     }
 }
@@ -1353,7 +1357,8 @@ bool TfrmQorSearch::CategoryManaged(osys::Object* object) const {
         return false;
     try {
         return selectable->GetCategoryManaged();
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return false;
     }
 }

@@ -204,7 +204,8 @@ TAdmElement* TfrmAdminCategoryAll::Execute() {
 TAdmElement* TfrmAdminCategoryAll::SelectedElement() const {
     try {
         return CategoryTreeElement(Tree->currentItem());
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }

@@ -1,6 +1,8 @@
 // The group editor of the outside classifier: the shared name-and-description editor with the root
 // box.
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
+
 #include "Client/tools/classifier/ClassifierEditors.h"
 #include "Client/ui/DescriptionEditor.h"
 
@@ -24,7 +26,8 @@ bool RootGroupCreatable(TObjectSpace* space) {
         return false;
     try {
         return dispatcher->CanCreateObject(QString::fromUtf8(TClassificationNode::ClassName), QString());
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return false;
     }
 }

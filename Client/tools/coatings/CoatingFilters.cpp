@@ -100,6 +100,7 @@ TCoatingFilter* TfrmCoatingFilters::FocusedFilter() const {
         auto* filter = Grid ? dynamic_cast<TCoatingFilter*>(Grid->GetFocusedObject()) : nullptr;
         return filter && !filter->isDeleted() ? filter : nullptr;
     } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -119,6 +120,7 @@ void TfrmCoatingFilters::UpdateActions() {
         TPropDef* propDef = filter ? filter->GetPropDef() : nullptr;
         removable = propDef && !IsReservedPropDefID(propDef->GetObjectID());
     } catch (...) {
+        TellLater(std::current_exception());
     }
     ActionAdd->setEnabled(true);
     ActionDelete->setEnabled(removable);

@@ -105,6 +105,7 @@ TCoatingEx* NearestOf(TTmpCoatingEx* row) {
     try {
         return row ? Alive<TCoatingEx>(row->GetNearest()) : nullptr;
     } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -376,8 +377,9 @@ void TfrmCoatingMain::SetObjectSpace(TObjectSpace* space) {
             try {
                 persistence->loadExtent(ClassOf(space, TCoating::ClassName));
                 persistence->loadExtent(ClassOf(space, TCoatingEx::ClassName));
-            } catch (const std::exception& e) {
-                qWarning("coatings: %s", e.what());
+            } catch (...) {
+                // Only a read ahead: the trees read what they show.
+                TellLater(std::current_exception());
             }
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
         variables_ = std::make_unique<osys::OclVariables>(system_.get());
@@ -448,6 +450,7 @@ TTmpCoatingEx* TfrmCoatingMain::FocusedRow() const {
     try {
         return RowGrid ? Alive<TTmpCoatingEx>(RowGrid->GetFocusedObject()) : nullptr;
     } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -617,8 +620,8 @@ void TfrmCoatingMain::ShowDescriptions() {
             ItemDescription->SetOwnerObject(item);
         else
             ItemDescription->Clear();
-    } catch (const std::exception& e) {
-        qWarning("coating descriptions: %s", e.what());
+    } catch (...) {
+        TellLater(std::current_exception());
     }
 }
 
@@ -653,6 +656,7 @@ void TfrmCoatingMain::UpdateActions() {
     try {
         foreign = nearest && nearest->GetLeftMember() != material;
     } catch (...) {
+        TellLater(std::current_exception());
     }
     ActionSourceInfo->setEnabled(foreign);
     ActionSelect->setVisible(apiElements_ != nullptr);
@@ -672,6 +676,7 @@ void TfrmCoatingMain::EditModeChanged() {
         try {
             ApplyFilter();
         } catch (...) {
+            TellLater(std::current_exception());
             // The filter is applied again with the next choice.
         }
     }

@@ -152,7 +152,8 @@ TcxBoldTreeView* MakeCodificationGroupTree(QWidget* parent, const char* name) {
             SetCodificationNodeImage(picture, view->model()->hasChildren(node.Index()));
             image = picture.ImageIndex;
             selected = picture.SelectedIndex;
-        } catch (const std::exception&) {
+        } catch (...) {
+            TellLater(std::current_exception());
         }
     });
     return tree;
@@ -211,7 +212,8 @@ template <class T> T* Guarded(const std::function<T*()>& get) {
     try {
         T* object = get();
         return object && !object->isDeleted() ? object : nullptr;
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -558,7 +560,8 @@ void TfrmCodification::GroupSelected() {
             TCodificationTemplate* t = templateGroup ? templateGroup->GetTemplate() : nullptr;
             lbTemplate->setText(t ? t->GetName() : QString());
             lbGroupCode->setText(group->GetFullCode());
-        } catch (const std::exception&) {
+        } catch (...) {
+            TellLater(std::current_exception());
         }
     }
     RefreshLists();
@@ -669,7 +672,8 @@ void TfrmCodification::UpdateCodifierActions() {
     try {
         ownTemplate = group && group->GetTemplate();
         canPaste = group && cut && group->CanPaste(cut);
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
     }
 
     if (single && effective)
@@ -677,7 +681,8 @@ void TfrmCodification::UpdateCodifierActions() {
     else if (focused) {
         try {
             state_ = GetCodificationState(focused);
-        } catch (const std::exception&) {
+        } catch (...) {
+            TellLater(std::current_exception());
             state_ = 0;
         }
     } else
@@ -1088,7 +1093,8 @@ TfrmCodificationObjectInfo::TfrmCodificationObjectInfo(TCodificationObject* obje
                 }
                 auto* sub = item ? osys::codeCast<TNameAbleObject>(item->extractSubObject(native)) : nullptr;
                 return sub ? sub->GetDisplayValue() : QString();
-            } catch (const std::exception&) {
+            } catch (...) {
+                TellLater(std::current_exception());
                 return QString();
             }
         }

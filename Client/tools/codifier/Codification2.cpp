@@ -216,7 +216,8 @@ QColor TfrmCodification2::CodeColour(osys::Object* object) {
         auto* named = dynamic_cast<TNameAbleObject*>(object);
         TCodificationObject* coded = named ? named->GetCodificationObject() : nullptr;
         return coded && coded->GetInComplete() ? QColor(Qt::red) : QColor();
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return QColor(Qt::red);
     }
 }
@@ -225,7 +226,8 @@ TCodificationGroup* TfrmCodification2::CurrentGroup() const {
     try {
         auto* group = osys::codeCast<TCodificationGroup>(tvGroups->GetCurrentObject());
         return group && !group->isDeleted() ? group : nullptr;
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -235,7 +237,8 @@ osys::Object* TfrmCodification2::FocusedObject() const {
         const QModelIndex index = tvObjects->currentIndex();
         osys::Object* object = Objects && index.isValid() ? Objects->objectAt(index.row()) : nullptr;
         return object && !object->isDeleted() ? object : nullptr;
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -257,7 +260,8 @@ void TfrmCodification2::WritePath() {
             names.prepend(g->GetName());
         if (auto* object = dynamic_cast<TNameAbleObject*>(FocusedObject()))
             names << object->GetReallyName();
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
     }
     lbPath->setText(Text("Выбранный объект") + QStringLiteral(": ") + names.join(QLatin1Char('\\')));
 }
@@ -269,7 +273,8 @@ void TfrmCodification2::UpdateActions() {
         auto* named = dynamic_cast<TNameAbleObject*>(object);
         if (TCodificationObject* coded = named ? named->GetCodificationObject() : nullptr)
             state = GetCodificationState(coded);
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         state = 0;
     }
     ShowCodificationState(lbStateImage, lbState, state);
@@ -333,7 +338,8 @@ void TfrmCodification2::Locate() {
                 focus = object;
             }
         }
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         // A text that cannot be read opens the window without a selection.
         group = nullptr;
         focus = nullptr;

@@ -330,7 +330,8 @@ osys::Object* TfrmCodificationObjectAll::Focused() const {
             return objectModel_ ? objectModel_->objectAt(tvObjectCodes->currentIndex().row()) : nullptr;
         const QModelIndex index = SourceIndex(tvAllCodes->currentIndex());
         return allModel_ && index.isValid() ? allModel_->objectAt(index.row()) : nullptr;
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }

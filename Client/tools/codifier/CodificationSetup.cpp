@@ -348,7 +348,8 @@ osys::Object* TfrmCodificationSetup::Focused(TGrid grid) const {
     try {
         QTreeView* view = grids_[grid];
         return models_[grid] ? models_[grid]->objectAt(view->currentIndex().row()) : nullptr;
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }

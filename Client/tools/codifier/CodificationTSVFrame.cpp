@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/base/TracerIntf.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
@@ -254,7 +255,8 @@ TTypoSizeValue* TframeTSVCodes::Focused() const {
     try {
         return model_ ? osys::codeCast<TTypoSizeValue>(model_->objectAt(tvCodes->currentIndex().row()))
                       : nullptr;
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -275,7 +277,8 @@ void TframeTSVCodes::SizeChanged(int size) {
     try {
         table_->SetCodeSize(size);
     } catch (const std::exception& e) {
-        Trace(QStringLiteral("Typo-size code size not written: %1").arg(QString::fromUtf8(e.what())));
+        // The user's change refused: said once, in the program's words for a database's refusal.
+        ShowCommandFailure(e);
     }
     if (model_)
         model_->refreshAll();

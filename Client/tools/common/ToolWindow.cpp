@@ -3,6 +3,7 @@
 #include "Client/base/CustomApplication.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
@@ -99,6 +100,7 @@ QString ReadOrEmpty(const std::function<QString()>& read) {
     try {
         return read();
     } catch (...) {
+        TellLater(std::current_exception());
         return {};
     }
 }

@@ -154,7 +154,8 @@ void TTwoTreeFrame::LoadChildren(osys::Object* parent) {
         return;
     try {
         persistence->fetchLink({parent}, parts);
-    } catch (const std::exception&) {
+    } catch (...) {
+        TellLater(std::current_exception());
         // The children then load one by one as the expressions read them.
     }
 }
@@ -164,6 +165,7 @@ osys::Object* TTwoTreeFrame::ElementOf(const TcxBoldTreeView* tree) {
         osys::Object* object = tree ? tree->GetCurrentObject() : nullptr;
         return object && !object->isDeleted() ? object : nullptr;
     } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -191,6 +193,7 @@ void TTwoTreeFrame::TreeChanged(TcxBoldTreeView* tree) {
         try {
             path = e->GetPathDisplayValue();
         } catch (...) {
+            TellLater(std::current_exception());
         }
     (tree == left_ ? leftPath_ : rightPath_)->setText(path);
     if (tree == left_)

@@ -221,6 +221,7 @@ TPropValue* TTwoTreeToolWindow::FocusedValue() const {
         auto* value = PropGrid ? dynamic_cast<TPropValue*>(PropGrid->GetFocusedObject()) : nullptr;
         return Alive(value) ? value : nullptr;
     } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }

@@ -41,6 +41,7 @@ bool Permitted(TMaterial* material) {
     try {
         return material && !material->isDeleted() && material->GetCategoriesPermited();
     } catch (...) {
+        TellLater(std::current_exception());
         return false;
     }
 }
@@ -268,6 +269,7 @@ void TfrmComponentEditor::ShowUnit() {
         TMeasurementUnit* unit = part_ ? part_->GetMeasurementUnit() : nullptr;
         ShowFieldText(edUnit, unit ? unit->GetDesignation() : QString());
     } catch (...) {
+        TellLater(std::current_exception());
         edUnit->clear();
     }
 }

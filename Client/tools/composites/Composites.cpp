@@ -77,6 +77,7 @@ bool Permitted(TMaterial* material) {
     try {
         return material && !material->isDeleted() && material->GetCategoriesPermited();
     } catch (...) {
+        TellLater(std::current_exception());
         return false;
     }
 }
@@ -117,6 +118,7 @@ osys::Object* TCompositesGridZone::GetCurrentObject() {
             return link->GetCompositeOwners();
         }
     } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -223,7 +225,8 @@ void TfrmComposites::BuildLayout() {
             return;
         try {
             persistence->fetchLink({parent}, parts);
-        } catch (const std::exception&) {
+        } catch (...) {
+            TellLater(std::current_exception());
             // The children then load one by one as the expressions read them.
         }
     });
@@ -397,10 +400,7 @@ void TfrmComposites::BuildCommands() {
     });
     ConnectGuarded(ActionCollapse, &QAction::triggered, this, [this] {
         Tree->setFocus();
-        try {
-            Tree->FullCollapse();
-        } catch (...) {
-        }
+        Tree->FullCollapse();
         zones_->Tree->NotifyDependants();
         zones_->Tree->UpdateView();
     });
@@ -571,6 +571,7 @@ TCompositePart* TfrmComposites::CurrentShare() const {
     try {
         return PageIndex() == 0 ? link->GetPartSostav() : link->GetPartRecept();
     } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }

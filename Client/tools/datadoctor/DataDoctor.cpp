@@ -85,6 +85,7 @@ void CancelBlock(TUndoManager* undo, int level) {
         try {
             undo->CancelChanges();
         } catch (const std::exception& e) {
+            TellLater(std::current_exception());
             // The level went down all the same; the first failure is the one reported.
             qWarning().noquote() << QStringLiteral("Проверка данных: %1").arg(ErrorText(e));
         }

@@ -72,6 +72,7 @@ TCoupleFilter* TfrmCoupleFilters::FocusedFilter() const {
         auto* filter = Grid ? dynamic_cast<TCoupleFilter*>(Grid->GetFocusedObject()) : nullptr;
         return filter && !filter->isDeleted() ? filter : nullptr;
     } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }

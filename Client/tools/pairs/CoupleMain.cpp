@@ -1,6 +1,7 @@
 #include "Client/tools/pairs/CoupleMain.h"
 
 #include "Client/base/DialogTools.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
@@ -209,7 +210,8 @@ void TfrmCoupleMain::EditModeChanged() {
         try {
             ObjectSpace->DeleteEmptyCouples();
         } catch (const std::exception& e) {
-            qWarning("empty pairs: %s", e.what());
+            // The user left the edit mode: a refused removal is told, never only traced.
+            ShowCommandFailure(e);
         }
     }
     if (Clipboard)
@@ -305,6 +307,7 @@ TCouple* TfrmCoupleMain::CurrentCouple() {
         if (!Alive(couple))
             couple = nullptr;
     } catch (...) {
+        TellLater(std::current_exception());
         couple = nullptr;
     }
     Clipboard->SetTarget(couple);
@@ -325,8 +328,9 @@ void TfrmCoupleMain::DropIfEmpty(TCouple* couple) {
     try {
         if (Alive(couple) && couple->GetPropValue().Count() == 0)
             couple->deleteObject();
-    } catch (const std::exception& e) {
-        qWarning("empty pair: %s", e.what());
+    } catch (...) {
+        // Also run while another failure goes up (a scope's end): told after the event, once.
+        TellLater(std::current_exception());
     }
 }
 

@@ -94,6 +94,7 @@ QString GlueText(TGluing* gluing) {
     try {
         return gluing ? DisplayOf(gluing->GetMaterial()) : QString();
     } catch (...) {
+        TellLater(std::current_exception());
         return {};
     }
 }
@@ -346,6 +347,7 @@ TGluing* TfrmMainGlue::CurrentGluing() const {
         auto* gluing = GluingGrid ? dynamic_cast<TGluing*>(GluingGrid->GetFocusedObject()) : nullptr;
         return gluing && !gluing->isDeleted() ? gluing : nullptr;
     } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -356,6 +358,7 @@ bool TfrmMainGlue::GluePermitted() const {
         TMaterial* glue = gluing ? gluing->GetMaterial() : nullptr;
         return glue && !glue->isDeleted() && glue->GetCategoriesPermited();
     } catch (...) {
+        TellLater(std::current_exception());
         return false;
     }
 }
@@ -460,6 +463,7 @@ void TfrmMainGlue::UpdateActions() {
     try {
         inherited = gluing && gluing->GetIsInherited();
     } catch (...) {
+        TellLater(std::current_exception());
     }
     ActionAddGluing->setEnabled(editing && element && Trees->LeftElement() && Trees->RightElement() &&
                                 static_cast<bool>(ClientServices().SelectMaterialOrGroup));
@@ -487,8 +491,9 @@ void TfrmMainGlue::showEvent(QShowEvent* event) {
             const osys::ClassInfo* cls =
                 ObjectSpace->GetSystem()->model().findClass(QString::fromUtf8(TGluing::ClassName));
             ObjectSpace->SystemPersistence()->loadExtent(cls);
-        } catch (const std::exception& e) {
-            qWarning("gluings: %s", e.what());
+        } catch (...) {
+            // Only a read ahead: the rows read what they show.
+            TellLater(std::current_exception());
         }
     }
     if (TUserConfig* config = ObjectSpace ? ObjectSpace->GetCurrentConfig() : nullptr)
@@ -620,6 +625,7 @@ void TfrmMainGlue::ShowMembers() {
     try {
         inherited = gluing->GetIsInherited();
     } catch (...) {
+        TellLater(std::current_exception());
     }
     bool located = false;
     QPointer<TfrmMainGlue> self(this);

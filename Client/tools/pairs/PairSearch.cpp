@@ -305,6 +305,7 @@ TAbsCouple* TfrmPartOfPairs::FocusedResult() const {
         auto* pair = ResultGrid ? dynamic_cast<TAbsCouple*>(ResultGrid->GetFocusedObject()) : nullptr;
         return pair && !pair->isDeleted() ? pair : nullptr;
     } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -323,6 +324,7 @@ osys::Object* TfrmPartOfPairs::MemberOf(TAbsCouple* pair, int column) {
                 member = gluing->GetMaterial();
         return member && !member->isDeleted() ? member : nullptr;
     } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -337,6 +339,7 @@ bool TfrmPartOfPairs::ColumnObjectPermitted() const {
         auto* object = dynamic_cast<TSelectedAbleObject*>(ColumnObject());
         return object && object->GetCategoriesPermited();
     } catch (...) {
+        TellLater(std::current_exception());
         return false;
     }
 }
@@ -383,6 +386,7 @@ void TfrmPartOfPairs::UpdateActions() {
         auto* value = dynamic_cast<TPropValue*>(PropGrid->GetFocusedObject());
         valueFocused = value && !value->isDeleted();
     } catch (...) {
+        TellLater(std::current_exception());
     }
     ActionCopyProps->setVisible(panel);
     ActionShowClipboard->setVisible(panel);

@@ -1,6 +1,7 @@
 #include "Client/tools/pairs/PropertyGrid.h"
 
 #include "Client/base/CustomApplication.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/common/ToolDeclarations.h"
 #include "Client/ui/CommonUtils.h"
@@ -50,6 +51,7 @@ void TColourValueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     try {
         colour = ColourValueOf(index);
     } catch (...) {
+        TellLater(std::current_exception());
     }
     if (!colour) {
         QStyledItemDelegate::paint(painter, option, index);
@@ -71,6 +73,7 @@ void TColourValueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         failed = true;
         why = QString::fromUtf8(e.what());
     } catch (...) {
+        TellLater(std::current_exception());
         failed = true;
     }
     painter->restore();

@@ -63,13 +63,10 @@ const TToolDeclarations& Declarations() {
     return ToolDeclarations(QStringLiteral("suppliers"));
 }
 
+// A permission that could not be read is no "not permitted": a command that asks fails and says why.
 bool Permitted(osys::Object* object) {
     auto* selectable = dynamic_cast<TSelectedAbleObject*>(object);
-    try {
-        return selectable && !selectable->isDeleted() && selectable->GetCategoriesPermited();
-    } catch (...) {
-        return false;
-    }
+    return selectable && !selectable->isDeleted() && selectable->GetCategoriesPermited();
 }
 
 QString LocationOf(osys::Object* object) {
@@ -573,6 +570,7 @@ osys::Object* TfrmSuppliers::TreeObject() const {
         osys::Object* object = Tree->GetCurrentObject();
         return object && !object->isDeleted() ? object : nullptr;
     } catch (...) {
+        TellLater(std::current_exception());
         return nullptr;
     }
 }
@@ -674,6 +672,7 @@ osys::Object* TfrmSuppliers::ProductObject() const {
         try {
             object = ProductOfNode(tree->GetCurrentObject());
         } catch (...) {
+            TellLater(std::current_exception());
             object = nullptr;
         }
     }
@@ -740,7 +739,8 @@ void TfrmSuppliers::ShowInstanceInTree(osys::Object* instance) {
         try {
             if (member >= 0)
                 persistence->fetchLink({pair}, member);
-        } catch (const std::exception&) {
+        } catch (...) {
+            TellLater(std::current_exception());
         }
     }
     SelectPath(InstanceTree, {sortament, pair, instance});
@@ -755,25 +755,15 @@ void TfrmSuppliers::SetTreeView(bool tree) {
     ProductChanged();
 }
 
+// A command: a tree that could not be read again fails it, told by the command's guard.
 void TfrmSuppliers::CollapseTree(TcxBoldTreeView* tree) {
-    bool collapsed = true;
-    try {
-        tree->FullCollapse();
-    } catch (...) {
-        collapsed = false;
-    }
-    if (collapsed) {
-        try {
-            SetRoots(tree);
-            tree->DisplayAll();
-        } catch (...) {
-            // A tree that cannot be rebuilt stays as it was.
-        }
-        if (!tree->GetSelected() && tree->model()->rowCount() > 0) {
-            const QModelIndex first = tree->model()->index(0, 0);
-            tree->setCurrentIndex(first);
-            tree->scrollTo(first);
-        }
+    tree->FullCollapse();
+    SetRoots(tree);
+    tree->DisplayAll();
+    if (!tree->GetSelected() && tree->model()->rowCount() > 0) {
+        const QModelIndex first = tree->model()->index(0, 0);
+        tree->setCurrentIndex(first);
+        tree->scrollTo(first);
     }
     tree->setFocus();
 }
@@ -953,7 +943,7 @@ void TfrmSuppliers::UpdateActions() {
     const bool productActive = zones_->Product->IsActive();
     const int view = ProductView();
     osys::Object* product = ProductObject();
-    const bool permitted = productActive && Permitted(product);
+    const bool permitted = productActive && GuardedDisplay([product] { return Permitted(product); }, false);
     ActionInformProductElement->setEnabled(permitted);
     ActionFindProductElement->setEnabled(permitted && bool(locate_));
     const bool materials = view == spvMaterialList || view == spvMaterialTree;

@@ -98,6 +98,7 @@ QIcon TGridPictureDelegate::Picture(const QModelIndex& index) const {
     try {
         return picture_ ? picture_(index) : QIcon();
     } catch (...) {
+        TellLater(std::current_exception());
         return {};
     }
 }

@@ -1,6 +1,7 @@
 #include "Client/ui/wizard/qorWizardFormImpl.h"
 
 #include "Client/base/DialogTools.h"
+#include "Client/base/SlotGuard.h"
 #include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/model/Model.h"
@@ -103,6 +104,7 @@ QString TqorWizardForm::EvaluateText(const QString& expression) const {
         osys::ocl::Evaluator& ev = handle_->system()->evaluator();
         return ev.text(ev.evaluate(expression, object).value());
     } catch (...) {
+        TellLater(std::current_exception());
         // A text that cannot be built shows nothing; the wizard goes on working.
         return {};
     }
@@ -134,6 +136,7 @@ void TqorWizardForm::BuildStatusText() {
         }
         SetStatusText(WizardStatusLine(name, value));
     } catch (...) {
+        TellLater(std::current_exception());
         // Errors while the status text is built are ignored: no status text.
         SetStatusText({});
     }

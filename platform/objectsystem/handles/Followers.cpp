@@ -2,6 +2,7 @@
 
 #include "platform/objectsystem/handles/Evaluation.h"
 #include "platform/objectsystem/handles/OclVariables.h"
+#include "platform/objectsystem/handles/ReadFailures.h"
 #include "platform/objectsystem/handles/WriteBack.h"
 
 #include <QStringList>
@@ -178,6 +179,7 @@ void DisplayQueue::displayAll() {
             try {
                 f->display();
             } catch (...) {
+                reportReadFailure(std::current_exception());
                 // A receiver of afterMakeUptoDate failed; the other followers still run.
             }
         }
@@ -258,6 +260,7 @@ ocl::MemberTarget StringFollower::memberTarget() {
         const ocl::Variables* vars = currentVariables();
         return ev->evaluateMember(*ev->prepare(expression(), selfType, vars), element, vars);
     } catch (const std::exception&) {
+        reportReadFailure(std::current_exception());
         return {}; // the display traced it; a write-back traces that it has no member
     }
 }
@@ -275,6 +278,7 @@ bool StringFollower::writeBack(const QString& text) {
         writeMember(t, valueFromText(t.object->memberInfo(t.member), text));
         return true;
     } catch (const std::exception& e) {
+        reportReadFailure(std::current_exception());
         if (SystemHandle* s = system())
             s->trace(QStringLiteral("Write-back of \"%1\" failed: %2").arg(expression(), failureText(e)));
         return false;

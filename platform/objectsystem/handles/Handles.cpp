@@ -24,6 +24,19 @@ void setReadFailureReporter(std::function<void(const std::exception_ptr&)> repor
     readFailureReporter() = std::move(reporter);
 }
 
+bool reportReadFailure(const std::exception_ptr& failure) {
+    if (!failure || !readFailureReporter())
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::sql::SqlError&) {
+        readFailureReporter()(failure);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 namespace handles_detail {
 
 namespace {

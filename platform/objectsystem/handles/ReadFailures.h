@@ -14,4 +14,9 @@ namespace osys {
 // failure is traced alone.
 void setReadFailureReporter(std::function<void(const std::exception_ptr&)> reporter);
 
+// Hands a read failure met while a view draws (a model's data, a tree node's text, a follower's display)
+// to the reporter: the view shows nothing for it, and the program tells it after the event. Any other
+// error, or no reporter set, is left to the caller's trace. Answers whether it was handed on.
+bool reportReadFailure(const std::exception_ptr& failure);
+
 } // namespace osys

@@ -1,4 +1,5 @@
 #include "platform/objectsystem/qtmodels/IdListModel.h"
+#include "platform/objectsystem/handles/ReadFailures.h"
 
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -66,6 +67,7 @@ void ObjectIdListModel::fetchBlock(int block) const {
     try {
         persistence_->fetchIds(class_, missing);
     } catch (const std::exception&) {
+        reportReadFailure(std::current_exception());
         // The rows stay empty; a view asking again does not retry the block.
     }
 }
@@ -159,6 +161,7 @@ QVariant ObjectIdListModel::data(const QModelIndex& index, int role) const {
     try {
         return cellData_(o, index.column(), role);
     } catch (const std::exception&) {
+        reportReadFailure(std::current_exception());
         return {};
     }
 }

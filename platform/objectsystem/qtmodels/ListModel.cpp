@@ -1,4 +1,5 @@
 #include "platform/objectsystem/qtmodels/ListModel.h"
+#include "platform/objectsystem/handles/ReadFailures.h"
 
 #include "platform/objectsystem/handles/Evaluation.h"
 #include "platform/objectsystem/handles/WriteBack.h"
@@ -396,6 +397,7 @@ bool ObjectListModel::setData(const QModelIndex& index, const QVariant& value, i
         writeMember(t, v);
         written = true;
     } catch (const std::exception& e) {
+        reportReadFailure(std::current_exception());
         system_->trace(QStringLiteral("Write-back of \"%1\" failed: %2").arg(expression, failureText(e)));
     }
     // The view re-reads the row whatever happened.

@@ -1,4 +1,5 @@
 #include "platform/objectsystem/qtmodels/TreeModel.h"
+#include "platform/objectsystem/handles/ReadFailures.h"
 
 #include "platform/objectsystem/handles/Evaluation.h"
 #include "platform/sql/SqlEngine.h"
@@ -485,6 +486,7 @@ void ObjectTreeModel::evaluateText(Node* node) const {
     try {
         shown.text = textSettings_[size_t(di)]->textOf(system_, element, *shown.textWatch);
     } catch (const std::exception& e) {
+        reportReadFailure(std::current_exception());
         shown.text.clear();
         trace(QStringLiteral("Дерево: текст \"%1\": %2").arg(d.textExpression, failureText(e)));
     }
@@ -493,6 +495,7 @@ void ObjectTreeModel::evaluateText(Node* node) const {
         try {
             shown.style = d.renderer(node->object, *shown.textWatch);
         } catch (const std::exception& e) {
+            reportReadFailure(std::current_exception());
             trace(QStringLiteral("Дерево: вид узла \"%1\": %2").arg(d.name, failureText(e)));
         }
     }
@@ -509,6 +512,7 @@ void ObjectTreeModel::evaluateText(Node* node) const {
                 if (!r.isCollection() && r.value().type() == ValueType::Integer)
                     shown.image = shown.selectedImage = r.value().asInteger();
             } catch (const std::exception& e) {
+                reportReadFailure(std::current_exception());
                 trace(QStringLiteral("Дерево: значок \"%1\": %2").arg(icon, failureText(e)));
             }
         }

@@ -11,8 +11,10 @@
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/LocationKinds.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/reference/coatings/CoatingWindows.h"
+#include "Client/reference/instances/SortamentExPane.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/tools/categories/CategoryFilter.h"
@@ -1126,6 +1128,65 @@ TEST_F(HeldCatalogueTest, ARefusedClickLeavesTheTreeOnTheObjectThePanesShow) {
     if (unread)
         EXPECT_EQ(tree->GetCurrentObject(), unread);
     EXPECT_EQ(pane->PropHavingObject(), tree->GetCurrentObject());
+}
+
+// The catalogue read anew while the file is free, and the other program taking the file before the window
+// has drawn what it read: the panes draw their rows and bring their commands up to date while it holds the
+// file. The user is told once, in the program's words, however many cells and commands met the lock, and
+// not again at the next repaint; once the file is free, the user's next act draws the rows anew, with
+// nothing told.
+TEST_F(HeldCatalogueTest, APaneDrawnWhileHeldTellsOnceAndDrawsOnceFree) {
+    TSortamentEx* start = nullptr;
+    for (TSortamentEx* i : extentOf<TSortamentEx>(*space->GetSystem()))
+        if (i->GetCode() == QStringLiteral("КР20-20"))
+            start = i;
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(start), 0));
+    osys::displayAll();
+    auto* instances = dynamic_cast<TfrmSortamentEx*>(form->ZonesManager()->SortamentExForm);
+    ASSERT_NE(instances, nullptr);
+    ASSERT_GT(instances->tv->GetRecordCount(), 0);
+    // Everything the window shows, drawn as the window system asks for it.
+    const auto drawn = [&] {
+        form->grab();
+        osys::displayAll();
+        QTest::qWait(50); // what the drawing handed on to be told after it
+    };
+    drawn();
+
+    dialogs.Clear();
+    int builtHeld = 0;
+    {
+        RunEnabled("ActionRefreshSystem");
+        OtherProgramHolding other(file_);
+        ASSERT_TRUE(other.Holds());
+        try {
+            drawn();
+            drawn();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "escaped the drawing: " << e.what();
+        }
+        const QStringList told = Told();
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("база данных занята другой программой")))
+            << told[0].toStdString();
+        builtHeld = instances->PicturesBuilt();
+    }
+    dialogs.Clear();
+    // The user's next act: a click in the instances' list.
+    ASSERT_GT(instances->tv->GetRecordCount(), 0);
+    QAbstractItemView* list = instances->tv;
+    const QModelIndex first = list->model()->index(0, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+    drawn();
+    EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+    EXPECT_GT(instances->PicturesBuilt(), builtHeld) << "the designations not drawn while held stay blank";
+    auto* row = dynamic_cast<TSortamentEx*>(instances->tv->GetObject(0));
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(instances
+                     ->DesignationPicture(row, list->palette().color(QPalette::Text),
+                                          list->palette().color(QPalette::Base))
+                     .isNull());
 }
 
 } // namespace held_catalogue
