@@ -286,8 +286,6 @@ bool EditObject(osys::Object* object, const TDialogSettings* settings, const TAc
         trace(QStringLiteral("EditObject: %1").arg(QString::fromUtf8(e.what())));
         // The window closed on a failure the user must hear of (a refused save above all).
         ShowCommandFailure(e, known);
-    } catch (...) {
-        trace(QStringLiteral("EditObject: unknown error"));
     }
     return false;
 }
@@ -305,8 +303,6 @@ void ShowObjectInfo(osys::Object* object, const TDialogSettings* settings) {
         trace(QStringLiteral("ShowObjectInfo: %1").arg(QString::fromUtf8(e.what())));
         // The information did not show: the user is told why (another program holding the file).
         ShowCommandFailure(e);
-    } catch (...) {
-        trace(QStringLiteral("ShowObjectInfo: unknown error"));
     }
 }
 
@@ -410,8 +406,9 @@ osys::Object* RunFromTree(const TEditorOpener& wizard, const TNewObjectParams& p
     run.Accepted = [&typed, accepted = params.Accepted](osys::Object* object) {
         try {
             typed = KnownAs(object);
-        } catch (const std::exception& e) {
-            trace(QStringLiteral("NewObjectFromTree: %1").arg(QString::fromUtf8(e.what())));
+        } catch (...) {
+            // Only the name the refusal would give: the save's own failure is the one told.
+            TellLater(std::current_exception());
         }
         if (accepted)
             accepted(object);

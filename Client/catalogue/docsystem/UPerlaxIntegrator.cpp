@@ -5,6 +5,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/base/XMLElement.h"
@@ -49,6 +50,18 @@ void Warn(const QString& text) {
 // How a page read ended.
 enum class TPageRead { Read, NoCards, Broken };
 
+// The resolver logged out again when the scope that logged in ends, whichever way.
+struct TLogOut {
+    const automation::Dispatch& resolver;
+    ~TLogOut() {
+        try {
+            QVariantList out{QVariant()};
+            resolver.callRef(kLogOut, out);
+        } catch (...) {
+        }
+    }
+};
+
 } // namespace
 
 QString SystemMessage(const QString& text) {
@@ -75,7 +88,10 @@ TPerlaxIntegrator::TPerlaxIntegrator() {
         const automation::Dispatch resolver = CreateCardAccess();
         resolver.idOf(kSearch); // the card access: raises when the resolver has no search
         Available = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The database's refusal is no answer of this kind: it goes up to be told.
+        if (IsDatabaseError(e))
+            throw;
         Available = false; // no resolver on this machine: the commands that use it stay hidden
     }
 }
@@ -115,16 +131,7 @@ void TPerlaxIntegrator::OpenDocumentCard(TUserConfig* config, const QString& doc
             return;
         }
         // Logged in: logged out again on every way out, its errors ignored.
-        struct TLogOut {
-            const automation::Dispatch& resolver;
-            ~TLogOut() {
-                try {
-                    QVariantList out{QVariant()};
-                    resolver.callRef(kLogOut, out);
-                } catch (...) {
-                }
-            }
-        } logOut{resolver};
+        const TLogOut logOut{resolver};
 
         QString address;
         if (!FindDocumentAddress(resolver, documentName, address)) {
@@ -234,7 +241,10 @@ bool TPerlaxIntegrator::FindDocumentAddress(const automation::Dispatch& access, 
             return true;
         ShowPerlaxSearch(access, documentName, cards);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The database's refusal is no answer of this kind: it goes up to be told.
+        if (IsDatabaseError(e))
+            throw;
         return false;
     }
 }

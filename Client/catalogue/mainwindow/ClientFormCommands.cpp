@@ -113,9 +113,6 @@ void TfrmClient::RunCommand(const char* name, const std::function<void()>& effec
                 QStringLiteral("%1: %2").arg(QLatin1String(name), QString::fromUtf8(e.what())));
         // A command never fails in silence (a refused save above all).
         ShowCommandFailure(e);
-    } catch (...) {
-        if (GetTracer())
-            GetTracer()->Trace(QStringLiteral("%1: unknown error").arg(QLatin1String(name)));
     }
 }
 
@@ -490,9 +487,9 @@ void TfrmClient::BeforeRefresh() {
                 unsaved = unsaved || (node.Object() && node.Object()->isNew());
             if (unsaved && space && !space->ReadOnly())
                 space->SaveSystem();
-        } catch (const std::exception& e) {
-            if (GetTracer())
-                GetTracer()->Trace(QStringLiteral("BeforeRefresh: %1").arg(QString::fromUtf8(e.what())));
+        } catch (...) {
+            // The reload saves again and tells its refusal; this one is told with it, once.
+            TellLater(std::current_exception());
         }
         refreshBookMark_ = tree->BookMark(false);
         refreshTree_ = tree->objectName();

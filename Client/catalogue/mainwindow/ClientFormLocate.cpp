@@ -92,6 +92,9 @@ bool TfrmClient::LocateFavourite(const QString& text) {
         UpdateStatus();
         return bool(node);
     } catch (const std::exception& e) {
+        // The database's refusal is no answer of this kind: it goes up to be told.
+        if (IsDatabaseError(e))
+            throw;
         if (GetTracer())
             GetTracer()->Trace(QStringLiteral("LocateFavourite: %1").arg(QString::fromUtf8(e.what())));
         return false;

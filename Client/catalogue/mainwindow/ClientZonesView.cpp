@@ -1,5 +1,6 @@
 // The tree zone's commands: their enabling (UpdateView), their effects and locating a location text.
 #include "Client/base/IdleExecutor.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
@@ -519,6 +520,9 @@ bool TTreeViewZone::LocateText(const QString& text, int flags) {
             ExplainObjectNotFound(location->GetTarget(),
                                   location->Kind() == lkClassifier ? vmOther : vmAbility | vmCategories);
     } catch (const std::exception& e) {
+        // The database's refusal is no answer of this kind: it goes up to be told.
+        if (IsDatabaseError(e))
+            throw;
         if (GetManager() && GetManager()->Tracer())
             GetManager()->Tracer()->Trace(QStringLiteral("LocateText: %1").arg(QString::fromUtf8(e.what())));
         found = false;

@@ -1,5 +1,6 @@
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
 
+#include "Client/base/SaveFailure.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/base/TracerIntf.h"
 #include "Client/model/BusinessClasses.h"
@@ -143,6 +144,9 @@ bool TfrmDomainPropDefs::SetPropDefCondition(const QString& condition) {
                 ocl.space().model().findClass(QString::fromLatin1(TPropDef::ClassName));
             ocl.prepare(condition_, osys::ocl::Type::object(cls), &variables_->variables());
         } catch (const std::exception& e) {
+            // The database's refusal is no answer of this kind: it goes up to be told.
+            if (IsDatabaseError(e))
+                throw;
             conditionBinds_ = false;
             if (ICustomTracerPtr tracer = GetTracer())
                 tracer->Trace(QStringLiteral("Условие на свойства \"%1\" не принято: %2")

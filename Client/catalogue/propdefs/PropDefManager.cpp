@@ -592,7 +592,10 @@ osys::Object* FoundAgain(TObjectSpace* space, qint64 id) {
     if (!object && space->SystemPersistence()) {
         try {
             object = GetObjectByID(*space->SystemPersistence(), QString::number(id));
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The database's refusal is no answer of this kind: it goes up to be told.
+            if (IsDatabaseError(e))
+                throw;
             object = nullptr;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/base/SqlDialect.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
@@ -437,7 +438,10 @@ TfrmPropDefProperties::TfrmPropDefProperties(TPropDefProperties& search, bool de
         TADOSQLDirect count(search.Connection());
         OpenForPropDef(count, QString::fromLatin1(kOwnersQuery), search.PropDef());
         varCount = count.RecordCount();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The database's refusal is no answer of this kind: it goes up to be told.
+        if (IsDatabaseError(e))
+            throw;
         varCount = 0;
     }
     lbCount->setText(QString::number(varCount));

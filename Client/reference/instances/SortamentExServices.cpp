@@ -1,6 +1,7 @@
 #include "Client/reference/instances/SortamentExServices.h"
 
 #include "Client/base/DataStreams.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/journal/UpdatesListeners.h"
 #include "Client/model/BusinessClasses.h"
@@ -24,7 +25,10 @@ uint64_t SortamentExValuesHash(TSortamentEx* instance) {
                 def->PrepareDefaultRecord(rec);
             value->SaveToRecord(rec);
             PropValueToText(value, nullptr, false, rec.Text);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The database's refusal is no answer of this kind: it goes up to be told.
+            if (IsDatabaseError(e))
+                throw;
             // A value whose text cannot be made does not take part.
             continue;
         }

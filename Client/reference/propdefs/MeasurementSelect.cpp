@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/propdefs/TreePickerTools.h"
@@ -68,7 +69,10 @@ TMeasurementEntity* FindEntity(TObjectSpace* space, const char* expression, cons
         const osys::ObjectList found =
             space->Evaluator()->evaluate(QString::fromUtf8(expression), nullptr, &variables).objects();
         return found.isEmpty() ? nullptr : osys::codeCast<TMeasurementEntity>(found.at(0));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The database's refusal is no answer of this kind: it goes up to be told.
+        if (IsDatabaseError(e))
+            throw;
         return nullptr;
     }
 }

@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/PercentFormat.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
@@ -146,7 +147,10 @@ void TfrmClassLeafEditor::Bind(TClassificationLeaf* leaf, int mode) {
             code = leaf->GetCode();
             leaf->GetExtClassID();
             leaf_ = leaf;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The database's refusal is no answer of this kind: it goes up to be told.
+            if (IsDatabaseError(e))
+                throw;
             code.clear();
         }
     }

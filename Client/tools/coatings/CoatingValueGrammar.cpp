@@ -1,5 +1,6 @@
 #include "Client/tools/coatings/CoatingValueGrammar.h"
 
+#include "Client/base/SaveFailure.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/PropDefCommon.h"
 #include "Client/model/values/ValueTexts.h"
@@ -64,7 +65,10 @@ bool ReadCoatingNumber(const QString& text, TMeasurementUnit* unit, TPropValueRe
             out.High = max - min;
             out.Low = 0;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The database's refusal is no answer of this kind: it goes up to be told.
+        if (IsDatabaseError(e))
+            throw;
         return false;
     }
     rec.FormatType = out.FormatType;

@@ -240,8 +240,11 @@ void TfrmComponentEditor::Bind(TCompositePart* part, bool editable, TMeasurement
     if (part_) {
         try {
             unit_ = part_->GetMeasurementUnit();
-        } catch (...) {
-            // A unit that cannot be read is none, as the field shows it.
+        } catch (const std::exception& e) {
+            // A unit the model cannot give is none, as the field shows it; one the database did not read
+            // is no "none" (OK would write it): it goes up to be told.
+            if (IsDatabaseError(e))
+                throw;
         }
         cbUnknown->setChecked(part_->GetIsUnknown());
         (part_->GetIsByMass() ? rbByMass : part_->GetIsByObjem() ? rbByObjem : rbByNone)->setChecked(true);

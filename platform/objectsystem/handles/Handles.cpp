@@ -256,7 +256,10 @@ ocl::Type Evaluation::resultType() {
     try {
         const ocl::Variables* vars = variables_ ? &variables_->variables() : nullptr;
         return system->evaluator().prepare(expression_, selfType, vars)->resultType();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The database's refusal is no answer of this kind: it goes up to be told.
+        if (isDatabaseFailure(e))
+            throw;
         return ocl::Type::nil();
     }
 }
