@@ -1,10 +1,15 @@
-#include "Client/base/CustomApplication.h"
 #include "Client/base/SlotGuard.h"
+#include "Client/base/CustomApplication.h"
+
+#include "platform/sql/SqlEngine.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -82,4 +87,66 @@ TEST(GuardedCommands, AFailedSlotIsToldAfterThePressAndEndsIt) {
         QCoreApplication::processEvents();
         EXPECT_EQ(handler.told.size(), 1);
     }
+}
+
+// A list whose cells cannot be drawn: every cell's paint meets the error the test gives, under the guard
+// the program's delegates use.
+class TFailingCells : public QStyledItemDelegate {
+public:
+    std::function<void()> fail;
+    int painted = 0;
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        ++const_cast<TFailingCells*>(this)->painted;
+        GuardedDisplay([&] {
+            fail();
+            QStyledItemDelegate::paint(painter, option, index);
+        });
+    }
+};
+
+// Many cells of one repaint that meet a read the database turned down: nothing goes up through Qt's
+// painting, the handler is told once after the repaint, and not again at the repaints that follow (the
+// window drawn again when the message closes) until the user acts in a window; then once more. An error
+// that is not the database's (a cell's own) is told to nobody: the cell stays as the default draws it.
+TEST(GuardedDisplays, ManyCellsFailingOnAReadAreToldOnceAfterTheRepaintAndAgainAfterTheUsersAct) {
+    TToldErrors handler;
+    QListWidget list;
+    for (int i = 0; i < 20; ++i)
+        list.addItem(QStringLiteral("row %1").arg(i));
+    auto* cells = new TFailingCells(&list);
+    list.setItemDelegate(cells);
+    const QString refused = QStringLiteral("database is locked");
+    cells->fail = [&] { throw platform::sql::SqlError(platform::sql::SqlError::Reason::Statement, refused); };
+    list.resize(200, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const auto repaint = [&] {
+        cells->painted = 0;
+        EXPECT_NO_THROW(list.viewport()->repaint());
+        EXPECT_GT(cells->painted, 1);
+    };
+
+    handler.told.clear();
+    repaint();
+    EXPECT_TRUE(handler.told.isEmpty()) << "told inside the repaint";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handler.told, QStringList{refused});
+    repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handler.told.size(), 1) << "told again at a repaint with no act of the user's between";
+
+    // The user clicks in the window: the next repaint that fails is told once more.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handler.told, (QStringList{refused, refused}));
+
+    // Not the database's: nobody is told.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    cells->fail = [] { throw std::runtime_error("a cell of its own kind"); };
+    repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handler.told.size(), 2);
 }
