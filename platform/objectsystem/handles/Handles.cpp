@@ -54,11 +54,11 @@ public:
     }
     void add(Evaluation* evaluation) {
         waiting_.emplace_back(evaluation);
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app && watched_ != app) {
-            app->installEventFilter(this);
-            watched_ = app;
-        }
+        watch();
+    }
+    void add(QObject* context, std::function<void()> reread) {
+        others_.push_back({context, std::move(reread)});
+        watch();
     }
 
 protected:
@@ -78,11 +78,23 @@ protected:
         for (const QPointer<Evaluation>& e : std::exchange(waiting_, {}))
             if (e)
                 e->retry();
+        for (const auto& [context, reread] : std::exchange(others_, {}))
+            if (context)
+                reread();
         return false;
     }
 
 private:
+    void watch() {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && watched_ != app) {
+            app->installEventFilter(this);
+            watched_ = app;
+        }
+    }
+
     std::vector<QPointer<Evaluation>> waiting_;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> others_;
     QPointer<QCoreApplication> watched_; // the application whose events it watches now
 };
 
@@ -483,6 +495,10 @@ const ocl::Result& ListHandle::value() {
 
 ocl::Type ListHandle::staticType() {
     return eval_->resultType().element();
+}
+
+void rereadAtUsersNextStep(QObject* context, std::function<void()> reread) {
+    handles_detail::Rereads::instance().add(context, std::move(reread));
 }
 
 } // namespace osys

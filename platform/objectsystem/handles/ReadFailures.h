@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <exception>
 #include <functional>
 
@@ -18,5 +19,10 @@ void setReadFailureReporter(std::function<void(const std::exception_ptr&)> repor
 // to the reporter: the view shows nothing for it, and the program tells it after the event. Any other
 // error, or no reporter set, is left to the caller's trace. Answers whether it was handed on.
 bool reportReadFailure(const std::exception_ptr& failure);
+
+// Runs `reread` at the user's next step in any window of the program (a key, a click), as the handles
+// read again after a failed read: a view that drew nothing for a read the database did not answer reads
+// it then, not at each repaint in between. Dropped when `context` is gone by then.
+void rereadAtUsersNextStep(QObject* context, std::function<void()> reread);
 
 } // namespace osys

@@ -69,6 +69,7 @@ struct ObjectListModel::Row {
     int index = 0;
     bool computed = false;
     bool changed = false;
+    bool unread = false; // a cell the database did not answer: empty until the user's next step
     std::vector<QVariant> cells;
     std::unique_ptr<RowWatch> watch;
 };
@@ -298,9 +299,22 @@ void ObjectListModel::computeRow(Row& row) const {
     else
         row.watch->unsubscribeAll();
     row.cells.resize(columns_.size());
+    row.unread = false;
     for (int c = 0; c < int(columns_.size()); ++c)
         row.cells[c] = cellOf(row, c, *row.watch);
     row.computed = true;
+    // Read again at the user's next step, not at each repaint in between (each would wait for the lock).
+    if (row.unread && !rereadQueued_) {
+        self->rereadQueued_ = true;
+        rereadAtUsersNextStep(self, [self] {
+            self->rereadQueued_ = false;
+            for (auto& r : self->rows_)
+                if (r->unread) {
+                    r->unread = false;
+                    self->markRow(r.get());
+                }
+        });
+    }
 }
 
 QVariant ObjectListModel::cellOf(Row& row, int c, Subscriber& subscriber) const {
@@ -360,6 +374,9 @@ QVariant ObjectListModel::cellOf(Row& row, int c, Subscriber& subscriber) const 
         return text;
     } catch (const std::exception& e) {
         traceOnce(c, QStringLiteral("OCL \"%1\": %2").arg(column.settings.expression(), failureText(e)));
+        // A read the database did not answer: the cell is empty for now, never an answer; told once.
+        if (reportReadFailure(std::current_exception()))
+            row.unread = true;
         return value;
     }
 }

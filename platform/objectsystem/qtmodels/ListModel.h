@@ -92,7 +92,8 @@ private:
     std::unique_ptr<Pass> pass_;
     std::unique_ptr<Keeper> keeper_;
     GetElementValue onGetElementValue_;
-    bool listStale_ = false; // the handle told of a change since the last pass
+    bool listStale_ = false;    // the handle told of a change since the last pass
+    bool rereadQueued_ = false; // rows the database did not answer are read at the user's next step
 };
 
 } // namespace osys

@@ -466,6 +466,17 @@ void ObjectTreeModel::publish(Node* node) {
         endInsertRows();
 }
 
+void ObjectTreeModel::rereadTextsAtUsersNextStep(const std::exception_ptr& failure) const {
+    if (!reportReadFailure(failure) || textsRereadQueued_)
+        return;
+    auto* self = const_cast<ObjectTreeModel*>(this);
+    self->textsRereadQueued_ = true;
+    rereadAtUsersNextStep(self, [self] {
+        self->textsRereadQueued_ = false;
+        self->markTextsDirty();
+    });
+}
+
 void ObjectTreeModel::evaluateText(Node* node) const {
     Node::Shown& shown = node->sh();
     shown.textValid = true;
@@ -486,7 +497,7 @@ void ObjectTreeModel::evaluateText(Node* node) const {
     try {
         shown.text = textSettings_[size_t(di)]->textOf(system_, element, *shown.textWatch);
     } catch (const std::exception& e) {
-        reportReadFailure(std::current_exception());
+        rereadTextsAtUsersNextStep(std::current_exception());
         shown.text.clear();
         trace(QStringLiteral("Дерево: текст \"%1\": %2").arg(d.textExpression, failureText(e)));
     }
@@ -495,7 +506,7 @@ void ObjectTreeModel::evaluateText(Node* node) const {
         try {
             shown.style = d.renderer(node->object, *shown.textWatch);
         } catch (const std::exception& e) {
-            reportReadFailure(std::current_exception());
+            rereadTextsAtUsersNextStep(std::current_exception());
             trace(QStringLiteral("Дерево: вид узла \"%1\": %2").arg(d.name, failureText(e)));
         }
     }
@@ -512,7 +523,7 @@ void ObjectTreeModel::evaluateText(Node* node) const {
                 if (!r.isCollection() && r.value().type() == ValueType::Integer)
                     shown.image = shown.selectedImage = r.value().asInteger();
             } catch (const std::exception& e) {
-                reportReadFailure(std::current_exception());
+                rereadTextsAtUsersNextStep(std::current_exception());
                 trace(QStringLiteral("Дерево: значок \"%1\": %2").arg(icon, failureText(e)));
             }
         }

@@ -228,6 +228,10 @@ private:
     QHash<const Object*, Node*> firstNode_;
     QMultiHash<const Object*, Node*> moreNodes_;
     QSet<Node*> dirtyTexts_;
+    // A text or picture the database did not answer: the shown texts are read again at the user's next
+    // step, not at each repaint in between.
+    bool textsRereadQueued_ = false;
+    void rereadTextsAtUsersNextStep(const std::exception_ptr& failure) const;
     // Deleted since the last display pass or reset, each with the deletion's number (deletions_).
     QHash<const Object*, quint64> pendingDeleted_;
     quint64 deletions_ = 0;

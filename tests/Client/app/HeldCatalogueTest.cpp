@@ -11,10 +11,8 @@
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/model/LocationKinds.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/reference/coatings/CoatingWindows.h"
-#include "Client/reference/instances/SortamentExPane.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/tools/categories/CategoryFilter.h"
@@ -1130,22 +1128,21 @@ TEST_F(HeldCatalogueTest, ARefusedClickLeavesTheTreeOnTheObjectThePanesShow) {
     EXPECT_EQ(pane->PropHavingObject(), tree->GetCurrentObject());
 }
 
-// The catalogue read anew while the file is free, and the other program taking the file before the window
-// has drawn what it read: the panes draw their rows and bring their commands up to date while it holds the
-// file. The user is told once, in the program's words, however many cells and commands met the lock, and
-// not again at the next repaint; once the file is free, the user's next act draws the rows anew, with
-// nothing told.
-TEST_F(HeldCatalogueTest, APaneDrawnWhileHeldTellsOnceAndDrawsOnceFree) {
-    TSortamentEx* start = nullptr;
-    for (TSortamentEx* i : extentOf<TSortamentEx>(*space->GetSystem()))
-        if (i->GetCode() == QStringLiteral("КР20-20"))
-            start = i;
-    ASSERT_NE(start, nullptr);
-    ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(start), 0));
+// The catalogue read anew while the file is free, then the other program taking the file, and the user
+// scrolling a pane down to rows it has not drawn yet: their cells meet the lock as they are drawn, again
+// at each repaint. The user is told once, in the program's words, however many cells met it; the cells
+// show nothing rather than a wrong text; and the user's next act once the file is free draws them.
+TEST_F(HeldCatalogueTest, RowsDrawnWhileHeldAreToldOnceAndDrawnAtTheNextActOnceFree) {
+    // A smaller window, as the user may keep it: the pane holds fewer rows than the material has values.
+    form->resize(900, 420);
+    ShowInTree(Named<TMaterial>("Сталь 20"));
     osys::displayAll();
-    auto* instances = dynamic_cast<TfrmSortamentEx*>(form->ZonesManager()->SortamentExForm);
-    ASSERT_NE(instances, nullptr);
-    ASSERT_GT(instances->tv->GetRecordCount(), 0);
+    auto* properties = dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
+    ASSERT_NE(properties, nullptr);
+    QAbstractItemView* grid = properties->tv;
+    QAbstractItemModel* model = grid->model();
+    const int rows = model->rowCount();
+    ASSERT_GT(rows, 0);
     // Everything the window shows, drawn as the window system asks for it.
     const auto drawn = [&] {
         form->grab();
@@ -1153,14 +1150,27 @@ TEST_F(HeldCatalogueTest, APaneDrawnWhileHeldTellsOnceAndDrawsOnceFree) {
         QTest::qWait(50); // what the drawing handed on to be told after it
     };
     drawn();
+    const QModelIndex last = model->index(rows - 1, TfrmProperties::colPropDef);
+    ASSERT_FALSE(grid->viewport()->rect().contains(grid->visualRect(last)))
+        << "every row drawn at once: " << rows << " rows, " << grid->viewport()->height() << " pixels";
+    // The names the pane draws in its rows now on the screen.
+    const auto shownNames = [&] {
+        QStringList names;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex cell = model->index(r, TfrmProperties::colPropDef);
+            if (grid->viewport()->rect().intersects(grid->visualRect(cell)))
+                names << cell.data().toString();
+        }
+        return names;
+    };
 
     dialogs.Clear();
-    int builtHeld = 0;
     {
         RunEnabled("ActionRefreshSystem");
         OtherProgramHolding other(file_);
         ASSERT_TRUE(other.Holds());
         try {
+            grid->scrollToBottom();
             drawn();
             drawn();
         } catch (const std::exception& e) {
@@ -1170,23 +1180,15 @@ TEST_F(HeldCatalogueTest, APaneDrawnWhileHeldTellsOnceAndDrawsOnceFree) {
         ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
         EXPECT_TRUE(told[0].contains(QStringLiteral("база данных занята другой программой")))
             << told[0].toStdString();
-        builtHeld = instances->PicturesBuilt();
     }
     dialogs.Clear();
-    // The user's next act: a click in the instances' list.
-    ASSERT_GT(instances->tv->GetRecordCount(), 0);
-    QAbstractItemView* list = instances->tv;
-    const QModelIndex first = list->model()->index(0, 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+    // The user's next act: a click on the last row.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(last).center());
     drawn();
     EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
-    EXPECT_GT(instances->PicturesBuilt(), builtHeld) << "the designations not drawn while held stay blank";
-    auto* row = dynamic_cast<TSortamentEx*>(instances->tv->GetObject(0));
-    ASSERT_NE(row, nullptr);
-    EXPECT_FALSE(instances
-                     ->DesignationPicture(row, list->palette().color(QPalette::Text),
-                                          list->palette().color(QPalette::Base))
-                     .isNull());
+    const QStringList names = shownNames();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_FALSE(names.contains(QString())) << names.join('|').toStdString();
 }
 
 } // namespace held_catalogue
