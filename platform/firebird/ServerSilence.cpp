@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
+#include <functional>
 #include <mutex>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -26,15 +29,36 @@
 //   began. A watchdog thread shuts down the noted sockets of a call that has heard nothing for longer than
 //   the bound: the client library's wait then ends as on a dropped connection, which the program tells and
 //   recovers from. The client library has no such bound of its own, and a hung server's host still
-//   acknowledges every packet, so no keepalive of the network ends the wait.
+//   acknowledges every packet, so no keepalive of the network ends the wait;
+// - with a pump set, such a call of the watched thread runs on a helper thread, and the watched thread pumps
+//   while it waits: its windows paint, and an ending signal gives the call up. Fetches come mostly from
+//   the client library's own buffer: the two threads pass the call and its end by spinning a moment
+//   before they sleep, so that a read of many rows costs next to nothing more;
+// - once the server was taken for silent, an attachment is tried for a moment only until one is made: a
+//   silent server takes the connection and never answers its start, and each try of a reconnection would
+//   otherwise wait the whole bound again.
 
 namespace {
+
+using IscStatus = std::intptr_t;
+using FbHandle = unsigned int;
 
 std::atomic<int> boundSeconds{0};
 std::atomic<pthread_t> watched{};
 std::atomic<bool> watching{false};
 // Since when (steady clock, ms) the watched thread waits in a call; 0 when it waits in none.
 std::atomic<std::int64_t> callStarted{0};
+// Set when a call heard nothing for the bound or was given up, cleared by the next attachment made.
+std::atomic<bool> silent{false};
+// How long an attachment is tried while the server is taken for silent.
+constexpr int kBriefAttachSeconds = 1;
+// What the watched thread does while its call waits on the helper (used on that thread only), and whether
+// a call of its is on the helper now (a call the pump's painting makes meanwhile just runs).
+std::function<bool(int)> pump;
+bool onHelper = false;
+// A call waited for this long before the pump is first called: most calls end well within it.
+constexpr int kPumpAfterMs = 50;
+constexpr int kPumpEveryMs = 20;
 
 struct Connection {
     int fd;
@@ -90,6 +114,19 @@ bool stillThe(const Connection& c) {
            std::memcmp(&peer, &c.peer, size) == 0;
 }
 
+// Shuts the noted connections down: their calls end as on a dropped connection. The server is taken for
+// silent from then on.
+void shutConnections() {
+    silent.store(true);
+    const std::lock_guard lock(connectionsMutex);
+    for (const Connection& c : connections) {
+        if (!stillThe(c))
+            continue;
+        shutdown(c.fd, SHUT_RDWR);
+    }
+    connections.clear();
+}
+
 void watch() {
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -97,19 +134,112 @@ void watch() {
         const int seconds = boundSeconds.load();
         if (started == 0 || seconds <= 0 || nowMs() - started < std::int64_t(seconds) * 1000)
             continue;
-        const std::lock_guard lock(connectionsMutex);
-        for (const Connection& c : connections) {
-            if (!stillThe(c))
-                continue;
-            shutdown(c.fd, SHUT_RDWR);
-        }
-        connections.clear();
+        shutConnections();
         callStarted.store(0);
     }
 }
 
-using IscStatus = std::intptr_t;
-using FbHandle = unsigned int;
+// Spins for a moment (about 0.1 ms) until `ready` holds: true when it did.
+template <class Ready> bool spinUntil(Ready&& ready) {
+    for (int i = 0; i < 2000; ++i) {
+        if (ready())
+            return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+    return ready();
+}
+
+// The thread the watched thread's waiting calls run on while it pumps: one call at a time.
+class Helper {
+public:
+    static Helper& instance() {
+        static Helper* helper = new Helper; // lives as long as the process, as its thread does
+        return *helper;
+    }
+
+    void start(const std::function<IscStatus()>* call) {
+        call_ = call;
+        done_.store(false, std::memory_order_relaxed);
+        {
+            const std::lock_guard lock(mutex_);
+            pending_.store(true, std::memory_order_release);
+        }
+        changed_.notify_all();
+    }
+    // Waits at most `ms` for the call's end (spinning a moment first when `spin`); true once it ended.
+    bool wait(int ms, bool spin) {
+        const auto ended = [this] { return done_.load(std::memory_order_acquire); };
+        if (spin && spinUntil(ended))
+            return true;
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(ms), ended);
+    }
+    IscStatus result() const { return result_; }
+
+private:
+    Helper() {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run() {
+        for (;;) {
+            const auto asked = [this] { return pending_.load(std::memory_order_acquire); };
+            if (!spinUntil(asked)) {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, asked);
+            }
+            pending_.store(false, std::memory_order_relaxed);
+            result_ = (*call_)();
+            {
+                const std::lock_guard lock(mutex_);
+                done_.store(true, std::memory_order_release);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::atomic<bool> pending_{false};
+    std::atomic<bool> done_{false};
+    const std::function<IscStatus()>* call_ = nullptr;
+    IscStatus result_ = 0;
+};
+
+bool onWatchedThread() {
+    return watching.load() && pthread_equal(watched.load(), pthread_self());
+}
+
+// The call on the helper, the watched thread pumping meanwhile; `giveUp` ends the call's wait (shuts its
+// connection) when the pump says so or, with `mostMs`, once it waited that long.
+IscStatus pumping(const std::function<IscStatus()>& call, int mostMs, const std::function<void()>& giveUp) {
+    onHelper = true;
+    Helper& helper = Helper::instance();
+    helper.start(&call);
+    const std::int64_t started = nowMs();
+    bool pumped = false;
+    bool givenUp = false;
+    bool first = true;
+    while (!helper.wait(kPumpEveryMs, first)) {
+        first = false;
+        const std::int64_t waited = nowMs() - started;
+        if (givenUp || waited < kPumpAfterMs)
+            continue;
+        pumped = true;
+        if (!pump(int(std::min<std::int64_t>(waited, 1 << 30))) || (mostMs > 0 && waited >= mostMs)) {
+            giveUp();
+            givenUp = true;
+        }
+    }
+    onHelper = false;
+    if (pumped)
+        pump(-1);
+    return helper.result();
+}
 
 IscStatus cannotHandOn(IscStatus* status) {
     if (status) {
@@ -123,6 +253,8 @@ IscStatus cannotHandOn(IscStatus* status) {
 // Attachment parameter items of the client library's public interface.
 constexpr char kDpbVersion1 = 1;
 constexpr char kDpbConnectTimeout = 57;
+// The client library's code of a network request that could not be completed.
+constexpr IscStatus kNetworkError = 335544721;
 
 } // namespace
 
@@ -141,14 +273,21 @@ int serverSilenceBound() {
     return boundSeconds.load();
 }
 
-ServerWait::ServerWait() : mine_(watching.load() && pthread_equal(watched.load(), pthread_self())) {
-    if (mine_)
-        callStarted.store(nowMs());
+void setServerWaitPump(std::function<bool(int)> waiting) {
+    pump = std::move(waiting);
 }
 
-ServerWait::~ServerWait() {
-    if (mine_)
-        callStarted.store(0);
+bool serverTakenSilent() {
+    return silent.load();
+}
+
+std::intptr_t waitForServer(const std::function<std::intptr_t()>& call) {
+    if (!onWatchedThread() || onHelper)
+        return call();
+    callStarted.store(nowMs());
+    const IscStatus result = pump ? pumping(call, 0, shutConnections) : call();
+    callStarted.store(0);
+    return result;
 }
 
 } // namespace platform::firebird
@@ -160,8 +299,7 @@ ServerWait::~ServerWait() {
         static const auto call = reinterpret_cast<Call>(clientFunction(#name));                              \
         if (!call)                                                                                           \
             return cannotHandOn(status);                                                                     \
-        const platform::firebird::ServerWait waiting;                                                        \
-        return call args;                                                                                    \
+        return platform::firebird::waitForServer([&] { return call args; });                                 \
     }
 
 VD_FB_WAITING(isc_dsql_execute,
@@ -214,9 +352,20 @@ isc_attach_database(IscStatus* status, short nameLength, const char* name, FbHan
     static const auto attach = reinterpret_cast<Attach>(clientFunction("isc_attach_database"));
     if (!attach)
         return cannotHandOn(status);
-    const int seconds = boundSeconds.load();
-    if (seconds <= 0)
+    const int bound = boundSeconds.load();
+    if (bound <= 0)
         return attach(status, nameLength, name, database, parametersLength, parameters);
+    const bool mine = onWatchedThread() && !onHelper;
+    // Asked to end: no new wait begins.
+    if (mine && pump && !pump(0)) {
+        if (status) {
+            status[0] = 1;
+            status[1] = kNetworkError;
+            status[2] = 0;
+        }
+        return kNetworkError;
+    }
+    const int seconds = silent.load() ? kBriefAttachSeconds : bound;
     std::vector<char> bounded;
     if (parametersLength > 0 && parameters)
         bounded.assign(parameters, parameters + parametersLength);
@@ -224,12 +373,28 @@ isc_attach_database(IscStatus* status, short nameLength, const char* name, FbHan
         bounded.push_back(kDpbVersion1);
     bounded.insert(bounded.end(), {kDpbConnectTimeout, 4, char(seconds & 0xff), char((seconds >> 8) & 0xff),
                                    char((seconds >> 16) & 0xff), char((seconds >> 24) & 0xff)});
-    const bool mine = watching.load() && pthread_equal(watched.load(), pthread_self());
     const QSet<int> before = mine ? networkStreams() : QSet<int>();
-    const IscStatus result =
-        attach(status, nameLength, name, database, short(bounded.size()), bounded.data());
-    if (!mine || (status && status[0] == 1 && status[1] != 0))
+    const auto call = [&] {
+        return attach(status, nameLength, name, database, short(bounded.size()), bounded.data());
+    };
+    // The client library's own timeout ends the attachment; should it not, the sockets it opened are shut
+    // a moment after.
+    const auto giveUp = [&before] {
+        silent.store(true);
+        for (const int fd : networkStreams() - before)
+            shutdown(fd, SHUT_RDWR);
+    };
+    const std::int64_t started = nowMs();
+    const IscStatus result = mine && pump ? pumping(call, seconds * 1000 + 1000, giveUp) : call();
+    if (status && status[0] == 1 && status[1] != 0) {
+        // Nothing heard for the whole timeout: the server takes connections and answers none.
+        if (mine && nowMs() - started >= std::int64_t(seconds) * 1000 - 200)
+            silent.store(true);
         return result;
+    }
+    if (!mine)
+        return result;
+    silent.store(false);
     const std::lock_guard lock(connectionsMutex);
     for (const int fd : networkStreams() - before) {
         Connection c{fd, {}, sizeof(sockaddr_storage)};

@@ -180,6 +180,36 @@ std::function<bool(int)> StatementLockWait() {
     };
 }
 
+// A Firebird call that waits for its server keeps the window painting (the wait window shown after a
+// moment), and an ending signal ends the wait at once for the event loop to answer it. A run with
+// nobody at the screen only listens for the signal.
+constexpr int kServerWaitWindowAfterMs = 700;
+
+std::function<bool(int)> ServerWaitPump(bool paint) {
+    auto ownWindow = std::make_shared<bool>(false);
+    return [paint, ownWindow](int waitedMs) {
+        if (waitedMs < 0) {
+            if (*ownWindow) {
+                *ownWindow = false;
+                HideWaitForm();
+            }
+            return true;
+        }
+        if (platform::system::endingSignalWaiting())
+            return false;
+        if (waitedMs == 0 || !paint || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return true;
+        if (waitedMs >= kServerWaitWindowAfterMs && !WaitForm()) {
+            ShowWaitForm(QStringLiteral("Сервер базы данных не отвечает, ожидание..."));
+            *ownWindow = true;
+        }
+        // Painting only: the user's input, the timers and the clients' calls wait for the act's end.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+        return true;
+    };
+}
+
 const osys::ClassInfo* ClassOf(const osys::ObjectSpace& system, const char* name) {
     return system.model().findClass(QString::fromUtf8(name));
 }
@@ -399,6 +429,7 @@ bool TObjectSpace::ConnectDatabase() {
     }
     QElapsedTimer opening;
     opening.start();
+    platform::firebird::setServerWaitPump(ServerWaitPump(!Unattended()));
     try {
         OpenConnectionString(connectionString_, connectionName_);
     } catch (const std::exception& e) {
@@ -1282,6 +1313,10 @@ bool TObjectSpace::ReopenConnection() {
         if (!progress.Step(attempt))
             break;
         back = ReopenOnce(QStringLiteral("%1/%2").arg(attempt).arg(ReconnectAttempts));
+        // A server that answers nothing is not tried again within the act that found it so: the act ends
+        // within the wait for the server, and the tries go on in the background.
+        if (platform::firebird::serverTakenSilent())
+            break;
     }
     progress.Finish();
     if (back)
@@ -1360,7 +1395,8 @@ void TObjectSpace::ConnectionBack() {
     // changes when it ends.
     QString error;
     bool saved = false;
-    if (undo_ && !undo_->InChanges()) {
+    // Only what waited is said to be saved: with nothing pending the user hears that the database is back.
+    if (undo_ && !undo_->InChanges() && system_ && !system_->dirtyObjects().empty()) {
         try {
             undo_->SaveChanges(usNoWaitForm);
             saved = true;
