@@ -396,7 +396,8 @@ TEST_F(ComClientTest, AServerRestartedWhileIdleIsReconnectedByTheNextRequest) {
 TEST_F(ComClientTest, ReadRequestsOnASilentServerAreAnsweredLostWithinTheWaitAndReadOnceItAnswers) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
-    constexpr int kWaitMs = 3000;
+    // Long enough that a reconnection waiting for the server again would be seen.
+    constexpr int kWaitMs = 6000;
     platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
     ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
     const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
