@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <functional>
@@ -30,10 +31,12 @@
 //   the bound: the client library's wait then ends as on a dropped connection, which the program tells and
 //   recovers from. The client library has no such bound of its own, and a hung server's host still
 //   acknowledges every packet, so no keepalive of the network ends the wait;
-// - with a pump set, such a call of the watched thread runs on a helper thread, and the watched thread pumps
-//   while it waits: its windows paint, and an ending signal gives the call up. Fetches come mostly from
-//   the client library's own buffer: the two threads pass the call and its end by spinning a moment
-//   before they sleep, so that a read of many rows costs next to nothing more;
+// - with a pump set, the first call of the watched thread that asks the server after it was quiet for a
+//   moment (the first of an act: where a server that stopped answering meets the program) runs on a helper
+//   thread, and the watched thread pumps while it waits: its windows paint, and an ending signal gives
+//   the call up. The calls that follow it within the act run where they are made: handing each on would
+//   cost a thread's waking, many times what most of them take. One of those that meets a server stopped
+//   just then ends by the watchdog as before, without painting; an ending signal ends it as well;
 // - once the server was taken for silent, an attachment is tried for a moment only until one is made: a
 //   silent server takes the connection and never answers its start, and each try of a reconnection would
 //   otherwise wait the whole bound again.
@@ -48,6 +51,11 @@ std::atomic<pthread_t> watched{};
 std::atomic<bool> watching{false};
 // Since when (steady clock, ms) the watched thread waits in a call; 0 when it waits in none.
 std::atomic<std::int64_t> callStarted{0};
+// Whether the process was asked to end: a watched call waiting for the server is then given up at once.
+std::atomic<bool (*)()> endingAsked{nullptr};
+// A call is given up for that only once it waited this long: one the server answers at once is let end,
+// so that the program's end finds its connection whole.
+constexpr int kEndingGraceMs = 500;
 // Set when a call heard nothing for the bound or was given up, cleared by the next attachment made.
 std::atomic<bool> silent{false};
 // How long an attachment is tried while the server is taken for silent.
@@ -56,9 +64,19 @@ constexpr int kBriefAttachSeconds = 1;
 // a call of its is on the helper now (a call the pump's painting makes meanwhile just runs).
 std::function<bool(int)> pump;
 bool onHelper = false;
+// When a call of the watched thread last asked the server, and how long the server must have been quiet
+// for the next call to be handed on.
+std::int64_t lastAsked = 0;
+constexpr int kQuietMs = 100;
+// The watched thread's statements executed and not fetched from since: their first fetch asks the server.
+std::vector<FbHandle> fresh;
 // A call waited for this long before the pump is first called: most calls end well within it.
 constexpr int kPumpAfterMs = 50;
 constexpr int kPumpEveryMs = 20;
+// How long the watched thread spins for its call's end before it sleeps (a call answered at once ends
+// sooner than a sleeping thread wakes); the helper sleeps at once between calls, which come once an act.
+constexpr int kCallSpinUs = 1000;
+constexpr int kNextCallSpinUs = 0;
 
 struct Connection {
     int fd;
@@ -132,25 +150,34 @@ void watch() {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const std::int64_t started = callStarted.load();
         const int seconds = boundSeconds.load();
-        if (started == 0 || seconds <= 0 || nowMs() - started < std::int64_t(seconds) * 1000)
+        if (started == 0 || seconds <= 0)
+            continue;
+        const auto ended = endingAsked.load();
+        const std::int64_t waited = nowMs() - started;
+        if (waited < std::int64_t(seconds) * 1000 && !(waited >= kEndingGraceMs && ended && ended()))
             continue;
         shutConnections();
         callStarted.store(0);
     }
 }
 
-// Spins for a moment (about 0.1 ms) until `ready` holds: true when it did.
-template <class Ready> bool spinUntil(Ready&& ready) {
-    for (int i = 0; i < 2000; ++i) {
-        if (ready())
-            return true;
+// Spins for at most `us` microseconds until `ready` holds: true when it did. A thread put to sleep and
+// woken again costs far more than that on a busy machine, and most calls take less.
+template <class Ready> bool spinUntil(int us, Ready&& ready) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready())
+                return true;
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
+            __builtin_ia32_pause();
 #else
-        std::this_thread::yield();
+            std::this_thread::yield();
 #endif
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return ready();
     }
-    return ready();
 }
 
 // The thread the watched thread's waiting calls run on while it pumps: one call at a time.
@@ -173,7 +200,7 @@ public:
     // Waits at most `ms` for the call's end (spinning a moment first when `spin`); true once it ended.
     bool wait(int ms, bool spin) {
         const auto ended = [this] { return done_.load(std::memory_order_acquire); };
-        if (spin && spinUntil(ended))
+        if (spin && spinUntil(kCallSpinUs, ended))
             return true;
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, std::chrono::milliseconds(ms), ended);
@@ -188,7 +215,7 @@ private:
     void run() {
         for (;;) {
             const auto asked = [this] { return pending_.load(std::memory_order_acquire); };
-            if (!spinUntil(asked)) {
+            if (!spinUntil(kNextCallSpinUs, asked)) {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, asked);
             }
@@ -241,6 +268,28 @@ IscStatus pumping(const std::function<IscStatus()>& call, int mostMs, const std:
     return helper.result();
 }
 
+// An execution asks the server; the statement's first fetch after it does too, later ones mostly take the
+// rows the client library holds already.
+bool executed(const FbHandle* statement) {
+    if (!statement || !onWatchedThread() || std::find(fresh.begin(), fresh.end(), *statement) != fresh.end())
+        return true;
+    // Statements executed and never fetched from (writes) leave the list, the oldest first.
+    if (fresh.size() >= 64)
+        fresh.erase(fresh.begin());
+    fresh.push_back(*statement);
+    return true;
+}
+
+bool firstFetch(const FbHandle* statement) {
+    if (!statement || !onWatchedThread())
+        return false;
+    const auto found = std::find(fresh.begin(), fresh.end(), *statement);
+    if (found == fresh.end())
+        return false;
+    fresh.erase(found);
+    return true;
+}
+
 IscStatus cannotHandOn(IscStatus* status) {
     if (status) {
         status[0] = 1;
@@ -273,6 +322,10 @@ int serverSilenceBound() {
     return boundSeconds.load();
 }
 
+void setServerWaitEnding(bool (*asked)()) {
+    endingAsked.store(asked);
+}
+
 void setServerWaitPump(std::function<bool(int)> waiting) {
     pump = std::move(waiting);
 }
@@ -281,69 +334,79 @@ bool serverTakenSilent() {
     return silent.load();
 }
 
-std::intptr_t waitForServer(const std::function<std::intptr_t()>& call) {
+std::intptr_t waitForServer(const std::function<std::intptr_t()>& call, bool mayHandOn) {
     if (!onWatchedThread() || onHelper)
         return call();
-    callStarted.store(nowMs());
-    const IscStatus result = pump ? pumping(call, 0, shutConnections) : call();
+    const std::int64_t started = nowMs();
+    callStarted.store(started);
+    // Handed on only when the server was not heard from for a moment: a server that stops answering is
+    // met by the first call of an act, and the hand-over, worth nothing to the many calls of a busy act
+    // that follow, would cost each of them a thread's waking.
+    const bool handOn = pump && mayHandOn && started - lastAsked >= kQuietMs;
+    const IscStatus result = handOn ? pumping(call, 0, shutConnections) : call();
     callStarted.store(0);
+    if (mayHandOn)
+        lastAsked = nowMs();
     return result;
 }
 
 } // namespace platform::firebird
 
-// The client library's calls that wait for the server, handed on with the watched thread's wait marked.
-#define VD_FB_WAITING(name, params, args)                                                                    \
+// The client library's calls that wait for the server, with the watched thread's wait marked. `handOn`: the
+// call asks the server itself (rather than mostly answering from what the client library holds), worth
+// running on the helper while the watched thread pumps.
+#define VD_FB_WAITING(name, params, args, handOn)                                                            \
     extern "C" __attribute__((visibility("default"))) IscStatus name params {                                \
         using Call = IscStatus(*) params;                                                                    \
         static const auto call = reinterpret_cast<Call>(clientFunction(#name));                              \
         if (!call)                                                                                           \
             return cannotHandOn(status);                                                                     \
-        return platform::firebird::waitForServer([&] { return call args; });                                 \
+        return platform::firebird::waitForServer([&] { return call args; }, handOn);                         \
     }
 
 VD_FB_WAITING(isc_dsql_execute,
               (IscStatus * status, FbHandle* tr, FbHandle* st, unsigned short dialect, const void* in),
-              (status, tr, st, dialect, in))
+              (status, tr, st, dialect, in), executed(st))
 VD_FB_WAITING(isc_dsql_execute2,
               (IscStatus * status, FbHandle* tr, FbHandle* st, unsigned short dialect, const void* in,
                const void* out),
-              (status, tr, st, dialect, in, out))
+              (status, tr, st, dialect, in, out), executed(st))
 VD_FB_WAITING(isc_dsql_fetch, (IscStatus * status, FbHandle* st, unsigned short dialect, const void* out),
-              (status, st, dialect, out))
+              (status, st, dialect, out), firstFetch(st))
 VD_FB_WAITING(isc_dsql_prepare,
               (IscStatus * status, FbHandle* tr, FbHandle* st, unsigned short length, const char* text,
                unsigned short dialect, void* out),
-              (status, tr, st, length, text, dialect, out))
-VD_FB_WAITING(isc_dsql_allocate_statement, (IscStatus * status, FbHandle* db, FbHandle* st), (status, db, st))
+              (status, tr, st, length, text, dialect, out), true)
+VD_FB_WAITING(isc_dsql_allocate_statement, (IscStatus * status, FbHandle* db, FbHandle* st), (status, db, st),
+              false)
 VD_FB_WAITING(isc_dsql_free_statement, (IscStatus * status, FbHandle* st, unsigned short option),
-              (status, st, option))
+              (status, st, option), false)
 VD_FB_WAITING(isc_dsql_describe, (IscStatus * status, FbHandle* st, unsigned short dialect, void* out),
-              (status, st, dialect, out))
+              (status, st, dialect, out), false)
 VD_FB_WAITING(isc_dsql_describe_bind, (IscStatus * status, FbHandle* st, unsigned short dialect, void* in),
-              (status, st, dialect, in))
+              (status, st, dialect, in), false)
 VD_FB_WAITING(isc_dsql_sql_info,
               (IscStatus * status, FbHandle* st, short itemsLength, const char* items, short bufferLength,
                char* buffer),
-              (status, st, itemsLength, items, bufferLength, buffer))
-VD_FB_WAITING(isc_commit_transaction, (IscStatus * status, FbHandle* tr), (status, tr))
-VD_FB_WAITING(isc_rollback_transaction, (IscStatus * status, FbHandle* tr), (status, tr))
-VD_FB_WAITING(isc_detach_database, (IscStatus * status, FbHandle* db), (status, db))
+              (status, st, itemsLength, items, bufferLength, buffer), true)
+VD_FB_WAITING(isc_commit_transaction, (IscStatus * status, FbHandle* tr), (status, tr), true)
+VD_FB_WAITING(isc_rollback_transaction, (IscStatus * status, FbHandle* tr), (status, tr), true)
+VD_FB_WAITING(isc_detach_database, (IscStatus * status, FbHandle* db), (status, db), true)
 VD_FB_WAITING(isc_open_blob2,
               (IscStatus * status, FbHandle* db, FbHandle* tr, FbHandle* blob, void* id,
                unsigned short length, const unsigned char* parameters),
-              (status, db, tr, blob, id, length, parameters))
+              (status, db, tr, blob, id, length, parameters), true)
 VD_FB_WAITING(isc_create_blob2,
               (IscStatus * status, FbHandle* db, FbHandle* tr, FbHandle* blob, void* id, short length,
                const char* parameters),
-              (status, db, tr, blob, id, length, parameters))
+              (status, db, tr, blob, id, length, parameters), true)
 VD_FB_WAITING(isc_get_segment,
               (IscStatus * status, FbHandle* blob, unsigned short* got, unsigned short length, char* buffer),
-              (status, blob, got, length, buffer))
+              (status, blob, got, length, buffer), false)
 VD_FB_WAITING(isc_put_segment,
               (IscStatus * status, FbHandle* blob, unsigned short length, const char* buffer),
-              (status, blob, length, buffer))
-VD_FB_WAITING(isc_close_blob, (IscStatus * status, FbHandle* blob), (status, blob))
+              (status, blob, length, buffer), false)
+VD_FB_WAITING(isc_close_blob, (IscStatus * status, FbHandle* blob), (status, blob), true)
 
 extern "C" __attribute__((visibility("default"))) IscStatus
 isc_attach_database(IscStatus* status, short nameLength, const char* name, FbHandle* database,

@@ -15,11 +15,19 @@ void setServerSilenceBound(int seconds);
 int serverSilenceBound();
 
 // What the thread that set the bound does while one of its calls waits for the server longer than a
-// moment (the call then runs on a helper thread): the pump is called about every 20 ms with the
-// milliseconds waited so far and lets the thread's windows paint; false gives the call up at once (its
-// connection is shut and it fails as a lost one). Asked with 0 before a connection is opened (false opens
-// none, at once), with -1 once a call it was called for is over. Empty: the thread waits inside the call.
+// moment. The first call that asks the server after it was quiet for a while (the first of an act, where a
+// server that stopped answering meets the program) runs on a helper thread, and the pump is called about
+// every 20 ms with the milliseconds waited so far and lets the thread's windows paint; false gives the call
+// up at once (its connection is shut and it fails as a lost one). Asked with 0 before a connection is opened
+// (false opens none, at once), with -1 once a call it was called for is over. Empty: the thread waits inside
+// the call.
 void setServerWaitPump(std::function<bool(int waitedMs)> pump);
+
+// Asked by the watchdog (on a thread of its own, about every 0.1 s) while a call of the thread that set the
+// bound waits for the server: true gives a call that waited half a second up at once, as the pump's false
+// does. For a process
+// asked to end, whose wait inside a call the pump does not see.
+void setServerWaitEnding(bool (*asked)());
 
 // Whether the server was taken for silent (a call heard nothing for the bound, or was given up) and no
 // connection to it was opened since. Meanwhile a connection is tried for a moment only (a silent server

@@ -6,9 +6,10 @@
 // A call into the client library that waits for the server (ServerSilence.cpp). On the thread the server
 // silence bound was set on, the watchdog measures its wait; with a pump set (setServerWaitPump), the call
 // runs on a helper thread while this thread pumps: its windows paint and an ending signal ends the wait.
-// Anywhere else the call just runs.
+// Anywhere else, or when it may not be handed on (a call answered mostly from what the client library
+// holds: the hand-over would cost more than it), the call just runs.
 namespace platform::firebird {
 
-std::intptr_t waitForServer(const std::function<std::intptr_t()>& call);
+std::intptr_t waitForServer(const std::function<std::intptr_t()>& call, bool mayHandOn = true);
 
 } // namespace platform::firebird

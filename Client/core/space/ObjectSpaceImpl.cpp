@@ -184,6 +184,7 @@ std::function<bool(int)> StatementLockWait() {
 // moment), and an ending signal ends the wait at once for the event loop to answer it. A run with
 // nobody at the screen only listens for the signal.
 constexpr int kServerWaitWindowAfterMs = 700;
+constexpr int kEndingGraceMs = 500;
 
 std::function<bool(int)> ServerWaitPump(bool paint) {
     auto ownWindow = std::make_shared<bool>(false);
@@ -195,7 +196,8 @@ std::function<bool(int)> ServerWaitPump(bool paint) {
             }
             return true;
         }
-        if (platform::system::endingSignalWaiting())
+        // A call the server answers at once is let end: the program's end finds its connection whole.
+        if ((waitedMs == 0 || waitedMs >= kEndingGraceMs) && platform::system::endingSignalWaiting())
             return false;
         if (waitedMs == 0 || !paint || !qobject_cast<QApplication*>(QCoreApplication::instance()))
             return true;
@@ -430,6 +432,7 @@ bool TObjectSpace::ConnectDatabase() {
     QElapsedTimer opening;
     opening.start();
     platform::firebird::setServerWaitPump(ServerWaitPump(!Unattended()));
+    platform::firebird::setServerWaitEnding(&platform::system::endingSignalWaiting);
     try {
         OpenConnectionString(connectionString_, connectionName_);
     } catch (const std::exception& e) {

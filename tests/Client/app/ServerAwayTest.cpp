@@ -544,6 +544,8 @@ TEST_F(ServerAwayTest, ARenameOnASilentServerEndsWithinTheWaitPaintedAndToldTrul
         [&](TfrmGroupWizard* g, TkxWizardForm* w) {
             g->edName->clear();
             TypeText(g->edName, renamed);
+            // A user takes more than a moment over the dialog: the server is stopped meanwhile.
+            QTest::qWait(200);
             stopped.emplace(Server());
             seen.Start();
             took.start();
