@@ -25,8 +25,7 @@ void setServerWaitPump(std::function<bool(int waitedMs)> pump);
 
 // Asked by the watchdog (on a thread of its own, about every 0.1 s) while a call of the thread that set the
 // bound waits for the server: true gives a call that waited half a second up at once, as the pump's false
-// does. For a process
-// asked to end, whose wait inside a call the pump does not see.
+// does. For a process asked to end, whose wait inside a call the pump does not see.
 void setServerWaitEnding(bool (*asked)());
 
 // Whether the server was taken for silent (a call heard nothing for the bound, or was given up) and no
