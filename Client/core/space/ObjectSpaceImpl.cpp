@@ -202,7 +202,7 @@ std::function<bool(int)> ServerWaitPump(bool paint) {
         if (waitedMs == 0 || !paint || !qobject_cast<QApplication*>(QCoreApplication::instance()))
             return true;
         if (waitedMs >= kServerWaitWindowAfterMs && !WaitForm()) {
-            ShowWaitForm(QStringLiteral("Сервер базы данных не отвечает, ожидание..."));
+            ShowWaitForm(QStringLiteral("Ожидание ответа сервера базы данных..."));
             *ownWindow = true;
         }
         // Painting only: the user's input, the timers and the clients' calls wait for the act's end.

@@ -558,6 +558,7 @@ TEST_F(ServerAwayTest, ARenameOnASilentServerEndsWithinTheWaitPaintedAndToldTrul
     EXPECT_LT(tookMs, kWaitMs + 3000) << "the OK waited for the server";
     EXPECT_GE(seen.shownAfterMs, 0) << "no wait window";
     EXPECT_LT(seen.shownAfterMs, 1500);
+    EXPECT_EQ(seen.captions, QStringList{QStringLiteral("Ожидание ответа сервера базы данных...")});
     EXPECT_GE(seen.paintedAfterMs, 0) << "the wait window never painted";
     const QStringList told = dialogs.MessageTexts();
     EXPECT_EQ(told, QStringList{QString::fromUtf8(kConnectionAway)}) << told.join('|').toStdString();
