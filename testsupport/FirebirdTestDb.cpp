@@ -250,6 +250,42 @@ bool PrivateFirebirdServer::running() const {
     return process_->process.state() == QProcess::Running;
 }
 
+// ---- FirebirdServerStop ------------------------------------------------------------------------------
+
+struct FirebirdServerStop::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool over = false;
+    std::thread watchdog;
+};
+
+FirebirdServerStop::FirebirdServerStop(PrivateFirebirdServer& server, int mostMs)
+    : state_(std::make_unique<State>()) {
+    server.pause();
+    State* state = state_.get();
+    state->watchdog = std::thread([state, &server, mostMs] {
+        {
+            std::unique_lock lock(state->mutex);
+            state->changed.wait_for(lock, std::chrono::milliseconds(mostMs), [state] { return state->over; });
+        }
+        server.resume();
+    });
+}
+
+FirebirdServerStop::~FirebirdServerStop() {
+    Resume();
+}
+
+void FirebirdServerStop::Resume() {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->over = true;
+    }
+    state_->changed.notify_all();
+    if (state_->watchdog.joinable())
+        state_->watchdog.join();
+}
+
 // ---- FirebirdRowHold ---------------------------------------------------------------------------------
 
 struct FirebirdRowHold::State {

@@ -68,6 +68,22 @@ private:
     FirebirdServer server_;
 };
 
+// A private server stopped (pause()) for a while: resumed by Resume(), by the destructor or, whatever the
+// test meanwhile waits on, after `mostMs`, so that a program that waits for it without end fails the
+// test instead of hanging it.
+class FirebirdServerStop {
+public:
+    explicit FirebirdServerStop(PrivateFirebirdServer& server, int mostMs = 60000);
+    ~FirebirdServerStop();
+    FirebirdServerStop(const FirebirdServerStop&) = delete;
+    FirebirdServerStop& operator=(const FirebirdServerStop&) = delete;
+    void Resume();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // Another user's transaction holding rows of a Firebird database (an administrator's query left
 // uncommitted): a connection of its own, opened with the parameters of `like`, on a thread of its own,
 // runs `statement` in a transaction it keeps open until release() or, whatever the test meanwhile waits

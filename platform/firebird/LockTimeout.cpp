@@ -70,10 +70,10 @@ isc_start_transaction(IscStatus* status, FbHandle* transaction, short count, ...
     const int length = va_arg(items, int);
     const char* parameters = va_arg(items, const char*);
     va_end(items);
-    const platform::firebird::ServerWait waiting;
     const int seconds = timeoutSeconds.load();
     if (length != 0 || seconds <= 0)
-        return start(status, transaction, 1, database, length, parameters);
+        return platform::firebird::waitForServer(
+            [&] { return start(status, transaction, 1, database, length, parameters); });
     // The client library's defaults (a snapshot that writes and waits), the wait bounded.
     const char bounded[] = {kTpbVersion3,
                             kTpbWrite,
@@ -85,5 +85,6 @@ isc_start_transaction(IscStatus* status, FbHandle* transaction, short count, ...
                             char((seconds >> 8) & 0xff),
                             char((seconds >> 16) & 0xff),
                             char((seconds >> 24) & 0xff)};
-    return start(status, transaction, 1, database, int(sizeof bounded), bounded);
+    return platform::firebird::waitForServer(
+        [&] { return start(status, transaction, 1, database, int(sizeof bounded), bounded); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // How long the program waits for a Firebird server that took its connection and then stopped answering
 // (a hung server, a host that drops the packets of an open connection). The client library waits for an
 // answer without end: the kernel of a hung server's host still acknowledges every packet, so no keepalive
@@ -11,5 +13,25 @@ namespace platform::firebird {
 // and to the connection's own start; 0 puts the client library's unbounded wait back.
 void setServerSilenceBound(int seconds);
 int serverSilenceBound();
+
+// What the thread that set the bound does while one of its calls waits for the server longer than a
+// moment. The first call that asks the server after it was quiet for a while (the first of an act, where a
+// server that stopped answering meets the program) runs on a helper thread, and the pump is called about
+// every 20 ms with the milliseconds waited so far and lets the thread's windows paint; false gives the call
+// up at once (its connection is shut and it fails as a lost one). Asked with 0 before a connection is opened
+// (false opens none, at once), with -1 once a call it was called for is over. Empty: the thread waits inside
+// the call.
+void setServerWaitPump(std::function<bool(int waitedMs)> pump);
+
+// Asked by the watchdog (on a thread of its own, about every 0.1 s) while a call of the thread that set the
+// bound waits for the server: true gives a call that waited half a second up at once, as the pump's false
+// does. For a process asked to end, whose wait inside a call the pump does not see.
+void setServerWaitEnding(bool (*asked)());
+
+// Whether the server was taken for silent (a call heard nothing for the bound, or was given up) and no
+// connection to it was opened since. Meanwhile a connection is tried for a moment only (a silent server
+// takes the connection and never answers its start): the act that found the server silent, and every
+// later one, ends within the bound and that moment, whatever reconnection it tries.
+bool serverTakenSilent();
 
 } // namespace platform::firebird

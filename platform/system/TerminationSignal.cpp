@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #include <vector>
 
@@ -144,6 +145,13 @@ void reinstallTerminationHandler() {
     // Nothing to put back before install(): no object is made for a program that never asked.
     if (g_pipe[0] >= 0)
         TerminationSignal::instance().reinstall();
+}
+
+bool endingSignalWaiting() {
+    if (g_pipe[0] < 0)
+        return false;
+    pollfd waiting{g_pipe[0], POLLIN, 0};
+    return ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN);
 }
 
 } // namespace platform::system

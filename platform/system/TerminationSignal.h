@@ -56,4 +56,9 @@ void endingSignalsToDefault();
 // (tests and tools that did not ask for it).
 void reinstallTerminationHandler();
 
+// Whether an ending signal was caught and the loop has not answered it yet: for code that holds the main
+// thread in a wait of its own and must end that wait at once to let the loop answer (without taking the
+// signal from the loop).
+bool endingSignalWaiting();
+
 } // namespace platform::system

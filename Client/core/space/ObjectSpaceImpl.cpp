@@ -162,6 +162,38 @@ std::function<bool(int)> StatementLockWait() {
     };
 }
 
+// A Firebird call that waits for its server keeps the window painting (the wait window shown after a
+// moment), and an ending signal ends the wait at once for the event loop to answer it. A run with
+// nobody at the screen only listens for the signal.
+constexpr int kServerWaitWindowAfterMs = 700;
+constexpr int kEndingGraceMs = 500;
+
+std::function<bool(int)> ServerWaitPump(bool paint) {
+    auto ownWindow = std::make_shared<bool>(false);
+    return [paint, ownWindow](int waitedMs) {
+        if (waitedMs < 0) {
+            if (*ownWindow) {
+                *ownWindow = false;
+                HideWaitForm();
+            }
+            return true;
+        }
+        // A call the server answers at once is let end: the program's end finds its connection whole.
+        if ((waitedMs == 0 || waitedMs >= kEndingGraceMs) && platform::system::endingSignalWaiting())
+            return false;
+        if (waitedMs == 0 || !paint || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return true;
+        if (waitedMs >= kServerWaitWindowAfterMs && !WaitForm()) {
+            ShowWaitForm(QStringLiteral("Ожидание ответа сервера базы данных..."));
+            *ownWindow = true;
+        }
+        // Painting only: the user's input, the timers and the clients' calls wait for the act's end.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+        return true;
+    };
+}
+
 const osys::ClassInfo* ClassOf(const osys::ObjectSpace& system, const char* name) {
     return system.model().findClass(QString::fromUtf8(name));
 }
@@ -381,6 +413,8 @@ bool TObjectSpace::ConnectDatabase() {
     }
     QElapsedTimer opening;
     opening.start();
+    platform::firebird::setServerWaitPump(ServerWaitPump(!Unattended()));
+    platform::firebird::setServerWaitEnding(&platform::system::endingSignalWaiting);
     try {
         OpenConnectionString(connectionString_, connectionName_);
     } catch (const std::exception& e) {
@@ -1266,6 +1300,10 @@ bool TObjectSpace::ReopenConnection() {
         if (!progress.Step(attempt))
             break;
         back = ReopenOnce(QStringLiteral("%1/%2").arg(attempt).arg(ReconnectAttempts));
+        // A server that answers nothing is not tried again within the act that found it so: the act ends
+        // within the wait for the server, and the tries go on in the background.
+        if (platform::firebird::serverTakenSilent())
+            break;
     }
     progress.Finish();
     if (back)
@@ -1344,7 +1382,8 @@ void TObjectSpace::ConnectionBack() {
     // changes when it ends.
     QString error;
     bool saved = false;
-    if (undo_ && !undo_->InChanges()) {
+    // Only what waited is said to be saved: with nothing pending the user hears that the database is back.
+    if (undo_ && !undo_->InChanges() && system_ && !system_->dirtyObjects().empty()) {
         try {
             undo_->SaveChanges(usNoWaitForm);
             saved = true;

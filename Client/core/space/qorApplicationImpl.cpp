@@ -312,7 +312,7 @@ void TqorApplication::WatchConnectionRestored() {
     restoredWatched_ = objectSpace_.get();
     QObject::connect(objectSpace_.get(), &TObjectSpace::ConnectionRestored, objectSpace_.get(),
                      [this](bool saved, const QString& error) {
-                         // Not saved without an error: an edit is open, and its end saves.
+                         // Not saved without an error: nothing waited, or an edit is open and its end saves.
                          const QString text =
                              saved ? LocalizeString(QString::fromUtf8(kConnectionBackSaved))
                              : error.isEmpty()

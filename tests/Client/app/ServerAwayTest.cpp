@@ -1,8 +1,10 @@
 // The program's catalogue window over a catalogue of a Firebird server of the test's own, the server
 // stopped and started again under it as a crash or a restart would: what the window shows and offers
 // while the server is away, and that the work goes on once it is back.
+#include "Client/app/AppTermination.h"
 #include "Client/base/DialogService.h"
 #include "Client/base/UndoManager.h"
+#include "Client/base/Waiting.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
@@ -28,8 +30,11 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <csignal>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +45,42 @@ const char* const kNotReloaded =
 const char* const kCommandRefused =
     "Нет соединения с базой данных: команда не выполнена.\nРабота не потеряна: программа восстановит "
     "соединение сама и сохранит изменения, как только база данных снова будет доступна.";
+
+const char* const kConnectionAway =
+    "Потеряно соединение с базой данных.\nРабота не потеряна: программа восстановит соединение сама и "
+    "сохранит изменения, как только база данных снова будет доступна.";
+
+// When the program's wait window first showed and painted, counted from Start().
+class TWaitWindowSeen : public QObject {
+public:
+    TWaitWindowSeen() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TWaitWindowSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
+    void Start() {
+        since_.start();
+        shownAfterMs = paintedAfterMs = -1;
+        captions.clear();
+    }
+    qint64 shownAfterMs = -1;
+    qint64 paintedAfterMs = -1;
+    QStringList captions;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<TfrmWait*>(watched);
+        if (!window || !since_.isValid())
+            return false;
+        if (event->type() == QEvent::Show && shownAfterMs < 0) {
+            shownAfterMs = since_.elapsed();
+            captions << window->CaptionText();
+        }
+        if (event->type() == QEvent::Paint && paintedAfterMs < 0)
+            paintedAfterMs = since_.elapsed();
+        return false;
+    }
+
+private:
+    QElapsedTimer since_;
+};
 
 class ServerAwayTest : public ProgramWindowTest {
 protected:
@@ -431,17 +472,7 @@ TEST_F(ServerAwayTest, AServerThatStopsAnsweringEndsTheCommandWithinTheWait) {
         A("ActionUpdate")->trigger();
     };
 
-    Server().pause();
-    std::atomic<bool> over{false};
-    std::thread watchdog([&] {
-        for (int i = 0; i < 600 && !over; ++i)
-            QThread::msleep(100);
-        Server().resume();
-    });
-    const auto stop = qScopeGuard([&] {
-        over = true;
-        watchdog.join();
-    });
+    testsupport::FirebirdServerStop stopped(Server());
     bool shown = false;
     form->TreeZone()->UpdateView();
     ASSERT_TRUE(A("ActionUpdate")->isEnabled());
@@ -457,7 +488,7 @@ TEST_F(ServerAwayTest, AServerThatStopsAnsweringEndsTheCommandWithinTheWait) {
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QString::fromUtf8(kCommandRefused)});
     EXPECT_EQ(Selected().isEmpty(), false);
 
-    Server().resume();
+    stopped.Resume();
     dialogs.Clear();
     shown = false;
     ASSERT_NO_FATAL_FAILURE(edit(QStringLiteral("Изменена после ответа сервера"), &shown));
@@ -468,6 +499,140 @@ TEST_F(ServerAwayTest, AServerThatStopsAnsweringEndsTheCommandWithinTheWait) {
     EXPECT_EQ(
         Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='Изменена после ответа сервера'")),
         QStringLiteral("1"));
+}
+
+// The server stops answering while the user renames a group (F4, a new name, OK): the OK ends within the
+// machine's wait for other writers and a moment, the program's own reconnection tries included; the wait
+// window shows within a second; the user is told once, in the program's words, that the work is kept.
+// Once the server answers, the background reconnection writes the rename and says so. A second stop with
+// nothing waiting ends a command the same way, and the connection's return then says only that it is back.
+TEST_F(ServerAwayTest, ARenameOnASilentServerEndsWithinTheWaitPaintedAndToldTruly) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    // Long enough that a reconnection waiting for the server again would be seen.
+    constexpr int kWaitMs = 5000;
+    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
+    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
+    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_rename")));
+    // The reconnection's tries as the program makes them.
+    space->ReconnectAttempts = 5;
+    space->ReconnectPauseMs = 2000;
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    const QString before = Selected();
+    ASSERT_FALSE(before.isEmpty());
+    const QString renamed = QStringLiteral("Переименована на молчащем сервере");
+    const auto count = [&](const QString& of) {
+        return Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(of));
+    };
+    // Back in the background: what waited is written without an act of the user.
+    const auto reconnected = [&] {
+        space->ReconnectIntervalMs = 100;
+        space->WatchLostConnection();
+        for (int turn = 0; turn < 200 && space->ConnectionLost(); ++turn)
+            QTest::qWait(50);
+        ASSERT_FALSE(space->ConnectionLost()) << "never reconnected";
+    };
+
+    std::optional<testsupport::FirebirdServerStop> stopped;
+    TWaitWindowSeen seen;
+    QElapsedTimer took;
+    bool shown = false;
+    form->TreeZone()->UpdateView();
+    ASSERT_TRUE(A("ActionUpdate")->isEnabled());
+    testsupport::WhenWizardOf<TfrmGroupWizard>(
+        [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+            g->edName->clear();
+            TypeText(g->edName, renamed);
+            // A user takes more than a moment over the dialog: the server is stopped meanwhile.
+            QTest::qWait(200);
+            stopped.emplace(Server());
+            seen.Start();
+            took.start();
+            testsupport::FinishWizard(w);
+        },
+        &shown);
+    A("ActionUpdate")->trigger();
+    const qint64 tookMs = took.elapsed();
+    ASSERT_TRUE(shown);
+    EXPECT_LT(tookMs, kWaitMs + 3000) << "the OK waited for the server";
+    EXPECT_GE(seen.shownAfterMs, 0) << "no wait window";
+    EXPECT_LT(seen.shownAfterMs, 1500);
+    EXPECT_EQ(seen.captions, QStringList{QStringLiteral("Ожидание ответа сервера базы данных...")});
+    EXPECT_GE(seen.paintedAfterMs, 0) << "the wait window never painted";
+    const QStringList told = dialogs.MessageTexts();
+    EXPECT_EQ(told, QStringList{QString::fromUtf8(kConnectionAway)}) << told.join('|').toStdString();
+
+    dialogs.Clear();
+    stopped->Resume();
+    ASSERT_NO_FATAL_FAILURE(reconnected());
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Соединение с базой данных восстановлено. Изменения сохранены.")});
+    EXPECT_EQ(count(renamed), QStringLiteral("1"));
+
+    // Stopped again, nothing waiting to be saved.
+    dialogs.Clear();
+    stopped.emplace(Server());
+    form->TreeZone()->UpdateView();
+    ASSERT_TRUE(A("ActionUpdate")->isEnabled());
+    auto done = std::make_shared<bool>(false);
+    shown = false;
+    testsupport::WhenModalWindow([](QDialog*) { return true; }, [](QDialog*) {}, &shown, done);
+    took.start();
+    A("ActionUpdate")->trigger();
+    *done = true;
+    EXPECT_LT(took.elapsed(), kWaitMs + 3000) << "the command waited for the server";
+    EXPECT_FALSE(shown) << "a wizard opened on a server that does not answer";
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QString::fromUtf8(kCommandRefused)});
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    dialogs.Clear();
+    stopped->Resume();
+    ASSERT_NO_FATAL_FAILURE(reconnected());
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Соединение с базой данных восстановлено.")});
+}
+
+// SIGTERM while a command waits for a server that stopped answering ends the wait and the program within
+// about a second, long before the wait for the server would have ended by itself.
+TEST_F(ServerAwayTest, SigtermWhileTheServerIsSilentEndsTheProgramWithinASecond) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    constexpr int kWaitMs = 15000;
+    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
+    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
+    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_sigterm")));
+    const std::unique_ptr<QObject> termination = InstallTerminationHandling(app);
+    const auto restored = qScopeGuard([] {
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+            ::signal(signal, SIG_DFL);
+    });
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    form->TreeZone()->UpdateView();
+    ASSERT_TRUE(A("ActionUpdate")->isEnabled());
+
+    testsupport::FirebirdServerStop stopped(Server());
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> sentAt{-1};
+    std::thread sender([&] {
+        QThread::msleep(1500);
+        sentAt = clock.elapsed();
+        ::kill(::getpid(), SIGTERM);
+    });
+    const auto joined = qScopeGuard([&] { sender.join(); });
+    auto done = std::make_shared<bool>(false);
+    bool shown = false;
+    testsupport::WhenModalWindow([](QDialog*) { return true; }, [](QDialog*) {}, &shown, done);
+    A("ActionUpdate")->trigger();
+    *done = true;
+    while (form->isVisible() && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const qint64 endedAt = clock.elapsed();
+    ASSERT_GE(sentAt.load(), 0) << "the signal was never sent";
+    EXPECT_FALSE(form->isVisible()) << "the program did not end";
+    EXPECT_LT(endedAt - sentAt, 3000) << "ended " << endedAt - sentAt << " ms after the signal";
+    EXPECT_FALSE(shown) << "a wizard opened on a server that does not answer";
 }
 
 } // namespace

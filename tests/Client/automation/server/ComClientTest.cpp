@@ -6,6 +6,7 @@
 #include "Client/automation/ComRequestMisc.h"
 #include "Client/automation/ComRequestXMLObjectCreator.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
@@ -27,8 +28,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -384,6 +387,66 @@ TEST_F(ComClientTest, AServerRestartedWhileIdleIsReconnectedByTheNextRequest) {
     EXPECT_EQ(ErrorOf(after).first, 0) << after->xml().toStdString();
     EXPECT_EQ(after->xml(), answer) << "the same object as before";
     EXPECT_FALSE(space->ConnectionLost());
+}
+
+// The Firebird server stops answering under an open catalogue (its process stopped): a client's read
+// requests, the group's members and an object's properties, are each answered within the machine's wait
+// for other writers and a moment, with the connection's failure; once the server answers again the next
+// request reads as before.
+TEST_F(ComClientTest, ReadRequestsOnASilentServerAreAnsweredLostWithinTheWaitAndReadOnceItAnswers) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    // Long enough that a reconnection waiting for the server again would be seen.
+    constexpr int kWaitMs = 6000;
+    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
+    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
+    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    QTemporaryDir folder;
+    testsupport::PrivateFirebirdServer server(folder.path());
+    server.start();
+    OpenCatalogue(testsupport::CreateSeededFirebirdCatalogue(server.server(), QStringLiteral("silent")));
+    ASSERT_TRUE(space->IsOpen());
+    auto* steel =
+        static_cast<TMaterial*>(FindObjectByKey(space->GetSystem(), QStringLiteral("Material"), kSteel20Id));
+    ASSERT_NE(steel, nullptr);
+    ASSERT_NE(steel->GetPartOf(), nullptr);
+    const QString group = QStringLiteral("P%1").arg(steel->GetPartOf()->id());
+    const Ptr<ITrelmoProvider> p = Connect();
+    Unlock(p, TCOMClient::ckRequest);
+    const struct {
+        const char* label;
+        QString topic;
+        QList<std::pair<QString, QString>> attributes;
+    } requests[] = {
+        {"GroupMembers", QStringLiteral("GroupMembers"), {{"ClassID", "MaterialGroup"}, {"ObjectID", group}}},
+        {"Properties",
+         QStringLiteral("Properties"),
+         {{"ClassID", "Material"}, {"ObjectID", kSteel20Id}, {"Action", "get"}}},
+    };
+    QStringList answers;
+    for (const auto& request : requests) {
+        const Ptr<IBOResponse> answer = Run(p, request.topic, request.attributes);
+        ASSERT_EQ(ErrorOf(answer).first, 0) << request.label << ": " << answer->xml().toStdString();
+        answers << answer->xml();
+    }
+
+    const std::pair<int, QString> connectionError{1, QStringLiteral("Ошибка соединения с базой данных.")};
+    {
+        testsupport::FirebirdServerStop stopped(server);
+        for (const auto& request : requests) {
+            SCOPED_TRACE(request.label);
+            QElapsedTimer took;
+            took.start();
+            EXPECT_EQ(ErrorOf(Run(p, request.topic, request.attributes)), connectionError);
+            EXPECT_LT(took.elapsed(), kWaitMs + 3000) << "answered after " << took.elapsed() << " ms";
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(requests[i].label);
+        const Ptr<IBOResponse> after = Run(p, requests[i].topic, requests[i].attributes);
+        EXPECT_EQ(ErrorOf(after).first, 0) << after->xml().toStdString();
+        EXPECT_EQ(after->xml(), answers[i]) << "not as before the stop";
+    }
 }
 
 // Descriptions an automation client imports, inline and from a file of the import folder, read back as
