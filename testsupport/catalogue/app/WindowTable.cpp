@@ -6,6 +6,8 @@
 #include "Client/catalogue/applicability/AbilityEditorImpl.h"
 #include "Client/catalogue/favourites/MsgLoadFavorites.h"
 #include "Client/catalogue/favourites/SelFolderEditor.h"
+#include "Client/catalogue/legacy/LegacyProperties.h"
+#include "Client/catalogue/legacy/LegacySelectPrototype.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/pickers/SelectSortamentEx.h"
@@ -21,9 +23,11 @@
 #include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/core/space/search/qorSearch.h"
+#include "Client/core/space/search/qorSearchClassifier.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Composites.h"
 #include "Client/model/LocationKinds.h"
+#include "Client/model/classification/ClassificationEngine.h"
 #include "Client/model/designations/DesignationRebuild.h"
 #include "Client/reference/codifier/CodificationWizards.h"
 #include "Client/reference/contexts/ContextObjects.h"
@@ -47,9 +51,11 @@
 #include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "Client/search/windows/CustomSearchItemEditor.h"
 #include "Client/search/windows/EnumSetEditor.h"
+#include "Client/search/windows/PropValueSearchItemEditor.h"
 #include "Client/search/windows/qorSearchContext.h"
 #include "Client/search/windows/qorSearchForm.h"
 #include "Client/tools/categories/AdminCategories.h"
+#include "Client/tools/classifier/ClassifierEditors.h"
 #include "Client/tools/coatings/CoatingFilters.h"
 #include "Client/tools/coatings/SetCoating.h"
 #include "Client/tools/codifier/Codification.h"
@@ -63,19 +69,26 @@
 #include "Client/tools/pairs/CoupleFilters.h"
 #include "Client/tools/pairs/MainGlue.h"
 #include "Client/tools/pairs/PairSearch.h"
+#include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/LockWindows.h"
 #include "Client/ui/SetupTools.h"
+#include "Client/ui/grids/GroupingProxy.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/classifier/ClassifierContent.h"
 #include "testsupport/ui/ModalDriver.h"
 #include "testsupport/ui/WizardShown.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <memory>
 
 bool WindowTableTest::OverFirebird() {
@@ -99,8 +112,17 @@ void WindowTableTest::SetUp() {
 void WindowTableTest::TearDown() {
     delete CoatingManagerInstance();
     delete ExistingPropDefManager();
-    // The search window is kept between openings too, with the space of the test that opened it.
+    // The search window is kept between openings too, with the space of the test that opened it, and
+    // so is the prototype picker of the classifier's leaf editor.
     FreeSearch();
+    FreeLegacySelectPrototype();
+    // The next test loads the classification library afresh.
+    // (The dispatcher is the present configuration's: "Обновить" reads the configuration anew.)
+    if (TUserConfig* config = classifier_ && space ? space->GetCurrentConfig() : nullptr)
+        if (TClassificationDispatcher* dispatcher = config->GetClassificationDispatcher())
+            for (TClassificationLibrary* each : dispatcher->GetLibraries())
+                each->Close();
+    classifier_ = false;
     ProgramWindowTest::TearDown();
 }
 
@@ -339,6 +361,112 @@ osys::Object* WindowTableTest::ToDelete(bool group) {
     return group ? static_cast<osys::Object*>(parent) : made;
 }
 
+namespace {
+// The catalogue's element of the outside classifier with the key, read from the file where it is not
+// in memory; none where the file does not answer (the walk's condition).
+template <class T> T* ElementByKey(TObjectSpace* space, const char* key) {
+    const osys::ClassInfo* cls = space->GetSystem()->model().findClass(QString::fromUtf8(T::ClassName));
+    const auto find = [&](const auto& objects) -> T* {
+        for (osys::Object* o : objects)
+            if (o->getString(TClassificationElement::M_extKey) == QLatin1String(key))
+                return static_cast<T*>(o);
+        return nullptr;
+    };
+    if (T* kept = find(space->GetSystem()->extent(cls)))
+        return kept;
+    try {
+        return find(space->SystemPersistence()->loadExtent(cls));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+} // namespace
+
+bool WindowTableTest::UseClassifier() {
+    TUserConfig* config = space->GetCurrentConfig();
+    TClassificationDispatcher* dispatcher = config ? config->GetClassificationDispatcher() : nullptr;
+    if (!dispatcher) {
+        ADD_FAILURE() << "the program has no classification dispatcher";
+        return false;
+    }
+    if (!ElementByKey<TClassificationNode>(space, "R011")) {
+        // The keys are written while nothing outside is wired, as a catalogue that met the library
+        // before keeps them; the library gives the rest once its routine is in use.
+        osys::persist::Persistence& store = *space->SystemPersistence();
+        const osys::ExternalStorage* outside = store.externalStorage();
+        store.setExternalStorage(nullptr);
+        const auto rewire = qScopeGuard([&] { store.setExternalStorage(outside); });
+        osys::ObjectSpace& system = *space->GetSystem();
+        QList<osys::Object*> made;
+        auto element = [&](const char* cls, const char* key) {
+            osys::Object* o = system.create(QString::fromLatin1(cls));
+            o->setString(TClassificationElement::M_extKey, QString::fromLatin1(key));
+            made << o;
+            return o;
+        };
+        element("ClassificationNode", "R011");
+        element("ClassificationNode", "R012");
+        static_cast<TClassificationLeaf*>(element("ClassificationLeaf", "R0110"))
+            ->SetProtoType(ByName<TMaterial>("Сталь 20"));
+        element("ClassificationLeaf", "R0111");
+        // The keys of the leaf's properties, their definitions and enumeration values.
+        const auto outsideElements = [&] {
+            QSet<osys::Object*> all;
+            for (const char* cls :
+                 {"ExternalPropDefCategory", "ExternalPropDef", "ExternalProp", "ExternalEnum"})
+                for (osys::Object* o : system.extent(system.model().findClass(QString::fromLatin1(cls))))
+                    all << o;
+            return all;
+        };
+        const QSet<osys::Object*> before = outsideElements();
+        testsupport::AddClassifierPropertyKeys(system);
+        for (osys::Object* o : outsideElements())
+            if (!before.contains(o))
+                made << o;
+        try {
+            store.save();
+        } catch (const std::exception&) {
+            // Refused while the walk's condition holds: no classifier this time, and nothing of it left
+            // for a later save to write.
+            for (osys::Object* o : made)
+                o->deleteObject();
+            return false;
+        }
+    }
+    classifier_ = true;
+    // In use already after an earlier opening, or again once "Обновить" read the user's settings anew.
+    TClassificationRoutine* routine = dispatcher->GetActiveRoutine();
+    if (!routine) {
+        TClassificationLibrary* library = dispatcher->EnsureLibrary(QStringLiteral("libtest.so"));
+        if (!library->Open()) {
+            ADD_FAILURE() << "the test classification library does not open";
+            return false;
+        }
+        library->Refresh();
+        if (library->GetRoutines().Count() != 1) {
+            ADD_FAILURE() << "the test classification library has no routine";
+            return false;
+        }
+        routine = library->GetRoutines()[0];
+        routine->SetActive(true);
+        // The elements read anew: the library now answers what they hold.
+        for (osys::Object* o :
+             {static_cast<osys::Object*>(ClassifierGroup()), static_cast<osys::Object*>(ClassifierLeaf())})
+            ReloadClassificationElement(o);
+    }
+    // A library that lets every element be made, changed and linked (the test library grants less).
+    routine->SetAbility(127);
+    return true;
+}
+
+TClassificationNode* WindowTableTest::ClassifierGroup() {
+    return classifier_ ? ElementByKey<TClassificationNode>(space, "R011") : nullptr;
+}
+
+TClassificationLeaf* WindowTableTest::ClassifierLeaf() {
+    return classifier_ ? ElementByKey<TClassificationLeaf>(space, "R0110") : nullptr;
+}
+
 TWindowOpen Deleting(bool group) {
     return [group](WindowTableTest* test) {
         if (osys::Object* object = test->ToDelete(group)) {
@@ -408,6 +536,31 @@ TWindowOpen Within(TWindowOpen owner, const char* command, bool edit) {
     };
 }
 
+TWindowOpen Over(TWindowOpen owner, const char* ownerClass, std::function<void(QDialog*)> act) {
+    return [owner, ownerClass, act](WindowTableTest* test) {
+        // As Within: only the owner this opening shows is acted on, and only while the opening runs.
+        auto done = std::make_shared<bool>(false);
+        auto before = std::make_shared<QList<QPointer<QWidget>>>();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                *before << top;
+        const QString name = QString::fromLatin1(ownerClass);
+        testsupport::WhenModalWindow(
+            [name, before](QDialog* window) { return !before->contains(window) && IsWindow(window, name); },
+            [act](QDialog* window) {
+                const QPointer<QDialog> guarded(window);
+                act(window);
+                // The user leaves the owner once its window is done; one that shows the window without a
+                // run of its own leaves it over the owner, where the walk finds it.
+                if (guarded && guarded->isVisible())
+                    guarded->reject();
+            },
+            nullptr, done);
+        const auto end = qScopeGuard([&] { *done = true; });
+        owner(test);
+    };
+}
+
 TWindowOpen FromTool(const char* tool, const char* command, bool edit) {
     return Within(Command(tool), command, edit);
 }
@@ -425,10 +578,24 @@ TNewObjectParams InsertUnder(osys::Object* parent) {
     return params;
 }
 
+// The editor of the outside classifier's object (its material leaf) or group in edit mode, as a client's
+// "ObjectUpdate" request on it opens it (the catalogue window's classifier tab lists no elements).
+TWindowOpen Classifier(bool leaf) {
+    return [leaf](WindowTableTest* test) {
+        if (!test->UseClassifier())
+            return;
+        TBusinessClassesRoot* element =
+            leaf ? static_cast<TBusinessClassesRoot*>(test->ClassifierLeaf()) : test->ClassifierGroup();
+        if (!element)
+            return;
+        TDialogSettings settings;
+        settings.Mode = dmEdit;
+        (void)element->RunUpdate(&settings);
+    };
+}
+
 // Why a window is not opened here: windows no act of a user or a client over the table's catalogue
 // shows, and those that are not windows of their own.
-constexpr const char* kOutsideClassifier =
-    "needs an outside classifier library, which the demo catalogue of the table does not use";
 constexpr const char* kTheCatalogueWindow =
     "the catalogue window itself: the hostile walk's case -1 and the window walk's first window";
 
@@ -809,6 +976,65 @@ const std::vector<TWindowCase>& CatalogueWindows() {
              QString folder = QStringLiteral("Загруженное");
              (void)AskFavoritesLoadMode(folder);
          }},
+        // The outside classifier of the test library in use (its tab of the catalogue window): the filters
+        // of "Фильтры...", the editors "Изменить" opens on its group and its object, and what the object's
+        // editor opens: the prototype picker of its choose button and a property's value window.
+        {"TfrmLegacyFilters",
+         [](WindowTableTest* t) {
+             if (!t->UseClassifier())
+                 return;
+             t->Form()->PageControl()->setCurrentIndex(5);
+             t->Go("ActionApplyLegacyFilters");
+         }},
+        {"TfrmClassNodeEditor", Classifier(false)},
+        {"TfrmClassLeafEditor", Classifier(true)},
+        {"TfrmLegacySelectPrototype",
+         Over(Classifier(true), "TfrmClassLeafEditor",
+              [](QDialog* editor) {
+                  auto* leafEditor = qobject_cast<TfrmClassLeafEditor*>(editor);
+                  if (leafEditor && leafEditor->btnChoose->isEnabled())
+                      QTest::mouseClick(leafEditor->btnChoose, Qt::LeftButton);
+              })},
+        // The value of the object's numeric property "Length".
+        {"TfrmExternalPropEditor",
+         Over(Classifier(true), "TfrmClassLeafEditor",
+              [](QDialog* editor) {
+                  auto* pane = editor->findChild<TfrmLegacyProperties*>();
+                  if (!pane)
+                      return;
+                  QAbstractItemModel* model = pane->tv->model();
+                  for (int row = 0; row < model->rowCount(); ++row)
+                      if (model->index(row, TfrmLegacyProperties::colName).data().toString() ==
+                          QLatin1String("Length"))
+                          pane->tv->setCurrentIndex(model->index(row, TfrmLegacyProperties::colName));
+                  pane->UpdateActions();
+                  if (pane->ActionChange->isEnabled())
+                      pane->ActionChange->trigger();
+              })},
+        // A new condition of a search over the classifier's objects, its kind chosen as an outside
+        // property, and its ellipsis for the definition.
+        {"TfrmSelectExternalPropDef",
+         Over(
+             [](WindowTableTest* t) {
+                 if (!t->UseClassifier())
+                     return;
+                 TqorSearch search(*t->Space(), 0);
+                 search.SetObjectKind(skClassified);
+                 TCustomSearchItem* item = search.CreateDefaultItem();
+                 (void)EditSearchItem(t->Space(), 0, item);
+             },
+             "TfrmCustomSearchItemEditor",
+             [](QDialog* window) {
+                 auto* dialog = qobject_cast<TfrmCustomSearchItemEditor*>(window);
+                 if (!dialog || dialog->cbSearchType->count() < 2)
+                     return;
+                 dialog->cbSearchType->setFocus();
+                 while (dialog->cbSearchType->currentIndex() < 1)
+                     QTest::keyClick(dialog->cbSearchType, Qt::Key_Down);
+                 if (auto* editor = dynamic_cast<TfrmLegacyPropValueSearchItemEditor*>(dialog->Editor);
+                     editor && editor->btnPropDef->isEnabled())
+                     QTest::mouseClick(editor->btnPropDef, Qt::LeftButton);
+             })},
         // ---- Not opened, and why ----
         {"TfrmClient", {}, kTheCatalogueWindow},
         {"TfrmDomainPropDefs", {},
@@ -826,12 +1052,6 @@ const std::vector<TWindowCase>& CatalogueWindows() {
          "table's catalogue is the current demo"},
         {"TfrmPerlaxSelect", {},
          "needs the outside document system, an automation server that no test machine runs"},
-        {"TfrmClassLeafEditor", {}, kOutsideClassifier},
-        {"TfrmClassNodeEditor", {}, kOutsideClassifier},
-        {"TfrmExternalPropEditor", {}, kOutsideClassifier},
-        {"TfrmLegacyFilters", {}, kOutsideClassifier},
-        {"TfrmLegacySelectPrototype", {}, kOutsideClassifier},
-        {"TfrmSelectExternalPropDef", {}, kOutsideClassifier},
     };
     return windows;
 }
