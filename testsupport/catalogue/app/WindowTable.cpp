@@ -447,12 +447,17 @@ bool WindowTableTest::UseClassifier() {
             ADD_FAILURE() << "the test classification library has no routine";
             return false;
         }
-        routine = library->GetRoutines()[0];
-        routine->SetActive(true);
-        // The elements read anew: the library now answers what they hold.
-        for (osys::Object* o :
-             {static_cast<osys::Object*>(ClassifierGroup()), static_cast<osys::Object*>(ClassifierLeaf())})
-            ReloadClassificationElement(o);
+        library->GetRoutines()[0]->SetActive(true);
+        // The user who chose the routine reads the catalogue anew ("Обновить"): its elements are then
+        // read with what the library holds of them (their properties among it).
+        Go("ActionRefreshSystem");
+        if (TUserConfig* reread = space->GetCurrentConfig())
+            if (TClassificationDispatcher* now = reread->GetClassificationDispatcher())
+                routine = now->GetActiveRoutine();
+        if (!routine) {
+            ADD_FAILURE() << "the routine is not in use after \"Обновить\"";
+            return false;
+        }
     }
     // A library that lets every element be made, changed and linked (the test library grants less).
     routine->SetAbility(127);
@@ -1002,6 +1007,7 @@ const std::vector<TWindowCase>& CatalogueWindows() {
                   auto* pane = editor->findChild<TfrmLegacyProperties*>();
                   if (!pane)
                       return;
+                  QCoreApplication::processEvents();
                   QAbstractItemModel* model = pane->tv->model();
                   for (int row = 0; row < model->rowCount(); ++row)
                       if (model->index(row, TfrmLegacyProperties::colName).data().toString() ==
