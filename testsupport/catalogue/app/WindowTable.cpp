@@ -33,6 +33,7 @@
 #include "Client/reference/contexts/ContextObjects.h"
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/delete/DeleteChecks.h"
+#include "Client/reference/delete/DeleteForms.h"
 #include "Client/reference/delete/ObjectLinks.h"
 #include "Client/reference/designation/DesignationPatternEditor.h"
 #include "Client/reference/designation/FieldDefEditor.h"
@@ -389,7 +390,12 @@ bool WindowTableTest::UseClassifier() {
         ADD_FAILURE() << "the program has no classification dispatcher";
         return false;
     }
+    // The user makes the classifier's set-up in the catalogue window ("Обновить" among it), which no
+    // window may block: under another window (the user's wizard) only a set-up made before is used.
+    const bool blocked = QApplication::activeModalWidget() != nullptr;
     if (!ElementByKey<TClassificationNode>(space, "R011")) {
+        if (blocked)
+            return false;
         // The keys are written while nothing outside is wired, as a catalogue that met the library
         // before keeps them; the library gives the rest once its routine is in use.
         osys::persist::Persistence& store = *space->SystemPersistence();
@@ -437,6 +443,8 @@ bool WindowTableTest::UseClassifier() {
     // In use already after an earlier opening, or again once "Обновить" read the user's settings anew.
     TClassificationRoutine* routine = dispatcher->GetActiveRoutine();
     if (!routine) {
+        if (blocked)
+            return false;
         TClassificationLibrary* library = dispatcher->EnsureLibrary(QStringLiteral("libtest.so"));
         if (!library->Open()) {
             ADD_FAILURE() << "the test classification library does not open";
@@ -470,6 +478,28 @@ TClassificationNode* WindowTableTest::ClassifierGroup() {
 
 TClassificationLeaf* WindowTableTest::ClassifierLeaf() {
     return classifier_ ? ElementByKey<TClassificationLeaf>(space, "R0110") : nullptr;
+}
+
+osys::Object* WindowTableTest::ManyInstancesToDelete() {
+    const char* name = "Сталь с типоразмерами для удаления";
+    if (auto* kept = ByName<TMaterial>(name))
+        return kept;
+    using C = testsupport::Catalogue;
+    osys::ObjectSpace& system = *space->GetSystem();
+    auto* material = C::make<TMaterial>(system);
+    material->SetName(QString::fromUtf8(name));
+    material->SetPartOf(ByName<TMaterialGroup>("Стали"));
+    TSortament* sortament = C::sortament(system, material->GetName() + QStringLiteral(" профиль"), 300);
+    TSortamentMaterial* pair = C::pair(sortament, material);
+    for (TTypoSizeValue* row : sortament->GetTypoSizeValue())
+        C::instance(system, pair, row, material->GetName() + QLatin1Char(' ') + row->GetItemValue());
+    try {
+        space->SystemPersistence()->save();
+    } catch (const std::exception&) {
+        // Refused while the walk's condition holds: no window this time.
+        return nullptr;
+    }
+    return material;
 }
 
 TWindowOpen Deleting(bool group) {
@@ -1041,15 +1071,27 @@ const std::vector<TWindowCase>& CatalogueWindows() {
                      editor && editor->btnPropDef->isEnabled())
                      QTest::mouseClick(editor->btnPropDef, Qt::LeftButton);
              })},
+        // The progress of a deletion: "O&K" of the delete window of a material whose instances are many
+        // (a user sees the progress while they go).
+        {"TfrmDeleteObject",
+         Over(
+             [](WindowTableTest* t) {
+                 if (osys::Object* material = t->ManyInstancesToDelete()) {
+                     t->Show(material);
+                     t->Go("ActionDelete");
+                 }
+             },
+             "TfrmCanDeleteObjectEx",
+             [](QDialog* window) {
+                 if (auto* ask = qobject_cast<TfrmCanDeleteObjectEx*>(window); ask && ask->OkButton()->isEnabled())
+                     QTest::mouseClick(ask->OkButton(), Qt::LeftButton);
+             })},
         // ---- Not opened, and why ----
         {"TfrmClient", {}, kTheCatalogueWindow},
         {"TfrmDomainPropDefs", {},
          "not a window: the pane of one domain's definitions that the property definitions' manager "
          "(TfrmPropDefManager, walked) docks"},
         {"TfrmLostServer", {}, "no code of the program opens it: the lock service's client has no slot for it"},
-        {"TfrmDeleteObject", {},
-         "the progress of the deletion that \"Удалить\" of TfrmCanDeleteObjectEx (walked) runs: it shows "
-         "only during that run, which its walk starts and answers under each policy"},
         {"TfrmLoadObjects", {},
          "a progress line without a command, shown (not modal) only while the program's own loop loads "
          "objects for the codifier's windows (walked) and ended by that loop"},

@@ -65,6 +65,10 @@ public:
     // holding such a material ("Группа для удаления"), made and saved when there is none; none when
     // the save is refused.
     osys::Object* ToDelete(bool group);
+    // A material whose three hundred instances (on the rows of a sortament of its own) go with it
+    // ("Сталь с типоразмерами для удаления"), made and saved when there is none; none when the save is
+    // refused.
+    osys::Object* ManyInstancesToDelete();
     // The outside classifier of the test classification library in use, as a user who chose its routine
     // in the settings finds it, the catalogue keeping the keys of its elements: the group "Group", the
     // material leaf (10, linked to "Сталь 20") and its properties. Made at the first call of a test;
