@@ -1,9 +1,11 @@
 #include "testsupport/catalogue/app/WindowTable.h"
 
 #include "Client/automation/UHtmlReport.h"
+#include "Client/base/ConfigFile.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
 #include "Client/catalogue/applicability/AbilityEditorImpl.h"
+#include "Client/catalogue/docsystem/UPerlaxIntegrator.h"
 #include "Client/catalogue/favourites/MsgLoadFavorites.h"
 #include "Client/catalogue/favourites/SelFolderEditor.h"
 #include "Client/catalogue/legacy/LegacyProperties.h"
@@ -77,6 +79,7 @@
 #include "Client/ui/grids/GroupingProxy.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/Fake1C.h"
 #include "testsupport/catalogue/classifier/ClassifierContent.h"
 #include "testsupport/ui/ModalDriver.h"
 #include "testsupport/ui/WizardShown.h"
@@ -124,6 +127,11 @@ void WindowTableTest::TearDown() {
             for (TClassificationLibrary* each : dispatcher->GetLibraries())
                 each->Close();
     classifier_ = false;
+    if (documentSystem_) {
+        testsupport::RevokeFakeResolver();
+        perlax::FreePerlaxIntegrator();
+    }
+    documentSystem_ = false;
     ProgramWindowTest::TearDown();
 }
 
@@ -470,6 +478,27 @@ bool WindowTableTest::UseClassifier() {
     // A library that lets every element be made, changed and linked (the test library grants less).
     routine->SetAbility(127);
     return true;
+}
+
+void WindowTableTest::UseDocumentSystem() {
+    if (!documentSystem_) {
+        auto system = std::make_shared<testsupport::FakeDocumentSystem>();
+        const QString card = QStringLiteral(
+            "<CardInView favorite_name=\"ГОСТ 1050-2013\" cardURL=\"https://docs.example.org/cards/1050-%1\">"
+            "<file hasFile=\"false\" url=\"\"/><val idCardFieldSpec=\"stName\">%2</val></CardInView>");
+        system->pages[QStringLiteral("ГОСТ 1050-2013")] = {
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><cards pagesCount=\"1\">%1%2</cards>")
+                .arg(card.arg(QStringLiteral("a"), QStringLiteral("Прокат сортовой")),
+                     card.arg(QStringLiteral("b"), QStringLiteral("Прокат сортовой (редакция 2)")))};
+        testsupport::RegisterFakeResolver(system);
+        perlax::FreePerlaxIntegrator();
+        documentSystem_ = true;
+    }
+    if (TUserConfig* config = space->GetCurrentConfig())
+        if (auto* link = config->GetPerlaxIntegrator()) {
+            link->SetLogin(QStringLiteral("engineer"));
+            link->SetPassword(ScramblePassword(QStringLiteral("Пароль инженера")));
+        }
 }
 
 TClassificationNode* WindowTableTest::ClassifierGroup() {
@@ -1086,6 +1115,13 @@ const std::vector<TWindowCase>& CatalogueWindows() {
                  if (auto* ask = qobject_cast<TfrmCanDeleteObjectEx*>(window); ask && ask->OkButton()->isEnabled())
                      QTest::mouseClick(ask->OkButton(), Qt::LeftButton);
              })},
+        // "Открыть в системе Перлакс/Сантрел" on a document whose name two cards of the outside document
+        // system answer.
+        {"TfrmPerlaxSelect",
+         [](WindowTableTest* t) {
+             t->UseDocumentSystem();
+             On<TGOST_Mat>("ГОСТ 1050-2013", "ActionPerlax")(t);
+         }},
         // ---- Not opened, and why ----
         {"TfrmClient", {}, kTheCatalogueWindow},
         {"TfrmDomainPropDefs", {},
@@ -1098,8 +1134,6 @@ const std::vector<TWindowCase>& CatalogueWindows() {
         {"TfrmPatcherTreeListController", {},
          "shown only by the upgrade of a catalogue of an older structure, before any window opens; the "
          "table's catalogue is the current demo"},
-        {"TfrmPerlaxSelect", {},
-         "needs the outside document system, an automation server that no test machine runs"},
     };
     return windows;
 }

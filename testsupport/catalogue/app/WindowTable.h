@@ -74,6 +74,10 @@ public:
     // material leaf (10, linked to "Сталь 20") and its properties. Made at the first call of a test;
     // false when the save of the keys is refused (nothing of them is kept then).
     bool UseClassifier();
+    // The outside document system in use (a stand-in resolver the user's login opens), where two cards
+    // answer the name of the document "ГОСТ 1050-2013": the program asks which one. Set on the present
+    // configuration ("Обновить" reads another).
+    void UseDocumentSystem();
     // The classifier's root group and its material leaf; none before UseClassifier.
     TClassificationNode* ClassifierGroup();
     TClassificationLeaf* ClassifierLeaf();
@@ -96,6 +100,7 @@ private:
     void AddWalkObjects();
     // Whether a window of this test put the classifier in use (its libraries are closed at the end).
     bool classifier_ = false;
+    bool documentSystem_ = false;
 };
 
 // One window of the program: how the user opens it and which modal window it is (its class, or its
