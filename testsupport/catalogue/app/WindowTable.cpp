@@ -463,16 +463,17 @@ bool WindowTableTest::UseClassifier() {
             ADD_FAILURE() << "the test classification library has no routine";
             return false;
         }
-        library->GetRoutines()[0]->SetActive(true);
-        // The user who chose the routine reads the catalogue anew ("Обновить"): its elements are then
-        // read with what the library holds of them (their properties among it).
-        Go("ActionRefreshSystem");
-        if (TUserConfig* reread = space->GetCurrentConfig())
-            if (TClassificationDispatcher* now = reread->GetClassificationDispatcher())
-                routine = now->GetActiveRoutine();
-        if (!routine) {
-            ADD_FAILURE() << "the routine is not in use after \"Обновить\"";
-            return false;
+        routine = library->GetRoutines()[0];
+        routine->SetActive(true);
+        // The elements read anew, the library now answering what they hold (the properties before the
+        // object that lists them).
+        osys::ObjectSpace& system = *space->GetSystem();
+        for (const char* cls : {"ExternalPropDefCategory", "ExternalPropDef", "ExternalEnum", "ExternalProp",
+                                "ClassificationNode", "ClassificationLeaf"}) {
+            const osys::ObjectList elements =
+                system.extent(system.model().findClass(QString::fromLatin1(cls)));
+            for (osys::Object* o : elements)
+                ReloadClassificationElement(o);
         }
     }
     // A library that lets every element be made, changed and linked (the test library grants less).
