@@ -481,6 +481,13 @@ bool WindowTableTest::UseClassifier() {
     return true;
 }
 
+void WindowTableTest::LeaveClassifier() {
+    TUserConfig* config = space ? space->GetCurrentConfig() : nullptr;
+    TClassificationDispatcher* dispatcher = config ? config->GetClassificationDispatcher() : nullptr;
+    if (TClassificationRoutine* routine = dispatcher ? dispatcher->GetActiveRoutine() : nullptr)
+        routine->SetActive(false);
+}
+
 void WindowTableTest::UseDocumentSystem() {
     if (!documentSystem_) {
         auto system = std::make_shared<testsupport::FakeDocumentSystem>();
@@ -643,12 +650,20 @@ TNewObjectParams InsertUnder(osys::Object* parent) {
     return params;
 }
 
+// The opening with the outside classifier in use while it runs (none when its set-up is refused).
+TWindowOpen InClassifier(TWindowOpen open) {
+    return [open](WindowTableTest* test) {
+        if (!test->UseClassifier())
+            return;
+        const auto leave = qScopeGuard([test] { test->LeaveClassifier(); });
+        open(test);
+    };
+}
+
 // The editor of the outside classifier's object (its material leaf) or group in edit mode, as a client's
 // "ObjectUpdate" request on it opens it (the catalogue window's classifier tab lists no elements).
 TWindowOpen Classifier(bool leaf) {
-    return [leaf](WindowTableTest* test) {
-        if (!test->UseClassifier())
-            return;
+    return InClassifier([leaf](WindowTableTest* test) {
         TBusinessClassesRoot* element =
             leaf ? static_cast<TBusinessClassesRoot*>(test->ClassifierLeaf()) : test->ClassifierGroup();
         if (!element)
@@ -656,7 +671,7 @@ TWindowOpen Classifier(bool leaf) {
         TDialogSettings settings;
         settings.Mode = dmEdit;
         (void)element->RunUpdate(&settings);
-    };
+    });
 }
 
 // Why a window is not opened here: windows no act of a user or a client over the table's catalogue
@@ -1044,13 +1059,10 @@ const std::vector<TWindowCase>& CatalogueWindows() {
         // The outside classifier of the test library in use (its tab of the catalogue window): the filters
         // of "Фильтры...", the editors "Изменить" opens on its group and its object, and what the object's
         // editor opens: the prototype picker of its choose button and a property's value window.
-        {"TfrmLegacyFilters",
-         [](WindowTableTest* t) {
-             if (!t->UseClassifier())
-                 return;
+        {"TfrmLegacyFilters", InClassifier([](WindowTableTest* t) {
              t->Form()->PageControl()->setCurrentIndex(5);
              t->Go("ActionApplyLegacyFilters");
-         }},
+         })},
         {"TfrmClassNodeEditor", Classifier(false)},
         {"TfrmClassLeafEditor", Classifier(true)},
         {"TfrmLegacySelectPrototype",
@@ -1081,14 +1093,12 @@ const std::vector<TWindowCase>& CatalogueWindows() {
         // property, and its ellipsis for the definition.
         {"TfrmSelectExternalPropDef",
          Over(
-             [](WindowTableTest* t) {
-                 if (!t->UseClassifier())
-                     return;
+             InClassifier([](WindowTableTest* t) {
                  TqorSearch search(*t->Space(), 0);
                  search.SetObjectKind(skClassified);
                  TCustomSearchItem* item = search.CreateDefaultItem();
                  (void)EditSearchItem(t->Space(), 0, item);
-             },
+             }),
              "TfrmCustomSearchItemEditor",
              [](QDialog* window) {
                  auto* dialog = qobject_cast<TfrmCustomSearchItemEditor*>(window);

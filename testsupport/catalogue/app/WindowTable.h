@@ -78,6 +78,9 @@ public:
     // answer the name of the document "ГОСТ 1050-2013": the program asks which one. Set on the present
     // configuration ("Обновить" reads another).
     void UseDocumentSystem();
+    // Puts the classifier out of use again (the user's settings then name no routine): a window of the
+    // classifier is walked with it, the windows after it without.
+    void LeaveClassifier();
     // The classifier's root group and its material leaf; none before UseClassifier.
     TClassificationNode* ClassifierGroup();
     TClassificationLeaf* ClassifierLeaf();
