@@ -1140,11 +1140,13 @@ const std::vector<TWindowCase>& CatalogueWindows() {
          "(TfrmPropDefManager, walked) docks"},
         {"TfrmLostServer", {}, "no code of the program opens it: the lock service's client has no slot for it"},
         {"TfrmLoadObjects", {},
-         "a progress line without a command, shown (not modal) only while the program's own loop loads "
-         "objects for the codifier's windows (walked) and ended by that loop"},
+         "the progress line the codifier's windows (walked under every condition) show while their own loop "
+         "loads objects: not modal, without a command, and ended by that loop, so nothing in it is a "
+         "user's to press"},
         {"TfrmPatcherTreeListController", {},
-         "shown only by the upgrade of a catalogue of an older structure, before any window opens; the "
-         "table's catalogue is the current demo"},
+         "shown by the program's start on a catalogue of an older structure, before the catalogue window "
+         "exists; the table opens its windows from the catalogue window of the current demo, and the "
+         "upgrade's own tests drive this one"},
     };
     return windows;
 }
