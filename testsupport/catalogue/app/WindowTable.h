@@ -71,8 +71,9 @@ public:
     osys::Object* ManyInstancesToDelete();
     // The outside classifier of the test classification library in use, as a user who chose its routine
     // in the settings finds it, the catalogue keeping the keys of its elements: the group "Group", the
-    // material leaf (10, linked to "Сталь 20") and its properties. Made at the first call of a test;
-    // false when the save of the keys is refused (nothing of them is kept then).
+    // material leaf (10, linked to "Сталь 20") and its properties. The keys are saved at the first call
+    // of a test, the routine put in use where it is not. False when the save of the keys is refused
+    // (nothing of them is kept then) or a window blocks the catalogue window while a set-up is needed.
     bool UseClassifier();
     // The outside document system in use (a stand-in resolver the user's login opens), where two cards
     // answer the name of the document "ГОСТ 1050-2013": the program asks which one. Set on the present
