@@ -32,6 +32,9 @@ class TActiveCheckDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The cell shows a box, never its value as text ("false"): what the view measures and reads is empty.
+    QString displayText(const QVariant&, const QLocale&) const override { return {}; }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem cell = option;

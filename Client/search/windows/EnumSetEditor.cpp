@@ -224,6 +224,8 @@ TfrmSelectExternalPropDef::TfrmSelectExternalPropDef(TObjectSpace* space, QWidge
     tv->AddColumn(QStringLiteral("mUnitDesignation"), LocalizeString(QStringLiteral("Ед.изм.")));
     tv->AddColumn(QStringLiteral("propTypeStr"), LocalizeString(QStringLiteral("Тип")));
     tv->AddColumn(QStringLiteral("category.name"), LocalizeString(QStringLiteral("Категория")));
+    // A type's name ("Перечислимый") is wider than its caption: the columns take their texts' width.
+    KeepColumnsFitToTexts(tv);
     if (space && space->Evaluator()) {
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
         list_ = std::make_unique<osys::ListHandle>(

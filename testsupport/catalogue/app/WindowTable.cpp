@@ -1,11 +1,15 @@
 #include "testsupport/catalogue/app/WindowTable.h"
 
 #include "Client/automation/UHtmlReport.h"
+#include "Client/base/ConfigFile.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
 #include "Client/catalogue/applicability/AbilityEditorImpl.h"
+#include "Client/catalogue/docsystem/UPerlaxIntegrator.h"
 #include "Client/catalogue/favourites/MsgLoadFavorites.h"
 #include "Client/catalogue/favourites/SelFolderEditor.h"
+#include "Client/catalogue/legacy/LegacyProperties.h"
+#include "Client/catalogue/legacy/LegacySelectPrototype.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/pickers/SelectSortamentEx.h"
@@ -21,14 +25,17 @@
 #include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/core/space/search/qorSearch.h"
+#include "Client/core/space/search/qorSearchClassifier.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Composites.h"
 #include "Client/model/LocationKinds.h"
+#include "Client/model/classification/ClassificationEngine.h"
 #include "Client/model/designations/DesignationRebuild.h"
 #include "Client/reference/codifier/CodificationWizards.h"
 #include "Client/reference/contexts/ContextObjects.h"
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/delete/DeleteChecks.h"
+#include "Client/reference/delete/DeleteForms.h"
 #include "Client/reference/delete/ObjectLinks.h"
 #include "Client/reference/designation/DesignationPatternEditor.h"
 #include "Client/reference/designation/FieldDefEditor.h"
@@ -47,9 +54,11 @@
 #include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "Client/search/windows/CustomSearchItemEditor.h"
 #include "Client/search/windows/EnumSetEditor.h"
+#include "Client/search/windows/PropValueSearchItemEditor.h"
 #include "Client/search/windows/qorSearchContext.h"
 #include "Client/search/windows/qorSearchForm.h"
 #include "Client/tools/categories/AdminCategories.h"
+#include "Client/tools/classifier/ClassifierEditors.h"
 #include "Client/tools/coatings/CoatingFilters.h"
 #include "Client/tools/coatings/SetCoating.h"
 #include "Client/tools/codifier/Codification.h"
@@ -63,19 +72,27 @@
 #include "Client/tools/pairs/CoupleFilters.h"
 #include "Client/tools/pairs/MainGlue.h"
 #include "Client/tools/pairs/PairSearch.h"
+#include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/LockWindows.h"
 #include "Client/ui/SetupTools.h"
+#include "Client/ui/grids/GroupingProxy.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/Fake1C.h"
+#include "testsupport/catalogue/classifier/ClassifierContent.h"
 #include "testsupport/ui/ModalDriver.h"
 #include "testsupport/ui/WizardShown.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <memory>
 
 bool WindowTableTest::OverFirebird() {
@@ -99,8 +116,22 @@ void WindowTableTest::SetUp() {
 void WindowTableTest::TearDown() {
     delete CoatingManagerInstance();
     delete ExistingPropDefManager();
-    // The search window is kept between openings too, with the space of the test that opened it.
+    // The search window is kept between openings too, with the space of the test that opened it, and
+    // so is the prototype picker of the classifier's leaf editor.
     FreeSearch();
+    FreeLegacySelectPrototype();
+    // The next test loads the classification library afresh.
+    // (The dispatcher is the present configuration's: "Обновить" reads the configuration anew.)
+    if (TUserConfig* config = classifier_ && space ? space->GetCurrentConfig() : nullptr)
+        if (TClassificationDispatcher* dispatcher = config->GetClassificationDispatcher())
+            for (TClassificationLibrary* each : dispatcher->GetLibraries())
+                each->Close();
+    classifier_ = false;
+    if (documentSystem_) {
+        testsupport::RevokeFakeResolver();
+        perlax::FreePerlaxIntegrator();
+    }
+    documentSystem_ = false;
     ProgramWindowTest::TearDown();
 }
 
@@ -339,6 +370,175 @@ osys::Object* WindowTableTest::ToDelete(bool group) {
     return group ? static_cast<osys::Object*>(parent) : made;
 }
 
+namespace {
+// The catalogue's element of the outside classifier with the key, read from the file where it is not
+// in memory; none where the file does not answer (the walk's condition).
+template <class T> T* ElementByKey(TObjectSpace* space, const char* key) {
+    const osys::ClassInfo* cls = space->GetSystem()->model().findClass(QString::fromUtf8(T::ClassName));
+    const auto find = [&](const auto& objects) -> T* {
+        for (osys::Object* o : objects)
+            if (o->getString(TClassificationElement::M_extKey) == QLatin1String(key))
+                return static_cast<T*>(o);
+        return nullptr;
+    };
+    if (T* kept = find(space->GetSystem()->extent(cls)))
+        return kept;
+    try {
+        return find(space->SystemPersistence()->loadExtent(cls));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+} // namespace
+
+bool WindowTableTest::UseClassifier() {
+    TUserConfig* config = space->GetCurrentConfig();
+    TClassificationDispatcher* dispatcher = config ? config->GetClassificationDispatcher() : nullptr;
+    if (!dispatcher) {
+        ADD_FAILURE() << "the program has no classification dispatcher";
+        return false;
+    }
+    // The user makes the classifier's set-up in the catalogue window ("Обновить" among it), which no
+    // window may block: under another window (the user's wizard) only a set-up made before is used.
+    const bool blocked = QApplication::activeModalWidget() != nullptr;
+    if (!ElementByKey<TClassificationNode>(space, "R011")) {
+        if (blocked)
+            return false;
+        // The keys are written while nothing outside is wired, as a catalogue that met the library
+        // before keeps them; the library gives the rest once its routine is in use.
+        osys::persist::Persistence& store = *space->SystemPersistence();
+        const osys::ExternalStorage* outside = store.externalStorage();
+        store.setExternalStorage(nullptr);
+        const auto rewire = qScopeGuard([&] { store.setExternalStorage(outside); });
+        osys::ObjectSpace& system = *space->GetSystem();
+        QList<osys::Object*> made;
+        auto element = [&](const char* cls, const char* key) {
+            osys::Object* o = system.create(QString::fromLatin1(cls));
+            o->setString(TClassificationElement::M_extKey, QString::fromLatin1(key));
+            made << o;
+            return o;
+        };
+        element("ClassificationNode", "R011");
+        element("ClassificationNode", "R012");
+        static_cast<TClassificationLeaf*>(element("ClassificationLeaf", "R0110"))
+            ->SetProtoType(ByName<TMaterial>("Сталь 20"));
+        element("ClassificationLeaf", "R0111");
+        // The keys of the leaf's properties, their definitions and enumeration values.
+        const auto outsideElements = [&] {
+            QSet<osys::Object*> all;
+            for (const char* cls :
+                 {"ExternalPropDefCategory", "ExternalPropDef", "ExternalProp", "ExternalEnum"})
+                for (osys::Object* o : system.extent(system.model().findClass(QString::fromLatin1(cls))))
+                    all << o;
+            return all;
+        };
+        const QSet<osys::Object*> before = outsideElements();
+        testsupport::AddClassifierPropertyKeys(system);
+        for (osys::Object* o : outsideElements())
+            if (!before.contains(o))
+                made << o;
+        try {
+            store.save();
+        } catch (const std::exception&) {
+            // Refused while the walk's condition holds: no classifier this time, and nothing of it left
+            // for a later save to write.
+            for (osys::Object* o : made)
+                o->deleteObject();
+            return false;
+        }
+    }
+    classifier_ = true;
+    // In use already after an earlier opening, or again once "Обновить" read the user's settings anew.
+    TClassificationRoutine* routine = dispatcher->GetActiveRoutine();
+    if (!routine) {
+        if (blocked)
+            return false;
+        TClassificationLibrary* library = dispatcher->EnsureLibrary(QStringLiteral("libtest.so"));
+        if (!library->Open()) {
+            ADD_FAILURE() << "the test classification library does not open";
+            return false;
+        }
+        library->Refresh();
+        if (library->GetRoutines().Count() != 1) {
+            ADD_FAILURE() << "the test classification library has no routine";
+            return false;
+        }
+        routine = library->GetRoutines()[0];
+        routine->SetActive(true);
+        // The elements read anew, the library now answering what they hold (the properties before the
+        // object that lists them).
+        osys::ObjectSpace& system = *space->GetSystem();
+        for (const char* cls : {"ExternalPropDefCategory", "ExternalPropDef", "ExternalEnum", "ExternalProp",
+                                "ClassificationNode", "ClassificationLeaf"}) {
+            const osys::ObjectList elements =
+                system.extent(system.model().findClass(QString::fromLatin1(cls)));
+            for (osys::Object* o : elements)
+                ReloadClassificationElement(o);
+        }
+    }
+    // A library that lets every element be made, changed and linked (the test library grants less).
+    routine->SetAbility(127);
+    return true;
+}
+
+void WindowTableTest::LeaveClassifier() {
+    TUserConfig* config = space ? space->GetCurrentConfig() : nullptr;
+    TClassificationDispatcher* dispatcher = config ? config->GetClassificationDispatcher() : nullptr;
+    if (TClassificationRoutine* routine = dispatcher ? dispatcher->GetActiveRoutine() : nullptr)
+        routine->SetActive(false);
+}
+
+void WindowTableTest::UseDocumentSystem() {
+    if (!documentSystem_) {
+        auto system = std::make_shared<testsupport::FakeDocumentSystem>();
+        const QString card = QStringLiteral(
+            "<CardInView favorite_name=\"ГОСТ 1050-2013\" cardURL=\"https://docs.example.org/cards/1050-%1\">"
+            "<file hasFile=\"false\" url=\"\"/><val idCardFieldSpec=\"stName\">%2</val></CardInView>");
+        system->pages[QStringLiteral("ГОСТ 1050-2013")] = {
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><cards pagesCount=\"1\">%1%2</cards>")
+                .arg(card.arg(QStringLiteral("a"), QStringLiteral("Прокат сортовой")),
+                     card.arg(QStringLiteral("b"), QStringLiteral("Прокат сортовой (редакция 2)")))};
+        testsupport::RegisterFakeResolver(system);
+        perlax::FreePerlaxIntegrator();
+        documentSystem_ = true;
+    }
+    if (TUserConfig* config = space->GetCurrentConfig())
+        if (auto* link = config->GetPerlaxIntegrator()) {
+            link->SetLogin(QStringLiteral("engineer"));
+            link->SetPassword(ScramblePassword(QStringLiteral("Пароль инженера")));
+        }
+}
+
+TClassificationNode* WindowTableTest::ClassifierGroup() {
+    return classifier_ ? ElementByKey<TClassificationNode>(space, "R011") : nullptr;
+}
+
+TClassificationLeaf* WindowTableTest::ClassifierLeaf() {
+    return classifier_ ? ElementByKey<TClassificationLeaf>(space, "R0110") : nullptr;
+}
+
+osys::Object* WindowTableTest::ManyInstancesToDelete() {
+    const char* name = "Сталь с типоразмерами для удаления";
+    if (auto* kept = ByName<TMaterial>(name))
+        return kept;
+    using C = testsupport::Catalogue;
+    osys::ObjectSpace& system = *space->GetSystem();
+    auto* material = C::make<TMaterial>(system);
+    material->SetName(QString::fromUtf8(name));
+    material->SetPartOf(ByName<TMaterialGroup>("Стали"));
+    TSortament* sortament = C::sortament(system, material->GetName() + QStringLiteral(" профиль"), 300);
+    TSortamentMaterial* pair = C::pair(sortament, material);
+    for (TTypoSizeValue* row : sortament->GetTypoSizeValue())
+        C::instance(system, pair, row, material->GetName() + QLatin1Char(' ') + row->GetItemValue());
+    try {
+        space->SystemPersistence()->save();
+    } catch (const std::exception&) {
+        // Refused while the walk's condition holds: no window this time.
+        return nullptr;
+    }
+    return material;
+}
+
 TWindowOpen Deleting(bool group) {
     return [group](WindowTableTest* test) {
         if (osys::Object* object = test->ToDelete(group)) {
@@ -408,6 +608,31 @@ TWindowOpen Within(TWindowOpen owner, const char* command, bool edit) {
     };
 }
 
+TWindowOpen Over(TWindowOpen owner, const char* ownerClass, std::function<void(QDialog*)> act) {
+    return [owner, ownerClass, act](WindowTableTest* test) {
+        // As Within: only the owner this opening shows is acted on, and only while the opening runs.
+        auto done = std::make_shared<bool>(false);
+        auto before = std::make_shared<QList<QPointer<QWidget>>>();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                *before << top;
+        const QString name = QString::fromLatin1(ownerClass);
+        testsupport::WhenModalWindow(
+            [name, before](QDialog* window) { return !before->contains(window) && IsWindow(window, name); },
+            [act](QDialog* window) {
+                const QPointer<QDialog> guarded(window);
+                act(window);
+                // The user leaves the owner once its window is done; one that shows the window without a
+                // run of its own leaves it over the owner, where the walk finds it.
+                if (guarded && guarded->isVisible())
+                    guarded->reject();
+            },
+            nullptr, done);
+        const auto end = qScopeGuard([&] { *done = true; });
+        owner(test);
+    };
+}
+
 TWindowOpen FromTool(const char* tool, const char* command, bool edit) {
     return Within(Command(tool), command, edit);
 }
@@ -425,10 +650,32 @@ TNewObjectParams InsertUnder(osys::Object* parent) {
     return params;
 }
 
+// The opening with the outside classifier in use while it runs (none when its set-up is refused).
+TWindowOpen InClassifier(TWindowOpen open) {
+    return [open](WindowTableTest* test) {
+        if (!test->UseClassifier())
+            return;
+        const auto leave = qScopeGuard([test] { test->LeaveClassifier(); });
+        open(test);
+    };
+}
+
+// The editor of the outside classifier's object (its material leaf) or group in edit mode, as a client's
+// "ObjectUpdate" request on it opens it (the catalogue window's classifier tab lists no elements).
+TWindowOpen Classifier(bool leaf) {
+    return InClassifier([leaf](WindowTableTest* test) {
+        TBusinessClassesRoot* element =
+            leaf ? static_cast<TBusinessClassesRoot*>(test->ClassifierLeaf()) : test->ClassifierGroup();
+        if (!element)
+            return;
+        TDialogSettings settings;
+        settings.Mode = dmEdit;
+        (void)element->RunUpdate(&settings);
+    });
+}
+
 // Why a window is not opened here: windows no act of a user or a client over the table's catalogue
 // shows, and those that are not windows of their own.
-constexpr const char* kOutsideClassifier =
-    "needs an outside classifier library, which the demo catalogue of the table does not use";
 constexpr const char* kTheCatalogueWindow =
     "the catalogue window itself: the hostile walk's case -1 and the window walk's first window";
 
@@ -809,29 +1056,97 @@ const std::vector<TWindowCase>& CatalogueWindows() {
              QString folder = QStringLiteral("Загруженное");
              (void)AskFavoritesLoadMode(folder);
          }},
+        // The outside classifier of the test library in use (its tab of the catalogue window): the filters
+        // of "Фильтры...", the editors "Изменить" opens on its group and its object, and what the object's
+        // editor opens: the prototype picker of its choose button and a property's value window.
+        {"TfrmLegacyFilters", InClassifier([](WindowTableTest* t) {
+             t->Form()->PageControl()->setCurrentIndex(5);
+             t->Go("ActionApplyLegacyFilters");
+         })},
+        {"TfrmClassNodeEditor", Classifier(false)},
+        {"TfrmClassLeafEditor", Classifier(true)},
+        {"TfrmLegacySelectPrototype",
+         Over(Classifier(true), "TfrmClassLeafEditor",
+              [](QDialog* editor) {
+                  auto* leafEditor = qobject_cast<TfrmClassLeafEditor*>(editor);
+                  if (leafEditor && leafEditor->btnChoose->isEnabled())
+                      QTest::mouseClick(leafEditor->btnChoose, Qt::LeftButton);
+              })},
+        // The value of the object's numeric property "Length".
+        {"TfrmExternalPropEditor",
+         Over(Classifier(true), "TfrmClassLeafEditor",
+              [](QDialog* editor) {
+                  auto* pane = editor->findChild<TfrmLegacyProperties*>();
+                  if (!pane)
+                      return;
+                  QCoreApplication::processEvents();
+                  QAbstractItemModel* model = pane->tv->model();
+                  for (int row = 0; row < model->rowCount(); ++row)
+                      if (model->index(row, TfrmLegacyProperties::colName).data().toString() ==
+                          QLatin1String("Length"))
+                          pane->tv->setCurrentIndex(model->index(row, TfrmLegacyProperties::colName));
+                  pane->UpdateActions();
+                  if (pane->ActionChange->isEnabled())
+                      pane->ActionChange->trigger();
+              })},
+        // A new condition of a search over the classifier's objects, its kind chosen as an outside
+        // property, and its ellipsis for the definition.
+        {"TfrmSelectExternalPropDef",
+         Over(
+             InClassifier([](WindowTableTest* t) {
+                 TqorSearch search(*t->Space(), 0);
+                 search.SetObjectKind(skClassified);
+                 TCustomSearchItem* item = search.CreateDefaultItem();
+                 (void)EditSearchItem(t->Space(), 0, item);
+             }),
+             "TfrmCustomSearchItemEditor",
+             [](QDialog* window) {
+                 auto* dialog = qobject_cast<TfrmCustomSearchItemEditor*>(window);
+                 if (!dialog || dialog->cbSearchType->count() < 2)
+                     return;
+                 dialog->cbSearchType->setFocus();
+                 while (dialog->cbSearchType->currentIndex() < 1)
+                     QTest::keyClick(dialog->cbSearchType, Qt::Key_Down);
+                 if (auto* editor = dynamic_cast<TfrmLegacyPropValueSearchItemEditor*>(dialog->Editor);
+                     editor && editor->btnPropDef->isEnabled())
+                     QTest::mouseClick(editor->btnPropDef, Qt::LeftButton);
+             })},
+        // The progress of a deletion: "O&K" of the delete window of a material whose instances are many
+        // (a user sees the progress while they go).
+        {"TfrmDeleteObject",
+         Over(
+             [](WindowTableTest* t) {
+                 if (osys::Object* material = t->ManyInstancesToDelete()) {
+                     t->Show(material);
+                     t->Go("ActionDelete");
+                 }
+             },
+             "TfrmCanDeleteObjectEx",
+             [](QDialog* window) {
+                 if (auto* ask = qobject_cast<TfrmCanDeleteObjectEx*>(window); ask && ask->OkButton()->isEnabled())
+                     QTest::mouseClick(ask->OkButton(), Qt::LeftButton);
+             })},
+        // "Открыть в системе Перлакс/Сантрел" on a document whose name two cards of the outside document
+        // system answer.
+        {"TfrmPerlaxSelect",
+         [](WindowTableTest* t) {
+             t->UseDocumentSystem();
+             On<TGOST_Mat>("ГОСТ 1050-2013", "ActionPerlax")(t);
+         }},
         // ---- Not opened, and why ----
         {"TfrmClient", {}, kTheCatalogueWindow},
         {"TfrmDomainPropDefs", {},
          "not a window: the pane of one domain's definitions that the property definitions' manager "
          "(TfrmPropDefManager, walked) docks"},
         {"TfrmLostServer", {}, "no code of the program opens it: the lock service's client has no slot for it"},
-        {"TfrmDeleteObject", {},
-         "the progress of the deletion that \"Удалить\" of TfrmCanDeleteObjectEx (walked) runs: it shows "
-         "only during that run, which its walk starts and answers under each policy"},
         {"TfrmLoadObjects", {},
-         "a progress line without a command, shown (not modal) only while the program's own loop loads "
-         "objects for the codifier's windows (walked) and ended by that loop"},
+         "the progress line the codifier's windows (walked under every condition) show while their own loop "
+         "loads objects: not modal, without a command, and ended by that loop, so nothing in it is a "
+         "user's to press"},
         {"TfrmPatcherTreeListController", {},
-         "shown only by the upgrade of a catalogue of an older structure, before any window opens; the "
-         "table's catalogue is the current demo"},
-        {"TfrmPerlaxSelect", {},
-         "needs the outside document system, an automation server that no test machine runs"},
-        {"TfrmClassLeafEditor", {}, kOutsideClassifier},
-        {"TfrmClassNodeEditor", {}, kOutsideClassifier},
-        {"TfrmExternalPropEditor", {}, kOutsideClassifier},
-        {"TfrmLegacyFilters", {}, kOutsideClassifier},
-        {"TfrmLegacySelectPrototype", {}, kOutsideClassifier},
-        {"TfrmSelectExternalPropDef", {}, kOutsideClassifier},
+         "shown by the program's start on a catalogue of an older structure, before the catalogue window "
+         "exists; the table opens its windows from the catalogue window of the current demo, and the "
+         "upgrade's own tests drive this one"},
     };
     return windows;
 }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+class TClassificationLeaf;
+class TClassificationNode;
 class TCoatingGroup;
 class TCodificationObject;
 class TFieldDef;
@@ -63,6 +65,26 @@ public:
     // holding such a material ("Группа для удаления"), made and saved when there is none; none when
     // the save is refused.
     osys::Object* ToDelete(bool group);
+    // A material whose three hundred instances (on the rows of a sortament of its own) go with it
+    // ("Сталь с типоразмерами для удаления"), made and saved when there is none; none when the save is
+    // refused.
+    osys::Object* ManyInstancesToDelete();
+    // The outside classifier of the test classification library in use, as a user who chose its routine
+    // in the settings finds it, the catalogue keeping the keys of its elements: the group "Group", the
+    // material leaf (10, linked to "Сталь 20") and its properties. The keys are saved at the first call
+    // of a test, the routine put in use where it is not. False when the save of the keys is refused
+    // (nothing of them is kept then) or a window blocks the catalogue window while a set-up is needed.
+    bool UseClassifier();
+    // The outside document system in use (a stand-in resolver the user's login opens), where two cards
+    // answer the name of the document "ГОСТ 1050-2013": the program asks which one. Set on the present
+    // configuration ("Обновить" reads another).
+    void UseDocumentSystem();
+    // Puts the classifier out of use again (the user's settings then name no routine): a window of the
+    // classifier is walked with it, the windows after it without.
+    void LeaveClassifier();
+    // The classifier's root group and its material leaf; none before UseClassifier.
+    TClassificationNode* ClassifierGroup();
+    TClassificationLeaf* ClassifierLeaf();
 
 protected:
     void SetUp() override;
@@ -80,6 +102,9 @@ private:
     // with "Сталь 20"'s values of them (one for a context), a supplier, a coating kind, an object
     // category, "Сталь 20" coded in the codifier's group.
     void AddWalkObjects();
+    // Whether a window of this test put the classifier in use (its libraries are closed at the end).
+    bool classifier_ = false;
+    bool documentSystem_ = false;
 };
 
 // One window of the program: how the user opens it and which modal window it is (its class, or its
@@ -126,6 +151,10 @@ TNewObjectParams InsertUnder(osys::Object* parent);
 TWindowOpen Deleting(bool group);
 // The object's wizard in edit mode, as its tree's "Изменить" opens it.
 void EditInWizard(osys::Object* object);
+// Opens the owner and, once the window of the class shows over it, runs the user's act there (a button
+// clicked, a row chosen and a command pressed); the window the act shows is the case's. The owner is
+// then left as the user leaves it.
+TWindowOpen Over(TWindowOpen owner, const char* ownerClass, std::function<void(QDialog*)> act);
 // The value window over "Сталь 20"'s value of the definition of the name, as the properties pane opens
 // it (a new value when it has none), with the value's editor docked in it.
 TWindowOpen PropValueOf(const char* definition);
