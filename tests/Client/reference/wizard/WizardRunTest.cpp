@@ -374,7 +374,8 @@ TEST_F(WizardRun, NestedWizards) {
                 ASSERT_TRUE(inner);
                 innerSerial = inner->sessionSerial();
                 EXPECT_TRUE(inner->isNew()); // saved only with the outermost block
-                EXPECT_EQ(space.JournalManager()->Levels().Top()->Records.size(), innerToBase ? 0 : 1);
+                // Into the outer run's level, flag or not: the outer run decides.
+                EXPECT_EQ(space.JournalManager()->Levels().Top()->Records.size(), 1);
                 space.IdleExecutor().RunJobs();
                 EXPECT_EQ(job->runs, 0); // still suspended by the outer run
                 if (outerOk)
@@ -389,9 +390,9 @@ TEST_F(WizardRun, NestedWizards) {
             EXPECT_EQ(outer != nullptr, outerOk);
             EXPECT_FALSE(FindWizardByFormClass(&TestWizardForm::staticMetaObject));
             ASSERT_TRUE(inner);
-            const bool kept = outerOk || innerToBase;
-            // A cancelled outer block undoes and frees an inner object that was not committed to the
-            // base: it is looked for by its serial, not through the pointer.
+            // The outer Cancel takes the inner object back, into the base or not: it is looked for by its
+            // serial, not through the pointer.
+            const bool kept = outerOk;
             osys::Object* found = nullptr;
             for (osys::Object* o : space.GetSystem()->knownExtent(
                      space.GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName))))
