@@ -1157,6 +1157,7 @@ TEST_F(RefusedSaveTest, AWindowsCancelLeavesTheFileAsBeforeWhatItsPickersMade) {
     TPropDefGroup* propertyGroup = CommonPropDefGroup();
     ASSERT_NE(propertyGroup, nullptr);
 
+    using InWizard = std::function<void(TfrmSortamentWizard*, TkxWizardForm*, const QString&)>;
     // In a picker: its "new" command (at the element the picker shows current), the wizard it opens
     // named and finished, the picker closed without a choice.
     const auto newInPicker = [this](QDialog* picker, QAction* command, bool group, const QString& name) {
@@ -1205,7 +1206,6 @@ TEST_F(RefusedSaveTest, AWindowsCancelLeavesTheFileAsBeforeWhatItsPickersMade) {
              WhenModalOf<TfrmSortamentPropDefSelect>(
                  [&](TfrmSortamentPropDefSelect* p) {
                      ASSERT_TRUE(p->Locate(size));
-                     p->UpdateActions();
                      ASSERT_TRUE(p->ActionNewPropDef->isEnabled());
                      WhenTextPropertyWizard(name, &made);
                      p->ActionNewPropDef->trigger();
