@@ -392,9 +392,13 @@ osys::Object* TqorWizard::Execute() {
         if (auto* root = dynamic_cast<TBusinessClassesRoot*>(object_); root && root->isDirty())
             root->TmpFlagOn(tmpChangedInWizard);
         TUndoManager* undo = objectSpace_->UndoManager();
+        // "Into the base" writes at once only where no window's edit encloses the wizard. Inside one (a
+        // picker opened from a dialog, the property manager's visit) the object joins that edit: its
+        // Cancel takes it back with the rest and its OK writes it, so no Cancel ever writes it.
+        writeNow_ = params_.Flag && undo->Level() <= 1;
         try {
             undoOpen_ = false;
-            if (params_.Flag)
+            if (writeNow_)
                 undo->CommitToBase();
             else
                 undo->CommitChanges();
@@ -424,7 +428,7 @@ void TqorWizard::EndApplied(bool applied) {
     if (levelOpen_) {
         levelOpen_ = false;
         if (applied)
-            objectSpace_->JournalManager()->EndLevel(params_.Flag);
+            objectSpace_->JournalManager()->EndLevel(writeNow_);
         else
             objectSpace_->JournalManager()->PopLevel();
     }

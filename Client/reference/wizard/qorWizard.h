@@ -169,6 +169,8 @@ protected:
     std::unique_ptr<osys::SystemHandle> systemHandle_;
     TkxWizardFormFactory formFactory_;
     bool undoOpen_ = false;
+    // The accepted work went into the base block and was written at once (see Execute).
+    bool writeNow_ = false;
     bool levelOpen_ = false;
     bool moduleStarted_ = false;
 };

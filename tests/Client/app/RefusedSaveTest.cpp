@@ -380,8 +380,15 @@ protected:
         ASSERT_EQ(manager->CurrentElement(), at);
         ASSERT_TRUE(manager->ActionNewPropDef->isEnabled());
         bool shown = false;
+        WhenTextPropertyWizard(name, &shown);
+        manager->ActionNewPropDef->trigger();
+        osys::displayAll();
+        EXPECT_TRUE(shown);
+    }
+    // The property wizard the next command opens, driven as in NewTextProperty.
+    void WhenTextPropertyWizard(const QString& name, bool* shown) {
         testsupport::WhenWizardOf<TfrmPropDefWizard>(
-            [&](TfrmPropDefWizard* f, TkxWizardForm* w) {
+            [this, name](TfrmPropDefWizard* f, TkxWizardForm* w) {
                 f->edName->setFocus();
                 TypeText(f->edName, name);
                 w->ActionNext->trigger();
@@ -399,10 +406,7 @@ protected:
                 EXPECT_NE(QApplication::activeModalWidget(), w)
                     << "the wizard did not finish: " << dialogs.MessageTexts().join('|').toStdString();
             },
-            &shown);
-        manager->ActionNewPropDef->trigger();
-        osys::displayAll();
-        EXPECT_TRUE(shown);
+            shown);
     }
 
     // An instance shown in the catalogue and a typo-size row of its pair with no instance, where the
@@ -1019,9 +1023,9 @@ TEST_F(RefusedSaveTest, ANewPropertyDefinitionsWizardRefusedThenSaved) {
 
 // The property manager the catalogue window keeps between calls, its description shown: a visit makes a
 // new group (Ctrl+Ins) and a new property in it (Ins), copies that property (Ctrl+C) and pastes it into
-// the group above (Ctrl+V), then ends. Its wizards hand their work to the visit's base, which the visit's
-// end writes whatever button ends it; the pasted copy is the visit's own, dropped by "Отмена" and "Да".
-// Each end is tried as it goes and with its save refused (everything taken back and said). Afterwards
+// the group above (Ctrl+V), then ends. What its wizards made joins the visit's block with the pasted
+// copy: OK writes it all, "Отмена" and "Да" drop it all. The OK is tried as it goes and with its save
+// refused (everything taken back and said). Afterwards
 // memory holds what the file holds, the manager's next opening draws it, and its next commands run on it
 // (Ins, F4, the clipboard still holding the property): under the sanitizer build no freed object reaches
 // a view.
@@ -1034,7 +1038,6 @@ TEST_F(RefusedSaveTest, TheKeptPropertyManagerLetsGoOfWhatItsEndDropped) {
         bool refused; // its save refused
     };
     const Case cases[] = {
-        {"Отмена, refused", false, true},
         {"OK, refused", true, true},
         {"Отмена", false, false},
     };
@@ -1073,12 +1076,14 @@ TEST_F(RefusedSaveTest, TheKeptPropertyManagerLetsGoOfWhatItsEndDropped) {
             EXPECT_FALSE(manager->isVisible());
         };
         dialogs.Clear();
+        const QByteArray before = FileDigest();
         if (c.refused)
             Refused(visit, c.what);
         else
             visit();
         if (HasFatalFailure())
             return;
+        EXPECT_EQ(FileDigest(), before) << "the file changed";
         EXPECT_EQ(dialogs.MessageTexts().contains(QStringLiteral("Отказываетесь от внесенных изменений?")),
                   !c.ok)
             << "the question of the paste it drops: " << dialogs.MessageTexts().join('|').toStdString();
@@ -1087,7 +1092,7 @@ TEST_F(RefusedSaveTest, TheKeptPropertyManagerLetsGoOfWhatItsEndDropped) {
             << drawnAbove.join('|').toStdString();
         osys::Object* group = ByName("PropDefGroup", groupName);
         osys::Object* property = ByName("PropDef", propertyName);
-        const bool kept = !c.refused;
+        const bool kept = c.ok && !c.refused;
         EXPECT_EQ(group != nullptr, kept);
         EXPECT_EQ(Count("ABSTREENODE", groupName), kept ? 1 : 0);
         EXPECT_EQ(property != nullptr, kept);
@@ -1132,6 +1137,152 @@ TEST_F(RefusedSaveTest, TheKeptPropertyManagerLetsGoOfWhatItsEndDropped) {
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
         EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
     }
+}
+
+// A window's Cancel leaves the file as it was before the window opened, also where a picker opened from it
+// made a new object through that object's own wizard (the picker's "new" commands, which once closed the
+// object into the base block that the window's Cancel then wrote); the window's OK writes the object. The
+// sortament wizard of a sortament (F4) with its three pickers, and the property manager's visit. The file
+// is read: its bytes after a Cancel, the new row after an OK.
+TEST_F(RefusedSaveTest, AWindowsCancelLeavesTheFileAsBeforeWhatItsPickersMade) {
+    auto* round = Named<TSortament>("Круг горячекатаный");
+    ASSERT_NE(round, nullptr);
+    TPropDef* size = nullptr;
+    for (TSortamentPropDef* d : round->GetSortamentPropDef())
+        if (!size)
+            size = d->GetPropDef();
+    ASSERT_NE(size, nullptr);
+    osys::Object* steels = ByName("MaterialGroup", QStringLiteral("Стали"));
+    ASSERT_NE(steels, nullptr);
+    TPropDefGroup* propertyGroup = CommonPropDefGroup();
+    ASSERT_NE(propertyGroup, nullptr);
+
+    using InWizard = std::function<void(TfrmSortamentWizard*, TkxWizardForm*, const QString&)>;
+    // In a picker: its "new" command (at the element the picker shows current), the wizard it opens
+    // named and finished, the picker closed without a choice.
+    const auto newInPicker = [this](QDialog* picker, QAction* command, bool group, const QString& name) {
+        ASSERT_TRUE(command->isEnabled()) << command->text().toStdString();
+        bool made = false;
+        if (group)
+            WhenGroupWizardNamed(name, &made);
+        else
+            testsupport::WhenWizardShown([&](TkxWizardForm* w) { TypeNameAndFinish(w, name); }, &made);
+        command->trigger();
+        osys::displayAll();
+        EXPECT_TRUE(made) << command->text().toStdString();
+        picker->reject();
+    };
+    const auto inMaterialPicker = [&](TfrmVodudoruDelect* p, bool group, const QString& name) {
+        const TBoldTreeNode node = p->btv->LocateObject(steels, false);
+        ASSERT_TRUE(node) << "no node of the group";
+        p->btv->setCurrentIndex(node.Index());
+        p->UpdateActions();
+        newInPicker(p, group ? p->ActionNewGroup : p->ActionNewMaterial, group, name);
+    };
+    struct Row {
+        const char* what;
+        const char* table; // the new object's row, by its name
+        InWizard inWizard; // none: the property manager's visit
+    };
+    const Row rows[] = {
+        {"the standard's picker, a new standard", "GOST",
+         [&](TfrmSortamentWizard* f, TkxWizardForm*, const QString& name) {
+             bool shown = false;
+             WhenModalOf<TfrmDocumSelect>(
+                 [&](TfrmDocumSelect* p) {
+                     ASSERT_TRUE(p->Locate(round->GetGost_SORT()));
+                     p->UpdateActions();
+                     newInPicker(p, p->ActionNewDocument, false, name);
+                 },
+                 &shown);
+             f->btnSelectDocument->click();
+             EXPECT_TRUE(shown);
+         }},
+        {"the defining sizes' picker, a new property", "PROPDEF",
+         [&](TfrmSortamentWizard* f, TkxWizardForm* w, const QString& name) {
+             w->ActionNext->trigger();
+             w->ActionNext->trigger();
+             bool shown = false, made = false;
+             WhenModalOf<TfrmSortamentPropDefSelect>(
+                 [&](TfrmSortamentPropDefSelect* p) {
+                     ASSERT_TRUE(p->Locate(size));
+                     ASSERT_TRUE(p->ActionNewPropDef->isEnabled());
+                     WhenTextPropertyWizard(name, &made);
+                     p->ActionNewPropDef->trigger();
+                     osys::displayAll();
+                     p->reject();
+                 },
+                 &shown);
+             f->btnInsertSortamentPropDef->click();
+             EXPECT_TRUE(shown);
+             EXPECT_TRUE(made);
+         }},
+        {"the material picker, a new material", "MATERIAL",
+         [&](TfrmSortamentWizard* f, TkxWizardForm* w, const QString& name) {
+             for (int i = 0; i < 3; ++i)
+                 w->ActionNext->trigger();
+             bool shown = false;
+             WhenModalOf<TfrmVodudoruDelect>([&](TfrmVodudoruDelect* p) { inMaterialPicker(p, false, name); },
+                                             &shown);
+             f->ActionInsertSortamentMaterial->trigger();
+             EXPECT_TRUE(shown);
+         }},
+        {"the material picker, a new group", "ABSTREENODE",
+         [&](TfrmSortamentWizard* f, TkxWizardForm* w, const QString& name) {
+             for (int i = 0; i < 3; ++i)
+                 w->ActionNext->trigger();
+             bool shown = false;
+             WhenModalOf<TfrmVodudoruDelect>([&](TfrmVodudoruDelect* p) { inMaterialPicker(p, true, name); },
+                                             &shown);
+             f->ActionInsertSortamentMaterial->trigger();
+             EXPECT_TRUE(shown);
+         }},
+        {"the property manager's visit, a new group", "ABSTREENODE", nullptr},
+    };
+    int round_ = 0;
+    for (const Row& row : rows)
+        for (bool ok : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (ok ? ", OK" : ", Отмена"));
+            const QString name = QStringLiteral("Новый объект %1").arg(++round_);
+            dialogs.Clear();
+            dialogs.Answer(mrYes);
+            const QByteArray before = FileDigest();
+            if (row.inWizard) {
+                ASSERT_NO_FATAL_FAILURE(ShowInTree(round));
+                bool shown = false;
+                testsupport::WhenWizardOf<TfrmSortamentWizard>(
+                    [&](TfrmSortamentWizard* f, TkxWizardForm* w) {
+                        row.inWizard(f, w, name);
+                        if (HasFatalFailure())
+                            return;
+                        if (ok)
+                            w->ActionOK->trigger();
+                        else
+                            w->Wizard()->Cancel();
+                        EXPECT_NE(QApplication::activeModalWidget(), w) << "the wizard did not close";
+                    },
+                    &shown);
+                RunEnabled("ActionUpdate");
+                EXPECT_TRUE(shown);
+            } else {
+                TfrmPropDefManager* manager = OpenPropDefManager();
+                ASSERT_NE(manager, nullptr);
+                ASSERT_NO_FATAL_FAILURE(NewPropertyGroup(manager, propertyGroup, name));
+                (ok ? manager->btnOK : manager->btnExit)->click();
+                EXPECT_FALSE(manager->isVisible());
+            }
+            osys::displayAll();
+            if (HasFatalFailure())
+                return;
+            EXPECT_EQ(space->UndoManager()->Level(), 0);
+            EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+            if (ok) {
+                EXPECT_EQ(Count(row.table, name), 1) << "not written by the window's OK";
+            } else {
+                EXPECT_EQ(Count(row.table, name), 0) << "written by the window's Cancel";
+                EXPECT_EQ(FileDigest(), before) << "the file changed";
+            }
+        }
 }
 
 // The property manager's visit in edit mode holds one undo block while it shows. A material renamed in

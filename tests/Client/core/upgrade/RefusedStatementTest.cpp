@@ -3,12 +3,13 @@
 // every statement once the file may grow no further (a full disk, SQLite's page limit). The run fails,
 // the catalogue holds exactly what it held after the last step the run finished (its recorded version
 // among it), and the next run on a free file ends with the catalogue equal, structure and rows, to an
-// upgrade that was never refused.
+// upgrade that was never refused. On both engines; the full disk is SQLite's alone.
 #include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/access/Admin.h"
 #include "UpgradeFixtures.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
+#include "testsupport/FirebirdTestDb.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -64,7 +65,7 @@ protected:
     void TearDown() override { faults::clear(); }
 
     std::unique_ptr<FixtureDatabase> Fixture(const QString& version) {
-        auto db = std::make_unique<FixtureDatabase>(FixtureEngine::SQLite);
+        auto db = std::make_unique<FixtureDatabase>(engine_);
         db->runScript(FixtureScript(version));
         return db;
     }
@@ -125,7 +126,9 @@ protected:
         EXPECT_TRUE(Digest(db.connection()) == expected)
             << "not the catalogue of the last step finished (" << committed << " committed); VERSION: "
             << Rows(db.connection(), QStringLiteral("SELECT ID, DATA FROM VERSION")).join(' ').toStdString();
-        EXPECT_EQ(Rows(db.connection(), QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        if (db.engine() == FixtureEngine::SQLite) {
+            EXPECT_EQ(Rows(db.connection(), QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        }
     }
 
     void ExpectNextRunFinishes(FixtureDatabase& db, const CleanRun& clean) {
@@ -157,6 +160,35 @@ protected:
     static int PageCount(FixtureDatabase& db) {
         return Rows(db.connection(), QStringLiteral("PRAGMA page_count")).value(0).toInt();
     }
+
+    // One statement of every patch of the structure's upgrade that writes refused in turn (of those, the
+    // part-th of every `parts`).
+    void RefuseSampled(const QString& version, int part = 0, int parts = 1);
+
+    // How an object space opens the fixture.
+    static QString ConnectionString(FixtureDatabase& db) {
+        if (db.engine() == FixtureEngine::SQLite)
+            return QStringLiteral("Provider=SQLite;Data Source=") + db.connection().databaseName();
+        return testsupport::firebirdConnectionString(testsupport::FirebirdServer::fromEnvironment(),
+                                                     db.connection().databaseName());
+    }
+
+    // The unattended start over a 1.3.3 catalogue while PROPVALUE refuses every write, then again.
+    void UnattendedRunWithATableRefusingWrites();
+
+    FixtureEngine engine_ = FixtureEngine::SQLite;
+};
+
+// The same over the Firebird test server (skipped without it): there a patch's additions are committed
+// in a step of their own and taken back when the patch fails.
+class RefusedStatementFirebirdTest : public RefusedStatementTest {
+protected:
+    void SetUp() override {
+        if (!testsupport::FirebirdServer::available())
+            GTEST_SKIP() << "no Firebird test server";
+        RefusedStatementTest::SetUp();
+        engine_ = FixtureEngine::Firebird;
+    }
 };
 
 // The statements tried in the ordinary run: one of every patch that writes, the first, a middle one
@@ -174,15 +206,28 @@ QList<int> SampledStatements(const CleanRun& clean) {
     return picked;
 }
 
+void RefusedStatementTest::RefuseSampled(const QString& version, int part, int parts) {
+    SCOPED_TRACE(version.toStdString());
+    const CleanRun clean = Clean(version);
+    ASSERT_GT(clean.total, 0);
+    ASSERT_EQ(clean.statements.last(), clean.total);
+    const QList<int> sampled = SampledStatements(clean);
+    for (int i = part; i < sampled.size(); i += parts)
+        RefuseNth(version, clean, sampled.at(i));
+}
+
 TEST_F(RefusedStatementTest, AStatementRefusedInAnyPatchFailsItWholeAndTheNextRunFinishes) {
-    for (const QString& version : kVersions) {
-        SCOPED_TRACE(version.toStdString());
-        const CleanRun clean = Clean(version);
-        ASSERT_GT(clean.total, 0);
-        ASSERT_EQ(clean.statements.last(), clean.total);
-        for (int n : SampledStatements(clean))
-            RefuseNth(version, clean, n);
-    }
+    for (const QString& version : kVersions)
+        RefuseSampled(version);
+}
+
+// On Firebird each structure's sample in two halves, each a test of its own, so that they run as ctest
+// tests side by side.
+class SampledOnFirebird : public RefusedStatementFirebirdTest,
+                          public ::testing::WithParamInterface<std::tuple<QString, int>> {};
+
+TEST_P(SampledOnFirebird, AStatementRefusedInAnyPatchFailsItWholeAndTheNextRunFinishes) {
+    RefuseSampled(std::get<0>(GetParam()), std::get<1>(GetParam()), 2);
 }
 
 // The file may grow by a part of what the whole upgrade adds: the run stops where the disk is full,
@@ -209,13 +254,12 @@ TEST_F(RefusedStatementTest, AFullDiskFailsThePatchWholeAndTheNextRunFinishes) {
 // The catalogue an installer upgrades while one table refuses every write (a trigger, a constraint, a
 // lock of another program): the unattended start fails, the errors file says what was refused in the
 // program's words, the catalogue keeps its version; once the table is free the next start finishes.
-TEST_F(RefusedStatementTest, AnUnattendedRunWithATableRefusingWritesFailsAndSaysWhy) {
+void RefusedStatementTest::UnattendedRunWithATableRefusingWrites() {
     TdmAdmin::Create();
     TTestDialogService dialogs;
     QTemporaryDir folder;
     auto db = Fixture(QStringLiteral("1.3.3"));
-    const QString connection =
-        QStringLiteral("Provider=SQLite;Data Source=") + db->connection().databaseName();
+    const QString connection = ConnectionString(*db);
     auto run = [&](const QString& errors) {
         {
             TObjectSpace space;
@@ -246,27 +290,60 @@ TEST_F(RefusedStatementTest, AnUnattendedRunWithATableRefusingWritesFailsAndSays
               QStringList{"4.0"});
 }
 
-// Every statement of every structure refused in turn, in shares that run side by side: the whole walk
-// of the statements the ordinary run samples (labelled sanitizer-only for its length).
-class EveryRefusedStatement : public RefusedStatementTest,
-                              public ::testing::WithParamInterface<std::tuple<QString, int>> {};
-
-constexpr int kShares = 16;
-
-TEST_P(EveryRefusedStatement, FailsItsPatchWholeAndTheNextRunFinishes) {
-    if (qEnvironmentVariableIntValue("VD_UPGRADE_REFUSAL_WALK") != 1)
-        GTEST_SKIP() << "the whole walk runs with VD_UPGRADE_REFUSAL_WALK=1";
-    const auto [version, share] = GetParam();
-    const CleanRun clean = Clean(version);
-    for (int n = 1 + share; n <= clean.total; n += kShares)
-        RefuseNth(version, clean, n);
+TEST_F(RefusedStatementTest, AnUnattendedRunWithATableRefusingWritesFailsAndSaysWhy) {
+    UnattendedRunWithATableRefusingWrites();
 }
 
-INSTANTIATE_TEST_SUITE_P(Walk, EveryRefusedStatement,
-                         ::testing::Combine(::testing::ValuesIn(kVersions), ::testing::Range(0, kShares)),
-                         [](const ::testing::TestParamInfo<std::tuple<QString, int>>& info) {
-                             return "V" + QString(std::get<0>(info.param)).replace('.', '_').toStdString() +
-                                    "_" + std::to_string(std::get<1>(info.param));
-                         });
+TEST_F(RefusedStatementFirebirdTest, AnUnattendedRunWithATableRefusingWritesFailsAndSaysWhy) {
+    UnattendedRunWithATableRefusingWrites();
+}
+
+// Every statement of every structure refused in turn, in shares that run side by side: the whole walk
+// of the statements the ordinary run samples (labelled sanitizer-only for its length).
+constexpr int kShares = 16;
+
+class EveryRefusedStatement : public RefusedStatementTest,
+                              public ::testing::WithParamInterface<std::tuple<QString, int>> {
+protected:
+    void RefuseShare() {
+        if (qEnvironmentVariableIntValue("VD_UPGRADE_REFUSAL_WALK") != 1)
+            GTEST_SKIP() << "the whole walk runs with VD_UPGRADE_REFUSAL_WALK=1";
+        const auto [version, share] = GetParam();
+        const CleanRun clean = Clean(version);
+        for (int n = 1 + share; n <= clean.total; n += kShares)
+            RefuseNth(version, clean, n);
+    }
+};
+
+// The walk over the Firebird test server.
+class EveryRefusedStatementFirebird : public EveryRefusedStatement {
+protected:
+    void SetUp() override {
+        if (!testsupport::FirebirdServer::available())
+            GTEST_SKIP() << "no Firebird test server";
+        EveryRefusedStatement::SetUp();
+        engine_ = FixtureEngine::Firebird;
+    }
+};
+
+TEST_P(EveryRefusedStatement, FailsItsPatchWholeAndTheNextRunFinishes) {
+    RefuseShare();
+}
+
+TEST_P(EveryRefusedStatementFirebird, FailsItsPatchWholeAndTheNextRunFinishes) {
+    RefuseShare();
+}
+
+std::string ShareName(const ::testing::TestParamInfo<std::tuple<QString, int>>& info) {
+    return "V" + QString(std::get<0>(info.param)).replace('.', '_').toStdString() + "_" +
+           std::to_string(std::get<1>(info.param));
+}
+
+const auto kShareParams = ::testing::Combine(::testing::ValuesIn(kVersions), ::testing::Range(0, kShares));
+INSTANTIATE_TEST_SUITE_P(Walk, EveryRefusedStatement, kShareParams, ShareName);
+INSTANTIATE_TEST_SUITE_P(WalkFirebird, EveryRefusedStatementFirebird, kShareParams, ShareName);
+INSTANTIATE_TEST_SUITE_P(FirebirdSample, SampledOnFirebird,
+                         ::testing::Combine(::testing::ValuesIn(kVersions), ::testing::Range(0, 2)),
+                         ShareName);
 
 } // namespace

@@ -343,9 +343,10 @@ TEST_F(Suppliers, SearchStepsThroughTheHitsOfKind28) {
     });
 }
 
-TEST_F(Suppliers, CreatedFromThePickerInACancelledRunStaysAndOnlyItsLinkGoes) {
+TEST_F(Suppliers, CreatedFromThePickerInACancelledRunGoesWithTheRun) {
     // A material's suppliers page: "Добавить" opens the picker, which makes a supplier through its
-    // wizard, chooses it, and the material's run is then cancelled.
+    // wizard, chooses it, and the material's run is then cancelled: the supplier was made inside the
+    // run's edit and goes with it, as its link does (nothing of the cancelled run is left to be written).
     RegisterGroupWizard();
     act = [&](TestWizardForm*, TkxWizardForm* w) {
         TqorWizard* driver = current->driver;
@@ -376,9 +377,9 @@ TEST_F(Suppliers, CreatedFromThePickerInACancelledRunStaysAndOnlyItsLinkGoes) {
         if (o->existenceState() == osys::ExistenceState::Existing &&
             static_cast<TSupplier*>(o)->GetName() == QStringLiteral("Новый с выбора"))
             made = static_cast<TSupplier*>(o);
-    ASSERT_TRUE(made);
-    EXPECT_EQ(made->GetPartOf(), bolt->GetPartOf()); // under the focused supplier's group
+    EXPECT_EQ(made, nullptr);
     EXPECT_EQ(steel->GetSupplier().Count(), 0);
+    EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
 }
 
 } // namespace

@@ -212,35 +212,46 @@ TEST_F(WizardRun, UnlockAfterDecidesTheUnlock) {
     }
 }
 
-TEST_F(WizardRun, CommitToBaseWritesTheRecordsNow) {
-    for (bool toBase : {false, true}) {
-        SCOPED_TRACE(toBase);
-        writer.records.clear();
-        // An enclosing edit of the caller's.
-        space.UndoManager()->BeginChanges();
-        space.JournalManager()->PushLevel();
-        TNewObjectParams params = Params(wmInsert, steels);
-        params.Flag = toBase;
-        act = [](TestWizardForm* f, TkxWizardForm* w) {
-            f->TypeName(QStringLiteral("База"));
-            Confirm(w);
-        };
-        auto* m = dynamic_cast<TMaterial*>(ShowObjectWizard(&space, nullptr, params, Entry(0, "Material")));
-        ASSERT_TRUE(m);
-        EXPECT_EQ(writer.records.size(), toBase ? 1 : 0);
-        EXPECT_EQ(space.JournalManager()->Levels().Top()->Records.size(), toBase ? 0 : 1);
-        // The caller cancels its edit: an object committed to the base stays. One that was not is
-        // undone and freed with the block, so it is looked for by its serial.
-        const qint32 serial = m->sessionSerial();
-        space.JournalManager()->PopLevel();
-        space.UndoManager()->CancelChanges();
-        osys::Object* kept = nullptr;
-        for (osys::Object* o : space.GetSystem()->knownExtent(
-                 space.GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName))))
-            if (o->sessionSerial() == serial)
-                kept = o;
-        EXPECT_EQ(kept == nullptr || kept->existenceState() != osys::ExistenceState::Existing, !toBase);
-    }
+// "Into the base" writes at once only a wizard run on its own. Inside a caller's edit (a picker opened
+// from a dialog) the object joins that edit, flag or not: nothing is written before the caller's OK, and
+// the caller's Cancel takes it back.
+TEST_F(WizardRun, CommitToBaseWritesNowOnlyOutsideAnEnclosingEdit) {
+    for (bool enclosed : {true, false})
+        for (bool toBase : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "enclosed " << enclosed << ", into the base " << toBase);
+            writer.records.clear();
+            if (enclosed) {
+                space.UndoManager()->BeginChanges();
+                space.JournalManager()->PushLevel();
+            }
+            TNewObjectParams params = Params(wmInsert, steels);
+            params.Flag = toBase;
+            act = [](TestWizardForm* f, TkxWizardForm* w) {
+                f->TypeName(QStringLiteral("База"));
+                Confirm(w);
+            };
+            auto* m =
+                dynamic_cast<TMaterial*>(ShowObjectWizard(&space, nullptr, params, Entry(0, "Material")));
+            ASSERT_TRUE(m);
+            if (!enclosed) {
+                // Its record is written with its wizard's OK.
+                EXPECT_EQ(writer.records.size(), 1);
+                continue;
+            }
+            EXPECT_EQ(writer.records.size(), 0);
+            EXPECT_EQ(space.JournalManager()->Levels().Top()->Records.size(), 1);
+            // The caller cancels its edit: the object is undone and freed with the block, so it is looked
+            // for by its serial.
+            const qint32 serial = m->sessionSerial();
+            space.JournalManager()->PopLevel();
+            space.UndoManager()->CancelChanges();
+            osys::Object* kept = nullptr;
+            for (osys::Object* o : space.GetSystem()->knownExtent(
+                     space.GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName))))
+                if (o->sessionSerial() == serial)
+                    kept = o;
+            EXPECT_TRUE(kept == nullptr || kept->existenceState() != osys::ExistenceState::Existing);
+        }
 }
 
 TEST_F(WizardRun, WizardModeToLockMode) {
@@ -363,7 +374,8 @@ TEST_F(WizardRun, NestedWizards) {
                 ASSERT_TRUE(inner);
                 innerSerial = inner->sessionSerial();
                 EXPECT_TRUE(inner->isNew()); // saved only with the outermost block
-                EXPECT_EQ(space.JournalManager()->Levels().Top()->Records.size(), innerToBase ? 0 : 1);
+                // Into the outer run's level, flag or not: the outer run decides.
+                EXPECT_EQ(space.JournalManager()->Levels().Top()->Records.size(), 1);
                 space.IdleExecutor().RunJobs();
                 EXPECT_EQ(job->runs, 0); // still suspended by the outer run
                 if (outerOk)
@@ -378,9 +390,9 @@ TEST_F(WizardRun, NestedWizards) {
             EXPECT_EQ(outer != nullptr, outerOk);
             EXPECT_FALSE(FindWizardByFormClass(&TestWizardForm::staticMetaObject));
             ASSERT_TRUE(inner);
-            const bool kept = outerOk || innerToBase;
-            // A cancelled outer block undoes and frees an inner object that was not committed to the
-            // base: it is looked for by its serial, not through the pointer.
+            // The outer Cancel takes the inner object back, into the base or not: it is looked for by its
+            // serial, not through the pointer.
+            const bool kept = outerOk;
             osys::Object* found = nullptr;
             for (osys::Object* o : space.GetSystem()->knownExtent(
                      space.GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName))))
