@@ -1858,6 +1858,12 @@ void HostileWalkTest::WalkCase(int windowCase) {
         // A client's answer is true to the file: an object answered is there, and where no object was
         // answered none was made (nor a driver's text in the answer).
         if (!s.answers.isEmpty()) {
+            if (!s.options.quiet) {
+                QStringList said;
+                for (const TClientAnswer& a : s.answers)
+                    said << QStringLiteral("%1 \"%2\"").arg(a.code).arg(a.message.left(200));
+                std::fprintf(stderr, "  answered: %s\n", qPrintable(said.join(QStringLiteral(" | "))));
+            }
             const TCatalogueRows now = s.Rows();
             bool answeredObject = false;
             for (const TClientAnswer& a : s.answers) {
