@@ -1847,11 +1847,12 @@ void HostileWalkTest::WalkCase(int windowCase) {
         // An object a client deleted while a window showed it stays deleted: nothing the window saved
         // afterwards writes it again.
         if (!doomed.isEmpty() && deleted && doomedAnswer.code == 0) {
-            const TCatalogueRows now = s.Rows();
-            if (const int kept = RowsHolding(now, QStringLiteral("Сталь для удаления")); kept > 0)
+            if (const int kept = RowsHolding(s.Rows(), doomed); kept > 0)
                 find(QStringLiteral("no write resurrects an object a client deleted"), step,
-                     QStringLiteral("the client was answered «Сталь для удаления» deleted; the file holds %1 "
-                                    "row(s) of it; told: %2")
+                     QStringLiteral(
+                         "the client was answered «Сталь для удаления» (%1) deleted; the file holds "
+                         "%2 row(s) of it; told: %3")
+                         .arg(doomed)
                          .arg(kept)
                          .arg(s.dialogs->MessageTexts().join(QStringLiteral(" | "))));
         }
@@ -1893,7 +1894,8 @@ void HostileWalkTest::WalkCase(int windowCase) {
             }
             const int made = RowsHolding(now, QStringLiteral("Обход окон")) -
                              RowsHolding(stepStartRows, QStringLiteral("Обход окон"));
-            if (!now.isEmpty() && !answeredObject && made > 0) {
+            // Only a request step's own client makes objects (a user's command makes them under its name).
+            if (!now.isEmpty() && !answeredObject && made > 0 && request) {
                 QStringList said;
                 for (const TClientAnswer& a : s.answers)
                     said << QStringLiteral("%1 %2 \"%3\"").arg(a.command).arg(a.code).arg(a.message);
