@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -299,7 +300,7 @@ struct FirebirdRowHold::State {
     std::thread thread;
 };
 
-FirebirdRowHold::FirebirdRowHold(const QSqlDatabase& like, const QString& statement, int mostMs)
+FirebirdRowHold::FirebirdRowHold(const QSqlDatabase& like, const QStringList& statements, int mostMs)
     : state_(std::make_shared<State>()) {
     const QString driver = like.driverName();
     const QString database = like.databaseName();
@@ -309,41 +310,52 @@ FirebirdRowHold::FirebirdRowHold(const QSqlDatabase& like, const QString& statem
     const QString password = like.password();
     const QString options = like.connectOptions();
     const QString name = QStringLiteral("row_hold_") + QUuid::createUuid().toString(QUuid::Id128);
-    state_->thread = std::thread([state = state_, driver, database, host, port, user, password, options, name,
-                                  statement, mostMs] {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
-            db.setDatabaseName(database);
-            db.setHostName(host);
-            db.setPort(port);
-            db.setUserName(user);
-            db.setPassword(password);
-            db.setConnectOptions(options);
-            bool held = db.open() && db.transaction();
-            QString refusal = db.lastError().text();
-            if (held) {
-                QSqlQuery q(db);
-                held = q.exec(statement) && q.numRowsAffected() > 0;
-                refusal = held
-                              ? QString()
-                              : q.lastError().text() + QStringLiteral(" (rows: %1)").arg(q.numRowsAffected());
+    state_->thread = std::thread(
+        [state = state_, driver, database, host, port, user, password, options, name, statements, mostMs] {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+                db.setDatabaseName(database);
+                db.setHostName(host);
+                db.setPort(port);
+                db.setUserName(user);
+                db.setPassword(password);
+                db.setConnectOptions(options);
+                bool held = db.open() && db.transaction();
+                QString refusal = db.lastError().text();
+                if (held) {
+                    QSqlQuery q(db);
+                    int rows = 0;
+                    for (const QString& statement : statements) {
+                        if (!q.exec(statement)) {
+                            held = false;
+                            refusal = statement + QStringLiteral(": ") + q.lastError().text();
+                            break;
+                        }
+                        rows += std::max(q.numRowsAffected(), 0);
+                    }
+                    if (held && rows == 0) {
+                        held = false;
+                        refusal = QStringLiteral("no row taken by: ") + statements.join(QStringLiteral("; "));
+                    }
+                    if (held)
+                        refusal.clear();
+                }
+                std::unique_lock lock(state->mutex);
+                state->started = true;
+                state->held = held;
+                state->refusal = refusal;
+                state->changed.notify_all();
+                if (held && !state->changed.wait_for(lock, std::chrono::milliseconds(mostMs),
+                                                     [&] { return state->released; }))
+                    state->ranOut = true;
+                lock.unlock();
+                if (db.isOpen()) {
+                    db.rollback();
+                    db.close();
+                }
             }
-            std::unique_lock lock(state->mutex);
-            state->started = true;
-            state->held = held;
-            state->refusal = refusal;
-            state->changed.notify_all();
-            if (held && !state->changed.wait_for(lock, std::chrono::milliseconds(mostMs),
-                                                 [&] { return state->released; }))
-                state->ranOut = true;
-            lock.unlock();
-            if (db.isOpen()) {
-                db.rollback();
-                db.close();
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-    });
+            QSqlDatabase::removeDatabase(name);
+        });
 }
 
 FirebirdRowHold::~FirebirdRowHold() {

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace testsupport {
@@ -86,18 +87,18 @@ private:
 
 // Another user's transaction holding rows of a Firebird database (an administrator's query left
 // uncommitted): a connection of its own, opened with the parameters of `like`, on a thread of its own,
-// runs `statement` in a transaction it keeps open until release() or, whatever the test meanwhile waits
-// on, until `mostMs` passed. A program that waits for the rows without end is let go that way, and the
-// test goes on to fail instead of hanging.
+// runs the statements in order in one transaction it keeps open until release() or, whatever the test
+// meanwhile waits on, until `mostMs` passed. A program that waits for the rows without end is let go that
+// way, and the test goes on to fail instead of hanging.
 class FirebirdRowHold {
 public:
-    FirebirdRowHold(const QSqlDatabase& like, const QString& statement, int mostMs);
+    FirebirdRowHold(const QSqlDatabase& like, const QStringList& statements, int mostMs);
     ~FirebirdRowHold();
     FirebirdRowHold(const FirebirdRowHold&) = delete;
     FirebirdRowHold& operator=(const FirebirdRowHold&) = delete;
 
-    // Whether the statement ran and its transaction is open (waits for the thread to say so); the
-    // database's refusal otherwise.
+    // Whether every statement ran, together they took a row at least, and their transaction is open
+    // (waits for the thread to say so); the database's refusal otherwise.
     bool holds(QString* refusal = nullptr);
     // The transaction rolled back and the connection closed.
     void release();

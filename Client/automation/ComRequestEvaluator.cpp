@@ -604,8 +604,16 @@ void TCOMClient::VRequestExecute(const Ptr<IBORequest>& Request, const Ptr<IBORe
             failure = std::current_exception();
     }
     app->IdleExecutor().ResumeAll();
-    if (failure)
+    if (!failure)
+        return;
+    // A statement the database turned down (a full disk, writes refused) is the call's failure in the
+    // program's words, as the user reads it, never the driver's text; the reads it did not answer were
+    // answered by their codes already.
+    try {
         std::rethrow_exception(failure);
+    } catch (const platform::sql::SqlError& refused) {
+        throw automation::Error(automation::hr::Exception, RefusalReason(refused));
+    }
 }
 
 void TCOMClient::VGetObject(const QString& ClassID, const QString& ObjectID, qint32 Options,

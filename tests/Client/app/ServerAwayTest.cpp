@@ -406,8 +406,8 @@ TEST_F(ServerAwayTest, ARowAnotherTransactionHoldsIsToldWithinTheWaitAndSavedOnc
     };
     {
         testsupport::FirebirdRowHold other(
-            space->Connection(), QStringLiteral("UPDATE ABSTREENODE SET NAME=NAME WHERE NAME='%1'").arg(name),
-            15000);
+            space->Connection(),
+            {QStringLiteral("UPDATE ABSTREENODE SET NAME=NAME WHERE NAME='%1'").arg(name)}, 15000);
         QString refusal;
         ASSERT_TRUE(other.holds(&refusal)) << refusal.toStdString();
         form->TreeZone()->UpdateView();

@@ -2,6 +2,7 @@
 
 #include "Client/automation/AutomationAccess.h"
 #include "Client/automation/ComRequestEvaluator.h"
+#include "Client/automation/ComRequestTools.h"
 #include "Client/base/ConnectionStrings.h"
 #include "Client/base/CustomApplication.h"
 #include "Client/base/UndoManager.h"
@@ -31,6 +32,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -86,15 +88,17 @@ QString ConditionName(TCondition condition) {
         return QStringLiteral("rows-held");
     case TCondition::ServerStopped:
         return QStringLiteral("server-stopped");
+    case TCondition::ClientDeletes:
+        return QStringLiteral("client-deletes");
     }
     return {};
 }
 
 const std::vector<TCondition>& AllConditions() {
     static const std::vector<TCondition> all{
-        TCondition::None,         TCondition::SavesRefused, TCondition::FileHeld,
-        TCondition::ForeignBlock, TCondition::ServerLost,   TCondition::DiskFull,
-        TCondition::Changing,     TCondition::RowsHeld,     TCondition::ServerStopped};
+        TCondition::None,          TCondition::SavesRefused, TCondition::FileHeld, TCondition::ForeignBlock,
+        TCondition::ServerLost,    TCondition::DiskFull,     TCondition::Changing, TCondition::RowsHeld,
+        TCondition::ServerStopped, TCondition::ClientDeletes};
     return all;
 }
 
@@ -102,7 +106,8 @@ std::vector<TCondition> WalkedConditions() {
     if (WindowTableTest::OverFirebird())
         return {TCondition::None, TCondition::ServerLost, TCondition::RowsHeld, TCondition::ServerStopped};
     return {TCondition::None,         TCondition::SavesRefused, TCondition::FileHeld,
-            TCondition::ForeignBlock, TCondition::DiskFull,     TCondition::Changing};
+            TCondition::ForeignBlock, TCondition::DiskFull,     TCondition::Changing,
+            TCondition::ClientDeletes};
 }
 
 QString PolicyName(TPolicy policy) {
@@ -120,6 +125,7 @@ TWalkOptions TWalkOptions::FromEnvironment() {
         qEnvironmentVariable("VD_HOSTILE_CONDITION").split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (qEnvironmentVariableIsSet("VD_HOSTILE_HOLD"))
         options.holdSeconds = qEnvironmentVariableIntValue("VD_HOSTILE_HOLD");
+    options.commandPrefix = qEnvironmentVariable("VD_HOSTILE_COMMAND");
     if (qEnvironmentVariableIsSet("VD_HOSTILE_PAINT_MS"))
         options.paintBudgetMs = qEnvironmentVariableIntValue("VD_HOSTILE_PAINT_MS");
 #if defined(__SANITIZE_ADDRESS__)
@@ -517,95 +523,17 @@ bool DriverText(const QString& text) {
 }
 
 // Another user's transaction on a Firebird catalogue: an UPDATE of every row of every table of the
-// catalogue (the program's own bookkeeping aside) left uncommitted, in a thread of its own, until the walk
-// lets it go or its time is up (as a colleague's tool left open is closed at last).
-class TRowHolder {
-public:
-    ~TRowHolder() { Release(); }
-    // Empty when the rows are held, else why not.
-    QString Hold(const testsupport::FirebirdServer& server, const QString& database, int seconds) {
-        Release();
-        holding_ = false;
-        release_ = false;
-        expired_ = false;
-        error_.clear();
-        thread_ = std::thread([this, server, database, seconds] { Run(server, database, seconds); });
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [this] { return holding_; });
-        return error_;
+// catalogue (the program's own bookkeeping aside), as the connection reads its tables.
+QStringList HoldEveryRow(const QSqlDatabase& db) {
+    QStringList statements;
+    for (const QString& table : db.tables(QSql::Tables)) {
+        const QSqlRecord record = db.record(table);
+        if (OwnBookkeepingTables().contains(table, Qt::CaseInsensitive) || record.isEmpty())
+            continue;
+        statements << QStringLiteral("UPDATE \"%1\" SET \"%2\" = \"%2\"").arg(table, record.fieldName(0));
     }
-    // Ends the other transaction (rolled back); true when its time had run out before.
-    bool Release() {
-        if (!thread_.joinable())
-            return false;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            release_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-        return expired_;
-    }
-    bool Held() const { return thread_.joinable(); }
-    // Whether its time ran out (the other transaction ended by itself).
-    bool Expired() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return expired_;
-    }
-
-private:
-    void Run(const testsupport::FirebirdServer& server, const QString& database, int seconds) {
-        const QString name = QStringLiteral("hostile_walk_rows_held");
-        QString error;
-        {
-            try {
-                testsupport::openFirebirdConnection(server, name, database);
-            } catch (const std::exception& e) {
-                error = QStringLiteral("the rows could not be held: ") + QString::fromUtf8(e.what());
-            }
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (error.isEmpty() && !db.transaction())
-                error = QStringLiteral("the rows could not be held: ") + db.lastError().text();
-            if (error.isEmpty()) {
-                QSqlQuery q(db);
-                for (const QString& table : db.tables(QSql::Tables)) {
-                    if (OwnBookkeepingTables().contains(table, Qt::CaseInsensitive) ||
-                        db.record(table).isEmpty())
-                        continue;
-                    const QString field = db.record(table).fieldName(0);
-                    if (!q.exec(QStringLiteral("UPDATE \"%1\" SET \"%2\" = \"%2\"").arg(table, field))) {
-                        error = QStringLiteral("the rows of %1 could not be held: %2")
-                                    .arg(table, q.lastError().text());
-                        break;
-                    }
-                }
-            }
-            {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                error_ = error;
-                holding_ = true;
-            }
-            cv_.notify_all();
-            if (error.isEmpty()) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                expired_ = !cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return release_; });
-            }
-            if (db.isOpen()) {
-                db.rollback();
-                db.close();
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool holding_ = false;
-    bool release_ = false;
-    bool expired_ = false;
-    QString error_;
-};
+    return statements;
+}
 
 // A stopped server let go on at the latest after its time (SIGCONT from a thread of its own), so that a
 // program that waits for it without a bound of its own goes on.
@@ -688,29 +616,233 @@ private:
 };
 
 // A client's request as the catalogue window's command: the requests a CAD system sends while the user
-// works, run through a connection of the program's automation server in the program itself (as the bus
-// delivers them, between the user's events). "%name" stands for the name the step types.
-// "%expression" stands for an expression that reads the catalogue, as long as the caps allow.
+// works, run through a connection of the program's automation server in the program itself, called by
+// its members' numbers as the bus calls them (between the user's events). A value names what it stands for
+// when it begins with "%": "%name" the name the step types, "%steel", "%bar", "%group" the demo's
+// "Сталь 20", "Круг горячекатаный" and "Стали", "%groupparent" the group "Стали" is in, "%any:Class" an
+// object of the class (by its database key), "%made" a group «Обход окон» a request made (else "%deleted"),
+// "%deleted" an object a client deleted, "%location" where "Сталь 20" is, "%expression" an expression that
+// reads the catalogue as long as the caps allow, "%x:N" N letters, "%xml:new" and "%xml:existing" a material
+// under "Стали" by a new name and by the name of one there.
+struct TRequestArg {
+    QString name;
+    QString value;
+    std::vector<TRequestArg> children = {};
+};
 struct TRequestStep {
     const char* command;
     const char* topic;
-    QList<std::pair<QString, QString>> attributes;
-    // The answer codes true to a file that holds what the request reads (empty: any): done, or the
-    // database held or lost (never "your expression is wrong" for a sound one).
+    std::vector<TRequestArg> args;
+    // The answer codes true to a file that holds what the request reads, nothing in the way (empty: any,
+    // the request's effect judged by the other oracles): done, or the refusal its arguments earn.
     QList<int> trueCodes = {};
+    // Whether the short pass sends it too (the whole walk sends every one).
+    bool shortPass = false;
 };
+constexpr int kDescriptionCap = 4 * 1024 * 1024; // "ObjectNew"'s and the XML import's
+constexpr int kSearchValueCap = 32767;           // the search window's text
+constexpr int kLocationCap = 32 * 1024;          // a location text
+
+// Every request the automation server serves, each with its typical arguments and with hostile ones: a
+// name that exists, an empty or keyless condition, the largest text the caps allow, an object a client
+// deleted.
 const std::vector<TRequestStep>& RequestSteps() {
+    static const QString cap = QString::number(kDescriptionCap);
     static const std::vector<TRequestStep> steps{
         {"request:ObjectNew MaterialGroup ShowDialog=1",
          "ObjectNew",
-         {{"ClassID", "MaterialGroup"}, {"ShowDialog", "1"}, {"Client", "0"}, {"Name", "%name"}}},
+         {{"ClassID", "MaterialGroup"}, {"ShowDialog", "1"}, {"Client", "0"}, {"Name", "%name"}},
+         {},
+         true},
         {"request:ObjectNew MaterialGroup",
          "ObjectNew",
-         {{"ClassID", "MaterialGroup"}, {"ShowDialog", "0"}, {"Client", "0"}, {"Name", "%name"}}},
+         {{"ClassID", "MaterialGroup"}, {"ShowDialog", "0"}, {"Client", "0"}, {"Name", "%name"}},
+         {},
+         true},
+        {"request:ObjectNew MaterialGroup existing name",
+         "ObjectNew",
+         {{"ClassID", "MaterialGroup"}, {"Client", "0"}, {"PartOf", "%groupparent"}, {"Name", "Стали"}}},
+        {"request:ObjectNew Material existing name",
+         "ObjectNew",
+         {{"ClassID", "Material"}, {"Client", "0"}, {"PartOf", "%group"}, {"Name", "Сталь 20"}}},
+        {"request:ObjectNew Material largest description",
+         "ObjectNew",
+         {{"ClassID", "Material"},
+          {"Client", "0"},
+          {"PartOf", "%group"},
+          {"Name", "%name"},
+          {"Description", "%x:" + cap}}},
+        {"request:ObjectNew Material under deleted",
+         "ObjectNew",
+         {{"ClassID", "Material"}, {"Client", "0"}, {"PartOf", "%deleted"}, {"Name", "%name"}},
+         {2}},
+        {"request:ObjectDialog Сталь 20 read-only",
+         "ObjectDialog",
+         {{"ClassID", "Material"}, {"ObjectID", "%steel"}, {"Client", "0"}, {"ReadOnly", "1"}},
+         {0}},
+        {"request:ObjectUpdate Сталь 20",
+         "ObjectUpdate",
+         {{"ClassID", "Material"}, {"ObjectID", "%steel"}, {"Client", "0"}},
+         {0},
+         true},
+        {"request:ObjectDialog deleted",
+         "ObjectDialog",
+         {{"ClassID", "MaterialGroup"}, {"ObjectID", "%deleted"}, {"Client", "0"}},
+         {2}},
+        {"request:ObjectDelete made group",
+         "ObjectDelete",
+         {{"ClassID", "MaterialGroup"}, {"ObjectID", "%made"}},
+         {0, 2, 106}},
+        {"request:ObjectDelete deleted",
+         "ObjectDelete",
+         {{"ClassID", "MaterialGroup"}, {"ObjectID", "%deleted"}},
+         {2},
+         true},
+        {"request:Properties Сталь 20",
+         "Properties",
+         {{"ClassID", "Material"}, {"ObjectID", "%steel"}, {"Action", "get"}},
+         {0}},
+        {"request:Properties deleted",
+         "Properties",
+         {{"ClassID", "MaterialGroup"}, {"ObjectID", "%deleted"}, {"Action", "get"}},
+         {2}},
+        {"request:PropertiesAsXML Сталь 20",
+         "PropertiesAsXML",
+         {{"ClassID", "Material"}, {"ObjectID", "%steel"}, {"Action", "get"}},
+         {0}},
+        {"request:SetProperty Сталь 20",
+         "SetProperty",
+         {{"ClassID", "Material"}, {"ObjectID", "%steel"}, {"PropID", "%any:PropDef"}, {"Value", "1"}}},
+        {"request:SetProperty deleted definition",
+         "SetProperty",
+         {{"ClassID", "Material"}, {"ObjectID", "%steel"}, {"PropID", "%deleted"}, {"Value", "1"}},
+         {2}},
+        {"request:SetPropertyDialog Сталь 20",
+         "SetPropertyDialog",
+         {{"ClassID", "Material"}, {"ObjectID", "%steel"}, {"Client", "0"}, {"PropID", "%any:PropDef"}}},
+        {"request:MeasurementEntities", "MeasurementEntities", {}, {0}},
+        {"request:MeasurementEntity LENGTH", "MeasurementEntity", {{"ObjectID", "LENGTH"}}, {0}},
+        {"request:MeasurementUnit MM", "MeasurementUnit", {{"ObjectID", "MM"}}, {0}},
+        {"request:MeasurementUnitSelect MM",
+         "MeasurementUnitSelect",
+         {{"MUnitID", "MM"}, {"Client", "0"}},
+         {0}},
+        {"request:MeasurementUserUnits", "MeasurementUserUnits", {}, {0}},
+        {"request:CodificationTree", "CodificationTree", {{"orderby", "Code"}}, {0}},
+        {"request:CodificationObjects", "CodificationObjects", {{"ObjectID", "%any:CodificationGroup"}}, {0}},
+        {"request:CodificationObjects deleted", "CodificationObjects", {{"ObjectID", "%deleted"}}, {2}},
+        {"request:CodificationDialog", "CodificationDialog", {{"Client", "0"}, {"Code", "01"}}, {0, 1010}},
+        {"request:SetCodeMaterialOrSortamentEx Сталь 20",
+         "SetCodeMaterialOrSortamentEx",
+         {{"ClassID", "Material"}, {"ObjectID", "%steel"}, {"Code", "20"}}},
+        {"request:SetCodeMaterialOrSortamentEx largest code",
+         "SetCodeMaterialOrSortamentEx",
+         {{"ClassID", "Material"}, {"ObjectID", "%steel"}, {"Code", "%x:" + QString::number(kLocationCap)}}},
         {"request:EvaluateExpression largest",
          "EvaluateExpression",
          {{"Expression", "%expression"}},
-         {0, 1, 1022}},
+         {0},
+         true},
+        {"request:EvaluateExpression empty", "EvaluateExpression", {{"Expression", ""}}, {3, 4}},
+        {"request:EvaluateExpression on deleted",
+         "EvaluateExpression",
+         {{"ClassID", "MaterialGroup"}, {"ObjectID", "%deleted"}, {"Expression", "self.Name"}},
+         {2}},
+        {"request:Classifier MaterialGroup", "Classifier", {{"ClassID", "MaterialGroup"}}, {0}},
+        {"request:GroupMembers Стали",
+         "GroupMembers",
+         {{"ClassID", "MaterialGroup"}, {"ObjectID", "%group"}},
+         {0},
+         true},
+        {"request:GroupMembers deleted",
+         "GroupMembers",
+         {{"ClassID", "MaterialGroup"}, {"ObjectID", "%deleted"}},
+         {2}},
+        {"request:SelectGroup Material", "SelectGroup", {{"ClassID", "Material"}, {"Client", "0"}}, {0}},
+        {"request:SelectContext", "SelectContext", {{"Client", "0"}}, {0}},
+        {"request:SelectProperty ShowDialog=1",
+         "SelectProperty",
+         {{"ShowDialog", "1"}, {"Client", "0"}},
+         {0}},
+        {"request:CreateObjectByXML new", "CreateObjectByXML", {{"xml", "%xml:new"}}, {0, 100}},
+        {"request:CreateOrUpdateObjectByXML existing",
+         "CreateOrUpdateObjectByXML",
+         {{"xml", "%xml:existing"}}},
+        {"request:SelectAdmCategory", "SelectAdmCategory", {}, {0}},
+        {"request:GetAdmCategoriesByObject Сталь 20",
+         "GetAdmCategoriesByObject",
+         {{"ClassID", "Material"}, {"ObjectID", "%steel"}},
+         {0}},
+        {"request:Sortaments Сталь 20",
+         "Sortaments",
+         {{"ClassID", "Material"}, {"ObjectID", "%steel"}, {"Ability", "0"}},
+         {0}},
+        {"request:SortamentMaterial Сталь 20",
+         "SortamentMaterial",
+         {{"Material.ObjectID", "%steel"}, {"Sortament.ObjectID", "%bar"}}},
+        {"request:SizeInfo Круг горячекатаный",
+         "SizeInfo",
+         {{"Sortament.ObjectID", "%bar"}, {"TypoSizeValue", "10"}}},
+        {"request:SetSortamentMaterialGostTU Сталь 20",
+         "SetSortamentMaterialGostTU",
+         {{"Material.ObjectID", "%steel"},
+          {"Sortament.ObjectID", "%bar"},
+          {"Gost_TU.ObjectID", "%any:GOST_TU"}}},
+        {"request:SortamentProperty Круг горячекатаный",
+         "SortamentProperty",
+         {{"ClassID", "Sortament"}, {"ObjectID", "%bar"}},
+         {0}},
+        {"request:GetSortamentExBitMap",
+         "GetSortamentExBitMap",
+         {{"ObjectID", "%any:SortamentEx"}},
+         {0, 113}},
+        {"request:GetGostTU_DP_PropDefs",
+         "GetGostTU_DP_PropDefs",
+         {{"ClassID", "GOST_TU"}, {"ObjectID", "%any:GOST_TU"}},
+         {0}},
+        {"request:GroupVodudorud Стали",
+         "GroupVodudorud",
+         {{"ClassID", "MaterialGroup"}, {"ObjectID", "%group"}},
+         {0}},
+        {"request:Substitutes Сталь 20",
+         "Substitutes",
+         {{"ClassID", "Material"}, {"ObjectID", "%steel"}},
+         {0}},
+        {"request:FileVersion", "FileVersion", {}, {0}},
+        {"request:TaskInfo", "TaskInfo", {}, {0}},
+        {"request:AvClasses get", "AvClasses", {{"Action", "get"}}, {0}},
+        {"request:SelectCoating ShowDialog=1",
+         "SelectCoating",
+         {{"Location", ""}, {"ShowDialog", "1"}, {"Client", "0"}}},
+        {"request:Selected", "Selected", {{"Client", "0"}}, {0}},
+        {"request:AddToSelected Сталь 20", "AddToSelected", {{"Location", "%location"}}, {0, 5}, true},
+        {"request:AddToSelected largest location",
+         "AddToSelected",
+         {{"Location", "%x:" + QString::number(kLocationCap)}},
+         {4}},
+        {"request:Search materials", "Search", {{"SearchType", "5"}, {"SearchContext", "0"}}, {0}, true},
+        {"request:Search keyless condition",
+         "Search",
+         {{"SearchType", "5"},
+          {"SearchContext", "0"},
+          {"SearchConditions", "", {{"C", "2", {{"Condition", "0"}, {"Value", "10"}}}}}},
+         {2, 4}},
+        {"request:Search empty condition",
+         "Search",
+         {{"SearchType", "5"}, {"SearchContext", "0"}, {"SearchConditions", "", {{"C", "2"}}}},
+         {0, 2, 4}},
+        {"request:Search largest value",
+         "Search",
+         {{"SearchType", "5"},
+          {"SearchContext", "0"},
+          {"SearchConditions",
+           "",
+           {{"C", "1", {{"Condition", "0"}, {"Value", "%x:" + QString::number(kSearchValueCap)}}}}}},
+         {0, 4}},
+        {"request:Search under deleted",
+         "Search",
+         {{"SearchType", "5"}, {"SearchContext", "0"}, {"SearchRootID", "%deleted"}},
+         {2}},
     };
     return steps;
 }
@@ -721,27 +853,46 @@ QString LargestReadingExpression() {
     return text + QString(8000 - text.size(), QLatin1Char(' '));
 }
 
-// What a client read in its answer.
+// What a client read in its answer. A call that failed as a whole (its error the method's result) is
+// code -1 with the error's text.
 struct TClientAnswer {
     QString command;
     QList<int> trueCodes;
     int code = 0;
     QString message;
     QString objectId;
+    // The rows the request changed while it answered that it failed.
+    QStringList writtenOnFailure;
 };
+constexpr int kCallFailed = -1;
 
+void AddArgument(const automation::Ptr<trelmo::IBOAttributeCollection>& to, const TRequestArg& arg,
+                 const std::function<QString(const QString&)>& resolve) {
+    const auto added = to->add(arg.name, resolve(arg.value));
+    for (const TRequestArg& child : arg.children)
+        AddArgument(added->attributes(), child, resolve);
+}
+
+// Sends the request as the bus delivers a client's call: through the connection's members by number.
 TClientAnswer AskAsClient(const automation::Ptr<trelmo::ITrelmoProvider>& client, const TRequestStep& r,
-                          const QString& name) {
-    TClientAnswer answer{QString::fromLatin1(r.command), r.trueCodes};
+                          const std::function<QString(const QString&)>& resolve) {
+    TClientAnswer answer;
+    answer.command = QString::fromUtf8(r.command);
+    answer.trueCodes = r.trueCodes;
+    const automation::Dispatch bus(client);
     automation::Ptr<trelmo::IBORequest> request;
     client->GetRequest(request);
     request->setTopic(QString::fromLatin1(r.topic));
-    for (const auto& [attribute, value] : r.attributes)
-        request->attributes()->add(attribute, value == QStringLiteral("%name") ? name
-                                              : value == QStringLiteral("%expression")
-                                                  ? LargestReadingExpression()
-                                                  : value);
-    client->Execute();
+    request->attributes()->clear();
+    for (const TRequestArg& arg : r.args)
+        AddArgument(request->attributes(), arg, resolve);
+    try {
+        bus.call(trelmo::dispid::provider::Execute);
+    } catch (const automation::Error& e) {
+        answer.code = kCallFailed;
+        answer.message = e.message();
+        return answer;
+    }
     automation::Ptr<trelmo::IBOResponse> response;
     client->GetResponse(response);
     if (!response)
@@ -754,6 +905,20 @@ TClientAnswer AskAsClient(const automation::Ptr<trelmo::ITrelmoProvider>& client
     if (const auto id = attributes->find(QStringLiteral("ObjectID")))
         answer.objectId = id->value();
     return answer;
+}
+
+// The answer codes true to the file under the condition besides those of the request's arguments: a
+// database held or refusing answers 1022 (or fails the call with the refusal), a server away 1 too.
+QList<int> CodesOfTheCondition(TCondition condition) {
+    switch (condition) {
+    case TCondition::None:
+        return {};
+    case TCondition::ServerLost:
+    case TCondition::ServerStopped:
+        return {1022, 1, kCallFailed};
+    default:
+        return {1022, kCallFailed};
+    }
 }
 
 // The rows of the catalogue that hold the text as a whole column.
@@ -775,13 +940,27 @@ struct HostileWalkTest::TState {
     QString file;
     QStringList tables;
     sqlite3* holder = nullptr;
-    TRowHolder rowHolder;
+    // Another user's transaction holding the rows (the rows held), until the walk lets it go or its time
+    // is up (as a colleague's tool left open is closed at last).
+    std::unique_ptr<testsupport::FirebirdRowHold> rowHold;
+    bool RowsHeld() const { return rowHold != nullptr; }
+    // Ends the other transaction; true when its time had run out before.
+    bool ReleaseRows() {
+        if (!rowHold)
+            return false;
+        rowHold->release();
+        const bool ranOut = rowHold->ranOut();
+        rowHold.reset();
+        return ranOut;
+    }
     TServerPause serverPause;
     THeartbeat heartbeat;
     bool diskFull = false;
     // The client connection the requests of the walk go through (made at the first request).
     automation::Ptr<trelmo::ITrelmoProvider> client;
     QList<TClientAnswer> answers;
+    // The key of an object a client made and deleted (made once the walk's listing is done).
+    QString deletedKey;
     // The file at the end of the last step (after "Обновить"); the next step begins on it.
     std::optional<TCatalogueRows> rowsAtEnd;
     // The names twice under one parent that the catalogue had when the walk began.
@@ -1034,6 +1213,52 @@ void HostileWalkTest::WalkCase(int windowCase) {
         }
         return s.client;
     };
+    // What a request's argument stands for (see RequestSteps), read from the catalogue as it is now.
+    const auto ArgumentValue = [&](const QString& value) -> QString {
+        if (!value.startsWith(QLatin1Char('%')))
+            return value;
+        const auto id = [](osys::Object* object) { return object ? ObjectIDOf(object) : QString(); };
+        TMaterialGroup* steels = ByName<TMaterialGroup>("Стали");
+        if (value == QStringLiteral("%name"))
+            return QStringLiteral("Обход окон");
+        if (value == QStringLiteral("%expression"))
+            return LargestReadingExpression();
+        if (value == QStringLiteral("%steel"))
+            return id(ByName<TMaterial>("Сталь 20"));
+        if (value == QStringLiteral("%bar"))
+            return id(ByName<TSortament>("Круг горячекатаный"));
+        if (value == QStringLiteral("%group"))
+            return id(steels);
+        if (value == QStringLiteral("%groupparent"))
+            return steels ? id(steels->GetPartOf()) : QString();
+        if (value == QStringLiteral("%deleted"))
+            return s.deletedKey;
+        if (value == QStringLiteral("%made")) {
+            osys::Object* made = ByName<TMaterialGroup>("Обход окон");
+            return made ? id(made) : s.deletedKey;
+        }
+        if (value == QStringLiteral("%location"))
+            return GetObjectLocationText(ByName<TMaterial>("Сталь 20"));
+        if (value.startsWith(QStringLiteral("%x:")))
+            return QString(value.mid(3).toInt(), QLatin1Char('x'));
+        if (value.startsWith(QStringLiteral("%any:"))) {
+            osys::ObjectSpace& system = *space->GetSystem();
+            if (const osys::ClassInfo* cls = system.model().findClass(value.mid(5)))
+                for (osys::Object* object : system.extent(cls))
+                    if (!object->isDeleted())
+                        return QStringLiteral("P%1").arg(object->id()); // the database key names any
+            return QString();
+        }
+        if (value == QStringLiteral("%xml:new") || value == QStringLiteral("%xml:existing"))
+            return QStringLiteral(
+                       "<newobject><classname>Material</classname><name>%1</name><partof><objectid>%2"
+                       "</objectid></partof></newobject>")
+                .arg(value.endsWith(QStringLiteral("new")) ? QStringLiteral("Обход окон XML")
+                                                           : QStringLiteral("Сталь 20"),
+                     id(steels));
+        ADD_FAILURE() << "a request's argument of no known meaning: " << value.toStdString();
+        return value;
+    };
     // The catalogue's path on the walk's own Firebird server.
     const auto ownDatabase = [&] {
         return ConnectionStringValue(space->ConnectionString(), QStringLiteral("Location"))
@@ -1057,10 +1282,13 @@ void HostileWalkTest::WalkCase(int windowCase) {
         case TCondition::RowsHeld:
             if (!OwnServer())
                 ADD_FAILURE() << "the rows held need the walk over a server of its own";
-            else if (const QString why =
-                         s.rowHolder.Hold(OwnServer()->server(), ownDatabase(), s.options.holdSeconds);
-                     !why.isEmpty())
-                ADD_FAILURE() << why.toStdString();
+            else {
+                s.ReleaseRows();
+                s.rowHold = std::make_unique<testsupport::FirebirdRowHold>(
+                    space->Connection(), HoldEveryRow(space->Connection()), s.options.holdSeconds * 1000);
+                if (QString why; !s.rowHold->holds(&why))
+                    ADD_FAILURE() << "the rows could not be held: " << why.toStdString();
+            }
             break;
         case TCondition::ServerStopped:
             if (OwnServer())
@@ -1080,7 +1308,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
         }
     };
     const auto serverAway = [&] {
-        return (OwnServer() && !OwnServer()->running()) || s.rowHolder.Held() || s.serverPause.Paused();
+        return (OwnServer() && !OwnServer()->running()) || s.RowsHeld() || s.serverPause.Paused();
     };
     // The longest the program did not answer in the step because the rows or the server were not let go
     // before their time ran out (0: they were let go by the walk).
@@ -1089,7 +1317,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
         s.NoteLift();
         faults::clear();
         s.Release();
-        if (s.rowHolder.Release() || s.serverPause.Resume())
+        if (s.ReleaseRows() || s.serverPause.Resume())
             heldPastTime = s.options.holdSeconds;
         if (s.diskFull) {
             s.diskFull = false;
@@ -1185,6 +1413,63 @@ void HostileWalkTest::WalkCase(int windowCase) {
         SCOPED_TRACE(step.toStdString());
         heldPastTime = 0;
         s.answers.clear();
+        // The request's arguments, read while nothing is in the way (the condition begins later).
+        const TRequestStep* request = nullptr;
+        for (const TRequestStep& r : RequestSteps())
+            if (def.command == QString::fromUtf8(r.command))
+                request = &r;
+        QHash<QString, QString> arguments;
+        if (request) {
+            std::function<void(const std::vector<TRequestArg>&)> read =
+                [&](const std::vector<TRequestArg>& args) {
+                    for (const TRequestArg& arg : args) {
+                        arguments.insert(arg.value, ArgumentValue(arg.value));
+                        read(arg.children);
+                    }
+                };
+            read(request->args);
+        }
+        const std::function<QString(const QString&)> argument = [&](const QString& value) {
+            return arguments.value(value, value);
+        };
+        // The object a client deletes while a window shows it: one of its own, made for the step (the walk's
+        // set-up, not the program's write).
+        QString doomed;
+        TClientAnswer doomedAnswer;
+        if (def.condition == TCondition::ClientDeletes) {
+            if (osys::Object* object = ToDelete(false))
+                doomed = ObjectIDOf(object);
+            if (s.rowsAtEnd)
+                s.rowsAtEnd = s.Rows();
+        }
+        // The client's deletion, once in the step: as soon as a window of the command shows (the user's
+        // window over it stays, its own windows are answered as a client's user answers them), else
+        // after the first press.
+        bool deleted = doomed.isEmpty();
+        const auto deleteShown = [&] {
+            if (deleted)
+                return;
+            deleted = true;
+            const TRequestStep drop{"client deletes the object shown",
+                                    "ObjectDelete",
+                                    {{"ClassID", "Material"}, {"ObjectID", doomed}},
+                                    {0, 106, 1021}};
+            QList<QPointer<QWidget>> kept{s.foreignWizard};
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible())
+                    kept << top;
+            const TPolicy policy = s.dialogs->policy;
+            s.dialogs->policy = TPolicy::Accept;
+            {
+                TModalPolicyDriver driver(TPolicy::Accept, kept);
+                Dispatched(form, [&] { doomedAnswer = AskAsClient(client(), drop, argument); });
+            }
+            s.dialogs->policy = policy;
+            s.answers << doomedAnswer;
+            if (!s.options.quiet)
+                std::fprintf(stderr, "  the client deleted «Сталь для удаления»: %d \"%s\"\n",
+                             doomedAnswer.code, qPrintable(doomedAnswer.message));
+        };
         const TCatalogueRows stepStartRows = s.Rows();
         // Nothing writes between two steps: what the last one left is what the user was told.
         if (s.rowsAtEnd) {
@@ -1334,15 +1619,24 @@ void HostileWalkTest::WalkCase(int windowCase) {
                     press == 0 || shownFirst.isEmpty() || def.command.startsWith(QStringLiteral("request:"))
                         ? QStringLiteral("Обход окон")
                         : shownFirst;
-                TModalPolicyDriver driver(def.policy, {guarded, s.foreignWizard}, changeHeld, changeRefused,
-                                          typed);
+                TModalPolicyDriver driver(
+                    def.policy, {guarded, s.foreignWizard},
+                    [&] {
+                        changeHeld();
+                        deleteShown();
+                    },
+                    changeRefused, typed);
                 QString unwound;
                 s.heartbeat.Start();
                 Dispatched(window, [&] {
-                    if (def.command.startsWith(QStringLiteral("request:"))) {
-                        for (const TRequestStep& r : RequestSteps())
-                            if (def.command == QLatin1String(r.command))
-                                s.answers << AskAsClient(client(), r, typed);
+                    if (request) {
+                        // What the request changed while it answered that it failed (a file that Rows()
+                        // cannot read, a Firebird database, has no rows to compare).
+                        const TCatalogueRows before = s.Rows();
+                        TClientAnswer answer = AskAsClient(client(), *request, argument);
+                        if (answer.code != 0)
+                            answer.writtenOnFailure = RowsChanged(before, s.Rows());
+                        s.answers << answer;
                     } else if (def.command != kOpen) {
                         pressed = PressCommand(window, def.command, &unwound);
                     }
@@ -1352,7 +1646,9 @@ void HostileWalkTest::WalkCase(int windowCase) {
                          QStringLiteral("the command's slot threw through Qt: ") + unwound);
                 QCoreApplication::processEvents();
                 const qint64 still = s.heartbeat.Stop();
-                if (s.rowHolder.Expired() || s.serverPause.Expired())
+                // No window of the command showed: the client deletes the object before the next press.
+                deleteShown();
+                if ((s.rowHold && s.rowHold->ranOut()) || s.serverPause.Expired())
                     heldPastTime = s.options.holdSeconds;
                 if (still > s.options.paintBudgetMs)
                     find(QStringLiteral("the window paints and another client is answered within the budget"),
@@ -1548,18 +1844,46 @@ void HostileWalkTest::WalkCase(int windowCase) {
                          QStringLiteral("told \"%1\"; then \"Обновить\" asked \"%2\"")
                              .arg(refusal, all[i].Text));
         }
+        // An object a client deleted while a window showed it stays deleted: nothing the window saved
+        // afterwards writes it again.
+        if (!doomed.isEmpty() && deleted && doomedAnswer.code == 0) {
+            if (const int kept = RowsHolding(s.Rows(), doomed); kept > 0)
+                find(QStringLiteral("no write resurrects an object a client deleted"), step,
+                     QStringLiteral(
+                         "the client was answered «Сталь для удаления» (%1) deleted; the file holds "
+                         "%2 row(s) of it; told: %3")
+                         .arg(doomed)
+                         .arg(kept)
+                         .arg(s.dialogs->MessageTexts().join(QStringLiteral(" | "))));
+        }
         // A client's answer is true to the file: an object answered is there, and where no object was
         // answered none was made (nor a driver's text in the answer).
         if (!s.answers.isEmpty()) {
+            if (!s.options.quiet) {
+                QStringList said;
+                for (const TClientAnswer& a : s.answers)
+                    said << QStringLiteral("%1 \"%2\"").arg(a.code).arg(a.message.left(200));
+                std::fprintf(stderr, "  answered: %s\n", qPrintable(said.join(QStringLiteral(" | "))));
+            }
             const TCatalogueRows now = s.Rows();
             bool answeredObject = false;
             for (const TClientAnswer& a : s.answers) {
                 if (DriverText(a.message))
                     find(QStringLiteral("no driver's text in a client's answer"), step,
                          QStringLiteral("%1: %2 \"%3\"").arg(a.command).arg(a.code).arg(a.message));
-                if (!a.trueCodes.isEmpty() && !a.trueCodes.contains(a.code))
+                // Where the condition keeps the database from answering, the answer says so: never an
+                // object that is not there nor a request that is wrong.
+                const QList<int> ofCondition = CodesOfTheCondition(def.condition);
+                if (a.trueCodes.isEmpty() ? !ofCondition.isEmpty() && (a.code == 2 || a.code == 1001)
+                                          : !a.trueCodes.contains(a.code) && !ofCondition.contains(a.code))
                     find(QStringLiteral("a client's answer code true to the file"), step,
                          QStringLiteral("%1: answered %2 \"%3\"").arg(a.command).arg(a.code).arg(a.message));
+                if (!a.writtenOnFailure.isEmpty())
+                    find(QStringLiteral("nothing written when a client is answered a failure"), step,
+                         QStringLiteral("%1: answered %2 \"%3\"; written: %4")
+                             .arg(a.command)
+                             .arg(a.code)
+                             .arg(a.message, a.writtenOnFailure.join(QStringLiteral("; "))));
                 if (a.objectId.isEmpty())
                     continue;
                 answeredObject = true;
@@ -1570,7 +1894,8 @@ void HostileWalkTest::WalkCase(int windowCase) {
             }
             const int made = RowsHolding(now, QStringLiteral("Обход окон")) -
                              RowsHolding(stepStartRows, QStringLiteral("Обход окон"));
-            if (!now.isEmpty() && !answeredObject && made > 0) {
+            // Only a request step's own client makes objects (a user's command makes them under its name).
+            if (!now.isEmpty() && !answeredObject && made > 0 && request) {
                 QStringList said;
                 for (const TClientAnswer& a : s.answers)
                     said << QStringLiteral("%1 %2 \"%3\"").arg(a.command).arg(a.code).arg(a.message);
@@ -1662,10 +1987,31 @@ void HostileWalkTest::WalkCase(int windowCase) {
                    command == QStringLiteral("Action:ActionCloseSession");
         });
     commands.prepend(kOpen);
-    // A client's requests while the user works in the catalogue window.
-    if (!c)
+    // A client's requests while the user works in the catalogue window, some of them on an object a client
+    // made and deleted.
+    if (!c) {
         for (const TRequestStep& r : RequestSteps())
-            commands << QString::fromLatin1(r.command);
+            commands << QString::fromUtf8(r.command);
+        s.dialogs->policy = TPolicy::Accept;
+        TModalPolicyDriver driver(TPolicy::Accept, {});
+        const TRequestStep make{
+            "(made to be deleted)",
+            "ObjectNew",
+            {{"ClassID", "MaterialGroup"}, {"Client", "0"}, {"Name", "Обход окон: удалённая"}}};
+        const auto asIs = [](const QString& value) { return value; };
+        const TClientAnswer made = AskAsClient(client(), make, asIs);
+        const TRequestStep drop{
+            "(deleted)", "ObjectDelete", {{"ClassID", "MaterialGroup"}, {"ObjectID", made.objectId}}};
+        const TClientAnswer dropped = AskAsClient(client(), drop, asIs);
+        if (made.code != 0 || made.objectId.isEmpty() || dropped.code != 0)
+            ADD_FAILURE() << "the walk's object to delete: made " << made.code << " "
+                          << made.message.toStdString() << ", deleted " << dropped.code << " "
+                          << dropped.message.toStdString();
+        s.deletedKey = made.objectId;
+        s.dialogs->Clear();
+        s.rowsAtEnd = s.Rows();
+        s.namesTwiceAtStart = namesTwice();
+    }
     for (TCondition condition : WalkedConditions())
         for (TPolicy policy : {TPolicy::Cancel, TPolicy::Accept}) {
             // The user's wizard blocks the catalogue window it was opened from: no key or click of a
@@ -1682,9 +2028,21 @@ void HostileWalkTest::WalkCase(int windowCase) {
                 if (condition == TCondition::FileHeld || condition == TCondition::ServerLost)
                     subjects << QStringLiteral("Сталь 20 › следующая строка");
             }
+            // A client deletes the object the catalogue window shows: one made for the step.
+            if (condition == TCondition::ClientDeletes) {
+                if (c)
+                    continue;
+                subjects = QStringList{QStringLiteral("Сталь для удаления")};
+            }
             for (const QString& subject : subjects)
-                for (const QString& command : commands)
+                for (const QString& command : commands) {
+                    // A request reads its objects by their keys: once, whatever the tree shows; the
+                    // client that deletes sends no other request meanwhile.
+                    const bool request = command.startsWith(QStringLiteral("request:"));
+                    if (request && (subject != subjects.first() || condition == TCondition::ClientDeletes))
+                        continue;
                     steps.push_back({condition, policy, command, subject});
+                }
         }
     // The steps listed, none run (VD_HOSTILE_LIST=1): the number of the one to repeat.
     if (qEnvironmentVariableIntValue("VD_HOSTILE_LIST") != 0) {
@@ -1700,8 +2058,17 @@ void HostileWalkTest::WalkCase(int windowCase) {
     }
     // The steps are numbered over every condition, so that a step found under one is repeated by its number.
     std::vector<int> order;
+    // A short pass sends only the requests marked for it.
+    QStringList shortRequests;
+    for (const TRequestStep& r : RequestSteps())
+        if (r.shortPass)
+            shortRequests << QString::fromUtf8(r.command);
     for (int i = 1; i < int(steps.size()); ++i)
-        if (s.options.Walks(steps[size_t(i)].condition))
+        if (s.options.Walks(steps[size_t(i)].condition) &&
+            steps[size_t(i)].command.startsWith(s.options.commandPrefix) &&
+            (s.options.budgetSeconds == 0 ||
+             !steps[size_t(i)].command.startsWith(QStringLiteral("request:")) ||
+             shortRequests.contains(steps[size_t(i)].command)))
             order.push_back(i);
     // A short pass takes the steps in an order of its seed, as many as its budget allows.
     if (s.options.budgetSeconds > 0) {

@@ -24,7 +24,7 @@
 // VD_HOSTILE_BUDGET (seconds for the whole run, 0: no limit) pick and bound the steps of a short pass,
 // VD_HOSTILE_CONDITION ("file-held", or several separated by commas) walks those conditions only,
 // VD_HOSTILE_HOLD bounds the rows held and the server stopped (seconds), VD_HOSTILE_PAINT_MS the
-// event loop's stillness.
+// event loop's stillness, VD_HOSTILE_COMMAND ("request:") walks the commands that begin so.
 // scripts/hostile-walk runs it from a terminal.
 #include "testsupport/catalogue/app/WindowTable.h"
 
@@ -46,6 +46,8 @@ namespace hostile {
 // another program once a dialog shows, every save refused at the dialog's OK). Over a Firebird server:
 // the server lost (ended), the rows of the catalogue held by another transaction (an uncommitted UPDATE
 // on every row of every table of the catalogue), the server that stops answering (SIGSTOP, SIGCONT after).
+// And a client that deletes the object the catalogue window shows while the user's command runs (as soon
+// as a window of the command shows, else between the two presses).
 enum class TCondition {
     None,
     SavesRefused,
@@ -55,14 +57,16 @@ enum class TCondition {
     DiskFull,
     Changing,
     RowsHeld,
-    ServerStopped
+    ServerStopped,
+    ClientDeletes
 };
 enum class TPolicy { Cancel, Accept };
 
 QString ConditionName(TCondition condition);
 QString PolicyName(TPolicy policy);
 // The conditions of the walk over the catalogue of the window table: over a SQLite file none, every save
-// refused, the file held, the foreign block, the full disk and the changing condition; over a Firebird
+// refused, the file held, the foreign block, the full disk, the changing condition and a client's
+// deletion; over a Firebird
 // server (WindowTableTest::OverFirebird) none, the server lost, the rows held and the server stopped.
 std::vector<TCondition> WalkedConditions();
 // Every condition, in the order of the walk's steps.
@@ -84,6 +88,9 @@ struct TWalkOptions {
     // How long the window may go without painting and another client without an answer during a
     // command (milliseconds, VD_HOSTILE_PAINT_MS).
     int paintBudgetMs = 1000;
+    // The commands walked: those that begin so (VD_HOSTILE_COMMAND, "request:" for a client's requests);
+    // empty: every one.
+    QString commandPrefix;
     bool Walks(TCondition condition) const { return conditions.isEmpty() || conditions.contains(condition); }
     static TWalkOptions FromEnvironment();
 };

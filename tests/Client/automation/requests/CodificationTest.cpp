@@ -188,7 +188,7 @@ TEST_F(Codification, ACodeOnARowAnotherTransactionHoldsIsAnsweredHeldAndNeverWri
     ASSERT_EQ(before, Q("20"));
     {
         testsupport::FirebirdRowHold other(
-            Space().Connection(), QStringLiteral("UPDATE MATERIAL SET CODE=CODE WHERE NAME='Сталь 20'"),
+            Space().Connection(), {QStringLiteral("UPDATE MATERIAL SET CODE=CODE WHERE NAME='Сталь 20'")},
             30000);
         QString refusal;
         ASSERT_TRUE(other.holds(&refusal)) << refusal.toStdString();

@@ -20,6 +20,8 @@
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
 #include "platform/automation/Result.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
+#include "platform/objectsystem/persist/Persistence.h"
 #include "platform/system/Registry.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/FirebirdTestDb.h"
@@ -32,6 +34,9 @@
 #include <QFile>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -753,6 +758,41 @@ TEST_F(ComClientTest, GetObjectSplitsPrefixAndSuffixAndFillsAStandaloneObject) {
                            0, object),
               automation::hr::InvalidArgument);
     EXPECT_FALSE(object);
+}
+
+// A write the database turns down (a full disk, writes refused) fails the client's call, and what the
+// client reads of it is the program's words, as the user reads them, never the database driver's; and
+// nothing of the request is in the file.
+TEST_F(ComClientTest, AWriteTheDatabaseRefusesFailsTheCallInTheProgramsWords) {
+    OpenCatalogue();
+    const Ptr<ITrelmoProvider> p = Connect();
+    Unlock(p, 8);
+    const QString name = QString::fromUtf8("Группа клиента");
+    const auto stored = [&] {
+        for (TMaterialGroup* group : extentOf<TMaterialGroup>(*space->GetSystem()))
+            if (group->GetName() == name)
+                return true;
+        return false;
+    };
+    osys::persist::faults::refuseTables(space->Connection().tables());
+    (void)automation::takeErrorInfo();
+    const Ptr<IBOResponse> answered =
+        Run(p, QStringLiteral("ObjectNew"),
+            {{"ClassID", "MaterialGroup"}, {"ShowDialog", "0"}, {"Client", "0"}, {"Name", name}},
+            automation::hr::Exception);
+    osys::persist::faults::clear();
+    const QString told = automation::takeErrorInfo().message;
+    EXPECT_TRUE(told.startsWith(QString::fromUtf8("Изменения не сохранены")))
+        << told.toStdString() << " " << answered->xml().toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("disk is full"))) << told.toStdString();
+    // Taken back, and not written by the next save either.
+    EXPECT_FALSE(stored());
+    space->SystemPersistence()->save();
+    QSqlQuery rows(space->Connection());
+    rows.prepare(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME = ?"));
+    rows.addBindValue(name);
+    ASSERT_TRUE(rows.exec() && rows.next()) << rows.lastError().text().toStdString();
+    EXPECT_EQ(rows.value(0).toInt(), 0);
 }
 
 TEST_F(ComClientTest, PropertiesAreEmptyAndExecuteCallTakesTheErrorOut) {
