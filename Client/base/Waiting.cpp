@@ -3,6 +3,7 @@
 #include "Client/base/DialogToolsForm.h"
 #include "Client/base/Localization.h"
 #include "platform/automation/BusServer.h"
+#include "platform/objectsystem/handles/ReadFailures.h"
 #include "platform/system/TerminationSignal.h"
 
 #include <QCoreApplication>
@@ -249,6 +250,8 @@ private:
     }
     using QObject::QObject;
     void Acted() {
+        // The windows' lists that could not be read tell their next refusal again: it ends a new wait.
+        osys::userActed();
         for (auto it = watched_.begin(); it != watched_.end();) {
             const std::shared_ptr<TUntilUserActs::TState> state = it->lock();
             if (!state) {

@@ -41,6 +41,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -1193,6 +1194,83 @@ TEST_F(HeldCatalogueTest, AToolOpenedWhileHeldTellsOnceAndReadsOnceFree) {
         EXPECT_TRUE(opened);
         EXPECT_EQ(boxes.MessageTexts(), QStringList());
     }
+}
+
+} // namespace held_catalogue
+
+namespace held_catalogue {
+
+// The codifier opened, then the other program takes the file, and the user goes on clicking its
+// commands: each click waits at most the machine's wait for other writers, once, and says so once,
+// however many of the window's lists met the lock; "Настройка кодификатора" either opens or not, and
+// says so either way. Before, a list that had said so once stayed silent at every later click that
+// waited again, and a click waited once more unpainted after its wait had ended.
+TEST_F(HeldCatalogueTest, EachClickInTheCodifierWhileHeldWaitsOnceAndSaysSo) {
+    constexpr int kWaitMs = 1000;
+    ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                    .writeInteger(kSettings, QStringLiteral("SaveLockWait"), kWaitMs));
+    ReadBoxes boxes;
+    // The wait windows shown.
+    struct Waits : QObject {
+        int shown = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && o->objectName() == QLatin1String("frmWait"))
+                ++shown;
+            return false;
+        }
+    } waits;
+    qApp->installEventFilter(&waits);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&waits); });
+    std::optional<OtherProgramHolding> other;
+    struct Click {
+        const char* command;
+        bool setup; // opens the setup window, or not
+    };
+    bool ran = false;
+    int waited = 0; // the clicks that met the other program
+    WhenModalOf<TfrmCodification>(
+        [&](TfrmCodification* tool) {
+            // The window's own loop turns: the user's clicks come from it.
+            other.emplace(file_);
+            ASSERT_TRUE(other->Holds());
+            for (const Click& c : {Click{"ActionShowObjects", false}, Click{"ActionSortByName", false},
+                                   Click{"ActionShowIncompletes", false}, Click{"ActionSetup", true}}) {
+                SCOPED_TRACE(c.command);
+                QAction* action = tool->findChild<QAction*>(QString::fromLatin1(c.command));
+                ASSERT_NE(action, nullptr);
+                // The user's click that chooses the command.
+                QTest::mouseClick(tool, Qt::LeftButton);
+                boxes.Clear();
+                waits.shown = 0;
+                bool opened = false;
+                if (c.setup)
+                    WhenModalOf<TfrmCodificationSetup>([](TfrmCodificationSetup* setup) { setup->reject(); },
+                                                       &opened);
+                QElapsedTimer clock;
+                clock.start();
+                action->trigger();
+                // What the click handed on runs, as the loop turns after it.
+                QTest::qWait(300);
+                const qint64 took = clock.elapsed();
+                const QStringList told = boxes.MessageTexts();
+                EXPECT_LE(waits.shown, 1);
+                // A watchdog, not a timing: one wait and a little, never several.
+                EXPECT_LT(took, 2 * kWaitMs + 300) << "the click waited more than once";
+                // A click that read nothing of the file waited for nothing and has nothing to say.
+                if (waits.shown == 0) {
+                    EXPECT_EQ(told, QStringList());
+                    continue;
+                }
+                ++waited;
+                ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+                EXPECT_TRUE(told[0].contains(QStringLiteral("база данных занята другой программой")))
+                    << told[0].toStdString();
+            }
+        },
+        &ran);
+    RunEnabled("ActionCodificator");
+    EXPECT_TRUE(ran);
+    EXPECT_GE(waited, 2) << "the clicks read nothing of the held file";
 }
 
 } // namespace held_catalogue
