@@ -1274,3 +1274,72 @@ TEST_F(HeldCatalogueTest, EachClickInTheCodifierWhileHeldWaitsOnceAndSaysSo) {
 }
 
 } // namespace held_catalogue
+
+namespace held_catalogue {
+
+// A tool opened while the other program holds the file: the opening goes through the one painted wait
+// and, once it gave up, every other read of the opening gives up at once: the program's own timers (its
+// idle jobs, another client's call) wait no longer than that wait and a brief try of the database, and the
+// user is told once. Before, each later read of the opening waited once more inside the database,
+// unpainted, well over a second in all.
+TEST_F(HeldCatalogueTest, AToolOpenedWhileHeldStandsStillNoLongerThanItsWait) {
+    // The longest time between two beats of a timer, as the program's timers see the event loop.
+    struct Stillness {
+        QTimer timer;
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        Stillness() {
+            QObject::connect(&timer, &QTimer::timeout, [this] { Beat(); });
+            clock.start();
+            timer.start(20);
+        }
+        void Beat() {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        }
+    };
+    // The wait short, so that what comes on top of it shows.
+    ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                    .writeInteger(kSettings, QStringLiteral("SaveLockWait"), 50));
+    for (const char* command : {"ActionCoating", "ActionPairProperties"}) {
+        SCOPED_TRACE(command);
+        // Nothing of the catalogue in memory.
+        RunEnabled("ActionRefreshSystem");
+        QCoreApplication::processEvents();
+        ReadBoxes boxes;
+        OtherProgramHolding other(file_);
+        ASSERT_TRUE(other.Holds());
+        QTest::mouseClick(form, Qt::LeftButton);
+        qint64 stillUntilShown = -1;
+        bool opened = false;
+        std::optional<Stillness> still;
+        WhenModal(
+            [&](QDialog* tool) {
+                still->Beat();
+                stillUntilShown = still->longest;
+                tool->reject();
+            },
+            &opened);
+        still.emplace();
+        try {
+            RunEnabled(command);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "escaped the opening: " << e.what();
+        }
+        if (!opened) {
+            still->Beat();
+            stillUntilShown = still->longest;
+        }
+        // A watchdog, not a timing: the wait and one brief try of the database (a quarter of a second),
+        // with room for a loaded machine; the old chain of tries came on top of them, twice as long.
+        EXPECT_LT(stillUntilShown, TUndoManager::OtherWriterWaitMs() + 550);
+        const QStringList told = boxes.MessageTexts();
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("база данных занята другой программой")))
+            << told[0].toStdString();
+    }
+}
+
+} // namespace held_catalogue
