@@ -63,7 +63,9 @@ void ShowErrorsOf(const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        ShowError(FailureText(e));
+        // Another program's lock is said once per act, however many of its steps met it.
+        if (!IsLockedReadFailure(e) || TellLockedReadNow())
+            ShowError(FailureText(e));
     }
 }
 

@@ -78,7 +78,7 @@ QString ReadFailureText(const std::exception& e, bool connectionLost) {
 
 bool TellLockedReadNow() {
     static TUntilUserActs told;
-    if (told.On())
+    if (told.On() || EndingAsked())
         return false;
     told.Set();
     return true;

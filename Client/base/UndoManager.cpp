@@ -293,7 +293,9 @@ void TUndoManager::WriteDatabaseWaitingForOthers(bool mayWait, bool& windowShown
             WriteDatabase();
             return;
         } catch (const osys::persist::SaveError& e) {
-            if (e.reason() != osys::persist::SaveError::Reason::Locked || deadline.hasExpired())
+            // The system asking the program to end ends the wait: the program goes on to its end.
+            if (e.reason() != osys::persist::SaveError::Reason::Locked || deadline.hasExpired() ||
+                EndingAsked())
                 throw;
         }
         if (!windowShown) {

@@ -3,6 +3,8 @@
 #include "Client/base/DialogToolsForm.h"
 #include "Client/base/Localization.h"
 #include "platform/automation/BusServer.h"
+#include "platform/objectsystem/handles/ReadFailures.h"
+#include "platform/system/TerminationSignal.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -116,7 +118,33 @@ bool TfrmWait::Animating() const {
     return static_cast<TWaitAnimator*>(Animator)->Running();
 }
 
+namespace {
+// Set by the system's request to end the program, kept until the user's next act or the end of the act
+// it came in (a request the user then refuses, with work unsaved, leaves the program working as before).
+TUntilUserActs& EndingMark() {
+    static TUntilUserActs mark;
+    return mark;
+}
+
+// The request is delivered by the event loop the waits turn: seen from before the first of them.
+void WatchEnding() {
+    static bool watched = false;
+    if (watched || !QCoreApplication::instance())
+        return;
+    watched = true;
+    QObject::connect(&platform::system::TerminationSignal::instance(),
+                     &platform::system::TerminationSignal::received, QCoreApplication::instance(),
+                     [] { EndingMark().Set(); });
+}
+} // namespace
+
+bool EndingAsked() {
+    WatchEnding();
+    return EndingMark().On();
+}
+
 void ShowWaitForm(const QString& text, QWidget* owner) {
+    WatchEnding();
     const QString caption = LocalizeString(text);
     if (TfrmWait* form = Current()) {
         form->SetCaption(caption);
@@ -138,6 +166,7 @@ void ShowWaitForm(const QString& text, QWidget* owner) {
 }
 
 void PauseWithWaitForm(int ms) {
+    WatchEnding();
     const QDeadlineTimer pause(qMax(0, ms));
     do {
         QCoreApplication::processEvents(kPaintOnly);
@@ -221,6 +250,8 @@ private:
     }
     using QObject::QObject;
     void Acted() {
+        // The windows' lists that could not be read tell their next refusal again: it ends a new wait.
+        osys::userActed();
         for (auto it = watched_.begin(); it != watched_.end();) {
             const std::shared_ptr<TUntilUserActs::TState> state = it->lock();
             if (!state) {

@@ -67,3 +67,7 @@ private:
 };
 // The user's act seen by the program rather than the window system (a command run): every mark goes.
 void UserActed();
+// Whether the system asked the program to end (SIGTERM, SIGHUP, SIGINT) during the act now running, or
+// during the start: a wait for another program ends at once then, and the refusal it ends with is not
+// told (the program is ending; a message box would keep it from it).
+bool EndingAsked();

@@ -144,15 +144,6 @@ int onBusy(void* data, int refused) {
     // A statement started by what the wait let run: SQLite is not entered again from its own wait.
     if (state->waiting)
         return 0;
-    if (state->cap >= 0) {
-        if (refused == 0 || !state->capped.isValid())
-            state->capped.start();
-        const qint64 left = state->cap - state->capped.elapsed();
-        if (left <= 0)
-            return 0;
-        sqlite3_sleep(int(qMin<qint64>(left, 5)));
-        return 1;
-    }
     const std::function<bool(int)> wait = state->wait;
     if (!wait)
         return 0;
@@ -165,7 +156,16 @@ int onBusy(void* data, int refused) {
         again = false;
     }
     state->waiting = false;
-    return again ? 1 : 0;
+    // A wait that gives up ends a capped one too: the cap only shortens a wait.
+    if (!again || state->cap < 0)
+        return again ? 1 : 0;
+    if (refused == 0 || !state->capped.isValid())
+        state->capped.start();
+    const qint64 left = state->cap - state->capped.elapsed();
+    if (left <= 0)
+        return 0;
+    sqlite3_sleep(int(qMin<qint64>(left, 5)));
+    return 1;
 }
 
 } // namespace

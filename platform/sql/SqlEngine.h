@@ -98,7 +98,8 @@ private:
 // answers true to have the statement try again, or false to let it fail as busy. `wait` must neither use
 // the connection nor let anything run that might (events): SQLite may not be entered from its own wait (a
 // statement of the connection that meets the lock meanwhile fails at once; one that does not, corrupts
-// the waiting one). Where a BriefLockWait lives, its cap is waited without asking `wait`. Holds until the
+// the waiting one). Where a BriefLockWait lives, its cap ends the wait early: `wait` is still asked, and one
+// that answers false gives the statement up before the cap. Holds until the
 // connection is opened again; an empty `wait` puts SQLite's own wait back. Other engines are left as they
 // are.
 void setLockWait(const QSqlDatabase& connection, std::function<bool(int refused)> wait);

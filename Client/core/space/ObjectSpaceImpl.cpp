@@ -108,7 +108,10 @@ constexpr qint64 kStatementLockWaitMs = 5000;
 // machine's wait for other writers, then the refusal goes up as it is. A read made while the window
 // paints (one that waits already) is not waited for again. Without windows nothing can paint: the
 // refusal goes up at once.
-std::function<bool(int)> ReadLockWait() {
+// gaveUp: set once a wait ran out (or the system asked the program to end), until the user's next act: the
+// same act's next reads meet the same other program, and give up at once rather than keep the user
+// waiting once more.
+std::function<bool(int)> ReadLockWait(const std::shared_ptr<TUntilUserActs>& gaveUp) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return {};
     struct Waiting {
@@ -117,9 +120,6 @@ std::function<bool(int)> ReadLockWait() {
         QDeadlineTimer deadline;
     };
     auto state = std::make_shared<Waiting>();
-    // Set once a wait ran out, until the user's next act: the same act's next reads meet the same other
-    // program, and give up at once rather than keep the user waiting once more.
-    auto gaveUp = std::make_shared<TUntilUserActs>();
     return [state, gaveUp](int refused) {
         Waiting& w = *state;
         if (refused == 0) {
@@ -134,7 +134,7 @@ std::function<bool(int)> ReadLockWait() {
             w.on = true;
             w.deadline = QDeadlineTimer(TUndoManager::OtherWriterWaitMs());
         }
-        if (w.deadline.hasExpired()) {
+        if (w.deadline.hasExpired() || EndingAsked()) {
             gaveUp->Set();
             return false;
         }
@@ -150,9 +150,13 @@ std::function<bool(int)> ReadLockWait() {
 // The wait of the session's statements inside SQLite for another program's lock: SQLite's own, kept by the
 // program so that the object system's reads cap it at no cost (their first try gives up after a moment and
 // they wait themselves, the window painting). Nothing runs inside it: SQLite may not be entered from it.
-std::function<bool(int)> StatementLockWait() {
+// Once the reads' wait gave up in this act (gaveUp), a statement gives up at once too: the act already
+// waited its whole wait, painted, for the same other program.
+std::function<bool(int)> StatementLockWait(const std::shared_ptr<TUntilUserActs>& gaveUp) {
     auto since = std::make_shared<QElapsedTimer>();
-    return [since](int refused) {
+    return [since, gaveUp](int refused) {
+        if (gaveUp->On())
+            return false;
         if (refused == 0 || !since->isValid())
             since->start();
         if (since->elapsed() >= kStatementLockWaitMs)
@@ -463,6 +467,10 @@ bool TObjectSpace::ConnectDatabase() {
         CloseConnection();
         return false;
     }
+    if (!WaitWhileFileHeld()) {
+        CloseConnection();
+        return false;
+    }
     RenameSortamentExQueue().PrepareQuery(Connection());
     SetQorHookEnabled<TqorReceiveEventFromOwnerHook>(ReceiveEventFromOwnerHooks(), true);
     CheckWriteAccess();
@@ -667,6 +675,54 @@ bool TObjectSpace::TakeUpgradeLock(TUpgradeLock& lock) {
     return false;
 }
 
+bool TObjectSpace::WaitWhileFileHeld() {
+    QSqlDatabase db = Connection();
+    if (platform::sql::engineOf(db) != platform::sql::Engine::SQLite)
+        return true;
+    // The start's statements would each wait inside SQLite, painting nothing and deaf to the system's
+    // request to end: one wait here instead, for the first read of the file, as every read of the session
+    // waits. The user's start shows it; an unattended or automation start waits as long, showing nothing.
+    const bool shown = !comStarted_ && !Unattended();
+    bool windowShown = false;
+    const QDeadlineTimer deadline(TUndoManager::OtherWriterWaitMs());
+    const std::function<bool(int)> wait = [&](int refused) {
+        if (refused == 0 || deadline.hasExpired() || EndingAsked())
+            return false;
+        if (shown && !windowShown) {
+            ShowWaitForm(
+                QStringLiteral("Открытие каталога: база данных занята другой программой, ожидание..."));
+            windowShown = true;
+        }
+        PauseWithWaitForm(int(qMin<qint64>(kReadRetryMs, deadline.remainingTime())));
+        return true;
+    };
+    bool held = false;
+    try {
+        platform::sql::waitingForOthers(db, platform::sql::Engine::SQLite, wait, [&db](bool) {
+            platform::sql::exec(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).next();
+        });
+    } catch (const platform::sql::SqlError& e) {
+        // Any other refusal is the start's own checks' to find and tell.
+        held = e.isConflict(platform::sql::Engine::SQLite);
+    }
+    if (windowShown)
+        HideWaitForm();
+    if (!held)
+        return true;
+    stateCode_ = 1; // as a connection that failed
+    if (tracer_)
+        tracer_->Trace(EndingAsked()
+                           ? QStringLiteral("TObjectSpace: the start ended by a signal while the "
+                                            "file was held")
+                           : QStringLiteral("TObjectSpace: the file stayed held for the whole wait"));
+    // Asked to end meanwhile: the program ends, with no message for anyone to answer.
+    if (!EndingAsked())
+        ShowMessage(kCatalogueHeld, true);
+    else
+        terminate_ = true;
+    return false;
+}
+
 bool TObjectSpace::ReadConfiguredConnection() {
     try {
         connectionString_ = connectionStringSource_ ? connectionStringSource_() : QString();
@@ -741,14 +797,15 @@ void TObjectSpace::OpenObjectSystem(bool partialSchema) {
     persistence_->setDamaged(damaged_);
     persistence_->setExternalStorage(external_.get());
     // One wait for every read of the session: the object system's and the statements run directly.
-    const std::function<bool(int)> readWait = ReadLockWait();
+    const auto gaveUp = std::make_shared<TUntilUserActs>();
+    const std::function<bool(int)> readWait = ReadLockWait(gaveUp);
     persistence_->setReadLockWait(readWait);
     platform::sql::setReadWait(Connection(), readWait);
     persistence_->setStatementObserver([this](const QString&) { OpenClosedConnection(); });
     // A list or value of a window the database did not answer (it keeps what it showed and reads again at
     // the user's next step) is a display's failure: told once by the application's handler after the act.
     osys::setReadFailureReporter([](const std::exception_ptr& failure) { TellLater(failure); });
-    statementLockWait_ = StatementLockWait();
+    statementLockWait_ = StatementLockWait(gaveUp);
     platform::sql::setLockWait(Connection(), statementLockWait_);
     AttachPMUpdateHooks(*persistence_);
     ocl_ = std::make_unique<osys::ocl::Evaluator>(*system_);
@@ -1261,10 +1318,9 @@ bool TObjectSpace::Reconnect() {
 
 void TObjectSpace::WaitUntilReadable() const {
     const QSqlDatabase db = Connection();
-    // The reads' own wait, with its window: given up, the refusal goes up as any read's does.
-    platform::sql::waitingForOthers(db, platform::sql::engineOf(db), ReadLockWait(), [&](bool) {
-        platform::sql::exec(db, QStringLiteral("SELECT * FROM VERSION"));
-    });
+    // The session's reads' own wait, with its window: given up, the refusal goes up as any read's does.
+    platform::sql::readWaiting(
+        db, [&](bool) { platform::sql::exec(db, QStringLiteral("SELECT * FROM VERSION")); });
 }
 
 bool TObjectSpace::ConnectionAnswers() const {

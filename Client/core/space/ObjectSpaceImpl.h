@@ -311,6 +311,10 @@ private:
     // Waits for the upgrade lock of the catalogue (TUpgradeLock); false, with the message said, when the
     // wait ran out or SIGTERM ended it.
     bool TakeUpgradeLock(TUpgradeLock& lock);
+    // Waits, the wait window painting, while another program holds the SQLite file the start is about to
+    // read: at most the machine's wait for other writers, less when the system asks the program to end.
+    // False when the file stayed held (said in the program's words, the start failed).
+    bool WaitWhileFileHeld();
     // SQLite: the full integrity check of the file; a failure is shown and makes the session read-only.
     void CheckFileIntegrity();
     // One reopening of the connection under its name; attempt names it in the trace.

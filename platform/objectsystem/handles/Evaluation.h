@@ -69,7 +69,9 @@ private:
     bool stale_ = true;
     bool evaluating_ = false;
     bool failed_ = false; // the last read met a database failure; result_ is kept from before
-    bool told_ = false;   // that failure was reported; again only after a read that succeeded
+    // The user's act (userActed's count) in which that failure was reported, -1 when it was not: again
+    // in a later act, or after a read that succeeded.
+    int toldIn_ = -1;
 };
 
 } // namespace osys::handles_detail

@@ -18,6 +18,12 @@ std::function<void(const std::exception_ptr&)>& readFailureReporter() {
     return reporter;
 }
 
+// The user's acts so far (userActed).
+int& userActs() {
+    static int acts = 0;
+    return acts;
+}
+
 } // namespace
 
 void setReadFailureReporter(std::function<void(const std::exception_ptr&)> reporter) {
@@ -35,6 +41,10 @@ bool reportReadFailure(const std::exception_ptr& failure) {
     } catch (...) {
         return false;
     }
+}
+
+void userActed() {
+    ++userActs();
 }
 
 namespace handles_detail {
@@ -246,15 +256,15 @@ const ocl::Result& Evaluation::get() {
             result_ = previous_;
             failed_ = true;
             Rereads::instance().add(this);
-            if (!told_ && readFailureReporter()) {
-                told_ = true;
+            if (toldIn_ != userActs() && readFailureReporter()) {
+                toldIn_ = userActs();
                 readFailureReporter()(std::current_exception());
             }
             return result_;
         }
     }
     previous_ = ocl::Result();
-    told_ = false;
+    toldIn_ = -1;
     return result_;
 }
 

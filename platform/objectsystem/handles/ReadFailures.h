@@ -9,9 +9,9 @@ namespace osys {
 // Where the handles report a read the database did not answer (another program's lock, a lost
 // connection), program-wide. A handle whose evaluation meets one keeps what it gave before (none when
 // its root, expression or variables changed meanwhile: that was for another context) and reports it
-// once, until one of its reads succeeds; it reads again at the user's next step in any window of the
-// program (a key, a click) or at the next change of what it read, never at each read of a view in
-// between. Called from inside the read: the reporter only takes note and tells later. Unset, the
+// once per user's act (userActed), until one of its reads succeeds; it reads again at the user's next step in
+// any window of the program (a key, a click) or at the next change of what it read, never at each read of a
+// view in between. Called from inside the read: the reporter only takes note and tells later. Unset, the
 // failure is traced alone.
 void setReadFailureReporter(std::function<void(const std::exception_ptr&)> reporter);
 
@@ -24,5 +24,10 @@ bool reportReadFailure(const std::exception_ptr& failure);
 // read again after a failed read: a view that drew nothing for a read the database did not answer reads
 // it then, not at each repaint in between. Dropped when `context` is gone by then.
 void rereadAtUsersNextStep(QObject* context, std::function<void()> reread);
+
+// The user's next act as the program sees it (a key or a click in one of its windows, a message's own
+// keys not counted): a handle that failed and reported it reports its next failure again, for the wait
+// that act went through is a new one and is told.
+void userActed();
 
 } // namespace osys

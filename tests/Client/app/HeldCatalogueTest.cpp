@@ -41,6 +41,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -1255,6 +1256,152 @@ TEST_F(HeldCatalogueTest, AToolOpenedWhileHeldTellsOnceAndReadsOnceFree) {
         QTest::qWait(50);
         EXPECT_TRUE(opened);
         EXPECT_EQ(boxes.MessageTexts(), QStringList());
+    }
+}
+
+} // namespace held_catalogue
+
+namespace held_catalogue {
+
+// The codifier opened, then the other program takes the file, and the user goes on clicking its
+// commands: each click waits at most the machine's wait for other writers, once, and says so once,
+// however many of the window's lists met the lock; "Настройка кодификатора" either opens or not, and
+// says so either way. Before, a list that had said so once stayed silent at every later click that
+// waited again, and a click waited once more unpainted after its wait had ended.
+TEST_F(HeldCatalogueTest, EachClickInTheCodifierWhileHeldWaitsOnceAndSaysSo) {
+    constexpr int kWaitMs = 1000;
+    ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                    .writeInteger(kSettings, QStringLiteral("SaveLockWait"), kWaitMs));
+    ReadBoxes boxes;
+    // The wait windows shown.
+    struct Waits : QObject {
+        int shown = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && o->objectName() == QLatin1String("frmWait"))
+                ++shown;
+            return false;
+        }
+    } waits;
+    qApp->installEventFilter(&waits);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&waits); });
+    std::optional<OtherProgramHolding> other;
+    struct Click {
+        const char* command;
+        bool setup; // opens the setup window, or not
+    };
+    bool ran = false;
+    int waited = 0; // the clicks that met the other program
+    WhenModalOf<TfrmCodification>(
+        [&](TfrmCodification* tool) {
+            // The window's own loop turns: the user's clicks come from it.
+            other.emplace(file_);
+            ASSERT_TRUE(other->Holds());
+            for (const Click& c : {Click{"ActionShowObjects", false}, Click{"ActionSortByName", false},
+                                   Click{"ActionShowIncompletes", false}, Click{"ActionSetup", true}}) {
+                SCOPED_TRACE(c.command);
+                QAction* action = tool->findChild<QAction*>(QString::fromLatin1(c.command));
+                ASSERT_NE(action, nullptr);
+                // The user's click that chooses the command.
+                QTest::mouseClick(tool, Qt::LeftButton);
+                boxes.Clear();
+                waits.shown = 0;
+                bool opened = false;
+                if (c.setup)
+                    WhenModalOf<TfrmCodificationSetup>([](TfrmCodificationSetup* setup) { setup->reject(); },
+                                                       &opened);
+                QElapsedTimer clock;
+                clock.start();
+                action->trigger();
+                // What the click handed on runs, as the loop turns after it.
+                QTest::qWait(300);
+                const qint64 took = clock.elapsed();
+                const QStringList told = boxes.MessageTexts();
+                EXPECT_LE(waits.shown, 1);
+                // A watchdog, not a timing: one wait and a little, never several.
+                EXPECT_LT(took, 2 * kWaitMs + 300) << "the click waited more than once";
+                // A click that read nothing of the file waited for nothing and has nothing to say.
+                if (waits.shown == 0) {
+                    EXPECT_EQ(told, QStringList());
+                    continue;
+                }
+                ++waited;
+                ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+                EXPECT_TRUE(told[0].contains(QStringLiteral("база данных занята другой программой")))
+                    << told[0].toStdString();
+            }
+        },
+        &ran);
+    RunEnabled("ActionCodificator");
+    EXPECT_TRUE(ran);
+    EXPECT_GE(waited, 2) << "the clicks read nothing of the held file";
+}
+
+} // namespace held_catalogue
+
+namespace held_catalogue {
+
+// A tool opened while the other program holds the file: the opening goes through the one painted wait
+// and, once it gave up, every other read of the opening gives up at once: the program's own timers (its
+// idle jobs, another client's call) wait no longer than that wait and a brief try of the database, and the
+// user is told once. Before, each later read of the opening waited once more inside the database,
+// unpainted, well over a second in all.
+TEST_F(HeldCatalogueTest, AToolOpenedWhileHeldStandsStillNoLongerThanItsWait) {
+    // The longest time between two beats of a timer, as the program's timers see the event loop.
+    struct Stillness {
+        QTimer timer;
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        Stillness() {
+            QObject::connect(&timer, &QTimer::timeout, [this] { Beat(); });
+            clock.start();
+            timer.start(20);
+        }
+        void Beat() {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        }
+    };
+    // The wait short, so that what comes on top of it shows.
+    ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                    .writeInteger(kSettings, QStringLiteral("SaveLockWait"), 50));
+    for (const char* command : {"ActionCoating", "ActionPairProperties"}) {
+        SCOPED_TRACE(command);
+        // Nothing of the catalogue in memory.
+        RunEnabled("ActionRefreshSystem");
+        QCoreApplication::processEvents();
+        ReadBoxes boxes;
+        OtherProgramHolding other(file_);
+        ASSERT_TRUE(other.Holds());
+        QTest::mouseClick(form, Qt::LeftButton);
+        qint64 stillUntilShown = -1;
+        bool opened = false;
+        std::optional<Stillness> still;
+        WhenModal(
+            [&](QDialog* tool) {
+                still->Beat();
+                stillUntilShown = still->longest;
+                tool->reject();
+            },
+            &opened);
+        still.emplace();
+        try {
+            RunEnabled(command);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "escaped the opening: " << e.what();
+        }
+        if (!opened) {
+            still->Beat();
+            stillUntilShown = still->longest;
+        }
+        // A watchdog, not a timing: the wait and one brief try of the database (a quarter of a second),
+        // with room for a loaded machine; the old chain of tries came on top of them, twice as long.
+        EXPECT_LT(stillUntilShown, TUndoManager::OtherWriterWaitMs() + 550);
+        const QStringList told = boxes.MessageTexts();
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("база данных занята другой программой")))
+            << told[0].toStdString();
     }
 }
 

@@ -1,8 +1,10 @@
 // The program binary as a user or the session starts and ends it, offscreen, over the test's home: a
 // configuration it cannot read, and the signals that end it on both engines.
 #include "Client/base/ConfigFile.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "platform/sql/SQLiteCollations.h"
+#include "platform/system/Registry.h"
 #include "platform/system/SpecialFolders.h"
 #include "tests/Client/app/AppTestSupport.h"
 #include "testsupport/FirebirdTestDb.h"
@@ -10,10 +12,12 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -358,6 +362,71 @@ TEST_F(ProgramBinaryTest, EachEndingSignalEndsTheProgramAsClosingItsWindowDoes) 
                 QSqlDatabase::removeDatabase(QStringLiteral("sigterm_check"));
                 QFile::remove(file);
             }
+        }
+    }
+}
+
+// A start while another program holds the catalogue file: the start waits at most the machine's wait for
+// other writers, then ends with the program's words once, as a failed start; a signal that ends the
+// program during that wait ends it within a moment. Before, the start sat in the database's own waits
+// statement after statement, painting nothing, for half a minute whatever the setting, and acted on the
+// signal only after them.
+TEST_F(ProgramBinaryTest, AStartOnAHeldFileEndsWithinTheWaitAndAtASignal) {
+    for (const int signal : {SIGHUP, SIGINT})
+        ::signal(signal, SIG_DFL);
+    const QString file = QDir(QFileInfo(DemoCatalogue()).absolutePath()).filePath(QStringLiteral("held.db"));
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(DemoCatalogue(), file));
+    WriteBytes(ConfigPath(), ConfigNaming(QStringLiteral("Provider=SQLite;Data Source=") + file));
+    FreeConfigRegistry();
+    platform::Registry& machine = platform::Registry::root(platform::RegistryRoot::LocalMachine);
+    const auto restore = qScopeGuard([&] {
+        machine.deleteValue(TUndoManager::OtherWriterSettingsKey, QStringLiteral("SaveLockWait"));
+        QFile::remove(file);
+    });
+    const struct Case {
+        const char* label;
+        int waitMs;       // the machine's wait for other writers
+        int signal;       // sent once the program has the file open; 0: none
+        int endsWithinMs; // generous: a loaded machine
+    } cases[] = {
+        {"held on", 3000, 0, 3000 + 12000},
+        {"SIGTERM", 60000, SIGTERM, 6000},
+        {"SIGHUP", 60000, SIGHUP, 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(machine.writeInteger(TUndoManager::OtherWriterSettingsKey, QStringLiteral("SaveLockWait"),
+                                         c.waitMs));
+        OtherProgramHolding other(file);
+        ASSERT_TRUE(other.Holds());
+        QElapsedTimer clock;
+        clock.start();
+        Start();
+        if (c.signal) {
+            ASSERT_TRUE(
+                PollFor([&] { return program_.state() != QProcess::Running || HasOpen(file); }, 60000));
+            ASSERT_EQ(program_.state(), QProcess::Running) << program_.readAllStandardError().toStdString();
+            QThread::msleep(1000);
+            clock.start();
+            ::kill(pid_t(program_.processId()), c.signal);
+        }
+        const bool ended = Ended(c.endsWithinMs);
+        const qint64 took = clock.elapsed();
+        if (!ended) {
+            program_.kill();
+            program_.waitForFinished(10000);
+        }
+        const QString err = QString::fromUtf8(program_.readAllStandardError());
+        if (!ended) {
+            ADD_FAILURE() << "still running after " << took << " ms: " << err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        if (!c.signal) {
+            EXPECT_EQ(program_.exitCode(), TCustomApplication::kExitStartFailed) << err.toStdString();
+            EXPECT_EQ(err.count(QStringLiteral("база данных занята другой программой")), 1)
+                << err.toStdString();
         }
     }
 }

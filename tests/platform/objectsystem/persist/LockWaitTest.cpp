@@ -95,20 +95,39 @@ TEST_F(LockWaitTest, TheWaitIsAskedWhileTheLockLastsAndDecides) {
     }
 }
 
-// A BriefLockWait caps the statements it covers without asking the wait; once it is gone the wait is asked
-// again.
-TEST_F(LockWaitTest, ABriefCapIsKeptWithoutTheWait) {
+// A BriefLockWait caps the wait of the statements it covers, and a wait that gives up ends it before the
+// cap (a wait that already ran its course in the same act is not run again unpainted); once it is gone
+// the wait alone decides again.
+TEST_F(LockWaitTest, ABriefCapShortensTheWaitAndAWaitThatGivesUpEndsIt) {
     int asked = 0;
-    platform::sql::setLockWait(db(), [&](int) { return ++asked < 4; });
+    bool givesUp = false;
+    platform::sql::setLockWait(db(), [&](int) {
+        ++asked;
+        return !givesUp && asked < 1000000;
+    });
     ASSERT_NO_FATAL_FAILURE(Hold());
-    {
-        const platform::sql::BriefLockWait brief(db(), 30);
+    const struct Case {
+        const char* label;
+        bool givesUp;
+        int capMs;
+    } cases[] = {{"the wait goes on: the cap ends it", false, 30},
+                 {"the wait gives up: before the cap", true, 60000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        givesUp = c.givesUp;
+        asked = 0;
+        const platform::sql::BriefLockWait brief(db(), c.capMs);
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(Read());
         EXPECT_LT(clock.elapsed(), 1000);
-        EXPECT_EQ(asked, 0);
+        EXPECT_GE(asked, 1);
+        if (c.givesUp)
+            EXPECT_EQ(asked, 1);
     }
+    givesUp = false;
+    asked = 0;
+    platform::sql::setLockWait(db(), [&](int) { return ++asked < 4; });
     EXPECT_FALSE(Read());
     EXPECT_EQ(asked, 4);
 }
