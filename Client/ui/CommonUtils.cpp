@@ -1,6 +1,6 @@
 #include "Client/ui/CommonUtils.h"
-#include "Client/base/SlotGuard.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/ClassificationEngine.h"
 #include "Client/model/values/ColorUtils.h"

@@ -1,6 +1,6 @@
 #include "Client/ui/TreeSubNodes.h"
-#include "Client/base/SlotGuard.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/model/values/ColorUtils.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"

@@ -1,6 +1,6 @@
 #include "Client/catalogue/mainwindow/ClientZones.h"
-#include "Client/base/SlotGuard.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/LocationObjects.h"

@@ -1,6 +1,6 @@
 #include "Client/catalogue/related/UframeSummary.h"
-#include "Client/base/SlotGuard.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectImageIndex.h"
 #include "Client/ui/CommonUtilsDM.h"

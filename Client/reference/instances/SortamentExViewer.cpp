@@ -1,6 +1,6 @@
 #include "Client/reference/instances/SortamentExViewer.h"
-#include "Client/base/SlotGuard.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"

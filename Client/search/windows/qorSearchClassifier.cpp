@@ -1,6 +1,6 @@
 #include "Client/search/windows/qorSearchClassifier.h"
-#include "Client/base/SlotGuard.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/search/qorSearchClassifier.h"
 #include "Client/model/BusinessClasses.h"
