@@ -58,8 +58,11 @@ std::atomic<bool (*)()> endingAsked{nullptr};
 constexpr int kEndingGraceMs = 500;
 // Set when a call heard nothing for the bound or was given up, cleared by the next attachment made.
 std::atomic<bool> silent{false};
-// How long an attachment is tried while the server is taken for silent.
+// How long an attachment is tried while the server is taken for silent: the client library counts its
+// timeout in whole seconds, and the watched thread ends the try sooner (a server that answers takes an
+// attachment in a small part of that), so that the window it holds is never still for a second.
 constexpr int kBriefAttachSeconds = 1;
+constexpr int kBriefAttachMostMs = 700;
 // What the watched thread does while its call waits on the helper (used on that thread only), and whether
 // a call of its is on the helper now (a call the pump's painting makes meanwhile just runs).
 std::function<bool(int)> pump;
@@ -448,7 +451,8 @@ isc_attach_database(IscStatus* status, short nameLength, const char* name, FbHan
             shutdown(fd, SHUT_RDWR);
     };
     const std::int64_t started = nowMs();
-    const IscStatus result = mine && pump ? pumping(call, seconds * 1000 + 1000, giveUp) : call();
+    const int mostMs = seconds == kBriefAttachSeconds ? kBriefAttachMostMs : seconds * 1000 + 1000;
+    const IscStatus result = mine && pump ? pumping(call, mostMs, giveUp) : call();
     if (status && status[0] == 1 && status[1] != 0) {
         // Nothing heard for the whole timeout: the server takes connections and answers none.
         if (mine && nowMs() - started >= std::int64_t(seconds) * 1000 - 200)
