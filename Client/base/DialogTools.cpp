@@ -3,6 +3,7 @@
 #include "Client/base/DialogService.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "platform/sql/SqlEngine.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -33,6 +34,8 @@ void InitDialogRec(TDialogRec& rec) {
 int ExecuteDialogRec(const TDialogRec& rec) {
     try {
         return DialogService().ExecuteDialog(rec);
+    } catch (const platform::sql::SqlError&) {
+        throw; // what the box's loop ran and the database turned down is told by the caller's handler
     } catch (...) {
         return mrNone;
     }
