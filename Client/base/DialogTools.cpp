@@ -66,7 +66,9 @@ void ShowErrorsOf(const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        ShowError(FailureText(e));
+        // A read the database turned down goes the way of every command's: the handler tells a lost
+        // connection from a refused statement and opens the connection again.
+        ShowCommandFailure(e);
     }
 }
 

@@ -1343,6 +1343,13 @@ bool TObjectSpace::EnsureConnection() {
     return false;
 }
 
+bool TObjectSpace::AnswersForCommand() {
+    if (!IsOpen() || EnsureConnection())
+        return true;
+    ShowError(CommandNotRunText());
+    return false;
+}
+
 void TObjectSpace::WatchLostConnection() {
     if (!IsOpen())
         return;
