@@ -1139,16 +1139,45 @@ TEST_F(HeldCatalogueTest, ADeleteAfterARefusedClickNamesAndDeletesTheHighlighted
     QCoreApplication::processEvents();
     const QModelIndex row = UnreadRow(tree);
     ASSERT_TRUE(row.isValid());
-    ASSERT_GT(row.row(), 0) << "no sibling to start from";
-    const QModelIndex first = row.sibling(0, 0);
+    // Whether the object holds a value of its own.
+    const auto ownValue = [](osys::Object* object) -> TPropValue* {
+        auto* holder = dynamic_cast<TPropHavingObject*>(object);
+        if (!holder)
+            return nullptr;
+        for (TPropValue* v : holder->GetPropValue())
+            if (v->GetPropDef() && v->GetPropHavingObject() == holder)
+                return v;
+        return nullptr;
+    };
+    // A material with a value of its own elsewhere in the tree, down from the top (read while the file is
+    // free; the unread row stays unread).
+    QModelIndex first;
+    std::function<void(const QModelIndex&, int)> look = [&](const QModelIndex& at, int depth) {
+        QAbstractItemModel* model = tree->model();
+        if (model->canFetchMore(at))
+            model->fetchMore(at);
+        for (int r = 0; r < model->rowCount(at) && !first.isValid(); ++r) {
+            const QModelIndex child = model->index(r, 0, at);
+            if (child == row || child == row.parent())
+                continue;
+            if (ownValue(tree->NodeOf(child).Object())) {
+                if (at.isValid())
+                    tree->expand(at);
+                first = child;
+            } else if (depth < 3) {
+                look(child, depth + 1);
+                if (first.isValid() && at.isValid())
+                    tree->expand(at);
+            }
+        }
+    };
+    look({}, 1);
+    ASSERT_TRUE(first.isValid()) << "no material has a value of its own";
     ASSERT_NO_FATAL_FAILURE(Click(tree, first));
     auto* shown = dynamic_cast<TPropHavingObject*>(tree->GetCurrentObject());
     ASSERT_NE(shown, nullptr);
-    TPropValue* own = nullptr;
-    for (TPropValue* v : shown->GetPropValue())
-        if (v->GetPropDef() && v->GetPropHavingObject() == shown)
-            own = v;
-    ASSERT_NE(own, nullptr) << "the first material has no value of its own";
+    TPropValue* own = ownValue(shown);
+    ASSERT_NE(own, nullptr);
     const qint64 id = own->id();
     const QString property = own->GetPropDef()->GetName();
     auto stored = [file = file_, id] {
