@@ -144,7 +144,11 @@ QString TextOf(osys::Object* object, const char* expression) {
         return {};
     try {
         return ocl->text(ocl->evaluate(QString::fromLatin1(expression), object).value());
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // An expression the object's class does not have leaves the text empty; a read the database
+        // turned down is no empty text in the report.
+        if (IsReadFailure(e))
+            throw;
         return {};
     }
 }

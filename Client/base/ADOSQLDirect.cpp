@@ -260,16 +260,13 @@ const osys::ClassInfo* GetSystemClassType(const osys::persist::Persistence& syst
                                           const QString& expressionName) {
     if (expressionName.isEmpty())
         return nullptr;
-    try {
-        const osys::Model& model = system.space().model();
-        for (const osys::ClassInfo* c : model.classes())
-            if (c->expressionName() == expressionName)
-                return c;
-        for (const osys::ClassInfo* c : model.classes())
-            if (c->expressionName().compare(expressionName, Qt::CaseInsensitive) == 0)
-                return c;
-    } catch (const std::exception&) {
-        // A failing look-up gives none.
-    }
+    // The model's classes, in memory: nothing here reads the database.
+    const osys::Model& model = system.space().model();
+    for (const osys::ClassInfo* c : model.classes())
+        if (c->expressionName() == expressionName)
+            return c;
+    for (const osys::ClassInfo* c : model.classes())
+        if (c->expressionName().compare(expressionName, Qt::CaseInsensitive) == 0)
+            return c;
     return nullptr;
 }

@@ -833,7 +833,7 @@ void TCustomApplication::Initialize() {
     try {
         tracer_ = std::make_shared<TAppDataFileTracer>(true, QStringLiteral(".txt"), QStringLiteral("Log"),
                                                        GetAppName(), QStringLiteral("Vornik"));
-    } catch (const std::exception&) {
+    } catch (const EInOutError&) {
         tracer_.reset(); // the program runs without a trace file
     }
     StateCode = 0;
@@ -1055,7 +1055,7 @@ bool TCustomApplication::ErrorsFileAccepted() {
     QString connection;
     try {
         connection = ReadConnectionString();
-    } catch (const std::exception&) {
+    } catch (const EConfigFileError&) {
     }
     const QString refusal = ErrorsFileRefusal(ErrorsFileName, connection);
     if (refusal.isEmpty())

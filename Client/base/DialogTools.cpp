@@ -3,6 +3,7 @@
 #include "Client/base/DialogService.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
+#include "platform/sql/SqlEngine.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -33,6 +34,8 @@ void InitDialogRec(TDialogRec& rec) {
 int ExecuteDialogRec(const TDialogRec& rec) {
     try {
         return DialogService().ExecuteDialog(rec);
+    } catch (const platform::sql::SqlError&) {
+        throw; // what the box's loop ran and the database turned down is told by the caller's handler
     } catch (...) {
         return mrNone;
     }
@@ -63,9 +66,10 @@ void ShowErrorsOf(const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        // Another program's lock is said once per act, however many of its steps met it.
-        if (!IsLockedReadFailure(e) || TellLockedReadNow())
-            ShowError(FailureText(e));
+        // A read the database turned down goes the way of every command's: the handler tells a lost
+        // connection from a refused statement and opens the connection again; another program's lock is
+        // said once per act, however many of its steps met it.
+        ShowCommandFailure(e);
     }
 }
 

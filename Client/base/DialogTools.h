@@ -23,7 +23,8 @@ void ShowMessageDlg(const QString& text, quint8 dialogType);
 void ShowError(const QString& text);
 void ShowWarning(const QString& text);
 void ShowInfo(const QString& text);
-// Runs what the user started; an error it raises is shown instead of reaching the event loop.
+// Runs what the user started; an error it raises is told as a command's failure (ShowCommandFailure)
+// instead of reaching the event loop.
 void ShowErrorsOf(const std::function<void()>& body);
 // Yes/No questions; true for Yes.
 bool ConfirmDlg(const QString& text);

@@ -1,5 +1,7 @@
 #include "Client/base/DialogToolsForm.h"
 
+#include "platform/sql/SqlEngine.h"
+
 #include "Client/base/Localization.h"
 #include "Client/base/SlotGuard.h"
 
@@ -158,13 +160,11 @@ void TfrmCustomDialog::Build() {
         b->resize(width, kTemplateButtonHeight);
         b->setAutoDefault(false);
         if (bit == 8) {
+            // The guarded click tells an error of the help viewer after the click, not through the box's
+            // event loop.
             ConnectGuarded(b, &QPushButton::clicked, this, [this] {
-                // An error of the help viewer must not unwind through the box's event loop.
-                try {
-                    if (rec_.OnHelp)
-                        rec_.OnHelp(rec_.HelpContext);
-                } catch (...) {
-                }
+                if (rec_.OnHelp)
+                    rec_.OnHelp(rec_.HelpContext);
             });
         } else {
             const int result = ButtonResult(bit);
@@ -274,6 +274,8 @@ int RunCustomDialog(const TDialogRec& rec) {
         const int result = dlg->exec();
         delete dlg.data();
         return result;
+    } catch (const platform::sql::SqlError&) {
+        throw; // what the box's loop ran and the database turned down is told by the caller's handler
     } catch (...) {
         return mrNone;
     }

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -13,6 +14,9 @@ class TCustomBoldHook;
 // It can tell whether it descends from another hook class without making a hook, whether a hook is
 // an instance of it, and make a hook when the class is not abstract.
 class TBoldHookClass {
+    // The hook base, named through H so that it is complete where it is used.
+    template <class H> using AnyHook = std::conditional_t<true, TCustomBoldHook, H>;
+
 public:
     template <class H> static TBoldHookClass Of() {
         static_assert(std::is_base_of_v<TCustomBoldHook, H>, "hook classes descend from TCustomBoldHook");
@@ -21,11 +25,12 @@ public:
         c.throwPointer_ = [] { throw static_cast<H*>(nullptr); };
         c.catches_ = [](void (*thrower)()) {
             // A handler for a base pointer catches a pointer to any descendant.
+            // Every thrower throws a hook pointer: one of another class is no descendant.
             try {
                 thrower();
             } catch (H*) {
                 return true;
-            } catch (...) {
+            } catch (AnyHook<H>*) {
             }
             return false;
         };

@@ -5,6 +5,7 @@
 
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/SqlEngine.h"
 #include "platform/system/ShellOpen.h"
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/SystemInfo.h"
@@ -144,8 +145,10 @@ osys::Object* GetObjectByID(osys::persist::Persistence& system, const QString& i
         if (!o || o->isDeleted() || (exact && o->classInfo() != exact))
             return nullptr;
         return o;
-    } catch (...) {
-        return nullptr;
+    } catch (const platform::sql::SqlError&) {
+        throw; // a read the database turned down is no object that is not there
+    } catch (const std::exception&) {
+        return nullptr; // a class of no stored objects of its own (an abstract one)
     }
 }
 

@@ -76,7 +76,8 @@ class Persistence;
 // The business object of a database identity written as decimal text, or none. With a class index
 // (position in the model's class order) other than 0 the object must be of exactly that class. An
 // object already in memory is answered from there; otherwise it is fetched. Texts that are no
-// positive decimal number give none without touching the database; any failure gives none.
+// positive decimal number give none without touching the database; a read the database turned down
+// raises its platform::sql::SqlError, any other failure gives none.
 osys::Object* GetObjectByID(osys::persist::Persistence& system, const QString& idText, int classIndex = 0);
 osys::Object* GetObjectByIntID(osys::persist::Persistence& system, qint64 id, int classIndex = 0);
 

@@ -2,6 +2,7 @@
 // own operations. The library work itself is the engine's (Client/tools/ClassificationEngine.h).
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/ClassificationEngine.h"
+#include "platform/sql/SqlEngine.h"
 
 #include <QDebug>
 
@@ -93,6 +94,8 @@ void TClassificationRoutine::ReverseDeriveActive(const osys::Value& value) {
             try {
                 other->Close();
                 other->SetActiveRoutine(nullptr);
+            } catch (const platform::sql::SqlError&) {
+                throw;
             } catch (const std::exception& e) {
                 qWarning().noquote() << QStringLiteral("Closing classification library \"%1\" failed: %2")
                                             .arg(other->GetFileName(), QString::fromUtf8(e.what()));

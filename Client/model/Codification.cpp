@@ -1,5 +1,6 @@
 // Operations and code-derived members of the codification model; the code rules themselves are the
 // codifier's (Client/tools/CodificationCommon.h).
+#include "Client/base/SaveFailure.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
 
@@ -133,7 +134,10 @@ void TCodificationObject::DeriveHasNilMandatoryCode(osys::DeriveContext& ctx) {
     bool nil = false;
     try {
         nil = CodificationObjectHasNilMandatoryCode(this);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // What the catalogue did not let be read says nothing of the codes.
+        if (IsReadFailure(e))
+            throw;
         nil = true;
     }
     ctx.setValue(osys::Value::boolean(nil));

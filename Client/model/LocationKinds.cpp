@@ -1,6 +1,7 @@
 #include "Client/model/LocationKinds.h"
 
 #include "Client/model/BusinessClasses.h"
+#include "platform/sql/SqlEngine.h"
 
 namespace {
 template <class T> T* As(osys::Object* o) {
@@ -114,6 +115,8 @@ QString GetObjectLocationText(osys::Object* o) {
                 return {};
             return QStringLiteral("%1;Binding1C:%2").arg(GetObjectLocationText(owner), binding->GetCode());
         }
+    } catch (const platform::sql::SqlError&) {
+        throw; // an object the catalogue did not let be read has a place all the same
     } catch (...) {
     }
     return {};

@@ -1,6 +1,7 @@
 // Measurement units: the units XML from the provider, conversions through units, and the refresh that
 // brings the stored entities and units in line with the XML.
 #include "Client/base/DataStreams.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/TracerIntf.h"
 #include "Client/base/XMLElement.h"
 #include "Client/model/BusinessClasses.h"
@@ -154,12 +155,8 @@ private:
     }
 
     void factor(TMeasurementUnit* u, xmlNodePtr node) {
-        double current = 0;
-        try {
-            current = u->GetFromBasicFactor();
-        } catch (const std::exception&) {
-            current = 0;
-        }
+        // A factor the catalogue did not let be read is no factor of 0: the read's error goes up.
+        const double current = u->GetFromBasicFactor();
         const QString text = GetXMLAttribute(node, QStringLiteral("FromBasicFactor"));
         double value = 0;
         if (HasXMLAttribute(node, QStringLiteral("FromBasicFactor")) && text != QStringLiteral("0")) {
@@ -288,7 +285,9 @@ QString idOf(TMeasurementUnit* unit) {
     return unit ? unit->GetId() : QStringLiteral("(не задана)");
 }
 
-// The conversion, or the value unchanged and a trace line when it fails or a unit is missing.
+// The conversion, or the value unchanged and a trace line when it fails or a unit is missing. A unit the
+// catalogue did not let be read raises the read's error: the value unconverted would be shown, or stored,
+// as if in the other unit.
 template <class F>
 double orValue(TMeasurementManager& m, double value, bool unitsGiven, const char* from,
                const QString& fromUnit, const QString& toUnit, F convert) {
@@ -297,6 +296,8 @@ double orValue(TMeasurementManager& m, double value, bool unitsGiven, const char
             throw std::invalid_argument("единица измерения не задана");
         return convert();
     } catch (const std::exception& e) {
+        if (IsReadFailure(e))
+            throw;
         m.trace(QStringLiteral("Перевод %1 %2 %3 в %4 не выполнен: %5")
                     .arg(value)
                     .arg(QString::fromUtf8(from), fromUnit, toUnit, QString::fromStdString(e.what()))
@@ -395,6 +396,9 @@ void TMeasurementManager::Refresh(bool AReadOnly, bool IgnoreFromBasicFactor) {
             try {
                 u->deleteObject();
             } catch (const std::exception& e) {
+                // A unit a rule keeps stays, deprecated; a deletion the database turned down goes up.
+                if (IsReadFailure(e))
+                    throw;
                 trace(QStringLiteral("Единица измерения %1 не удалена: %2")
                           .arg(u->GetId(), QString::fromStdString(e.what())));
             }
@@ -409,6 +413,8 @@ void TMeasurementManager::Refresh(bool AReadOnly, bool IgnoreFromBasicFactor) {
                 try {
                     e->deleteObject();
                 } catch (const std::exception& ex) {
+                    if (IsReadFailure(ex))
+                        throw;
                     trace(QStringLiteral("Сущность измерения %1 не удалена: %2")
                               .arg(e->GetId(), QString::fromStdString(ex.what())));
                 }

@@ -1,4 +1,5 @@
 // Moving elements between the groups of the classifier trees, and the item class of each kind of group.
+#include "Client/base/SaveFailure.h"
 #include "Client/model/BusinessClasses.h"
 
 namespace {
@@ -62,7 +63,8 @@ bool TAbsTreeElement::CanPaste(TAbsTreeElement* NewMember, bool UniqueNames) {
         const bool byDisplay = dynamic_cast<TSortament*>(NewMember) || dynamic_cast<TMaterial*>(NewMember);
         const QString key = byDisplay ? NewMember->GetDisplayValue() : NewMember->GetReallyName();
         // The names of the elements of NewMember's class in the target group; a name that cannot be
-        // read ends the collection with what it has.
+        // computed ends the collection with what it has, but a group the catalogue did not let be read
+        // is no group free of the name.
         if (TAbsTreeNode* target = asNode()) {
             const osys::ClassInfo* cls = NewMember->classInfo();
             try {
@@ -75,7 +77,9 @@ bool TAbsTreeElement::CanPaste(TAbsTreeElement* NewMember, bool UniqueNames) {
                         break;
                     }
                 }
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                if (IsReadFailure(e))
+                    throw;
             }
         }
     }

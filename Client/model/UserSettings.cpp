@@ -2,6 +2,7 @@
 // sortament instances and the outside-document login.
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/CardAccess.h"
+#include "platform/automation/Result.h"
 
 #include <QFont>
 #include <QImage>
@@ -290,7 +291,7 @@ void TPerlaxIntegrator::completeCreate() {
     try {
         CreateCardAccess(); // released at once: only whether it can be made matters
         created = true;
-    } catch (const std::exception&) {
+    } catch (const automation::Error&) {
         // No resolver on this machine: the outside-document link stays off, silently.
     }
     SetEnabled(created);

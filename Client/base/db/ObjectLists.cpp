@@ -1,5 +1,6 @@
 #include "Client/base/db/ObjectLists.h"
 
+#include "Client/base/SaveFailure.h"
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -113,8 +114,11 @@ int FillStringsByOCL(osys::ocl::Evaluator& ocl, TObjectStrings& strings, osys::O
         const osys::ocl::Result result = ocl.evaluate(expression, element, variables);
         for (const osys::Value& v : ElementsOf(result))
             filled.append({ocl.text(v), v.asObject()});
-    } catch (const std::exception&) {
-        // A failing expression leaves what was filled before it.
+    } catch (const std::exception& e) {
+        // A failing expression leaves what was filled before it; a read the database turned down is no
+        // shorter list.
+        if (IsReadFailure(e))
+            throw;
     }
     strings = std::move(filled);
     if (text.isEmpty())
@@ -147,8 +151,11 @@ void CollectByOCL(osys::persist::Persistence& system, osys::ocl::Evaluator& ocl,
             }
             collected.push_back(o);
         }
-    } catch (const std::exception&) {
-        // The list keeps what was collected before the error.
+    } catch (const std::exception& e) {
+        // The list keeps what was collected before an expression's error; a read the database turned
+        // down is no shorter list.
+        if (IsReadFailure(e))
+            throw;
     }
     list.addAll(collected);
 }

@@ -118,10 +118,7 @@ void TfrmClient::RunCommand(const char* name, const std::function<void()>& effec
 
 bool TfrmClient::DatabaseAnswers() {
     TObjectSpace* space = Space();
-    if (!space || !space->IsOpen() || space->EnsureConnection())
-        return true;
-    ShowError(TObjectSpace::CommandNotRunText());
-    return false;
+    return !space || space->AnswersForCommand();
 }
 
 void TfrmClient::OpenWindow(const char* action, const TClientServices::TWindowSlot TClientServices::*slot,

@@ -1092,21 +1092,27 @@ void TfrmProperties::DeleteExecute() {
     auto* holder = dynamic_cast<TPropHavingObject*>(shown_);
     if (!holder || !LockShown())
         return;
-    const int selected = tv->GetSelectedRecordCount();
-    const QString question = selected > 1 ? QStringLiteral("Удалить выделенные значения свойств?")
-                                          : QStringLiteral("Удалить значение свойства?");
+    TPropHavingObject* real = holder->GetReallyPropHavingObject();
+    QList<osys::Object*> objects;
+    tv->GetSelectedObjects(objects);
+    std::vector<osys::Object*> doomed;
+    for (osys::Object* o : objects)
+        if (auto* v = dynamic_cast<TPropValue*>(o); v && real && v->GetPropHavingObject() == real)
+            doomed.push_back(v);
+    // The one value is named with its owner: the question says which object loses it.
+    QString question = QStringLiteral("Удалить выделенные значения свойств?");
+    if (tv->GetSelectedRecordCount() <= 1) {
+        auto* value = doomed.size() == 1 ? static_cast<TPropValue*>(doomed.front()) : nullptr;
+        TPropDef* def = value ? value->GetPropDef() : nullptr;
+        question = def ? QStringLiteral("Удалить значение свойства \"%1\" объекта \"%2\"?")
+                             .arg(def->GetName(), real->GetDisplayValue())
+                       : QStringLiteral("Удалить значение свойства?");
+    }
     if (!ConfirmDlg(question))
         return;
     BeginChange();
     QString what;
     try {
-        TPropHavingObject* real = holder->GetReallyPropHavingObject();
-        QList<osys::Object*> objects;
-        tv->GetSelectedObjects(objects);
-        std::vector<osys::Object*> doomed;
-        for (osys::Object* o : objects)
-            if (auto* v = dynamic_cast<TPropValue*>(o); v && real && v->GetPropHavingObject() == real)
-                doomed.push_back(v);
         what = PropValuesText(doomed);
         if (OnValuesChanged)
             OnValuesChanged(pvcDeleting, doomed);

@@ -274,19 +274,14 @@ void TCustomSocketClient::Reconnect() {
     std::lock_guard guard(lock_);
     if (IsConnected() || IsConnecting())
         return;
+    // The settings are read from the registry and the socket only starts connecting: neither raises,
+    // and a connection that fails is told by the socket's error.
     if (Port == 0) {
-        try {
-            GetServerParams(Port, Host);
-        } catch (...) {
-            return;
-        }
+        GetServerParams(Port, Host);
         if (Tracer)
             Tracer->Trace(QStringLiteral("GetServerParams: (%1, \"%2\")").arg(Port).arg(Host));
     }
-    try {
-        SetActive(true);
-    } catch (...) {
-    }
+    SetActive(true);
 }
 
 void TCustomSocketClient::DoPing() {

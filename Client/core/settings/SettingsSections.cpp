@@ -7,6 +7,7 @@
 #include "Client/base/ConnectionStrings.h"
 #include "Client/base/DataStreams.h"
 #include "Client/base/PluginLoader.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/base/XMLElement.h"
 #include "Client/core/settings/TransientSettings.h"
@@ -324,6 +325,10 @@ private:
                 }
             }
         } catch (const std::exception& e) {
+            // A library the plug-in folder cannot give is left as it was; the catalogue's refused read
+            // is no such library.
+            if (IsReadFailure(e))
+                throw;
             Manager().Trace(QStringLiteral("Обновление библиотек классификации прервано: %1").arg(e.what()));
         }
     }

@@ -1,5 +1,6 @@
 #include "Client/core/settings/TransientSettings.h"
 
+#include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/base/XMLElement.h"
 #include "Client/model/BusinessClasses.h"
@@ -342,11 +343,15 @@ void TTransientManager::LoadUserSettings(TUserConfig* config) {
         std::unique_ptr<TCustomTransientSettings> section = create(*this);
         const QString name = section->GetSectionName();
         xmlNodePtr element = SectionElement(root, name);
+        // A section the catalogue did not let be read is no section at its defaults: its defaults
+        // would be written over the user's settings at the next save. The read's error goes up.
         try {
             if (element) {
                 try {
                     section->Load(element);
                 } catch (const std::exception& e) {
+                    if (IsReadFailure(e))
+                        throw;
                     Trace(QStringLiteral("Раздел настроек «%1» не прочитан: %2")
                               .arg(name, QString::fromUtf8(e.what())));
                     section->SetDefaults(config);
@@ -355,6 +360,8 @@ void TTransientManager::LoadUserSettings(TUserConfig* config) {
                 section->SetDefaults(config);
             }
         } catch (const std::exception& e) {
+            if (IsReadFailure(e))
+                throw;
             Trace(QStringLiteral("Раздел настроек «%1»: %2").arg(name, QString::fromUtf8(e.what())));
         }
         if (!section->ErrorText.isEmpty())
@@ -370,6 +377,8 @@ void TTransientManager::SaveUserSettings(TUserConfig* config) {
     SetXMLAttribute(doc.Node(), QStringLiteral("user"), config->GetId());
     // The file as it stands, read only when a section cannot be written now.
     std::optional<TXMLElement> stored;
+    // The first section not written: told once the others are.
+    std::exception_ptr unwritten;
     for (const TTransientSettingsClass& create : TransientSettingsClasses()) {
         std::unique_ptr<TCustomTransientSettings> section = create(*this);
         const QString name = section->GetSectionName();
@@ -382,13 +391,17 @@ void TTransientManager::SaveUserSettings(TUserConfig* config) {
             // lost) keeps what the file holds for it; the other sections are written all the same.
             Trace(QStringLiteral("Раздел настроек «%1» не записан, остается прежним: %2")
                       .arg(name, QString::fromUtf8(e.what())));
+            if (!unwritten)
+                unwritten = std::current_exception();
+            // A file that cannot be read keeps nothing to put back: nothing is written over it.
             if (!stored) {
+                const QString text = storage_->Read(config->GetId());
                 stored.emplace();
                 try {
-                    const QString text = storage_->Read(config->GetId());
                     if (!text.isEmpty())
                         *stored = TXMLElement::CreateFromXML(text);
-                } catch (const std::exception&) {
+                } catch (const EXMLError&) {
+                    // A file that is no XML holds no section worth keeping.
                 }
             }
             xmlNodePtr before = SectionElement(stored->Node(), name);
@@ -401,6 +414,8 @@ void TTransientManager::SaveUserSettings(TUserConfig* config) {
         }
     }
     storage_->Write(config->GetId(), XMLDocumentText(doc.Document()));
+    if (unwritten)
+        std::rethrow_exception(unwritten);
 }
 
 osys::Object* TTransientManager::CreateTransientElement(const char* className) {

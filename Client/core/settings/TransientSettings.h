@@ -149,7 +149,11 @@ public:
     // persistence and its outside storage are handed on to the sections that need them.
     TUserConfig* CreateUserConfig(osys::ObjectSpace& system, osys::persist::Persistence* persistence,
                                   osys::ExternalStorage* external, bool readOnly, const QString& userId);
+    // A section the catalogue did not let be read raises the read's error (no section is set to its
+    // defaults for it).
     void LoadUserSettings(TUserConfig* config);
+    // A section that cannot be written keeps what the file holds for it; the others are written, then
+    // the first section's error is raised.
     void SaveUserSettings(TUserConfig* config);
     // A new object of the class (a TransientElement) linked to the current configuration.
     osys::Object* CreateTransientElement(const char* className);

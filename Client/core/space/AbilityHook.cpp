@@ -1,6 +1,7 @@
 #include "Client/core/space/AbilityHook.h"
 
 #include "Client/base/PendingSaveWork.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/db/BoldADOFetch.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/AbilityViews.h"
@@ -41,10 +42,6 @@ bool WatchedMemberDirty(const osys::Object* object) {
                 return true;
     }
     return false;
-}
-
-QString ErrorText(const std::exception& e) {
-    return QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -113,18 +110,9 @@ void TAbilityPMUpdateHook::UpdateNotification(int eventKind, const std::vector<q
     TCustomPMUpdateHook::UpdateNotification(eventKind, ids, updateType);
     if (!GetActive() || eventKind != EventBeforeWrite || !system_)
         return;
-    // Inside the save: nothing may raise into it.
-    try {
-        Notify(ids, updateType);
-    } catch (const std::exception& e) {
-        for (bool& f : flags_)
-            f = true;
-        Trace(QStringLiteral("Применяемость: разбор сохранения: %1").arg(ErrorText(e)));
-    } catch (...) {
-        for (bool& f : flags_)
-            f = true;
-        Trace(QStringLiteral("Применяемость: разбор сохранения прерван"));
-    }
+    // Inside the save: what it looks at is in memory (the objects known by identity and their unsaved
+    // members), so it reads nothing the database could refuse.
+    Notify(ids, updateType);
 }
 
 void TAbilityPMUpdateHook::Notify(const std::vector<qint32>& ids, int updateType) {
@@ -142,13 +130,7 @@ void TAbilityPMUpdateHook::Notify(const std::vector<qint32>& ids, int updateType
 bool TAbilityPMUpdateHook::Touches(int category, qint32 id, int updateType) const {
     if (updateType == UpdateDeleted && category != caAbility)
         return true;
-    const osys::Object* object = nullptr;
-    try {
-        object = osys::StoreAccess::known(system_->space(), id);
-    } catch (const std::exception& e) {
-        Trace(QStringLiteral("Применяемость: объект %1 не найден: %2").arg(id).arg(ErrorText(e)));
-        return true;
-    }
+    const osys::Object* object = osys::StoreAccess::known(system_->space(), id);
     if (updateType == UpdateDeleted)
         return object && WatchedMemberDirty(object);
     if (!object || !object->isLoaded())
@@ -188,9 +170,12 @@ void DeleteOrphans(TAbilityPMUpdateHook& hook) {
     if (!sql || !system)
         return;
     const QStringList& queries = AbilityOrphanQueries();
+    // A query or a deletion the database turns down goes up: the save is written, and the user hears
+    // that what follows it could not be read; the orphans stay for the next save's turn. A deletion a
+    // rule of the model refuses is traced and passed over.
     for (int q = 0; q < queries.size(); ++q) {
         osys::ObjectList list;
-        try {
+        {
             sql->Open(queries[q]);
             QList<int> types;
             if (q == 0) {
@@ -207,11 +192,6 @@ void DeleteOrphans(TAbilityPMUpdateHook& hook) {
             }
             sql->FillObjectList(list, types, false);
             sql->Close();
-        } catch (const std::exception& e) {
-            hook.Trace(QStringLiteral("Применяемость: запрос потерянных записей %1: %2")
-                           .arg(q + 1)
-                           .arg(ErrorText(e)));
-            continue;
         }
         for (osys::Object* object : list.items()) {
             try {
@@ -219,11 +199,13 @@ void DeleteOrphans(TAbilityPMUpdateHook& hook) {
                     continue;
                 system->space().deleteObject(object);
             } catch (const std::exception& e) {
+                // A deletion a rule of the model refuses is passed over; one the database turned down is
+                // not.
+                if (IsReadFailure(e))
+                    throw;
                 hook.Trace(QStringLiteral("Применяемость: не удалось удалить объект %1: %2")
                                .arg(object->id())
-                               .arg(ErrorText(e)));
-            } catch (...) {
-                hook.Trace(QStringLiteral("Применяемость: не удалось удалить объект %1").arg(object->id()));
+                               .arg(QString::fromUtf8(e.what())));
             }
         }
     }
@@ -251,21 +233,14 @@ void InvertTrigger(TUserConfig* config, int category) {
 void AbilityHookReloadCategories(TAbilityPMUpdateHook& hook) {
     if (!hook.GetActive())
         return;
-    TUserConfig* config = nullptr;
-    try {
-        config = hook.UserConfig();
-    } catch (const std::exception& e) {
-        hook.Trace(QStringLiteral("Применяемость: настройки пользователя: %1").arg(ErrorText(e)));
-    }
+    // A category is cleared only once its lists are to be read again: one whose trigger could not be
+    // inverted (the read the database turned down goes up) stays flagged for the next save.
+    TUserConfig* config = hook.UserConfig();
     for (int category = 0; category < TAbilityPMUpdateHook::CategoryCount; ++category) {
         if (!hook.Flag(category))
             continue;
-        try {
-            if (config && !config->isDeleted())
-                InvertTrigger(config, category);
-        } catch (const std::exception& e) {
-            hook.Trace(QStringLiteral("Применяемость: категория %1: %2").arg(category).arg(ErrorText(e)));
-        }
+        if (config && !config->isDeleted())
+            InvertTrigger(config, category);
         hook.SetFlag(category, false);
     }
     DeleteOrphans(hook);

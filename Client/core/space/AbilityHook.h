@@ -25,8 +25,8 @@ class Persistence;
 // space has the noted categories derived again (their triggers inverted) and the records left without
 // their owners deleted (AbilityHookReloadCategories).
 //
-// The hook hears the save from inside the persistence: nothing it does raises into the save. An
-// object it cannot locate flags the category (the safe side) and is traced.
+// The hook hears the save from inside the persistence, and reads nothing there: it looks at the objects
+// in memory only. An object it cannot locate flags the category (the safe side).
 class TAbilityPMUpdateHook : public TCustomPMUpdateHook {
 public:
     enum TCategory { caAbility = 0, caComposites = 1, caGluing = 2, caCouple = 3, CategoryCount = 4 };
@@ -76,9 +76,10 @@ private:
 // When the hook is active: inverts the trigger of each flagged category (its derived lists are read
 // again), clears the flags, then deletes the orphans of the three fixed queries (documents without a
 // proxy, property sub-values without items, set-type property values without sub-values), each list
-// from its first object; a deletion that fails is traced and passed over. Records that objects in
-// memory still hold (a new proxy of the document, a new item of the sub-value, a new sub-value of the
-// value) are kept: the queries see the database only. Never raises.
+// from its first object; a deletion a rule of the model refuses is traced and passed over. Records that
+// objects in memory still hold (a new proxy of the document, a new item of the sub-value, a new sub-value of
+// the value) are kept: the queries see the database only. A read or a deletion the database turns down
+// raises, to the save's caller; a category whose trigger was not inverted stays flagged.
 void AbilityHookReloadCategories(TAbilityPMUpdateHook& hook);
 
 // The three orphan queries in their order (the program's own texts).

@@ -8,6 +8,7 @@
 #include "Client/base/PMUpdateHook.h"
 #include "Client/base/ProgressIndicator.h"
 #include "Client/base/ReportsFolder.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
@@ -475,13 +476,19 @@ bool TObjectSpace::ConnectDatabase() {
     SetQorHookEnabled<TqorReceiveEventFromOwnerHook>(ReceiveEventFromOwnerHooks(), true);
     CheckWriteAccess();
     bool structureDone = false;
+    std::exception_ptr identityUnread;
     const auto finishStructure = [&](bool upgraded) {
         if (structureDone)
             return;
         structureDone = true;
         if (upgraded) {
             QSqlDatabase db = Connection();
-            catalogueIdentity_ = IdentifyCatalogue(db);
+            try {
+                catalogueIdentity_ = IdentifyCatalogue(db);
+            } catch (const std::exception&) {
+                // Told once the upgrade is over: the session does not open.
+                identityUnread = std::current_exception();
+            }
             // The stored queries of the current structure (the upgrade makes them; a catalogue upgraded
             // by an older run of this program may lack them); their errors are not the session's.
             try {
@@ -499,6 +506,21 @@ bool TObjectSpace::ConnectDatabase() {
     catalogueIdentity_.clear();
     result = RunPatcher(finishStructure);
     finishStructure(result);
+    if (result && identityUnread) {
+        // The user's settings name the catalogue they belong to: a session under no identity would take
+        // other catalogues' entries for its own and write its own as nobody's.
+        result = false;
+        try {
+            std::rethrow_exception(identityUnread);
+        } catch (const std::exception& e) {
+            if (IsLockedReadFailure(e)) {
+                stateCode_ = 1;
+                ShowMessage(kCatalogueHeld, true);
+            } else {
+                StructureError(e);
+            }
+        }
+    }
     if (result) {
         result = Open();
         // The catalogue is first read here: a structure that does not fit the model fails like an
@@ -520,13 +542,8 @@ bool TObjectSpace::ConnectDatabase() {
 QString TObjectSpace::IdentifyCatalogue(QSqlDatabase& db) {
     // A catalogue of an older program gets its identity at its first start that may write it; one that
     // may not keeps none, and what the user keeps is written without one, as before.
-    try {
-        return readOnly_ ? ReadCatalogueIdentity(db) : EnsureCatalogueIdentity(db);
-    } catch (const std::exception& e) {
-        if (tracer_)
-            tracer_->Trace(QStringLiteral("TObjectSpace: the catalogue identity: %1").arg(ErrorText(e)));
-        return {};
-    }
+    // An identity the database did not let be read is no missing one: the read's error goes up.
+    return readOnly_ ? ReadCatalogueIdentity(db) : EnsureCatalogueIdentity(db);
 }
 
 bool TObjectSpace::RunPatcher(const std::function<void(bool upgraded)>& upgraded) {
@@ -1401,6 +1418,13 @@ bool TObjectSpace::EnsureConnection() {
         return true;
     }
     WatchLostConnection();
+    return false;
+}
+
+bool TObjectSpace::AnswersForCommand() {
+    if (!IsOpen() || EnsureConnection())
+        return true;
+    ShowError(CommandNotRunText());
     return false;
 }
 

@@ -120,6 +120,10 @@ public:
     // The request path's check: true when the open connection answers, or answers again after one
     // quiet reopening; false while the database is away (the background reopening then runs).
     bool EnsureConnection();
+    // A window's check before a command that reads or writes the catalogue: EnsureConnection, and while
+    // the database is away the user told that the command did not run (CommandNotRunText). A session
+    // not open has nothing to check.
+    bool AnswersForCommand();
     // The database went away under the open session, and the session with its unsaved changes stays:
     // the idle saving waits, and the connection is opened again every ReconnectIntervalMs, without a
     // window, until it answers; then what was committed meanwhile is saved and ConnectionRestored

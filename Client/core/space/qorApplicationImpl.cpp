@@ -343,13 +343,18 @@ void TqorApplication::SetFont(const QFont& font) {
 }
 
 void TqorApplication::BroadcastAction(QAction* action) {
+    // One form's failure does not keep the others from being told; the first is told after them.
+    std::exception_ptr first;
     ForEachForm<IActionListener>(FormManager(), [&](IActionListener* form) {
         try {
             form->ActionChanged(action);
         } catch (...) {
-            // One form's failure does not keep the others from being told.
+            if (!first)
+                first = std::current_exception();
         }
     });
+    if (first)
+        std::rethrow_exception(first);
 }
 
 void TqorApplication::NotifyClipboardChanged() {

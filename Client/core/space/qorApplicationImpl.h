@@ -46,7 +46,7 @@ public:
 
     // Program-wide notifications to the forms that take them.
     void SetFont(const QFont& font);
-    // An exception of one form is swallowed; the next form is told.
+    // One form's error does not keep the next form from being told; the first error is raised after all.
     void BroadcastAction(QAction* action);
     void NotifyClipboardChanged();
 

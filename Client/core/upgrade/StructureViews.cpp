@@ -322,7 +322,8 @@ QString ReadCatalogueIdentity(QSqlDatabase& connection) {
     q.prepare(QStringLiteral("SELECT DATA FROM VERSION WHERE ID = ?"));
     q.addBindValue(CatalogueIdentityRow());
     if (!q.exec())
-        throw std::runtime_error(q.lastError().text().toStdString());
+        throw platform::sql::SqlError(platform::sql::SqlError::Reason::Statement, q.lastError().text(),
+                                      q.lastQuery(), q.lastError().nativeErrorCode());
     return q.next() ? q.value(0).toString().trimmed() : QString();
 }
 

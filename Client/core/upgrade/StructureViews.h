@@ -48,7 +48,8 @@ void CreateCurrentStructure(QSqlDatabase& connection);
 // another catalogue with the same object ids left there.
 QString CatalogueIdentityRow();
 QString NewCatalogueIdentity();
-// The stored identity, empty when the catalogue has none yet; raises when VERSION cannot be read.
+// The stored identity, empty when the catalogue has none yet; raises platform::sql::SqlError when
+// VERSION cannot be read.
 QString ReadCatalogueIdentity(QSqlDatabase& connection);
 // The stored identity, made and stored first when there is none (a catalogue of an older program);
 // empty when none is stored and the database refuses the write.

@@ -2,6 +2,7 @@
 
 #include "Client/base/ConfigFile.h"
 #include "Client/base/DataStreams.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/base/XMLElement.h"
 #include "Client/core/settings/SettingsSections.h"
@@ -182,6 +183,10 @@ private:
         try {
             BuildFilters(filters);
         } catch (const std::exception& e) {
+            // The old rows are dropped after the run: filters the catalogue did not let be read would be
+            // lost with them, so the read's error fails the patch (rolled back, tried again next run).
+            if (IsReadFailure(e))
+                throw;
             // The rest of the user's document is still built; what the filters got so far stays.
             Trace(QStringLiteral("Фильтры пользователя «%1» перенесены не полностью: %2")
                       .arg(userId_, QString::fromStdString(e.what())));
@@ -472,8 +477,11 @@ private:
                     continue;
                 AppendText(slot.element, "bitmap", BitmapToText(bitmap));
                 Attr(element, "enabled", QStringLiteral("1"));
-            } catch (const std::exception&) {
-                // A picture that cannot be read is left out.
+            } catch (const std::exception& e) {
+                // A picture whose text is no picture is left out; one the catalogue did not let be read
+                // fails the patch, which keeps the old rows.
+                if (IsReadFailure(e))
+                    throw;
             }
         }
     }
@@ -660,13 +668,10 @@ private:
     }
 
     void MigrateDesignationPatternMasks() {
-        int description = 0;
-        try {
-            description = Int(patchsql::First(
-                *this, QStringLiteral("SELECT BOLD_ID FROM DESCRIPTION WHERE OWNER_ID=-123456")));
-        } catch (const std::exception&) {
-            description = 0;
-        }
+        // No row is no list; a read the catalogue refused fails the patch, as a list taken for none would
+        // never be moved.
+        const int description = Int(
+            patchsql::First(*this, QStringLiteral("SELECT BOLD_ID FROM DESCRIPTION WHERE OWNER_ID=-123456")));
         if (TDescription* d = Object<TDescription>(description)) {
             for (const QString& line : QString::fromUtf8(d->GetStrings()).split(QLatin1Char('\n'))) {
                 auto* mask = New<TDesignationPatternMask>();

@@ -5,6 +5,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/core/ExternalStorage.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
+#include "platform/sql/SqlEngine.h"
 #include "platform/system/AnsiCodec.h"
 
 #include <QDebug>
@@ -174,6 +175,9 @@ bool LoadClassificationLibrary(TClassificationLibrary* library) {
     bool opened = false;
     try {
         opened = e.dllExecuteCommand("Open", "", 0) != 0;
+    } catch (const platform::sql::SqlError&) {
+        UnloadPlugin(handle);
+        throw; // the library read the catalogue and was turned down: no library that does not open
     } catch (...) {
         opened = false;
     }

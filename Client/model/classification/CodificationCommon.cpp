@@ -1,6 +1,7 @@
 #include "Client/model/classification/CodificationCommon.h"
 
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/model/BusinessClasses.h"
 
 #include <algorithm>
@@ -77,7 +78,10 @@ bool CodificationObjectIsIncomplete(TCodificationObject* object) {
         if (!t || CodificationObjectHasNilMandatoryCode(object))
             return true;
         return (MandatoryTopics(object) & t->TopicSet()).none();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // What the catalogue did not let be read says nothing of the codification.
+        if (IsReadFailure(e))
+            throw;
         return true;
     }
 }

@@ -26,7 +26,8 @@ void trace(const QString& text) const;
 // (a zero factor in the division included).
 double Convert(bool FromBasic, double Value, double FromBasicFactor, const QString& FromBasicFormula,
                const QString& ToBasicFormula);
-// Conversions through a unit; a failure gives the value unchanged and is traced.
+// Conversions through a unit; a failure gives the value unchanged and is traced, but a unit the
+// catalogue did not let be read raises the read's error.
 double ToBasicUnit(double Value, TMeasurementUnit* MUnit);
 // The same for a caller that must not go on with the unconverted value: a failure raises
 // (std::invalid_argument without a unit, TCalculatorError when the conversion fails).

@@ -4,6 +4,7 @@
 #include "Client/model/designations/Designations.h"
 #include "Client/model/values/ValueTexts.h"
 #include "platform/objectsystem/qtmodels/ListModel.h"
+#include "platform/sql/SqlEngine.h"
 
 #include <QClipboard>
 #include <QFontMetrics>
@@ -147,6 +148,8 @@ bool CopyDesignationImageToClipboard(TPropHavingObject* object, const QFont* fon
         object->Font = &copy;
         object->BackGround = QPalette().color(QPalette::Window);
         image = BuildDesignationBitmap(object, QPalette().color(QPalette::WindowText));
+    } catch (const platform::sql::SqlError&) {
+        throw; // a designation the catalogue did not let be read is told by the command that copies it
     } catch (...) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/PendingSaveWork.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
@@ -67,7 +68,11 @@ void TTypoSizesDesignationBuilder::Prepare() {
             } else {
                 items_.Add(source);
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // Rows the catalogue did not let be read would be saved with their old designations: the
+            // save is refused instead.
+            if (IsReadFailure(e))
+                throw;
         }
     });
 }

@@ -1,6 +1,7 @@
 #include "Client/model/designations/Designations.h"
 
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "Client/model/values/ValueTexts.h"
@@ -616,7 +617,10 @@ QString DesignationPatternText(TDesignationPattern* pattern) {
             out += part(pattern->GetRightSequence());
         }
         return out.trimmed();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A pattern the catalogue did not let be read is no empty pattern.
+        if (IsReadFailure(e))
+            throw;
         return {};
     }
 }

@@ -1188,6 +1188,10 @@ void TfrmQorSearch::BindIdGrid(bool bind) {
 void TfrmQorSearch::RunSearch() {
     if (!Search || running_)
         return;
+    // As every command of the catalogue: a connection the server dropped (a restart) is opened again
+    // first, and while the server is away the user hears so and nothing of the last answer is cleared.
+    if (ObjectSpace && !ObjectSpace->AnswersForCommand())
+        return;
     // A condition that cannot be used refuses the run before anything is cleared: the answer shown
     // stays the last run's.
     Search->RefuseUnusable();

@@ -131,7 +131,7 @@ void ObjectSpace::SlotPool::give(Value* values, int count) noexcept {
         if (free_.size() <= n)
             free_.resize(n + 1);
         free_[n].push_back(values);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         // Without room to remember it, the array stays unused until the space goes.
     }
 }

@@ -949,16 +949,13 @@ private:
         }
     }
 
-    // Never raises: a text that is no identity, -1, or a failed look-up give nil.
+    // A text that is no identity, -1, or an identity of no object give nil; a look-up the store turned
+    // down raises its error (an object not read is no object that is not there).
     Object* objectById(const QString& text) const {
         const auto id = parseIntegerText(text);
         if (!id || *id == -1)
             return nullptr;
-        try {
-            return ev_.lookup ? ev_.lookup(*id) : ev_.space.findById(*id);
-        } catch (...) {
-            return nullptr;
-        }
+        return ev_.lookup ? ev_.lookup(*id) : ev_.space.findById(*id);
     }
 
     Evaluator::Impl& ev_;

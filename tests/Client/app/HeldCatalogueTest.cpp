@@ -1192,6 +1192,111 @@ TEST_F(HeldCatalogueTest, RowsDrawnWhileHeldAreToldOnceAndDrawnAtTheNextActOnceF
     EXPECT_FALSE(names.contains(QString())) << names.join('|').toStdString();
 }
 
+// After a click on a material and a refused click on another (the held file kept it unread), the other
+// program lets go and the user deletes a value in the properties pane: the question names the value's
+// property and the object highlighted in the tree, and "Да" deletes that object's value from the file.
+TEST_F(HeldCatalogueTest, ADeleteAfterARefusedClickNamesAndDeletesTheHighlightedObjectsValue) {
+    TcxBoldTreeView* tree = form->Tree(QStringLiteral("btvMaterial"));
+    ASSERT_NE(tree, nullptr);
+    form->ShowSheet(tree->parentWidget());
+    tree->setFocus();
+    QCoreApplication::processEvents();
+    const QModelIndex row = UnreadRow(tree);
+    ASSERT_TRUE(row.isValid());
+    // Whether the object holds a value of its own.
+    const auto ownValue = [](osys::Object* object) -> TPropValue* {
+        auto* holder = dynamic_cast<TPropHavingObject*>(object);
+        if (!holder)
+            return nullptr;
+        for (TPropValue* v : holder->GetPropValue())
+            if (v->GetPropDef() && v->GetPropHavingObject() == holder)
+                return v;
+        return nullptr;
+    };
+    // A material with a value of its own elsewhere in the tree, down from the top (read while the file is
+    // free; the unread row stays unread).
+    QModelIndex first;
+    std::function<void(const QModelIndex&, int)> look = [&](const QModelIndex& at, int depth) {
+        QAbstractItemModel* model = tree->model();
+        if (model->canFetchMore(at))
+            model->fetchMore(at);
+        for (int r = 0; r < model->rowCount(at) && !first.isValid(); ++r) {
+            const QModelIndex child = model->index(r, 0, at);
+            if (child == row || child == row.parent())
+                continue;
+            if (ownValue(tree->NodeOf(child).Object())) {
+                if (at.isValid())
+                    tree->expand(at);
+                first = child;
+            } else if (depth < 3) {
+                look(child, depth + 1);
+                if (first.isValid() && at.isValid())
+                    tree->expand(at);
+            }
+        }
+    };
+    look({}, 1);
+    ASSERT_TRUE(first.isValid()) << "no material has a value of its own";
+    ASSERT_NO_FATAL_FAILURE(Click(tree, first));
+    auto* shown = dynamic_cast<TPropHavingObject*>(tree->GetCurrentObject());
+    ASSERT_NE(shown, nullptr);
+    TPropValue* own = ownValue(shown);
+    ASSERT_NE(own, nullptr);
+    const qint64 id = own->id();
+    const QString property = own->GetPropDef()->GetName();
+    auto stored = [file = file_, id] {
+        int rows = -1;
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("held_peek"));
+            db.setDatabaseName(file);
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(id)) &&
+                    q.next())
+                    rows = q.value(0).toInt();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("held_peek"));
+        return rows;
+    };
+    ASSERT_EQ(stored(), 1);
+
+    {
+        OtherProgramHolding other(file_);
+        ASSERT_TRUE(other.Holds());
+        ASSERT_NO_FATAL_FAILURE(ClickNothingEscapes(tree, row));
+        QTest::qWait(50);
+    }
+    osys::displayAll();
+    ASSERT_EQ(tree->GetCurrentObject(), shown);
+
+    form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    auto* pane = dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
+    ASSERT_NE(pane, nullptr);
+    form->ZonesManager()->SetActiveZone(form->ZonesManager()->PropertiesZone);
+    pane->tv->LocateObject(own);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pane->GetFocusedPropValue(), own);
+    pane->UpdateActions();
+    ASSERT_TRUE(pane->ActionDelete->isEnabled());
+    dialogs.Clear();
+    dialogs.Answer(mrYes);
+    pane->ActionDelete->trigger();
+    osys::displayAll();
+    ASSERT_FALSE(Told().isEmpty());
+    EXPECT_EQ(Told()[0], QStringLiteral("Удалить значение свойства \"%1\" объекта \"%2\"?")
+                             .arg(property, shown->GetDisplayValue()));
+    EXPECT_TRUE(own->isDeleted());
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 3000 && stored() != 0)
+        QTest::qWait(100);
+    EXPECT_EQ(stored(), 0) << "the value is still in the file";
+}
+
 } // namespace held_catalogue
 
 namespace held_catalogue {

@@ -4506,3 +4506,41 @@ TEST_F(HeldCatalogueReadTest, ANewObjectsDialogAcceptedWhileTheFileIsHeldIsTaken
         if (auto* g = dynamic_cast<TAbsTreeNode*>(o))
             EXPECT_NE(g->GetName(), name);
 }
+
+// A client's expression that names an object of the file by its identity, asked while the other program
+// holds the file and nothing has read the object: the client is answered the database's code, never "no
+// such object"; once the file is free the same expression answers the object.
+TEST_F(HeldCatalogueReadTest, AnExpressionNamingAnUnreadObjectByItsIdentityAnswersTheDatabasesCode) {
+    Dispatched([&] { RunEnabled("ActionRefreshSystem"); });
+    // A group of the file that nothing read: "Обновить" reads the trees' first levels only.
+    qint32 id = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("unread"));
+        db.setDatabaseName(file_);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT BOLD_ID FROM ABSTREENODE ORDER BY BOLD_ID DESC")));
+        while (!id && q.next())
+            if (!space->GetSystem()->findById(q.value(0).toInt()))
+                id = q.value(0).toInt();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("unread"));
+    ASSERT_NE(id, 0) << "every group was read";
+    const QList<QPair<QString, QString>> expression{
+        {QStringLiteral("Expression"), QStringLiteral("'%1'.boldObjectByID").arg(id)}};
+
+    dialogs.Clear();
+    ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+    const Reply held = Ask(QStringLiteral("EvaluateExpression"), expression);
+    LetGo();
+    EXPECT_EQ(held.code, 1022) << held.message.toStdString() << " (" << held.objects << " objects)";
+    EXPECT_TRUE(held.message.contains(QStringLiteral("занята другой программой")))
+        << held.message.toStdString();
+
+    const Reply free = Ask(QStringLiteral("EvaluateExpression"), expression);
+    EXPECT_EQ(free.code, 0) << free.message.toStdString();
+    EXPECT_EQ(free.objects, 1);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+}

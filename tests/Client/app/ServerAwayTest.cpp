@@ -10,6 +10,7 @@
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/search/windows/qorSearchForm.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "platform/system/Registry.h"
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -633,6 +635,56 @@ TEST_F(ServerAwayTest, SigtermWhileTheServerIsSilentEndsTheProgramWithinASecond)
     EXPECT_FALSE(form->isVisible()) << "the program did not end";
     EXPECT_LT(endedAt - sentAt, 3000) << "ended " << endedAt - sentAt << " ms after the signal";
     EXPECT_FALSE(shown) << "a wizard opened on a server that does not answer";
+}
+
+// "Найти" of the search window over a server restarted under it, then stopped, then back: the run after the
+// restart opens the connection again by itself and finds; the run while the server is away is told once in
+// the program's words (no driver's sentence) and finds nothing new; the run once the server is back finds
+// again with nothing told.
+TEST_F(ServerAwayTest, TheSearchWindowsFindReconnectsAndTellsALostServerInTheProgramsWords) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("away_search")));
+    const auto freeSearch = qScopeGuard([] {
+        FreeSearch();
+        TfrmQorSearch::KeptConditions().clear();
+    });
+    // Сервис › Поиск, materials.
+    A("ActionSearch")->trigger();
+    QCoreApplication::processEvents();
+    TfrmQorSearch* w = TfrmQorSearch::DesktopWindow();
+    ASSERT_NE(w, nullptr);
+    w->SelectKind(1);
+    const auto find = [&] {
+        dialogs.Clear();
+        w->ActionSearch->trigger();
+        QCoreApplication::processEvents();
+        osys::displayAll();
+    };
+    find();
+    ASSERT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    const int found = w->FoundCount();
+    ASSERT_GT(found, 0);
+
+    Server().kill();
+    Server().start();
+    find();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(w->FoundCount(), found) << "the run after the restart found nothing";
+
+    Server().kill();
+    find();
+    const QStringList told = dialogs.MessageTexts();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("соединени"))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(
+        QRegularExpression(QStringLiteral("[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}"))))
+        << told[0].toStdString();
+
+    Server().start();
+    find();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(w->FoundCount(), found) << "the run once the server was back found nothing";
 }
 
 } // namespace

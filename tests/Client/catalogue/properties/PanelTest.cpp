@@ -142,7 +142,11 @@ TEST_F(PanelTest, DeleteAsksAndRemovesOnlyOwnValues) {
     Focus(enumValue);
     dialogs.Answer(mrNo);
     Press(Qt::Key_Delete);
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Удалить значение свойства?")});
+    // The one value is named with the object that loses it.
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Удалить значение свойства \"%1\" объекта \"%2\"?")
+                              .arg(execution->GetName(), steel20->GetDisplayValue())});
+    EXPECT_FALSE(steel20->GetDisplayValue().isEmpty());
     EXPECT_TRUE(Owns(steel20, enumValue));
     EXPECT_TRUE(told.empty());
 

@@ -165,7 +165,8 @@ TEST_F(Operations, IdentityAndStates) {
     EXPECT_EQ(fresh->id(), eval("innerBoldID", fresh).toInt());
     EXPECT_EQ(eval("innerTopSortedIndex", space->create("Root")), "0");
 
-    // The program's look-up loads objects it does not have; its failure is no error.
+    // The program's look-up loads objects it does not have; one the store turned down is no object that
+    // is not there: its error ends the evaluation.
     QList<qint32> asked;
     ocl->setObjectLookup([&](qint32 id) -> Object* {
         asked << id;
@@ -174,7 +175,7 @@ TEST_F(Operations, IdentityAndStates) {
         return id == 11 ? changed : nullptr;
     });
     EXPECT_EQ(eval("'11'.boldObjectByID", fresh), "changed");
-    EXPECT_EQ(eval("'12'.boldObjectByID", fresh), "nil");
+    EXPECT_THROW(eval("'12'.boldObjectByID", fresh), std::runtime_error);
     EXPECT_EQ(eval("'-1'.boldObjectByID", fresh), "nil");
     EXPECT_EQ(asked, QList<qint32>({11, 12}));
 }
