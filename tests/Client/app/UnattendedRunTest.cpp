@@ -31,6 +31,9 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -625,57 +628,64 @@ bool LoadedItsWindowSystem(qint64 pid) {
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/platforms/libq");
 }
 
+// How long after the program begins making its application object the signal comes (a point, not a limit).
+constexpr int kSignalPointsMs[] = {0, 10, 30, 60, 100, 160, 250, 400, 600};
+
+// One start (the unattended upgrade or the user's start) and one point: each is a case of its own, so
+// that the unattended upgrades, the longest of them, run as parts of their own under the sanitizers.
+class AnEndingSignalInTheFirstMoments : public UnattendedRun,
+                                        public ::testing::WithParamInterface<std::tuple<bool, int>> {};
+
 // A signal that ends the program (SIGHUP, SIGINT, SIGTERM, in turn) sent in the first moments of a run,
 // from the point the program is making its application object to a while later: the unattended upgrade of
 // a 1.3.3 catalogue and the user's start on a current one. The program never dies of the signal: the
 // unattended run ends as the README's table says (0, the catalogue whole at 4.0, no errors file) and the
 // user's start ends as closing its window does (0, the catalogue whole and as it was). Before, a signal there
 // killed the program by its default action, before the program's answer was in place.
-TEST_F(UnattendedRun, AnEndingSignalInTheFirstMomentsOfARunEndsItAsTheReadmeSays) {
+TEST_P(AnEndingSignalInTheFirstMoments, EndsTheRunAsTheReadmeSays) {
     for (const int signal : {SIGHUP, SIGINT})
         ::signal(signal, SIG_DFL); // what a test runner ignores would stay ignored in the program
     testsupport::CatalogueFile current;
-    const struct Start {
-        const char* label;
-        bool unattended;
-    } starts[] = {{"the unattended upgrade", true}, {"the user's start", false}};
-    // How long after that point the signal comes (a point, not a limit).
-    const int pointsMs[] = {0, 10, 30, 60, 100, 160, 250, 400, 600};
+    const auto [unattended, pointIndex] = GetParam();
+    const int point = kSignalPointsMs[pointIndex];
+    // SIGHUP, SIGINT and SIGTERM in turn over the unattended points, then on over the user's.
     const int endingSignals[] = {SIGHUP, SIGINT, SIGTERM};
-    int turn = 0;
-    for (const Start& start : starts) {
-        for (const int point : pointsMs) {
-            const int signal = endingSignals[turn++ % 3];
-            SCOPED_TRACE(start.label);
-            SCOPED_TRACE(point);
-            SCOPED_TRACE(::strsignal(signal));
-            const QString path = start.unattended ? OlderCatalogue(QStringLiteral("1.3.3")) : current.path();
-            NameCatalogueFile(path);
-            const QString versionBefore = StoredVersion(path);
-            QFile::remove(errors);
-            QProcess program;
-            program.setProcessEnvironment(Environment());
-            program.setWorkingDirectory(home.path());
-            program.start(QStringLiteral(VD_PROGRAM), start.unattended ? QStringList{errors} : QStringList{});
-            ASSERT_TRUE(program.waitForStarted(30000));
-            QDeadlineTimer limit(30000);
-            while (!LoadedItsWindowSystem(program.processId()) && !limit.hasExpired() &&
-                   program.state() == QProcess::Running)
-                QThread::usleep(200);
-            ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
-            if (point > 0)
-                QThread::msleep(point);
-            ::kill(pid_t(program.processId()), signal);
-            const ProgramRun run = Finished(program);
-            ASSERT_TRUE(run.endedByItself) << run.err.toStdString();
-            // -1: the signal killed it.
-            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << FileBytes(errors).toStdString();
-            EXPECT_FALSE(QFileInfo::exists(errors)) << FileBytes(errors).toStdString();
-            EXPECT_EQ(StoredVersion(path), start.unattended ? QStringLiteral("4.0") : versionBefore);
-            EXPECT_EQ(IntegrityOf(path), QStringLiteral("ok"));
-        }
-    }
+    const int turn = (unattended ? 0 : int(std::size(kSignalPointsMs))) + pointIndex;
+    const int signal = endingSignals[turn % 3];
+    SCOPED_TRACE(::strsignal(signal));
+    const QString path = unattended ? OlderCatalogue(QStringLiteral("1.3.3")) : current.path();
+    NameCatalogueFile(path);
+    const QString versionBefore = StoredVersion(path);
+    QFile::remove(errors);
+    QProcess program;
+    program.setProcessEnvironment(Environment());
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(VD_PROGRAM), unattended ? QStringList{errors} : QStringList{});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    QDeadlineTimer limit(30000);
+    while (!LoadedItsWindowSystem(program.processId()) && !limit.hasExpired() &&
+           program.state() == QProcess::Running)
+        QThread::usleep(200);
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+    if (point > 0)
+        QThread::msleep(point);
+    ::kill(pid_t(program.processId()), signal);
+    const ProgramRun run = Finished(program);
+    ASSERT_TRUE(run.endedByItself) << run.err.toStdString();
+    // -1: the signal killed it.
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << FileBytes(errors).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(errors)) << FileBytes(errors).toStdString();
+    EXPECT_EQ(StoredVersion(path), unattended ? QStringLiteral("4.0") : versionBefore);
+    EXPECT_EQ(IntegrityOf(path), QStringLiteral("ok"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Points, AnEndingSignalInTheFirstMoments,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Range(0, int(std::size(kSignalPointsMs)))),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
+                             return std::string(std::get<0>(info.param) ? "Unattended" : "UsersStart") + "_" +
+                                    std::to_string(kSignalPointsMs[std::get<1>(info.param)]) + "ms";
+                         });
 
 // A run that finds another's upgrade going on waits for it a bounded time (the machine setting), then
 // ends with 3 and says why, the catalogue left to the other; SIGTERM ends the wait at once.
