@@ -104,11 +104,11 @@ constexpr int kReadRetryMs = 50;
 // own wait of the connection did.
 constexpr qint64 kStatementLockWaitMs = 5000;
 
-// A read that meets another program's lock waits as a save does: the wait window painting, at most the
-// machine's wait for other writers, then the refusal goes up as it is. A read made while the window
-// paints (one that waits already) is not waited for again. Without windows nothing can paint: the
-// refusal goes up at once.
-std::function<bool(int)> ReadLockWait() {
+// A statement that meets another program's lock waits as a save does: the wait window (with the
+// caption) painting, at most the machine's wait for other writers, then the refusal goes up as it is. A
+// statement made while the window paints (one that waits already) is not waited for again. Without
+// windows nothing can paint: the refusal goes up at once.
+std::function<bool(int)> OtherProgramWait(const QString& caption) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return {};
     struct Waiting {
@@ -120,7 +120,7 @@ std::function<bool(int)> ReadLockWait() {
     // Set once a wait ran out, until the user's next act: the same act's next reads meet the same other
     // program, and give up at once rather than keep the user waiting once more.
     auto gaveUp = std::make_shared<TUntilUserActs>();
-    return [state, gaveUp](int refused) {
+    return [state, gaveUp, caption](int refused) {
         Waiting& w = *state;
         if (refused == 0) {
             if (w.ownWindow)
@@ -139,12 +139,17 @@ std::function<bool(int)> ReadLockWait() {
             return false;
         }
         if (!WaitForm()) {
-            ShowWaitForm(QStringLiteral("Чтение данных: база данных занята другой программой, ожидание..."));
+            ShowWaitForm(caption);
             w.ownWindow = true;
         }
         PauseWithWaitForm(int(qMin<qint64>(kReadRetryMs, w.deadline.remainingTime())));
         return true;
     };
+}
+
+std::function<bool(int)> ReadLockWait() {
+    return OtherProgramWait(
+        QStringLiteral("Чтение данных: база данных занята другой программой, ожидание..."));
 }
 
 // A list or value of a window the database did not answer (it keeps what it showed and reads again at
@@ -510,6 +515,9 @@ bool TObjectSpace::RunPatcher(const std::function<void(bool upgraded)>& upgraded
     TqorPatcher patcher;
     patcher.SetTracer(tracer_);
     patcher.SetObjectSpace(this);
+    // A step that begins while another program writes the catalogue waits for it as a save does.
+    patcher.SetOtherWriterWait(OtherProgramWait(
+        QStringLiteral("Обновление базы данных: база данных занята другой программой, ожидание...")));
     bool result = false;
     try {
         const bool prepared = patcher.Prepare();
