@@ -262,40 +262,50 @@ TEST_F(RefusedStatementTest, AFullDiskFailsThePatchWholeAndTheNextRunFinishes) {
 // The catalogue an installer upgrades while one table refuses every write (a trigger, a constraint, a
 // lock of another program): the unattended start fails, the errors file says what was refused in the
 // program's words, the catalogue keeps its version; once the table is free the next start finishes.
+// The table is written by a step's statements (1.3.3, PROPVALUE) or by the save of the object system a
+// step changes the catalogue through (3.1, FIELDDEF): told alike.
 void RefusedStatementTest::UnattendedRunWithATableRefusingWrites() {
     TdmAdmin::Create();
     TTestDialogService dialogs;
     QTemporaryDir folder;
-    auto db = Fixture(QStringLiteral("1.3.3"));
-    const QString connection = ConnectionString(*db);
-    auto run = [&](const QString& errors) {
-        {
-            TObjectSpace space;
-            // The application's trace, which the errors file of a failed upgrade holds.
-            space.SetTracer(std::make_shared<TestTracer>());
-            space.SetErrorsFileName(errors);
-            space.SetConnectionStringSource([&] { return connection; });
-            EXPECT_FALSE(space.ConnectDatabase()) << "an unattended upgrade ends the start";
-        }
-        QString text;
-        if (QFile f(errors); f.open(QIODevice::ReadOnly))
-            text = QString::fromUtf8(f.readAll());
-        db->reopen();
-        return text;
-    };
-    faults::refuseTables({QStringLiteral("PROPVALUE")});
-    const QString errors = run(folder.filePath(QStringLiteral("errors.txt")));
-    faults::clear();
-    EXPECT_TRUE(errors.contains(QStringLiteral("База данных отказала в команде обновления")) &&
-                errors.contains(QStringLiteral("таблицы PROPVALUE")))
-        << errors.toStdString();
-    // The patches of the 1.3.3 node write that table: the catalogue is not at the current structure.
-    EXPECT_FALSE(Rows(db->connection(), QStringLiteral("SELECT * FROM VERSION")).join(' ').contains("4.0"));
-    const QString again = folder.filePath(QStringLiteral("again.txt"));
-    EXPECT_EQ(run(again).toStdString(), "");
-    EXPECT_FALSE(QFile::exists(again));
-    EXPECT_EQ(Rows(db->connection(), QStringLiteral("SELECT DATA FROM VERSION WHERE ID = 'VERSION'")),
-              QStringList{"4.0"});
+    const struct {
+        const char* version;
+        const char* table;
+    } cases[] = {{"1.3.3", "PROPVALUE"}, {"3.1", "FIELDDEF"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        auto db = Fixture(QString::fromLatin1(c.version));
+        const QString connection = ConnectionString(*db);
+        auto run = [&](const QString& errors) {
+            {
+                TObjectSpace space;
+                // The application's trace, which the errors file of a failed upgrade holds.
+                space.SetTracer(std::make_shared<TestTracer>());
+                space.SetErrorsFileName(errors);
+                space.SetConnectionStringSource([&] { return connection; });
+                EXPECT_FALSE(space.ConnectDatabase()) << "an unattended upgrade ends the start";
+            }
+            QString text;
+            if (QFile f(errors); f.open(QIODevice::ReadOnly))
+                text = QString::fromUtf8(f.readAll());
+            db->reopen();
+            return text;
+        };
+        faults::refuseTables({QString::fromLatin1(c.table)});
+        const QString errors = run(folder.filePath(QStringLiteral("errors-%1.txt").arg(c.version)));
+        faults::clear();
+        EXPECT_TRUE(errors.contains(QStringLiteral("База данных отказала в команде обновления")) &&
+                    errors.contains(QStringLiteral(" %1): ").arg(QString::fromLatin1(c.table))))
+            << errors.toStdString();
+        // A step writes that table: the catalogue is not at the current structure.
+        EXPECT_FALSE(
+            Rows(db->connection(), QStringLiteral("SELECT * FROM VERSION")).join(' ').contains("4.0"));
+        const QString again = folder.filePath(QStringLiteral("again-%1.txt").arg(c.version));
+        EXPECT_EQ(run(again).toStdString(), "");
+        EXPECT_FALSE(QFile::exists(again));
+        EXPECT_EQ(Rows(db->connection(), QStringLiteral("SELECT DATA FROM VERSION WHERE ID = 'VERSION'")),
+                  QStringList{"4.0"});
+    }
 }
 
 TEST_F(RefusedStatementTest, AnUnattendedRunWithATableRefusingWritesFailsAndSaysWhy) {
