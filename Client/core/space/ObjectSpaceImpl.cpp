@@ -105,14 +105,15 @@ constexpr int kReadRetryMs = 50;
 // own wait of the connection did.
 constexpr qint64 kStatementLockWaitMs = 5000;
 
-// A read that meets another program's lock waits as a save does: the wait window painting, at most the
-// machine's wait for other writers, then the refusal goes up as it is. A read made while the window
-// paints (one that waits already) is not waited for again. Without windows nothing can paint: the
-// refusal goes up at once.
+// A statement that meets another program's lock waits as a save does: the wait window (with the
+// caption) painting, at most the machine's wait for other writers, then the refusal goes up as it is. A
+// statement made while the window paints (one that waits already) is not waited for again. Without
+// windows nothing can paint: the refusal goes up at once.
 // gaveUp: set once a wait ran out (or the system asked the program to end), until the user's next act: the
-// same act's next reads meet the same other program, and give up at once rather than keep the user
+// same act's next statements meet the same other program, and give up at once rather than keep the user
 // waiting once more.
-std::function<bool(int)> ReadLockWait(const std::shared_ptr<TUntilUserActs>& gaveUp) {
+std::function<bool(int)> OtherProgramWait(const QString& caption,
+                                          const std::shared_ptr<TUntilUserActs>& gaveUp) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return {};
     struct Waiting {
@@ -121,7 +122,7 @@ std::function<bool(int)> ReadLockWait(const std::shared_ptr<TUntilUserActs>& gav
         QDeadlineTimer deadline;
     };
     auto state = std::make_shared<Waiting>();
-    return [state, gaveUp](int refused) {
+    return [state, gaveUp, caption](int refused) {
         Waiting& w = *state;
         if (refused == 0) {
             if (w.ownWindow)
@@ -140,12 +141,17 @@ std::function<bool(int)> ReadLockWait(const std::shared_ptr<TUntilUserActs>& gav
             return false;
         }
         if (!WaitForm()) {
-            ShowWaitForm(QStringLiteral("Чтение данных: база данных занята другой программой, ожидание..."));
+            ShowWaitForm(caption);
             w.ownWindow = true;
         }
         PauseWithWaitForm(int(qMin<qint64>(kReadRetryMs, w.deadline.remainingTime())));
         return true;
     };
+}
+
+std::function<bool(int)> ReadLockWait(const std::shared_ptr<TUntilUserActs>& gaveUp) {
+    return OtherProgramWait(
+        QStringLiteral("Чтение данных: база данных занята другой программой, ожидание..."), gaveUp);
 }
 
 // The wait of the session's statements inside SQLite for another program's lock: SQLite's own, kept by the
@@ -551,6 +557,10 @@ bool TObjectSpace::RunPatcher(const std::function<void(bool upgraded)>& upgraded
     TqorPatcher patcher;
     patcher.SetTracer(tracer_);
     patcher.SetObjectSpace(this);
+    // A step that begins while another program writes the catalogue waits for it as a save does.
+    patcher.SetOtherWriterWait(OtherProgramWait(
+        QStringLiteral("Обновление базы данных: база данных занята другой программой, ожидание..."),
+        std::make_shared<TUntilUserActs>()));
     bool result = false;
     try {
         const bool prepared = patcher.Prepare();

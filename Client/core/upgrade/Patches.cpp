@@ -2,6 +2,7 @@
 
 #include "Client/base/Localization.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
+#include "platform/sql/ReadWait.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "platform/sql/SqlEngine.h"
 
@@ -410,8 +411,26 @@ void TADOConnectionPatcher::Open() {
 }
 
 void TADOConnectionPatcher::Begin() {
-    if (!connection_.transaction())
-        throw EPatchError(connection_.lastError().text());
+    if (platform::sql::engineOf(connection_) != platform::sql::Engine::SQLite) {
+        if (!connection_.transaction())
+            throw EPatchError(connection_.lastError().text());
+        return;
+    }
+    // SQLite's ordinary transaction takes the write lock at its first write: a patch that has read by
+    // then and meets another program's write is refused at once, SQLite never waiting there (it could
+    // wait for a program that waits for it). The patch takes the write lock as it begins instead, where
+    // another program's write is waited for, with the program's wait for other writers.
+    try {
+        platform::sql::waitingForOthers(
+            connection_, platform::sql::Engine::SQLite, otherWriterWait_,
+            [&](bool) { platform::sql::exec(connection_, QStringLiteral("BEGIN IMMEDIATE")); });
+    } catch (const platform::sql::SqlError& e) {
+        if (e.isConflict(platform::sql::Engine::SQLite))
+            throw EPatchError(LocalizeString(QStringLiteral(
+                "База данных занята другой программой: шаг обновления не выполнен, ничего не изменено. "
+                "Повторите обновление позже.")));
+        throw EPatchError(e.message());
+    }
 }
 
 void TADOConnectionPatcher::EnsurePendingTable() {
@@ -610,7 +629,9 @@ void TADOConnectionPatcher::CommitPatch(TCustomPatch& patch) {
 void TADOConnectionPatcher::RollbackPatch(TCustomPatch& patch) {
     EndPatchMode(patch);
     QString error;
-    if (connection_.isOpen() && !connection_.rollback())
+    // A SQLite transaction that never began (another program kept the file past the wait) or that SQLite
+    // ended itself has nothing to roll back.
+    if (connection_.isOpen() && platform::sql::sqliteTransactionOpen(connection_) && !connection_.rollback())
         error = connection_.lastError().text();
     if (IsFirebird() && !additionsUndo_.isEmpty()) {
         // The additions were committed on their own; they hold nothing the rollback kept, so they go

@@ -354,6 +354,10 @@ public:
 
     QSqlDatabase Connection() const { return connection_; }
     void SetConnection(const QSqlDatabase& connection) { connection_ = connection; }
+    // How a patch that begins while another program writes the SQLite file waits for it: asked with the
+    // tries refused so far, true to try again (as platform::sql::waitingForOthers asks); empty: the
+    // connection's own wait only.
+    void SetOtherWriterWait(std::function<bool(int refused)> wait) { otherWriterWait_ = std::move(wait); }
 
     // The notes of schema work still to finish after a cut-off run (Firebird).
     static QString PendingTable() { return QStringLiteral("PATCHPENDING"); }
@@ -387,4 +391,5 @@ private:
     QStringList additionsUndo_; // the statements that remove this patch's additions, in order made
     QList<Statement> written_;  // the data statements of the running patch, in order run
     QString sender_;
+    std::function<bool(int refused)> otherWriterWait_;
 };

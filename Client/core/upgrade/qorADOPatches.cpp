@@ -10,6 +10,7 @@
 #include "Client/core/upgrade/qorPatches30.h"
 #include "Client/core/upgrade/qorPatches40.h"
 #include "Client/core/upgrade/qorTransientSettings.h"
+#include "platform/objectsystem/persist/Errors.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -220,6 +221,13 @@ void TqorPatcher::CommitPatch(TCustomPatch& patch) {
         ShowStatus(QStringLiteral("Сохранение изменений"));
         try {
             space_->SaveSystem();
+        } catch (const osys::persist::SaveError& e) {
+            ShowStatus({});
+            // A statement of the save refused fails the step as its own statements' refusals do, told in
+            // the same words.
+            if (e.reason() == osys::persist::SaveError::Reason::Database && !e.statement().isEmpty())
+                throw EPatchRefusal(e.statement(), e.message());
+            throw;
         } catch (...) {
             ShowStatus({});
             throw;

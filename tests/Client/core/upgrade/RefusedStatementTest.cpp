@@ -5,15 +5,23 @@
 // among it), and the next run on a free file ends with the catalogue equal, structure and rows, to an
 // upgrade that was never refused. On both engines; the full disk is SQLite's alone.
 #include "Client/base/DialogService.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/access/Admin.h"
 #include "UpgradeFixtures.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
+#include "platform/system/Registry.h"
 #include "testsupport/FirebirdTestDb.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <gtest/gtest.h>
 
@@ -254,40 +262,50 @@ TEST_F(RefusedStatementTest, AFullDiskFailsThePatchWholeAndTheNextRunFinishes) {
 // The catalogue an installer upgrades while one table refuses every write (a trigger, a constraint, a
 // lock of another program): the unattended start fails, the errors file says what was refused in the
 // program's words, the catalogue keeps its version; once the table is free the next start finishes.
+// The table is written by a step's statements (1.3.3, PROPVALUE) or by the save of the object system a
+// step changes the catalogue through (3.1, FIELDDEF): told alike.
 void RefusedStatementTest::UnattendedRunWithATableRefusingWrites() {
     TdmAdmin::Create();
     TTestDialogService dialogs;
     QTemporaryDir folder;
-    auto db = Fixture(QStringLiteral("1.3.3"));
-    const QString connection = ConnectionString(*db);
-    auto run = [&](const QString& errors) {
-        {
-            TObjectSpace space;
-            // The application's trace, which the errors file of a failed upgrade holds.
-            space.SetTracer(std::make_shared<TestTracer>());
-            space.SetErrorsFileName(errors);
-            space.SetConnectionStringSource([&] { return connection; });
-            EXPECT_FALSE(space.ConnectDatabase()) << "an unattended upgrade ends the start";
-        }
-        QString text;
-        if (QFile f(errors); f.open(QIODevice::ReadOnly))
-            text = QString::fromUtf8(f.readAll());
-        db->reopen();
-        return text;
-    };
-    faults::refuseTables({QStringLiteral("PROPVALUE")});
-    const QString errors = run(folder.filePath(QStringLiteral("errors.txt")));
-    faults::clear();
-    EXPECT_TRUE(errors.contains(QStringLiteral("База данных отказала в команде обновления")) &&
-                errors.contains(QStringLiteral("таблицы PROPVALUE")))
-        << errors.toStdString();
-    // The patches of the 1.3.3 node write that table: the catalogue is not at the current structure.
-    EXPECT_FALSE(Rows(db->connection(), QStringLiteral("SELECT * FROM VERSION")).join(' ').contains("4.0"));
-    const QString again = folder.filePath(QStringLiteral("again.txt"));
-    EXPECT_EQ(run(again).toStdString(), "");
-    EXPECT_FALSE(QFile::exists(again));
-    EXPECT_EQ(Rows(db->connection(), QStringLiteral("SELECT DATA FROM VERSION WHERE ID = 'VERSION'")),
-              QStringList{"4.0"});
+    const struct {
+        const char* version;
+        const char* table;
+    } cases[] = {{"1.3.3", "PROPVALUE"}, {"3.1", "FIELDDEF"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        auto db = Fixture(QString::fromLatin1(c.version));
+        const QString connection = ConnectionString(*db);
+        auto run = [&](const QString& errors) {
+            {
+                TObjectSpace space;
+                // The application's trace, which the errors file of a failed upgrade holds.
+                space.SetTracer(std::make_shared<TestTracer>());
+                space.SetErrorsFileName(errors);
+                space.SetConnectionStringSource([&] { return connection; });
+                EXPECT_FALSE(space.ConnectDatabase()) << "an unattended upgrade ends the start";
+            }
+            QString text;
+            if (QFile f(errors); f.open(QIODevice::ReadOnly))
+                text = QString::fromUtf8(f.readAll());
+            db->reopen();
+            return text;
+        };
+        faults::refuseTables({QString::fromLatin1(c.table)});
+        const QString errors = run(folder.filePath(QStringLiteral("errors-%1.txt").arg(c.version)));
+        faults::clear();
+        EXPECT_TRUE(errors.contains(QStringLiteral("База данных отказала в команде обновления")) &&
+                    errors.contains(QStringLiteral(" %1): ").arg(QString::fromLatin1(c.table))))
+            << errors.toStdString();
+        // A step writes that table: the catalogue is not at the current structure.
+        EXPECT_FALSE(
+            Rows(db->connection(), QStringLiteral("SELECT * FROM VERSION")).join(' ').contains("4.0"));
+        const QString again = folder.filePath(QStringLiteral("again-%1.txt").arg(c.version));
+        EXPECT_EQ(run(again).toStdString(), "");
+        EXPECT_FALSE(QFile::exists(again));
+        EXPECT_EQ(Rows(db->connection(), QStringLiteral("SELECT DATA FROM VERSION WHERE ID = 'VERSION'")),
+                  QStringList{"4.0"});
+    }
 }
 
 TEST_F(RefusedStatementTest, AnUnattendedRunWithATableRefusingWritesFailsAndSaysWhy) {
@@ -296,6 +314,152 @@ TEST_F(RefusedStatementTest, AnUnattendedRunWithATableRefusingWritesFailsAndSays
 
 TEST_F(RefusedStatementFirebirdTest, AnUnattendedRunWithATableRefusingWritesFailsAndSaysWhy) {
     UnattendedRunWithATableRefusingWrites();
+}
+
+// Another program that writes the catalogue for a moment: on a connection of its own, in a thread of its
+// own, it takes the write lock, writes, keeps the lock a while and takes its write back by itself.
+class OtherWriterForAMoment {
+public:
+    OtherWriterForAMoment(const QString& file, int holdMs) : file_(file), holdMs_(holdMs) {}
+    ~OtherWriterForAMoment() {
+        if (thread_) {
+            thread_->wait();
+            delete thread_;
+        }
+    }
+    // Started; whether it holds the lock within the moment given (it takes it later when the file is
+    // written by the upgrade meanwhile).
+    bool Start(int withinMs) {
+        thread_ = QThread::create([this] {
+            const QString name = QStringLiteral("other_writer");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(file_);
+                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+                QSqlQuery q(db);
+                if (db.open() && q.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+                    q.exec(QStringLiteral("CREATE TABLE OTHER_PROGRAM (ID INTEGER)"))) {
+                    held_ = true;
+                    QThread::msleep(quint64(holdMs_));
+                    q.exec(QStringLiteral("ROLLBACK"));
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        thread_->start();
+        const QDeadlineTimer within(withinMs);
+        while (!held_ && !within.hasExpired())
+            QThread::msleep(5);
+        return held_;
+    }
+    bool Held() const { return held_; }
+
+private:
+    QString file_;
+    int holdMs_;
+    QThread* thread_ = nullptr;
+    std::atomic<bool> held_{false};
+};
+
+// The application's trace, which starts the other writer once the upgrade's step is done (it names
+// itself when it starts and says "Ok" when committed): between two steps, as a backup tool would.
+class StartsAWriterAfterAStep : public TestTracer {
+public:
+    StartsAWriterAfterAStep(const QString& step, OtherWriterForAMoment& writer)
+        : step_(step), writer_(writer) {}
+    bool started = false;
+
+protected:
+    void WriteLine(const QString& text) override {
+        TestTracer::WriteLine(text);
+        if (text == step_)
+            stepRuns_ = true;
+        else if (stepRuns_ && !started && text == QLatin1String("Ok")) {
+            started = true;
+            writer_.Start(1000);
+        }
+    }
+
+private:
+    QString step_;
+    OtherWriterForAMoment& writer_;
+    bool stepRuns_ = false;
+};
+
+// The catalogue's structure and rows but its identity (every upgrade gives it one of its own).
+QString Unidentified(FixtureDatabase& db) {
+    static const QRegularExpression identity(QStringLiteral("row CATALOGUE \\| \\S+"));
+    return Digest(db.connection()).replace(identity, QStringLiteral("row CATALOGUE | #"));
+}
+
+// An installer upgrades a 2.0 catalogue while another program writes it from the end of a step for a
+// while: the next step waits for the other program as a save does, at most the machine's wait for other
+// writers, rather than being refused at its first write. Held shorter than the wait, the run ends well
+// with the catalogue equal to an upgrade nobody disturbed; held longer, the run fails saying so in the
+// program's words, and the next run finishes.
+TEST_F(RefusedStatementTest, AnUnattendedRunWaitsForAnotherProgramWritingForAWhile) {
+    TdmAdmin::Create();
+    TTestDialogService dialogs;
+    QTemporaryDir folder;
+    auto run = [&](FixtureDatabase& db, const std::shared_ptr<TestTracer>& tracer) {
+        const QString connection = ConnectionString(db);
+        const QString errors = folder.filePath(QStringLiteral("errors.txt"));
+        {
+            TObjectSpace space;
+            space.SetTracer(tracer);
+            space.SetErrorsFileName(errors);
+            space.SetConnectionStringSource([&] { return connection; });
+            EXPECT_FALSE(space.ConnectDatabase()) << "an unattended upgrade ends the start";
+        }
+        QString text;
+        if (QFile f(errors); f.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(f.readAll());
+        QFile::remove(errors);
+        db.reopen();
+        return text;
+    };
+    auto clean = Fixture(QStringLiteral("2.0"));
+    ASSERT_EQ(run(*clean, std::make_shared<TestTracer>()).toStdString(), "");
+    const struct {
+        const char* label;
+        int holdMs;
+        int waitMs; // the machine's setting; 0: none (the default wait)
+        bool waitedOut;
+    } cases[] = {{"held shorter than the wait", 2000, 0, true}, {"held longer", 3000, 1000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        platform::RegistryKey machine(platform::RegistryRoot::LocalMachine,
+                                      TUndoManager::OtherWriterSettingsKey);
+        if (c.waitMs > 0)
+            ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), c.waitMs));
+        const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+        auto db = Fixture(QStringLiteral("2.0"));
+        QString errors;
+        {
+            OtherWriterForAMoment other(db->connection().databaseName(), c.holdMs);
+            auto tracer =
+                std::make_shared<StartsAWriterAfterAStep>(QStringLiteral("Изменение структуры 3.0"), other);
+            errors = run(*db, tracer);
+            ASSERT_TRUE(tracer->started) << tracer->Lines.join('\n').toStdString();
+            EXPECT_TRUE(other.Held()) << "the other program never wrote";
+        }
+        if (c.waitedOut) {
+            EXPECT_EQ(errors.toStdString(), "");
+        } else {
+            EXPECT_TRUE(errors.contains(QStringLiteral("База данных занята другой программой")))
+                << errors.toStdString();
+            for (const char* driver : {"locked", "busy", "transaction"})
+                EXPECT_FALSE(errors.contains(QString::fromUtf8(driver))) << errors.toStdString();
+            EXPECT_NE(Rows(db->connection(), QStringLiteral("SELECT DATA FROM VERSION WHERE ID = 'VERSION'")),
+                      QStringList{"4.0"});
+            EXPECT_EQ(run(*db, std::make_shared<TestTracer>()).toStdString(), "");
+        }
+        EXPECT_EQ(Rows(db->connection(), QStringLiteral("SELECT DATA FROM VERSION WHERE ID = 'VERSION'")),
+                  QStringList{"4.0"});
+        EXPECT_TRUE(Unidentified(*db) == Unidentified(*clean))
+            << "the catalogue differs from an upgrade nobody disturbed";
+    }
 }
 
 // Every statement of every structure refused in turn, in shares that run side by side: the whole walk
