@@ -997,10 +997,23 @@ ObjectList Persistence::findByMember(const ClassInfo* cls, const QString& member
         condition = col + "=?";
         binds << d->toSql(value, c);
     }
-    if (!condition.isEmpty())
-        for (Object* o : d->fetchWhere(cls, condition, binds, col, Impl::isEmptyValue(value, mi)))
-            if (sameValue(o->value(mi->index), value, mi))
+    if (!condition.isEmpty()) {
+        const std::vector<Object*> rows =
+            d->fetchWhere(cls, condition, binds, col, Impl::isEmptyValue(value, mi));
+        // A loaded object without changes of its own that matched by its row while memory holds another
+        // value was written since by another session: its row is read again, so that what the file holds
+        // now is judged (and shown), never the value read before.
+        std::map<int, std::vector<qint32>> stale;
+        for (Object* o : rows)
+            if (!o->isDirty() && !sameValue(o->value(mi->index), value, mi))
+                if (const ClassMap* cm = d->map->of(o->classInfo()); cm && cm->table > 0)
+                    stale[cm->table].push_back(o->id());
+        for (const auto& [table, ids] : stale)
+            d->refreshRows(table, ids);
+        for (Object* o : rows)
+            if (!o->isDeleted() && sameValue(o->value(mi->index), value, mi))
                 out.add(o);
+    }
     // Changes in memory that the rows do not show yet.
     const std::vector<Object*> dirty = d->space.dirtyObjects();
     for (Object* o : dirty)

@@ -96,7 +96,9 @@ public:
                                  const QVariantList& values = {});
     // The objects of the class whose stored member (an attribute or a single link kept as a column)
     // equals the value: the rows that match (text compared ignoring case, as the columns do), and the
-    // objects in memory whose current value matches. The member name is checked against the model.
+    // objects in memory whose current value matches. A loaded unchanged object whose row matches though
+    // memory holds another value (another session wrote the row) is read again first, so the rows are
+    // judged as the file holds them now. The member name is checked against the model.
     // A null or empty text matches NULL and ''. Raises osys::Error for a member that is not stored.
     ObjectList findByMember(const ClassInfo* cls, const QString& member, const Value& value);
     // Every stored object of the class and its subclasses, loaded, with the new ones (what

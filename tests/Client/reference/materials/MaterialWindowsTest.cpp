@@ -553,6 +553,39 @@ TEST_F(MaterialWindows, DuplicateNamesPerDocumentKeepTheWizardOnItsStep) {
     EXPECT_EQ(informed.back(), underB);
 }
 
+// Another session on the same file renames a material this session has loaded to the name typed in a
+// new material's dialog: OK is refused by what the file holds now, not by the name read before.
+TEST_F(MaterialWindows, ANameAnotherSessionGaveALoadedMaterialIsADuplicateAtOK) {
+    const QString name = QStringLiteral("Сталь 103");
+    ASSERT_EQ(bare->GetName(), QStringLiteral("Сталь 08")); // loaded here before the other session writes
+    TObjectSpace other;
+    other.SetConnectionStringSource([this] { return file.connectionString(); });
+    ASSERT_TRUE(other.ConnectDatabase());
+    TMaterial* renamed = nullptr;
+    for (TMaterial* m : extentOf<TMaterial>(*other.GetSystem()))
+        if (m->GetName() == QStringLiteral("Сталь 08"))
+            renamed = m;
+    ASSERT_NE(renamed, nullptr);
+    renamed->SetName(name);
+    other.SystemPersistence()->save();
+
+    // As a client's new-object request with its dialog: the material is made with the name and its dialog
+    // opens on it.
+    TMaterial* fresh = material(name, nullptr);
+    dialogs.Answer(mrNo);
+    bool openOnItsFirstStep = false;
+    osys::Object* accepted = Run(fresh, wmUpdate, steels, [&](TfrmMaterialWizard*, TkxWizardForm* w) {
+        w->ActionOK->trigger();
+        openOnItsFirstStep = w->isVisible() && w->Wizard()->Steps().CurrentIndex() == 0;
+    });
+    EXPECT_EQ(accepted, nullptr);
+    EXPECT_TRUE(openOnItsFirstStep);
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1u);
+    EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith(
+        QStringLiteral("Материал уже присутствует в справочнике.\n  Наименование: Сталь 103\nДокумент: ")))
+        << dialogs.MessageTexts()[0].toStdString();
+}
+
 TEST_F(MaterialWindows, SwitchingApplicabilityInUpdateModeAsksAboutTheInstances) {
     // Off with allowed instances: No re-ticks and keeps the wizard open.
     dialogs.Answer(mrNo);
