@@ -133,7 +133,8 @@ TEST_F(FormManagerTest, NotificationsAndBroadcasts) {
     TfrmListener first, failing, last;
     failing.fail = true;
     QAction action(nullptr);
-    app->BroadcastAction(&action);
+    // Every form is told; the failure then goes up to the command that broadcast, to be told once.
+    EXPECT_THROW(app->BroadcastAction(&action), std::runtime_error);
     EXPECT_EQ(first.told, 1);
     EXPECT_EQ(failing.told, 1);
     EXPECT_EQ(last.told, 1) << "a failing form does not stop the broadcast";

@@ -295,7 +295,8 @@ protected:
             &defShown);
         ASSERT_NO_FATAL_FAILURE(Run(manager->ActionNewPropDef, defShown));
         EXPECT_TRUE(natureShown);
-        manager->close();
+        // What the manager's wizards made is the manager's edit: its OK keeps it.
+        manager->btnOK->click();
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     }
     // "Новый материал..." in the group: the material wizard with its document picked.

@@ -769,7 +769,11 @@ TEST_F(RefusedSavesOnBusTest, ARefusedRequestLeavesNothingForTheNextRequestOfAny
                                           group, QStringLiteral("Name=") + kRefusedName});
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_TRUE(refused.objectId.isEmpty());
-    EXPECT_TRUE(refused.error.contains(QStringLiteral("запись отклонена базой")))
+    // In the program's words, never the driver's.
+    EXPECT_TRUE(
+        refused.error.contains(QStringLiteral("Изменения не сохранены: база данных отказалась их записать")))
+        << refused.error.toStdString();
+    EXPECT_FALSE(refused.error.contains(QStringLiteral("запись отклонена базой")))
         << refused.error.toStdString();
 
     // Another client's ordinary writes go through and are in the file.
@@ -922,7 +926,8 @@ TEST_F(RefusedSavesOnBusTest, AnotherClientsRequestSentDuringARefusedSaveIsServe
     const TAnswer answerB = Answer(b);
 
     EXPECT_NE(answerA.exitCode, 0) << "the refused import was reported as done";
-    EXPECT_TRUE(answerA.error.contains(QStringLiteral("запись отклонена базой")))
+    EXPECT_TRUE(
+        answerA.error.contains(QStringLiteral("Изменения не сохранены: база данных отказалась их записать")))
         << answerA.error.toStdString();
     EXPECT_EQ(answerB.exitCode, 0) << "B got: " << answerB.error.toStdString();
     EXPECT_FALSE(answerB.objectId.isEmpty()) << answerB.xml.toStdString();

@@ -1,3 +1,4 @@
+#include "Client/base/CustomApplication.h"
 #include "Client/base/DialogService.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/DialogToolsForm.h"
@@ -10,6 +11,7 @@
 #include "UiTestHelpers.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -147,12 +149,18 @@ TEST(MessageBox, EachButtonClosesWithItsResultButHelpStaysOpen) {
     dlg.Buttons().front()->click(); // Help is created first
     EXPECT_EQ(helpCalls, QList<int>{417});
     EXPECT_TRUE(dlg.isVisible());
-    // A help handler that fails leaves the box usable.
+    // A help handler that fails leaves the box usable, and its failure is told after the click.
+    QStringList told;
+    SetApplicationExceptionEvent(
+        [&](QObject*, const std::exception& e) { told << QString::fromUtf8(e.what()); });
     rec.OnHelp = [](int) { throw std::runtime_error("no help viewer"); };
     TfrmCustomDialog failing(rec);
     failing.open();
     failing.Buttons().front()->click();
     EXPECT_TRUE(failing.isVisible());
+    QCoreApplication::processEvents();
+    SetApplicationExceptionEvent({});
+    EXPECT_EQ(told, QStringList{QStringLiteral("no help viewer")});
 }
 
 TEST(MessageBox, CtrlCCopiesTheBoxAsText) {

@@ -149,4 +149,9 @@ TEST(GuardedDisplays, ManyCellsFailingOnAReadAreToldOnceAfterTheRepaintAndAgainA
     repaint();
     QCoreApplication::processEvents();
     EXPECT_EQ(handler.told.size(), 2);
+
+    // Nothing of the list's is left to tell after this test's handler is gone.
+    cells->fail = [] {};
+    list.hide();
+    QCoreApplication::processEvents();
 }
