@@ -54,6 +54,24 @@
 
 namespace held_catalogue {
 
+// The first value a query of the file answers, read on a connection of its own (invalid when the file
+// cannot be read): what the file holds, not what the session keeps.
+static QVariant PeekFile(const QString& file, const QString& query) {
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("held_peek"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(query) && q.next())
+                value = q.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("held_peek"));
+    return value;
+}
+
 // A value kept for the automatic save while the other program holds the file: what the file holds of it
 // (read by a connection of its own), what it held before, and the other program, still holding the file.
 struct TKeptValue {
@@ -797,21 +815,8 @@ TKeptValue HeldCatalogueTest::KeepAValueForTheAutomaticSave() {
         return kept;
     const qint64 id = density->id();
     kept.stored = [file = file_, id] {
-        QString value;
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("held_peek"));
-            db.setDatabaseName(file);
-            if (db.open()) {
-                QSqlQuery q(db);
-                if (q.exec(QStringLiteral("SELECT BU_ORIGIN FROM PROPVALUE WHERE BOLD_ID = %1").arg(id)) &&
-                    q.next())
-                    value = q.value(0).toString();
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("held_peek"));
-        return value;
+        return PeekFile(file, QStringLiteral("SELECT BU_ORIGIN FROM PROPVALUE WHERE BOLD_ID = %1").arg(id))
+            .toString();
     };
     kept.before = kept.stored();
     EXPECT_FALSE(kept.before.isEmpty());
@@ -1245,21 +1250,9 @@ TEST_F(HeldCatalogueTest, ADeleteAfterARefusedClickNamesAndDeletesTheHighlighted
     const qint64 id = own->id();
     const QString property = own->GetPropDef()->GetName();
     auto stored = [file = file_, id] {
-        int rows = -1;
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("held_peek"));
-            db.setDatabaseName(file);
-            if (db.open()) {
-                QSqlQuery q(db);
-                if (q.exec(QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(id)) &&
-                    q.next())
-                    rows = q.value(0).toInt();
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("held_peek"));
-        return rows;
+        const QVariant rows =
+            PeekFile(file, QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(id));
+        return rows.isValid() ? rows.toInt() : -1;
     };
     ASSERT_EQ(stored(), 1);
 
