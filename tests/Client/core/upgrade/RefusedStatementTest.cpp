@@ -181,6 +181,26 @@ protected:
                                                      db.connection().databaseName());
     }
 
+    // The start over a catalogue of an older structure with the upgrade unattended: the errors file's
+    // text afterwards (empty when it was not written), the fixture reopened.
+    static QString RunUnattended(FixtureDatabase& db, const QString& errors,
+                                 const std::shared_ptr<TestTracer>& tracer) {
+        const QString connection = ConnectionString(db);
+        {
+            TObjectSpace space;
+            // The application's trace, which the errors file of a failed upgrade holds.
+            space.SetTracer(tracer);
+            space.SetErrorsFileName(errors);
+            space.SetConnectionStringSource([&] { return connection; });
+            EXPECT_FALSE(space.ConnectDatabase()) << "an unattended upgrade ends the start";
+        }
+        QString text;
+        if (QFile f(errors); f.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(f.readAll());
+        db.reopen();
+        return text;
+    }
+
     // The unattended start over a 1.3.3 catalogue while PROPVALUE refuses every write, then again.
     void UnattendedRunWithATableRefusingWrites();
 
@@ -275,21 +295,8 @@ void RefusedStatementTest::UnattendedRunWithATableRefusingWrites() {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         auto db = Fixture(QString::fromLatin1(c.version));
-        const QString connection = ConnectionString(*db);
         auto run = [&](const QString& errors) {
-            {
-                TObjectSpace space;
-                // The application's trace, which the errors file of a failed upgrade holds.
-                space.SetTracer(std::make_shared<TestTracer>());
-                space.SetErrorsFileName(errors);
-                space.SetConnectionStringSource([&] { return connection; });
-                EXPECT_FALSE(space.ConnectDatabase()) << "an unattended upgrade ends the start";
-            }
-            QString text;
-            if (QFile f(errors); f.open(QIODevice::ReadOnly))
-                text = QString::fromUtf8(f.readAll());
-            db->reopen();
-            return text;
+            return RunUnattended(*db, errors, std::make_shared<TestTracer>());
         };
         faults::refuseTables({QString::fromLatin1(c.table)});
         const QString errors = run(folder.filePath(QStringLiteral("errors-%1.txt").arg(c.version)));
@@ -403,20 +410,9 @@ TEST_F(RefusedStatementTest, AnUnattendedRunWaitsForAnotherProgramWritingForAWhi
     TTestDialogService dialogs;
     QTemporaryDir folder;
     auto run = [&](FixtureDatabase& db, const std::shared_ptr<TestTracer>& tracer) {
-        const QString connection = ConnectionString(db);
         const QString errors = folder.filePath(QStringLiteral("errors.txt"));
-        {
-            TObjectSpace space;
-            space.SetTracer(tracer);
-            space.SetErrorsFileName(errors);
-            space.SetConnectionStringSource([&] { return connection; });
-            EXPECT_FALSE(space.ConnectDatabase()) << "an unattended upgrade ends the start";
-        }
-        QString text;
-        if (QFile f(errors); f.open(QIODevice::ReadOnly))
-            text = QString::fromUtf8(f.readAll());
+        const QString text = RunUnattended(db, errors, tracer);
         QFile::remove(errors);
-        db.reopen();
         return text;
     };
     auto clean = Fixture(QStringLiteral("2.0"));
