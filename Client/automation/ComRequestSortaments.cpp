@@ -11,6 +11,7 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Variables.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/SqlEngine.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -214,6 +215,11 @@ public:
                 failure = QStringLiteral("no picture");
             else if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "BMP"))
                 failure = QStringLiteral("BMP");
+        } catch (const platform::sql::SqlError&) {
+            // A designation the catalogue did not let be read is no missing picture: the client hears it
+            // by the code of a read the database did not answer.
+            instance->Font = nullptr;
+            throw;
         } catch (const std::exception& error) {
             instance->Font = nullptr;
             failure = QString::fromUtf8(error.what());

@@ -3,6 +3,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/ClassificationEngine.h"
 #include "Client/model/designations/Designations.h"
+#include "platform/sql/SqlEngine.h"
 
 #include <QtDebug>
 #include <exception>
@@ -99,6 +100,11 @@ void TBusinessClassesRoot::DeriveImageIndex(osys::DeriveContext& ctx) {
             ctx.subscribe(lock, TLock::M_lockedObject);
             index = ImageIndex(lock->GetLockedObject(), 1, &ctx);
         }
+    } catch (const platform::sql::SqlError&) {
+        // An object the catalogue did not let be read has no picture yet, not none: its reader (a view,
+        // which shows nothing and tells it after the event) hears it, and the member is derived again
+        // at the next read.
+        throw;
     } catch (const std::exception& e) {
         qWarning("imageIndex: %s", e.what());
     }
@@ -108,6 +114,8 @@ void TBusinessClassesRoot::DeriveImageIndex(osys::DeriveContext& ctx) {
 int GetObjectImageIndex(osys::Object* object) {
     try {
         return ImageIndex(object, 0, nullptr);
+    } catch (const platform::sql::SqlError&) {
+        throw; // told by the display (after the event) or the command that asked
     } catch (const std::exception& e) {
         qWarning("GetObjectImageIndex: %s", e.what());
         return -1;

@@ -5,7 +5,8 @@ Each catch clause is one of:
   rethrows  its body throws (the same error or another), or keeps the error to throw it later;
   tells     its body hands the error to the application's handler or a command's failure message, shows
             a message, gives a client its error code, or passes the error's text on to its caller;
-  swallows  anything else: the error ends there (a trace at most).
+  swallows  anything else: the error ends there (a trace or a log line at most, whatever the helper that
+            writes it is called: one whose name says trace or log, traceFailure, logFailure, LogFatalTo).
 
 A swallowing catch is a decision someone wrote down: it has a row in swallowing-catches.tsv, its key
 and one line saying why. The check fails on
@@ -43,25 +44,44 @@ DATABASE_TYPES = re.compile(r"\b(SqlError|PersistenceError|SaveError|EEarlierCha
 BROAD_TYPES = re.compile(r"^(\.\.\.|(const\s+)?(std::)?(exception|runtime_error)\s*&?\s*\w*)$")
 
 # Calls that tell the error: the application's handler, a command's failure message, a message box,
-# the automation request's error answer, the unattended run's errors file.
+# the automation request's error answer, the unattended run's errors file. A log file is no one told.
 TELLING_CALLS = re.compile(
     r"\b(ShowCommandFailure|HandleApplicationException|HandleException|ShowError|ShowException|"
     r"QMessageBox|MessageDlg|MessageBox|ShowMessage|ErrorBox|ShowErrorMessage|TellFailure|"
-    r"TellReadFailure|TellLater|reportReadFailure|ToolListUnread|SetRequestError|SetError|setError|LogFatalTo|Fatal|Fail|ReportError|"
+    r"TellReadFailure|TellLater|reportReadFailure|ToolListUnread|SetRequestError|SetError|setError|Fatal|Fail|ReportError|"
     r"HandleLostConnection|NotifyError|ShowStatus|ShowWarning|WarningBox|InformationBox|"
     r"QCoreApplication::exit|qFatal|abort|std::terminate|failFromException|failWith|currentExceptionInfo)"
     r"\s*\(")
 RETHROWS = re.compile(r"\bthrow\b|\brethrow_exception\b|\bcurrent_exception\b|\bthrow_with_nested\b")
-# A trace or a log line: these alone do not tell anyone. Calls are blanked with their arguments, stream
-# statements to the end of the statement.
-TRACE_CALL = re.compile(r"\b(trace|Trace|TraceTo|LogWarningTo|LogErrorTo|LogEventTo|LogInfoTo|qWarning|qDebug|"
-                        r"qCritical|qInfo)\s*\(")
+# A trace or a log line: these alone do not tell anyone, however the helper that writes it is called. A call
+# is a trace when its function's name has the word "trace" or "log" in it (traceFailure, TraceLine,
+# logFailure, LogFatalTo: split at capitals and underscores, so a dialog, a login or a catalogue is no log),
+# or when it is one of Qt's message macros or a helper below that writes to a trace under another name.
+# Calls are blanked with their arguments, stream statements to the end of the statement.
+TRACE_WORDS = ("trace", "log")
+# Writes only to the trace though its name says nothing of it.
+TRACE_HELPERS = ("qWarning", "qDebug", "qCritical", "qInfo", "note")
+# Named after a trace or a log but doing more: the unattended upgrade's errors file, the undo log, a log's
+# folder or file chosen, a log level set, a session logged out, a logarithm.
+NOT_TRACES = ("SaveUpgradeTrace", "UndoLog", "undoLog", "GetLogFolder", "SelectLogFile", "InitLog", "TLogOut",
+              "log10", "SetTracer", "setTrace", "GetTracer", "Q_LOGGING_CATEGORY")
+CALL = re.compile(r"\b([A-Za-z_]\w*)\s*\(")
 TRACE_STREAM = re.compile(r"\b(qWarning|qDebug|qCritical|qInfo)\s*\(\s*\)[^;]*;")
+
+
+def name_words(name):
+    return [w.lower() for w in re.findall(r"[A-Z]+(?![a-z])|[A-Z]?[a-z]+|[0-9]+", name)]
+
+
+def is_trace_call(name):
+    if name in NOT_TRACES:
+        return False
+    return name in TRACE_HELPERS or any(w in TRACE_WORDS for w in name_words(name))
 
 
 def without_traces(body):
     out = TRACE_STREAM.sub(lambda m: " " * len(m.group(0)), body)
-    for m in reversed(list(TRACE_CALL.finditer(out))):
+    for m in reversed([m for m in CALL.finditer(out) if is_trace_call(m.group(1))]):
         end = matching(out, m.end() - 1, "(", ")")
         out = out[:m.start()] + " " * (end + 1 - m.start()) + out[end + 1:]
     return out
@@ -243,7 +263,7 @@ def without_conditions(body):
 def classify(decl, body):
     if RETHROWS.search(body):
         return "rethrows"
-    if TELLING_CALLS.search(body):
+    if TELLING_CALLS.search(without_traces(body)):
         return "tells"
     var = variable_of(decl)
     if var:
@@ -370,6 +390,13 @@ void Outer() {
     try { h(); } catch (const platform::sql::SqlError&) { throw; } catch (...) { }
 }
 S::~S() { try { h(); } catch (...) { } }
+void Traced() {
+    try { f(); } catch (const std::exception& e) { traceFailure(nullptr, QString(), e); return; }
+    try { f(); } catch (const std::exception& e) { logFailure("f", e); }
+    try { f(); } catch (const std::exception& e) { LogFatalTo(ExceptionMessage(e)); }
+    try { f(); } catch (const std::exception& e) { keepForDialog(e); }
+    try { f(); } catch (const std::exception& e) { SaveUpgradeTrace(e); }
+}
 } // namespace n
 '''
 SELF_EXPECTED = [
@@ -378,12 +405,18 @@ SELF_EXPECTED = [
     ("Outer", "platform::sql::SqlError", "rethrows"),
     ("Outer", "...", "swallows"),
     ("S::~S", "...", "swallows"),
+    ("Traced", "std::exception", "swallows"),
+    ("Traced", "std::exception", "swallows"),
+    ("Traced", "std::exception", "swallows"),
+    ("Traced", "std::exception", "tells"),
+    ("Traced", "std::exception", "tells"),
 ]
 
 
 def self_check():
     """The scanner reads a small text with the traps of C++ text (comments, strings, a raw string, a brace
-    in a character literal, a lambda, an inline member, a destructor) as a reader would."""
+    in a character literal, a lambda, an inline member, a destructor) as a reader would, and takes an error
+    handed to a trace or log helper, whatever its name, for no error told."""
     code = strip_code(SELF_CHECK)
     blocks = function_blocks(code)
     got = []

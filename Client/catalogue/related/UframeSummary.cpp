@@ -35,7 +35,7 @@ void TObjectPictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     TdmCommonUtils* dm = dmCommonUtils();
     if (!object || !dm || !dm->ImageListTreeView)
         return;
-    const int picture = GetObjectImageIndex(object);
+    const int picture = GuardedDisplay([object] { return GetObjectImageIndex(object); }, -1);
     if (picture < 0)
         return;
     const QIcon icon = dm->ImageListTreeView->Icon(picture);

@@ -884,17 +884,15 @@ void TObjectSpace::DiscardSystem() {
     aborted_ = true;
 }
 
+void TObjectSpace::SaveBeforeClose() {
+    if (system_ && !aborted_ && !readOnly_ && persistence_)
+        persistence_->save();
+}
+
 void TObjectSpace::CloseSystem() {
     if (!system_)
         return;
-    try {
-        if (!aborted_ && !readOnly_ && persistence_)
-            persistence_->save();
-    } catch (const std::exception& e) {
-        if (tracer_)
-            tracer_->Trace(
-                QStringLiteral("TObjectSpace: saving on close: %1").arg(platform::maskSecrets(ErrorText(e))));
-    }
+    SaveBeforeClose();
     if (idleJob_) {
         idle_.RemoveJob(idleJob_);
         idleJob_ = nullptr;
@@ -1496,6 +1494,9 @@ void TObjectSpace::OpenClosedConnection() {
 }
 
 void TObjectSpace::Close() {
+    // Written before anything of the session is let go: a refused save leaves it whole, to be told by
+    // whoever closes it (the re-read's command keeps the session and says why).
+    SaveBeforeClose();
     if (lostTimer_)
         lostTimer_->stop();
     idleHeldForLoss_ = false;

@@ -348,6 +348,10 @@ private:
     void RefuseHopelessSave();
     // State 8: the message with the connection string masked; the object system goes unsaved.
     void StructureError(const std::exception& e);
+    // Writes what the session holds unsaved before it is closed (not after DiscardSystem, nor in a
+    // read-only session). A refusal goes up with the session as it was: its changes are never dropped
+    // unsaved behind the user's back.
+    void SaveBeforeClose();
     osys::ObjectList EvaluateGluings(const QString& expression) const;
 
     ICustomTracerPtr tracer_;

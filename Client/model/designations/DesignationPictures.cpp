@@ -1,5 +1,6 @@
 #include "Client/model/designations/DesignationPictures.h"
 
+#include "Client/base/SlotGuard.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"
 #include "Client/model/values/ValueTexts.h"
@@ -97,7 +98,9 @@ TPropValueCellLayout LayoutPropValueCell(const QFont& font, const QRect& rect, T
 }
 
 void DrawPropValueCell(QPainter& painter, const QRect& rect, TPropValue* value) {
-    try {
+    // A cell's paint: a value the catalogue did not let be read leaves the cell as far as it was drawn
+    // (blank), and is told after the event.
+    GuardedDisplay([&] {
         painter.fillRect(rect, painter.brush());
         const TPropValueCellLayout cell = LayoutPropValueCell(painter.font(), rect, value);
         // Plain texts: a value typed with "&" or "%s" shows as typed.
@@ -112,9 +115,7 @@ void DrawPropValueCell(QPainter& painter, const QRect& rect, TPropValue* value) 
         if (!cell.Lower.isEmpty())
             painter.drawText(cell.LowerRect, flags, cell.Lower);
         painter.setFont(font);
-    } catch (...) {
-        // The cell stays as far as it was drawn.
-    }
+    });
 }
 
 void DrawPropValueGridCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) {

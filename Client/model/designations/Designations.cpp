@@ -5,6 +5,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "Client/model/values/ValueTexts.h"
+#include "platform/sql/SqlEngine.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -551,8 +552,12 @@ QImage BuildDesignationBitmap(TPropHavingObject* object, const QColor& textColor
         canvas.setBrush(background);
         canvas.setPen(textColor);
         DrawDesignation(object, pattern, canvas, 2, image.rect());
+    } catch (const platform::sql::SqlError&) {
+        // A pattern or a value the catalogue did not let be read: no picture of its own, told by the
+        // display (after the event) or the command that asked for it.
+        throw;
     } catch (...) {
-        // The picture stays as far as it was drawn.
+        // A pattern of damaged data: the picture stays as far as it was drawn.
     }
     return image;
 }

@@ -1,5 +1,7 @@
 #include "Client/ui/grids/ListDataSource.h"
 
+#include "Client/base/SlotGuard.h"
+
 TCustomListDataSource::TCustomListDataSource(QObject* parent) : QAbstractTableModel(parent) {}
 
 void TCustomListDataSource::DataChanged() {
@@ -51,8 +53,15 @@ QVariant TCustomListDataSource::data(const QModelIndex& index, int role) const {
         return {};
     if (!controller_.OnGetValueEvent)
         return QString();
-    return controller_.OnGetValueEvent(const_cast<TCustomListDataSource*>(this), GetRecordObject(index.row()),
-                                       index.row(), BindingIndex(index.column()));
+    // Asked by the view while it paints: what the value's reading raises shows nothing and is told after
+    // the event.
+    return GuardedDisplay(
+        [&] {
+            return controller_.OnGetValueEvent(const_cast<TCustomListDataSource*>(this),
+                                               GetRecordObject(index.row()), index.row(),
+                                               BindingIndex(index.column()));
+        },
+        QVariant());
 }
 
 bool TCustomListDataSource::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -127,6 +127,11 @@ void Follower::display() {
     } catch (const std::exception& e) {
         traceFailure(s, expression_, e);
         makeFailed();
+        // A read the database did not answer shows nothing and is no answer: the program tells it after
+        // the event, and the follower reads again at the user's next step (nothing it read may change
+        // meanwhile to make it stale).
+        if (reportReadFailure(std::current_exception()))
+            rereadAtUsersNextStep(this, [this] { markOutOfDate(); });
     }
     displaying_ = false;
     emit afterMakeUptoDate();
@@ -306,6 +311,9 @@ void StringListFollower::makeUptoDate(Subscriber& subscriber) {
         try {
             texts_ << rows_.textOf(list, ocl::Result::ofObject(o), subscriber);
         } catch (const std::exception& e) {
+            // A row the database did not let be read is no empty row: the whole list fails (display).
+            if (handles_detail::isDatabaseFailure(e))
+                throw;
             traceFailure(system(), rows_.expression(), e);
             texts_ << rows_.nilText();
         }

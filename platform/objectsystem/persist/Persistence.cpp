@@ -620,16 +620,23 @@ void Persistence::setWriteGroupObserver(
 bool Persistence::checkWriteAccess() {
     const bool own = d->db.transaction();
     bool ok = true;
+    std::exception_ptr held;
     try {
         d->run(QString("INSERT INTO %1(BOLD_TYPE) VALUES(-1)").arg(d->map->typeTable()));
         d->run(QString("DELETE FROM %1 WHERE BOLD_TYPE=-1").arg(d->map->typeTable()));
     } catch (const PersistenceError& e) {
+        // Another writer holding the file says nothing of whether this session may write it: that is no
+        // read-only answer, and the refusal goes up as any statement's does.
+        if (e.isConflict(d->engine))
+            held = std::current_exception();
         d->note("The database cannot be written: " + e.message());
         ok = false;
     }
     // Nothing of the probe stays, even when the delete was refused after the insert went through.
     if (own)
         d->db.rollback();
+    if (held)
+        std::rethrow_exception(held);
     d->readOnly = !ok;
     // A damaged file refuses writes as well: the user must hear the real cause.
     d->damaged = !ok && d->fileDamaged();

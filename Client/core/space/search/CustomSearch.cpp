@@ -5,6 +5,7 @@
 #include "Client/core/space/search/SearchItemEditor.h"
 #include "platform/objectsystem/ocl/TextComparer.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/SqlEngine.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -173,7 +174,12 @@ QString TCustomSearchItem::Caption() const {
         QString text;
         try {
             GetText(text);
+        } catch (const platform::sql::SqlError&) {
+            // A text the catalogue did not let be read is no caption to keep: the window's row shows
+            // nothing and tells it after the event, a search's refusal or a kept search tells it itself.
+            throw;
         } catch (...) {
+            // What the condition names is gone: the caption it showed stays.
             text.clear();
         }
         if (!text.trimmed().isEmpty())

@@ -15,6 +15,8 @@
 #include "Client/model/access/Admin.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/ocl/Variables.h"
+#include "platform/objectsystem/persist/Errors.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "platform/system/ShellOpen.h"
@@ -24,6 +26,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -400,6 +403,28 @@ TEST_F(ObjectSpaceTest, FailingSaveAtDestructionKeepsTheSettings) {
     space.SetConnectionStringSource([&] { return good.connectionString(); });
     ASSERT_TRUE(space.ConnectDatabase());
     EXPECT_TRUE(space.GetCurrentConfig()->GetAbilityChecked());
+}
+
+// The re-read closes the session, writing what it holds unsaved first. A save refused there (a full disk)
+// is no change to drop: the re-read fails with the refusal, the session stays open with the change, and
+// the next re-read writes it.
+TEST_F(ConnectedSpaceTest, ARefusedSaveAtCloseKeepsTheSessionAndItsChange) {
+    auto* m = static_cast<TMaterial*>(space.GetSystem()->create(QString::fromUtf8(TMaterial::ClassName)));
+    m->SetName(QStringLiteral("Записать при закрытии"));
+    const QString stored =
+        QStringLiteral("SELECT COUNT(*) FROM MATERIAL WHERE NAME = 'Записать при закрытии'");
+    osys::persist::faults::refuseNextSave();
+    const auto clear = qScopeGuard([] { osys::persist::faults::clear(); });
+    EXPECT_THROW(space.Reconnect(), osys::persist::SaveError);
+    EXPECT_EQ(osys::persist::faults::refused(), 1);
+    osys::persist::faults::clear();
+    EXPECT_EQ(file.value(stored), QStringLiteral("0"));
+    ASSERT_TRUE(space.IsOpen());
+    EXPECT_TRUE(m->isDirty());
+    EXPECT_EQ(m->GetName(), QStringLiteral("Записать при закрытии"));
+
+    ASSERT_TRUE(space.Reconnect());
+    EXPECT_EQ(file.value(stored), QStringLiteral("1"));
 }
 
 // The object-list hooks accept at once; adding to a selectable list keeps its order and its class.

@@ -256,6 +256,58 @@ TEST_F(HandlesTest, AListTheDatabaseDidNotAnswerKeepsWhatItListedUntilTheNextSte
     }
 }
 
+// A follower (one text, or one text per row of a list) whose expression reads what the database does not
+// answer: it shows nothing rather than a row of "none", hands the failure to the program to be told, is
+// not read again at each display before the user's next step, and reads again at that step.
+TEST_F(HandlesTest, AFollowerTheDatabaseDidNotAnswerShowsNothingAndReadsAgainAtTheNextStep) {
+    Object* g = make("Group", "g");
+    Object* m = make("Material", "m", g);
+    ReferenceHandle ref(system.get(), "Material");
+    ref.setValue(m);
+    ReferenceHandle group(system.get(), "Group");
+    group.setValue(g);
+    ListHandle members(&group, "allMembers");
+
+    int reads = 0;
+    bool failing = true;
+    callouts.derive = [&](Object* o, int member, DeriveContext& ctx) {
+        if (o->memberInfo(member)->name == QLatin1String("path")) {
+            ++reads;
+            if (failing)
+                throw platform::sql::SqlError(platform::sql::SqlError::Reason::Statement,
+                                              QStringLiteral("database is locked"),
+                                              QStringLiteral("SELECT 1"), QStringLiteral("5"));
+        }
+        return deriveCodeMember(o, member, ctx);
+    };
+    const auto restore = qScopeGuard([this] { callouts.derive = deriveCodeMember; });
+    int reported = 0;
+    setReadFailureReporter([&](const std::exception_ptr&) { ++reported; });
+    const auto reset = qScopeGuard([] { setReadFailureReporter({}); });
+
+    auto single = follow(&ref, "path");
+    StringListFollower rows;
+    rows.rowProperties().setNilText("<нет>");
+    rows.rowProperties().setExpression("path");
+    rows.setListHandle(&members);
+    displayAll();
+    EXPECT_EQ(single->text(), "<нет>");
+    EXPECT_EQ(rows.texts(), QStringList{}) << rows.texts().join('|').toStdString();
+    EXPECT_EQ(reported, 2);
+    const int readsWhileHeld = reads;
+    displayAll();
+    EXPECT_EQ(reads, readsWhileHeld) << "read again before the user's next step";
+
+    failing = false;
+    QObject window;
+    QEvent key(QEvent::KeyPress);
+    QCoreApplication::sendEvent(&window, &key);
+    displayAll();
+    EXPECT_EQ(single->text(), "g\\m");
+    EXPECT_EQ(rows.texts(), QStringList{"g\\m"});
+    EXPECT_EQ(reported, 2);
+}
+
 TEST_F(HandlesTest, ListHandleCurrentElementIsAlwaysElementCurrentIndex) {
     Object* g = make("Group", "g");
     QList<Object*> items;

@@ -54,6 +54,33 @@ TEST_P(Sessions, TheWriteProbeLeavesNothingBehind) {
     EXPECT_EQ(rows("BOLD_TYPE", "BOLD_TYPE=-1"), 0);
 }
 
+// Another program holding the file in a transaction of its own: the probe cannot write, yet the file may
+// well be writable. Read-only would refuse every save of the session in the wrong words; the refusal goes
+// up, and the probe answers once the other program is done.
+TEST_P(Sessions, AWriteProbeMetByAnotherWriterIsNoReadOnlyAnswer) {
+    if (isFirebird())
+        GTEST_SKIP() << "another program holding the embedded engine's file";
+    auto s = open();
+    {
+        QSqlDatabase other = connectAs(QStringLiteral("probe_holder"));
+        ASSERT_TRUE(QSqlQuery(other).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        const platform::sql::BriefLockWait brief(s->db, 50);
+        try {
+            s->store->checkWriteAccess();
+            ADD_FAILURE() << "the probe answered while another program held the file";
+        } catch (const platform::sql::SqlError& e) {
+            EXPECT_TRUE(e.isConflict(platform::sql::Engine::SQLite)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(s->store->isReadOnly());
+        EXPECT_FALSE(s->store->isDamaged());
+        QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("probe_holder"));
+    EXPECT_TRUE(s->store->checkWriteAccess());
+    EXPECT_FALSE(s->store->isReadOnly());
+}
+
 TEST_P(Sessions, AReadOnlyDatabaseOpensASessionThatKeepsChangesInMemoryAndRefusesToSave) {
     qint32 id = 0;
     {

@@ -4,6 +4,8 @@
 #include "Client/base/IndicatorFormImpl.h"
 #include "Client/base/XMLElement.h"
 #include "Client/core/space/search/CustomSearch.h"
+#include "platform/objectsystem/core/Errors.h"
+#include "platform/sql/SqlEngine.h"
 #include "tests/Client/core/space/search/SearchTestItems.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
@@ -393,6 +395,28 @@ TEST_F(SearchEngineTest, SaveToFileThenLoadFromFile) {
 TEST_F(SearchEngineTest, MaxConditionsStillLoad) {
     search->LoadFromXML(QString::fromUtf8(manyConditions(TCustomSearch::MaxSavedConditions)));
     EXPECT_EQ(search->Count(), TCustomSearch::MaxSavedConditions);
+}
+
+// A condition's caption reads what the condition names. A read the database did not answer is no caption:
+// it goes up (the window's row shows nothing and tells it; keeping the conditions for a later run tells it)
+// rather than the caption shown before or the kind's words; what the condition names being gone keeps the
+// caption it showed.
+TEST_F(SearchEngineTest, ACaptionTheDatabaseDidNotLetBeReadIsNoCaption) {
+    TTestCondition* c = condition({});
+    c->value = QStringLiteral("марка = 20");
+    ASSERT_EQ(c->Caption(), QStringLiteral("марка = 20"));
+    c->onText = [] {
+        throw platform::sql::SqlError(platform::sql::SqlError::Reason::Statement,
+                                      QStringLiteral("database is locked"), QStringLiteral("SELECT 1"),
+                                      QStringLiteral("5"));
+    };
+    EXPECT_THROW(c->Caption(), platform::sql::SqlError);
+    EXPECT_THROW(search->KeepConditions(), platform::sql::SqlError);
+    c->onText = [] { throw osys::Error(osys::ErrorCode::ObjectDeleted, QStringLiteral("deleted")); };
+    EXPECT_EQ(c->Caption(), QStringLiteral("марка = 20"));
+    c->onText = nullptr;
+    c->value = QStringLiteral("марка = 45");
+    EXPECT_EQ(c->Caption(), QStringLiteral("марка = 45"));
 }
 
 TEST_F(SearchEngineTest, NewConditionsStartFromTheDefaultOrAClone) {

@@ -28,7 +28,11 @@ public:
         if (onRun)
             onRun();
     }
-    void GetText(QString& text) const override { text = value; }
+    void GetText(QString& text) const override {
+        if (onText)
+            onText(); // what reading the condition's text meets
+        text = value;
+    }
     void GetKindText(QString& text) const override { text = QStringLiteral("тексту"); }
     bool IsValid() const override { return !broken && TCustomSearchItem::IsValid(); }
     bool IsDefined() const override { return !value.isEmpty(); }
@@ -50,6 +54,7 @@ public:
     bool broken = false;
     int runs = 0;
     std::function<void()> onRun;
+    std::function<void()> onText;
 };
 
 class TTestScope : public THighPrioritySearchItem {
