@@ -205,6 +205,10 @@ TEST_F(OtherSessionNames, ANameAnotherSessionGaveWhileTheWizardWasOpenIsADuplica
                 space.SystemPersistence()->save();
                 theirId = there->id();
             }
+            // As the trees show them: the group's elements and the class's objects are read here before
+            // the other session writes.
+            (void)kind.group->list(kind.group->findMember(QStringLiteral("parts"))->index).count();
+            (void)space.GetSystem()->extent(cls(kind.className)).count();
             std::unique_ptr<TObjectSpace> other = OtherSession();
             bool open = false;
             QStringList told;
@@ -228,8 +232,9 @@ TEST_F(OtherSessionNames, ANameAnotherSessionGaveWhileTheWizardWasOpenIsADuplica
                 open, told);
             EXPECT_EQ(made, nullptr);
             EXPECT_TRUE(open) << "OK closed the wizard";
-            ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
-            EXPECT_TRUE(told[0].contains(QStringLiteral("уже присутствует"))) << told[0].toStdString();
+            EXPECT_EQ(told.size(), 1) << told.join('|').toStdString();
+            EXPECT_TRUE(told.join('|').contains(QStringLiteral("уже присутствует")))
+                << told.join('|').toStdString();
             EXPECT_EQ(StoredNamed(kind.className, name), 1);
         }
     }
