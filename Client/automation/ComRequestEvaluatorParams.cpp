@@ -220,9 +220,11 @@ bool TBOParamObject::Validate() {
     if (!cls.isEmpty() && !key.isEmpty())
         FoundObject = FindObjectByKey(Owner->BoldSystem(), cls, key);
     // A key names an object of the bound class or of a class derived from it: the topics work on
-    // what they declared, whatever class the key's object really has.
+    // what they declared, whatever class the key's object really has. An object the session has not
+    // saved yet (a dialog still open on it) is not in the file: no client sees it before it is.
     const osys::ClassInfo* bound = BoundClass();
-    if (FoundObject && (!bound || !FoundObject->classInfo()->isA(bound) || FoundObject->isDeleted()))
+    if (FoundObject &&
+        (!bound || !FoundObject->classInfo()->isA(bound) || FoundObject->isDeleted() || FoundObject->isNew()))
         FoundObject = nullptr;
     // An optional parameter may be left out or empty; a key it was given must name an object.
     Valid = FoundObject || (!Required() && key.isEmpty());

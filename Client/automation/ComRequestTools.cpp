@@ -112,7 +112,8 @@ osys::Object* PairElement(osys::Object* x, osys::Object* leaf) {
 
 void WriteObject(osys::Object* x, const Ptr<IBOObjectCollection>& objects, const Ptr<IBOObject>& target,
                  TAbsTreeLeaf* leaf, const QStringList& propertyFilter, int options) {
-    if (!x)
+    // An object not saved yet is not in the file: its key is handed to no client.
+    if (!x || x->isNew())
         return;
     const QString classId = ClassIdOf(x);
     const QString objectId = DerivedIdOf(x);
@@ -635,6 +636,11 @@ osys::ObjectList EvaluateObjects(TComRequestEvaluator& evaluator, const QString&
     if (!ocl || !self)
         return osys::ObjectList();
     osys::ObjectList list = ocl->evaluate(expression, self, variables).objects();
+    // Clients see what the file holds: objects not saved yet (another client's dialog, the user's
+    // wizard still open on them) are left out.
+    for (int i = list.count() - 1; i >= 0; --i)
+        if (const osys::Object* o = list.at(i); o && o->isNew())
+            list.removeAt(i);
     Fetch(list.items());
     return list;
 }

@@ -18,7 +18,10 @@
 #include "platform/objectsystem/persist/Persistence.h"
 
 #include <QHash>
+#include <algorithm>
 #include <exception>
+#include <optional>
+#include <vector>
 
 const TDialogSettings DialogSettingsInform{dmInform, nullptr};
 const TDialogSettings DialogSettingsNew{dmAdd, nullptr};
@@ -59,12 +62,6 @@ const osys::ObjectList* ListOf(osys::Object* object, const char* member) {
     if (!info || !info->isMulti())
         return nullptr;
     return &object->list(info->index);
-}
-
-bool NameEquals(osys::Object* object, const QString& name) {
-    const osys::MemberInfo* info = object->findMember(QStringLiteral("name"));
-    return info && info->isAttribute() &&
-           object->getString(info->index).compare(name, Qt::CaseInsensitive) == 0;
 }
 
 // How a row finds the object it opens the window for and the parent it passes.
@@ -306,40 +303,88 @@ void ShowObjectInfo(osys::Object* object, const TDialogSettings* settings) {
     }
 }
 
+namespace {
+
+using osys::persist::Persistence;
+
+// The objects of the class (or below it) whose stored members hold the values given (texts ignoring
+// case), as the file holds them now: another session's rename, move or new object counts, a value it
+// took away does not. This session's unsaved changes count as well. Without a store, the objects in
+// memory. A read the database turns down goes up as it is: "no such object" is only known from rows
+// that were read.
+std::vector<osys::Object*> ObjectsHolding(osys::ObjectSpace& space, const osys::ClassInfo* cls,
+                                          const std::vector<Persistence::MemberMatch>& match) {
+    std::vector<osys::Object*> out;
+    if (!cls)
+        return out;
+    for (const Persistence::MemberMatch& m : match)
+        if (!cls->findMember(m.member))
+            return out;
+    if (auto* persistence = dynamic_cast<Persistence*>(space.persistenceHandler())) {
+        for (osys::Object* o : persistence->findByMembers(cls, match))
+            if (!o->isDeleted())
+                out.push_back(o);
+        return out;
+    }
+    for (osys::Object* o : space.knownExtent(cls)) {
+        bool holds = !o->isDeleted();
+        for (const Persistence::MemberMatch& m : match) {
+            const osys::MemberInfo* mi = holds ? o->findMember(m.member) : nullptr;
+            holds = mi && (mi->isLink() ? o->link(mi->index) == m.value.asObject()
+                           : mi->type == osys::AttributeType::String
+                               ? o->getString(mi->index).compare(m.value.asString(), Qt::CaseInsensitive) == 0
+                               : o->value(mi->index) == m.value);
+        }
+        if (holds)
+            out.push_back(o);
+    }
+    return out;
+}
+
+// The same with the "name" first among the members.
+std::vector<osys::Object*> ObjectsNamed(osys::ObjectSpace& space, const osys::ClassInfo* cls,
+                                        const QString& name, std::vector<Persistence::MemberMatch> match) {
+    match.insert(match.begin(), {QStringLiteral("name"), osys::Value::string(name)});
+    return ObjectsHolding(space, cls, match);
+}
+
+// The class of the objects a member of the object leads to; none without that member.
+const osys::ClassInfo* TargetOf(osys::Object* object, const char* member) {
+    const osys::MemberInfo* info = object ? object->findMember(QString::fromLatin1(member)) : nullptr;
+    return info && info->isLink() ? info->target : nullptr;
+}
+
+} // namespace
+
 osys::Object* FindLeafByName(const QString& name, osys::Object* group, osys::Object* excluded) {
     if (name.isEmpty() || !group)
         return nullptr;
-    // A read the database turns down goes up as it is: "no leaf of that name" is only known from a list
-    // that was read.
-    const osys::ObjectList* leafs = ListOf(group, "leafs");
-    for (int i = 0; leafs && i < leafs->count(); ++i) {
-        osys::Object* leaf = leafs->at(i);
-        if (leaf && leaf != excluded && !leaf->isDeleted() && NameEquals(leaf, name))
+    for (osys::Object* leaf : ObjectsNamed(group->space(), TargetOf(group, "leafs"), name,
+                                           {{QStringLiteral("partOf"), osys::Value::object(group)}}))
+        if (leaf != excluded)
             return leaf;
-    }
     return nullptr;
 }
 
 osys::Object* FindGroupByName(osys::Object* parent, osys::ObjectSpace* space, const osys::ClassInfo* cls,
                               osys::Object* propDefDomain, const QString& name, osys::Object* excluded) {
-    auto match = [&](osys::Object* o, bool topOnly) {
-        return o && o != excluded && !o->isDeleted() && o->isA(QStringLiteral("AbsTreeNode")) &&
-               (!topOnly || !LinkOf(o, "partOf")) && NameEquals(o, name);
-    };
-    auto firstIn = [&](const osys::ObjectList* list, bool topOnly) -> osys::Object* {
-        for (int i = 0; list && i < list->count(); ++i) {
-            if (match(list->at(i), topOnly))
-                return list->at(i);
-        }
-        return nullptr;
-    };
-    // As for the leaves: a read the database turns down goes up, never "no such group".
+    const Persistence::MemberMatch top{QStringLiteral("partOf"), osys::Value::object(nullptr)};
+    std::vector<osys::Object*> found;
     if (parent)
-        return firstIn(ListOf(parent, "parts"), false);
-    if (propDefDomain)
-        return firstIn(ListOf(propDefDomain, "propDefGroup"), true);
-    if (space && cls)
-        return firstIn(&space->extent(cls), true);
+        found =
+            ObjectsNamed(parent->space(), parent->space().model().findClass(QStringLiteral("AbsTreeNode")),
+                         name, {{QStringLiteral("partOf"), osys::Value::object(parent)}});
+    else if (propDefDomain)
+        // The domain's top groups: its groups ("propDefGroup") without a parent.
+        std::erase_if(
+            found =
+                ObjectsNamed(propDefDomain->space(), TargetOf(propDefDomain, "propDefGroup"), name, {top}),
+            [propDefDomain](osys::Object* o) { return LinkOf(o, "propDefDomain") != propDefDomain; });
+    else if (space && cls)
+        found = ObjectsNamed(*space, cls, name, {top});
+    for (osys::Object* o : found)
+        if (o != excluded && o->isA(QStringLiteral("AbsTreeNode")))
+            return o;
     return nullptr;
 }
 
@@ -348,12 +393,24 @@ osys::Object* FindChildByName(osys::ocl::Evaluator& ocl, const QString& attribut
     if (!owner || value.isEmpty())
         return nullptr;
     try {
+        // Where the attribute is a stored text, the file is asked first: the objects of that value as it
+        // holds them now come into memory (another session's new object joins the lists it belongs to),
+        // and only they are taken. An attribute the rows do not hold is compared as memory has it.
+        std::optional<std::vector<osys::Object*>> stored;
+        const osys::ClassInfo* elements =
+            ocl.prepare(memberExpression, osys::ocl::Type::object(owner->classInfo()))->resultType().cls;
+        const osys::MemberInfo* mi = elements ? elements->findMember(attribute) : nullptr;
+        if (mi && mi->isAttribute() && !mi->isDerived() && mi->hasColumn() &&
+            mi->type == osys::AttributeType::String &&
+            dynamic_cast<Persistence*>(owner->space().persistenceHandler()))
+            stored = ObjectsHolding(owner->space(), elements, {{attribute, osys::Value::string(value)}});
         const osys::ObjectList found = ocl.evaluate(memberExpression, owner).objects();
-        if (auto* persistence =
-                dynamic_cast<osys::persist::Persistence*>(owner->space().persistenceHandler()))
+        if (auto* persistence = dynamic_cast<Persistence*>(owner->space().persistenceHandler()))
             persistence->fetchObjects(found.items());
         for (osys::Object* element : found) {
             if (!element || element == excluded || element->isDeleted())
+                continue;
+            if (stored && std::find(stored->begin(), stored->end(), element) == stored->end())
                 continue;
             const osys::ocl::Result text = ocl.evaluate(attribute, element);
             if (text.value().asString().compare(value, Qt::CaseInsensitive) == 0)

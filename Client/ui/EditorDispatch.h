@@ -97,19 +97,23 @@ bool EditObject(osys::Object* object, const TDialogSettings* settings = nullptr,
 // Opens the object's information window. The settings default to information. Never raises.
 void ShowObjectInfo(osys::Object* object, const TDialogSettings* settings = nullptr);
 
+// The name checks judge what the file holds when they are asked (another session's new object, rename or
+// move counts, one it renamed away does not), with this session's unsaved changes; a read the database
+// turns down raises (never "none").
 // The first leaf ("leafs") of the group whose name equals the name ignoring case, other than the
-// excluded object; none for an empty name. A read the database turns down raises (never "none").
+// excluded object; none for an empty name.
 osys::Object* FindLeafByName(const QString& name, osys::Object* group, osys::Object* excluded = nullptr);
 // The top group of that name ignoring case: among the parent's child groups when a parent is given;
 // else among the property domain's top groups when a domain is given; else among the top groups of
-// the class in the space. A read the database turns down raises (never "none").
+// the class in the space.
 osys::Object* FindGroupByName(osys::Object* parent, osys::ObjectSpace* space, const osys::ClassInfo* cls,
                               osys::Object* propDefDomain, const QString& name,
                               osys::Object* excluded = nullptr);
 // The first object the member expression gives on the owner whose attribute expression gives the
-// value's text ignoring case, other than the excluded object; none for an empty value. The
-// expressions are the caller's code, never user text; an expression that does not fit the model ends
-// the search with none, a read the database turns down raises.
+// value's text ignoring case, other than the excluded object; none for an empty value. Where the
+// attribute is a stored text, only the objects the file holds with that value (and this session's
+// changes) are taken. The expressions are the caller's code, never user text; an expression that does
+// not fit the model ends the search with none, a read the database turns down raises.
 osys::Object* FindChildByName(osys::ocl::Evaluator& ocl, const QString& attribute, const QString& value,
                               osys::Object* owner, osys::Object* excluded, const QString& memberExpression);
 

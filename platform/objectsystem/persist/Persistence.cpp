@@ -895,7 +895,10 @@ void Persistence::fetchLink(const std::vector<Object*>& objects, int member) {
 ObjectList Persistence::fetchWhere(const ClassInfo* cls, const QString& condition,
                                    const QVariantList& values) {
     ObjectList out(cls);
-    out.addAll(d->fetchWhere(cls, condition, values));
+    Impl::Term term;
+    term.condition = condition;
+    term.binds = values;
+    out.addAll(d->fetchWhere(cls, {term}));
     return out;
 }
 
@@ -927,28 +930,35 @@ std::vector<qint32> Persistence::idsWhere(const ClassInfo* cls, const QString& c
     return ids;
 }
 
-std::vector<Object*> Persistence::Impl::fetchWhere(const ClassInfo* cls, const QString& condition,
-                                                   const QVariantList& values, const QString& column,
-                                                   bool readMissing) {
+std::vector<Object*> Persistence::Impl::fetchWhere(const ClassInfo* cls, const std::vector<Term>& terms,
+                                                   bool refresh) {
     const ClassMap* cm = map->of(cls);
     if (!cm)
         return {};
     Load load;
+    load.refresh = refresh;
     std::vector<Object*> rows;
     for (const TableSlice& slice : cm->extent) {
-        QString where = condition.isEmpty() ? QString() : "(" + condition + ")";
-        QVariantList binds = values;
-        if (partial && !column.isEmpty() &&
-            !hasColumn(slice.table, map->table(slice.table).columnIndex(column))) {
-            // Every row of a table without the column holds the empty value there.
-            if (!readMissing)
+        QStringList where;
+        QVariantList binds;
+        bool holdsNone = false;
+        for (const Term& term : terms) {
+            if (partial && !term.column.isEmpty() &&
+                !hasColumn(slice.table, map->table(slice.table).columnIndex(term.column))) {
+                // Every row of a table without the column holds the empty value there.
+                holdsNone = holdsNone || !term.readMissing;
                 continue;
-            where.clear();
-            binds.clear();
+            }
+            if (term.condition.isEmpty())
+                continue;
+            where << "(" + term.condition + ")";
+            binds << term.binds;
         }
+        if (holdsNone)
+            continue;
         if (const QString f = typeFilter(slice); !f.isEmpty())
-            where = where.isEmpty() ? f : f + " AND " + where;
-        const std::vector<Object*> got = select(slice.table, where, binds, load);
+            where.prepend(f);
+        const std::vector<Object*> got = select(slice.table, where.join(" AND "), binds, load);
         rows.insert(rows.end(), got.begin(), got.end());
     }
     finish(load);
@@ -969,62 +979,76 @@ bool sameValue(const Value& a, const Value& b, const MemberInfo* mi) {
 } // namespace
 
 ObjectList Persistence::findByMember(const ClassInfo* cls, const QString& member, const Value& value) {
-    const MemberInfo* mi = cls->findMember(member);
-    if (!mi)
-        throw Error(ErrorCode::UnknownMember, QString("Class %1 has no member %2").arg(cls->name, member));
-    const bool column =
-        mi->hasColumn() && (mi->isAttribute() || mi->embedded || mi->linkPart == LinkPart::LinkEnd);
-    if (!column)
-        throw Error(ErrorCode::WrongMemberKind,
-                    QString("%1.%2 is not kept in a column of its own").arg(cls->name, mi->name));
-    if (mi->isAttribute() && !value.fits(mi->type))
-        throw Error(ErrorCode::TypeMismatch,
-                    QString("%1.%2 holds %3 values").arg(cls->name, mi->name, attributeTypeName(mi->type)));
-    ObjectList out(cls);
-    const QString col = d->map->columnName(mi);
-    QString condition;
-    QVariantList binds;
-    if (mi->isLink()) {
-        const Object* t = value.asObject();
-        if (!t)
-            condition = QString("%1 IS NULL OR %1=-1").arg(col);
-        else if (t->id() > 0) {
-            condition = col + "=?";
-            binds << t->id();
+    return findByMembers(cls, {{member, value}});
+}
+
+ObjectList Persistence::findByMembers(const ClassInfo* cls, const std::vector<MemberMatch>& match) {
+    std::vector<const MemberInfo*> members;
+    std::vector<Impl::Term> terms;
+    // A link to an object not stored yet: no row can hold it, only memory can.
+    bool rowsCanMatch = true;
+    for (const MemberMatch& m : match) {
+        const MemberInfo* mi = cls->findMember(m.member);
+        if (!mi)
+            throw Error(ErrorCode::UnknownMember,
+                        QString("Class %1 has no member %2").arg(cls->name, m.member));
+        const bool column =
+            mi->hasColumn() && (mi->isAttribute() || mi->embedded || mi->linkPart == LinkPart::LinkEnd);
+        if (!column)
+            throw Error(ErrorCode::WrongMemberKind,
+                        QString("%1.%2 is not kept in a column of its own").arg(cls->name, mi->name));
+        if (mi->isAttribute() && !m.value.fits(mi->type))
+            throw Error(
+                ErrorCode::TypeMismatch,
+                QString("%1.%2 holds %3 values").arg(cls->name, mi->name, attributeTypeName(mi->type)));
+        members.push_back(mi);
+        Impl::Term term;
+        term.column = d->map->columnName(mi);
+        term.readMissing = Impl::isEmptyValue(m.value, mi);
+        const QString& col = term.column;
+        if (mi->isLink()) {
+            const Object* t = m.value.asObject();
+            if (!t) {
+                term.condition = QString("%1 IS NULL OR %1=-1").arg(col);
+            } else if (t->id() > 0) {
+                term.condition = col + "=?";
+                term.binds << t->id();
+            } else {
+                rowsCanMatch = false;
+            }
+        } else if (mi->type == AttributeType::String && m.value.asString().isEmpty()) {
+            term.condition = QString("%1 IS NULL OR %1=?").arg(col);
+            term.binds << QString::fromLatin1("", 0);
+        } else if (m.value.isNull()) {
+            term.condition = col + " IS NULL";
+        } else {
+            Column c;
+            c.type = mi->type;
+            c.typeName = mi->typeName;
+            term.condition = col + "=?";
+            term.binds << d->toSql(m.value, c);
         }
-    } else if (mi->type == AttributeType::String && value.asString().isEmpty()) {
-        condition = QString("%1 IS NULL OR %1=?").arg(col);
-        binds << QString::fromLatin1("", 0);
-    } else if (value.isNull()) {
-        condition = col + " IS NULL";
-    } else {
-        Column c;
-        c.type = mi->type;
-        c.typeName = mi->typeName;
-        condition = col + "=?";
-        binds << d->toSql(value, c);
+        terms.push_back(std::move(term));
     }
-    if (!condition.isEmpty()) {
-        const std::vector<Object*> rows =
-            d->fetchWhere(cls, condition, binds, col, Impl::isEmptyValue(value, mi));
-        // A loaded object without changes of its own that matched by its row while memory holds another
-        // value was written since by another session: its row is read again, so that what the file holds
-        // now is judged (and shown), never the value read before.
-        std::map<int, std::vector<qint32>> stale;
-        for (Object* o : rows)
-            if (!o->isDirty() && !sameValue(o->value(mi->index), value, mi))
-                if (const ClassMap* cm = d->map->of(o->classInfo()); cm && cm->table > 0)
-                    stale[cm->table].push_back(o->id());
-        for (const auto& [table, ids] : stale)
-            d->refreshRows(table, ids);
-        for (Object* o : rows)
-            if (!o->isDeleted() && sameValue(o->value(mi->index), value, mi))
+    const auto matches = [&](Object* o) {
+        for (size_t i = 0; i < members.size(); ++i)
+            if (!sameValue(o->value(members[i]->index), match[i].value, members[i]))
+                return false;
+        return true;
+    };
+    ObjectList out(cls);
+    if (rowsCanMatch) {
+        // Loaded objects without changes of their own are read again from the rows that matched: another
+        // session may have written them since (a rename, a move to another group), and what the file holds
+        // now is judged (and shown), never the values read before.
+        for (Object* o : d->fetchWhere(cls, terms, true))
+            if (!o->isDeleted() && matches(o))
                 out.add(o);
     }
     // Changes in memory that the rows do not show yet.
     const std::vector<Object*> dirty = d->space.dirtyObjects();
     for (Object* o : dirty)
-        if (!o->isDeleted() && o->isA(cls) && !out.contains(o) && sameValue(o->value(mi->index), value, mi))
+        if (!o->isDeleted() && o->isA(cls) && !out.contains(o) && matches(o))
             out.add(o);
     return out;
 }

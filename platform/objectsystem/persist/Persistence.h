@@ -96,11 +96,18 @@ public:
                                  const QVariantList& values = {});
     // The objects of the class whose stored member (an attribute or a single link kept as a column)
     // equals the value: the rows that match (text compared ignoring case, as the columns do), and the
-    // objects in memory whose current value matches. A loaded unchanged object whose row matches though
-    // memory holds another value (another session wrote the row) is read again first, so the rows are
-    // judged as the file holds them now. The member name is checked against the model.
+    // objects in memory whose current value matches. A loaded unchanged object whose row matches is read
+    // again from it first (another session may have written the row), so the rows are judged as the
+    // file holds them now. The member name is checked against the model.
     // A null or empty text matches NULL and ''. Raises osys::Error for a member that is not stored.
     ObjectList findByMember(const ClassInfo* cls, const QString& member, const Value& value);
+    // The same over several members at once (every one must match; a link to an object not stored yet
+    // is matched in memory only). A name within its group is one statement.
+    struct MemberMatch {
+        QString member;
+        Value value;
+    };
+    ObjectList findByMembers(const ClassInfo* cls, const std::vector<MemberMatch>& match);
     // Every stored object of the class and its subclasses, loaded, with the new ones (what
     // allInstances reads). ObjectSpace::extent does the same through this handler.
     const ObjectList& loadExtent(const ClassInfo* cls);

@@ -112,12 +112,20 @@ struct Persistence::Impl {
     // (its columns named apart from the table's), which the condition may read.
     std::vector<Object*> select(int table, const QString& where, const QVariantList& binds, Load& load,
                                 const QString& with = {}, const QString& join = {});
-    // The stored objects of the class whose rows meet the condition. `column`: the one column the
-    // condition reads; in a partial session a table without it is read whole when `readMissing`
-    // (the empty value is sought) and left out otherwise.
-    std::vector<Object*> fetchWhere(const ClassInfo* cls, const QString& condition,
-                                    const QVariantList& values, const QString& column = {},
-                                    bool readMissing = false);
+    // One condition of a fetch, over one column. `column`: the column the condition reads (empty: the
+    // caller's SQL, which must name present columns); in a partial session a table without it drops
+    // the condition when `readMissing` (the empty value is sought: every row holds it) and is left out
+    // otherwise.
+    struct Term {
+        QString condition;
+        QVariantList binds;
+        QString column;
+        bool readMissing = false;
+    };
+    // The stored objects of the class whose rows meet every condition. With `refresh`, loaded objects
+    // without changes are read again from the rows found (another session may have written them).
+    std::vector<Object*> fetchWhere(const ClassInfo* cls, const std::vector<Term>& terms,
+                                    bool refresh = false);
     // `present`: the places of the columns in a partial session (null: every column, in order).
     // `Row`: a QSqlQuery or platform::sql::SQLiteRows.
     template <class Row> Object* readRow(const Row& q, int table, const Presence* present, Load& load);

@@ -420,4 +420,61 @@ TEST_F(ObjectNew, TheDialogDecidesWhetherTheObjectIsWritten) {
     }
 }
 
+// While a client's new material waits in its dialog, another client lists the group's members and asks
+// the material's properties by the key it was given: the file does not hold the material yet, so the
+// other client neither sees it listed nor finds it by its key. Once the dialog is answered, both requests
+// answer what the file then holds.
+TEST_F(ObjectNew, AnObjectWaitingInItsDialogIsHandedToNoOtherClient) {
+    RecordingClient secondClient;
+    TComRequestEvaluator second(&secondClient, &Space());
+    const auto members = [&] {
+        const Reply r = RunRequest(second, QStringLiteral("GroupMembers"),
+                                   {{"ClassID", "MaterialGroup"}, {"ObjectID", kSteels}});
+        EXPECT_EQ(r.code, 0) << r.message.toStdString();
+        return r.outline();
+    };
+    const auto properties = [&](const QString& key) {
+        return RunRequest(second, QStringLiteral("Properties"),
+                          {{"ClassID", "Material"}, {"ObjectID", key}, {"Action", "get"}});
+    };
+    const struct {
+        const char* label;
+        const char* name;
+        bool accept;
+    } cases[] = {
+        {"cancelled", "Сталь в диалоге 1", false},
+        {"accepted", "Сталь в диалоге 2", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QStringList before = members();
+        ASSERT_FALSE(before.isEmpty());
+        QString key;
+        QStringList listedMeanwhile;
+        Reply askedMeanwhile;
+        RegisterEditor(TEditorKind::MaterialWizard, [&](osys::Object* object, const TNewObjectParams&) {
+            key = static_cast<TMaterial*>(object)->GetObjectID();
+            listedMeanwhile = members();
+            askedMeanwhile = properties(key);
+            return c.accept ? object : nullptr;
+        });
+        const Reply r = Run(QStringLiteral("ObjectNew"),
+                            New("Material", {{"PartOf", kSteels}, {"ShowDialog", "1"}, {"Name", Q(c.name)}}));
+        RegisterEditor(TEditorKind::MaterialWizard, {});
+        ASSERT_EQ(r.code, 0) << r.message.toStdString();
+        ASSERT_FALSE(key.isEmpty()) << "the dialog did not open";
+
+        EXPECT_EQ(listedMeanwhile, before);
+        EXPECT_EQ(askedMeanwhile.code, 2) << askedMeanwhile.outline().join('|').toStdString();
+        EXPECT_TRUE(askedMeanwhile.outline().isEmpty()) << askedMeanwhile.outline().join('|').toStdString();
+
+        const QStringList after = members();
+        const Reply asked = properties(key);
+        EXPECT_EQ(after.size(), before.size() + (c.accept ? 1 : 0)) << after.join('|').toStdString();
+        EXPECT_EQ(after.join('|').contains(Q(c.name)), c.accept) << after.join('|').toStdString();
+        EXPECT_EQ(asked.code, c.accept ? 0 : 2) << asked.message.toStdString();
+        EXPECT_EQ(Find<TMaterial>(Q(c.name)) != nullptr, c.accept);
+    }
+}
+
 } // namespace
