@@ -244,9 +244,11 @@ void RefusedStatementTest::RefuseSampled(const QString& version, int part, int p
         RefuseNth(version, clean, sampled.at(i));
 }
 
-TEST_F(RefusedStatementTest, AStatementRefusedInAnyPatchFailsItWholeAndTheNextRunFinishes) {
-    for (const QString& version : kVersions)
-        RefuseSampled(version);
+// Each structure's sample a test of its own, so that they run as ctest tests side by side.
+class SampledOnSQLite : public RefusedStatementTest, public ::testing::WithParamInterface<QString> {};
+
+TEST_P(SampledOnSQLite, AStatementRefusedInAnyPatchFailsItWholeAndTheNextRunFinishes) {
+    RefuseSampled(GetParam());
 }
 
 // On Firebird each structure's sample in two halves, each a test of its own, so that they run as ctest
@@ -494,14 +496,18 @@ TEST_P(EveryRefusedStatementFirebird, FailsItsPatchWholeAndTheNextRunFinishes) {
     RefuseShare();
 }
 
+std::string VersionName(const ::testing::TestParamInfo<QString>& info) {
+    return "V" + QString(info.param).replace('.', '_').toStdString();
+}
+
 std::string ShareName(const ::testing::TestParamInfo<std::tuple<QString, int>>& info) {
-    return "V" + QString(std::get<0>(info.param)).replace('.', '_').toStdString() + "_" +
-           std::to_string(std::get<1>(info.param));
+    return VersionName({std::get<0>(info.param), info.index}) + "_" + std::to_string(std::get<1>(info.param));
 }
 
 const auto kShareParams = ::testing::Combine(::testing::ValuesIn(kVersions), ::testing::Range(0, kShares));
 INSTANTIATE_TEST_SUITE_P(Walk, EveryRefusedStatement, kShareParams, ShareName);
 INSTANTIATE_TEST_SUITE_P(WalkFirebird, EveryRefusedStatementFirebird, kShareParams, ShareName);
+INSTANTIATE_TEST_SUITE_P(Sample, SampledOnSQLite, ::testing::ValuesIn(kVersions), VersionName);
 INSTANTIATE_TEST_SUITE_P(FirebirdSample, SampledOnFirebird,
                          ::testing::Combine(::testing::ValuesIn(kVersions), ::testing::Range(0, 2)),
                          ShareName);

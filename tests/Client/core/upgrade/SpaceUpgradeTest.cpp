@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -86,12 +88,13 @@ protected:
     void SetUp() override { Start(GetParam()); }
 };
 
-// The cut-off walk of one structure on one engine, in shares of its patches that run side by side.
-constexpr int kCutOffShares = 2;
+// The cut-off walk of one structure on one engine, in shares of its patches that run side by side: share
+// s of n takes every nth patch from the (s + 1)th.
 struct CutOff {
     FixtureEngine engine;
     const char* version;
     int share;
+    int shares;
 };
 
 class SpaceUpgradeCutOffTest : public SpaceUpgradeBase, public ::testing::WithParamInterface<CutOff> {
@@ -206,8 +209,9 @@ TEST_P(SpaceUpgradeCutOffTest, ARunCutOffAfterAnyPatchIsFinishedByTheNextUnatten
             patches = int(p.ExecuteList().size());
         }
         ASSERT_GT(patches, 0);
-        // This share's patches: every kCutOffShares-th from its own; on the server the last only.
-        for (int n = sqlite ? 1 + share : patches; n <= patches; n += sqlite ? kCutOffShares : 1) {
+        // This share's patches; on the server the last only.
+        const int step = sqlite ? GetParam().shares : 1;
+        for (int n = sqlite ? 1 + share : patches; n <= patches; n += step) {
             SCOPED_TRACE(n);
             db = std::make_unique<FixtureDatabase>(engine);
             db->runScript(FixtureScript(version));
@@ -294,20 +298,30 @@ INSTANTIATE_TEST_SUITE_P(Engines, SpaceUpgradeTest,
                          ::testing::Values(FixtureEngine::SQLite, FixtureEngine::Firebird),
                          EngineTestName<FixtureEngine>);
 
-// Every structure on SQLite, in shares; on the server the 1.3.3 chain cut off before its last phase.
-INSTANTIATE_TEST_SUITE_P(
-    Engines, SpaceUpgradeCutOffTest,
-    ::testing::Values(CutOff{FixtureEngine::SQLite, "1.3.3", 0}, CutOff{FixtureEngine::SQLite, "1.3.3", 1},
-                      CutOff{FixtureEngine::SQLite, "2.0", 0}, CutOff{FixtureEngine::SQLite, "2.0", 1},
-                      CutOff{FixtureEngine::SQLite, "3.0", 0}, CutOff{FixtureEngine::SQLite, "3.0", 1},
-                      CutOff{FixtureEngine::SQLite, "3.1", 0}, CutOff{FixtureEngine::SQLite, "3.1", 1},
-                      CutOff{FixtureEngine::Firebird, "1.3.3", 0}),
-    [](const ::testing::TestParamInfo<CutOff>& info) {
-        return std::string(info.param.engine == FixtureEngine::SQLite ? "SQLite_" : "Firebird_") +
-               QString::fromLatin1(info.param.version)
-                   .replace(QLatin1Char('.'), QLatin1Char('_'))
-                   .toStdString() +
-               "_" + std::to_string(info.param.share);
-    });
+// Every structure on SQLite, in shares (the oldest chain, the longest, in the most); on the server the
+// 1.3.3 chain cut off before its last phase.
+std::vector<CutOff> CutOffs() {
+    const struct {
+        const char* version;
+        int shares;
+    } structures[] = {{"1.3.3", 6}, {"2.0", 2}, {"3.0", 2}, {"3.1", 2}};
+    std::vector<CutOff> cutOffs;
+    for (const auto& structure : structures) {
+        for (int share = 0; share < structure.shares; ++share)
+            cutOffs.push_back({FixtureEngine::SQLite, structure.version, share, structure.shares});
+    }
+    cutOffs.push_back({FixtureEngine::Firebird, "1.3.3", 0, 1});
+    return cutOffs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SpaceUpgradeCutOffTest, ::testing::ValuesIn(CutOffs()),
+                         [](const ::testing::TestParamInfo<CutOff>& info) {
+                             return std::string(info.param.engine == FixtureEngine::SQLite ? "SQLite_"
+                                                                                           : "Firebird_") +
+                                    QString::fromLatin1(info.param.version)
+                                        .replace(QLatin1Char('.'), QLatin1Char('_'))
+                                        .toStdString() +
+                                    "_" + std::to_string(info.param.share);
+                         });
 
 } // namespace
