@@ -57,6 +57,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -395,11 +396,11 @@ void TfrmQorSearch::BuildControls() {
     topGrid->setColumnStretch(2, 1);
     layout->addWidget(top);
     connect(cbObjectKind, qOverload<int>(&QComboBox::activated), this,
-            [this](int row) { ShowErrorsOf([this, row] { ObjectKindChosen(row); }); });
+            [this](int row) { RunCommand([this, row] { ObjectKindChosen(row); }); });
     ConnectGuarded(cbRangeContext, &QCheckBox::clicked, this,
-                   [this] { ShowErrorsOf([this] { RangeContextClicked(); }); });
+                   [this] { RunCommand([this] { RangeContextClicked(); }); });
     ConnectGuarded(btnContext, &QToolButton::clicked, this,
-                   [this] { ShowErrorsOf([this] { SelectScope(); }); });
+                   [this] { RunCommand([this] { SelectScope(); }); });
 
     spMain = new QSplitter(Qt::Vertical, central);
     spMain->setObjectName(QStringLiteral("spMain"));
@@ -423,9 +424,9 @@ void TfrmQorSearch::BuildControls() {
     unionRow->addWidget(rbUnionAny);
     condLayout->addWidget(gbUnion);
     ConnectGuarded(rbUnionAll, &QRadioButton::clicked, this,
-                   [this] { ShowErrorsOf([this] { UnionChosen(0); }); });
+                   [this] { RunCommand([this] { UnionChosen(0); }); });
     ConnectGuarded(rbUnionAny, &QRadioButton::clicked, this,
-                   [this] { ShowErrorsOf([this] { UnionChosen(1); }); });
+                   [this] { RunCommand([this] { UnionChosen(1); }); });
     auto* condCaption = new QLabel(LocalizeString(QStringLiteral("Набор условий")), pnConditions);
     condLayout->addWidget(condCaption);
     tbConditions = new QToolBar(QStringLiteral("Conditions"), pnConditions);
@@ -461,7 +462,7 @@ void TfrmQorSearch::BuildControls() {
             if (running_ || !row || !row->Item || binding != 0)
                 return;
             TCustomSearchItem* item = row->Item;
-            ShowErrorsOf([&] { item->SetChecked(value.toBool()); });
+            RunCommand([&] { item->SetChecked(value.toBool()); });
             QTimer::singleShot(0, this, [this] { UpdateActions(); });
         };
     // The strip that says the conditions changed since the run shows above the grid: the grid gives it
@@ -480,7 +481,7 @@ void TfrmQorSearch::BuildControls() {
     changedRow->addWidget(btnRestore);
     pnConditionsChanged->setVisible(false);
     condLayout->addWidget(pnConditionsChanged);
-    ConnectGuarded(btnRestore, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { Restore(); }); });
+    ConnectGuarded(btnRestore, &QPushButton::clicked, this, [this] { RunCommand([this] { Restore(); }); });
     condLayout->addWidget(tvConditions, 1);
     connect(tvConditions->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!filling_)
@@ -488,7 +489,7 @@ void TfrmQorSearch::BuildControls() {
     });
     connect(tvConditions, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.column() != 0)
-            ShowErrorsOf([this] { ConditionDoubleClicked(); });
+            RunCommand([this] { ConditionDoubleClicked(); });
     });
     btnSearch = new QPushButton(pnConditions);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
@@ -568,7 +569,7 @@ void TfrmQorSearch::BuildControls() {
         connect(grid, &QWidget::customContextMenuRequested, this,
                 [this, grid](const QPoint& pos) { pmResults->popup(grid->viewport()->mapToGlobal(pos)); });
         connect(grid, &QAbstractItemView::doubleClicked, this,
-                [this] { ShowErrorsOf([this] { ResultDoubleClicked(); }); });
+                [this] { RunCommand([this] { ResultDoubleClicked(); }); });
     }
     connect(tvResultIDs->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!filling_)
@@ -623,7 +624,7 @@ void TfrmQorSearch::BuildControls() {
             UpdateActions();
     });
     connect(btv, &QAbstractItemView::doubleClicked, this,
-            [this] { ShowErrorsOf([this] { ResultDoubleClicked(); }); });
+            [this] { RunCommand([this] { ResultDoubleClicked(); }); });
     pcResults->addWidget(pcAsTable);
     pcResults->addWidget(btv);
     resultsLayout->addWidget(pcResults, 1);
@@ -650,7 +651,7 @@ void TfrmQorSearch::BuildCommands() {
             ConnectGuarded(a, &QAction::triggered, this, [this, slot] {
                 // Nothing the window offers runs while a run processes events.
                 if (!running_)
-                    ShowErrorsOf([this, slot] { (this->*slot)(); });
+                    RunCommand([this, slot] { (this->*slot)(); });
             });
         return a;
     };
@@ -668,11 +669,11 @@ void TfrmQorSearch::BuildCommands() {
         action("ActionMoveDown", "На позицию вниз", QKeySequence(Qt::CTRL | Qt::Key_Down), nullptr);
     ConnectGuarded(ActionMoveUp, &QAction::triggered, this, [this] {
         if (!running_)
-            ShowErrorsOf([this] { MoveCondition(true); });
+            RunCommand([this] { MoveCondition(true); });
     });
     ConnectGuarded(ActionMoveDown, &QAction::triggered, this, [this] {
         if (!running_)
-            ShowErrorsOf([this] { MoveCondition(false); });
+            RunCommand([this] { MoveCondition(false); });
     });
     pmConditions = new QMenu(this);
     for (QAction* a : {ActionAddCondition, ActionUpdateCondition, ActionDeleteCondition, ActionViewCondition,
@@ -763,6 +764,22 @@ void TfrmQorSearch::BuildCommands() {
     ActionSelect->setVisible(false);
     ActionFindAtQor->setVisible(false);
     ActionCategoriesManager->setVisible(false);
+}
+
+void TfrmQorSearch::RunCommand(const std::function<void()>& command) {
+    ++commands_;
+    {
+        const auto ended = qScopeGuard([this] { --commands_; });
+        ShowErrorsOf(command);
+    }
+    if (commands_ == 0 && freeAfterCommand_ && Desktop() == this) {
+        freeAfterCommand_ = false;
+        // Freed from the event loop, once the key or click that ran the command has been handled.
+        QTimer::singleShot(0, qApp, [kept = QPointer<TfrmQorSearch>(this)] {
+            if (kept && Desktop() == kept)
+                FreeSearch();
+        });
+    }
 }
 
 void TfrmQorSearch::DropSpaceHandles() {
@@ -932,7 +949,7 @@ void TfrmQorSearch::SelectScope() {
 bool TfrmQorSearch::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edContext && event->type() == QEvent::MouseButtonPress && btnContext->isEnabled() &&
         !running_) {
-        ShowErrorsOf([this] { SelectScope(); });
+        RunCommand([this] { SelectScope(); });
         return true;
     }
     return TObjectSpaceForm::eventFilter(watched, event);
@@ -1884,6 +1901,12 @@ void FreeSearch() {
     // A run under way keeps its window: the conditions are kept when it is freed later.
     if (going->Running())
         return;
+    // So does a command waiting in a dialog it opened (the favourites, a file, a condition): it goes on
+    // with the window and its search when the dialog ends, and the window is freed after it.
+    if (going->InCommand()) {
+        going->FreeAfterCommand();
+        return;
+    }
     if (going->Search)
         TfrmQorSearch::KeptConditions() = going->ConditionsToKeep();
     window = nullptr;

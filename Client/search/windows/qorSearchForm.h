@@ -132,6 +132,10 @@ public:
     void SelectKind(int kind);
     // Whether a run is going on (commands, the top panel and closing are held back).
     bool Running() const { return running_; }
+    // Whether a command of the window is under way (it may wait in a modal run of a dialog it opened).
+    bool InCommand() const { return commands_ > 0; }
+    // Asks that the window be freed once its command under way has ended.
+    void FreeAfterCommand() { freeAfterCommand_ = true; }
     // The text of a result row's name column.
     QString ResultName(osys::Object* object) const;
     // The shown grid's selected objects (the table page).
@@ -265,6 +269,8 @@ private:
     // Answers what the action answered.
     bool ReplaceConditions(const std::function<bool()>& replace);
     void DropConditionRows();
+    // Runs a command of the window (errors told to the user); a free asked while it ran follows it.
+    void RunCommand(const std::function<void()>& command);
 
     std::unique_ptr<osys::SystemHandle> system_;
     std::unique_ptr<osys::OclVariables> variables_;
@@ -277,6 +283,8 @@ private:
     QList<QObject*> conditionList_;
     bool abilityChecked_ = false;
     bool running_ = false;
+    int commands_ = 0;
+    bool freeAfterCommand_ = false;
     bool shownOnce_ = false;
     // Kept conditions whose restore the database did not answer, and what the window showed instead.
     TKeptConditions notRead_;

@@ -3,6 +3,7 @@
 // refresh, the data check's actions, a deletion); the search window with its scope group deleted and the
 // analogs window with its object deleted.
 #include "Client/base/UndoManager.h"
+#include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/properties/Properties.h"
@@ -358,6 +359,54 @@ TEST_F(SearchLifetimeTest, KeptSearchWindowFollowsTheReloadedCatalogue) {
         EXPECT_GT(w->Search->Result().Count(), 0);
         w->ActionExit->trigger();
     }
+}
+
+// The catalogue window closes (its session ended by a client, the program ended) while a command of the
+// search window opened from it waits for the user in a dialog: the command goes on in the window and
+// search it was pressed in when the dialog ends, and the window is freed after it, its conditions kept.
+namespace {
+
+class SearchCommandWaitsTest : public SearchLifetimeTest {
+protected:
+    void CloseCatalogueWhileWaiting(const std::function<void(TfrmQorSearch*)>& press,
+                                    const std::function<bool(QDialog*)>& isItsDialog) {
+        TfrmQorSearch* w = OpenSearch();
+        ASSERT_NE(w, nullptr);
+        ScopePlastics(w);
+        const QPointer<TfrmQorSearch> window(w);
+        bool shown = false;
+        testsupport::WhenModalWindow(
+            isItsDialog,
+            [&](QDialog*) {
+                form->close();
+                EXPECT_TRUE(window) << "freed while its command waits";
+            },
+            &shown);
+        press(w);
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(window) << "freed under its own command";
+        EXPECT_FALSE(window->ActionFavorites->isChecked());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(window) << "kept after its command ended";
+        EXPECT_EQ(TfrmQorSearch::DesktopWindow(), nullptr);
+        EXPECT_FALSE(TfrmQorSearch::KeptConditions().isEmpty()) << "the scope kept";
+        dialogs.Clear();
+        delete session;
+        session = nullptr;
+        form = nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(SearchCommandWaitsTest, InTheFavouritesPicker) {
+    CloseCatalogueWhileWaiting([](TfrmQorSearch* w) { QTest::keyClick(w, Qt::Key_F6); },
+                               [](QDialog* d) { return qobject_cast<TfrmFavorites*>(d) != nullptr; });
+}
+
+TEST_F(SearchCommandWaitsTest, InANewConditionsDialog) {
+    CloseCatalogueWhileWaiting([](TfrmQorSearch* w) { w->ActionAddCondition->trigger(); },
+                               [](QDialog* d) { return qobject_cast<TfrmQorSearch*>(d) == nullptr; });
 }
 
 // The analogs window of a material whose material, and one of the analogs found, are deleted while the

@@ -968,6 +968,9 @@ struct HostileWalkTest::TState {
     QList<TFinding> findings;
     QPointer<QWidget> foreignWizard;
     QStringList enabledAtSteel;
+    // The database key of the "Сталь 20" those commands were read at: one a client made by that name after
+    // the first was deleted is another object, with commands of its own.
+    QString steelKey;
     // The file's rows and the number of messages told when the step's condition ended (the walk lifts
     // it within a step where a window waits for the file to be free); unset until then.
     bool watching = false;
@@ -1348,17 +1351,18 @@ void HostileWalkTest::WalkCase(int windowCase) {
     s.namesTwiceAtStart = namesTwice();
     // The catalogue window's commands enabled with "Сталь 20" shown in its tree (none when a step took
     // it away): the same selection before and after each step.
-    auto enabledAtSteel = [&]() -> QStringList {
+    auto enabledAtSteel = [&](QString* key) -> QStringList {
         auto* steel = ByName<TMaterial>("Сталь 20");
         bool shown = false;
         Dispatched(form, [&] { shown = steel && form->LocateInCatalogue(GetObjectLocationText(steel), 0); });
         if (!shown)
             return {};
+        *key = ObjectIDOf(steel);
         QCoreApplication::processEvents();
         form->UpdateCommands();
         return EnabledCommands(form);
     };
-    s.enabledAtSteel = enabledAtSteel();
+    s.enabledAtSteel = enabledAtSteel(&s.steelKey);
     auto refresh = [&](TPolicy policy) {
         s.dialogs->policy = policy;
         TModalPolicyDriver driver(policy, {});
@@ -1429,6 +1433,11 @@ void HostileWalkTest::WalkCase(int windowCase) {
                 };
             read(request->args);
         }
+        // An object of a class the steps before left none of (a material deleted with its instances) is
+        // no object to ask about: the request goes with its argument empty, its code not judged.
+        bool noneLeft = false;
+        for (auto it = arguments.cbegin(); it != arguments.cend(); ++it)
+            noneLeft = noneLeft || (it.key().startsWith(QStringLiteral("%any:")) && it.value().isEmpty());
         const std::function<QString(const QString&)> argument = [&](const QString& value) {
             return arguments.value(value, value);
         };
@@ -1634,6 +1643,8 @@ void HostileWalkTest::WalkCase(int windowCase) {
                         // cannot read, a Firebird database, has no rows to compare).
                         const TCatalogueRows before = s.Rows();
                         TClientAnswer answer = AskAsClient(client(), *request, argument);
+                        if (noneLeft)
+                            answer.trueCodes.clear();
                         if (answer.code != 0)
                             answer.writtenOnFailure = RowsChanged(before, s.Rows());
                         s.answers << answer;
@@ -1940,14 +1951,18 @@ void HostileWalkTest::WalkCase(int windowCase) {
         // The edit mode is the user's choice, not a state a step may lose: the catalogue window goes on
         // in it.
         form->SetEditMode(true);
-        const QStringList enabledAfter = enabledAtSteel();
+        QString steelKey;
+        const QStringList enabledAfter = enabledAtSteel(&steelKey);
         if (space->UndoManager() && space->UndoManager()->Level() != 0)
             find(QStringLiteral("no edit block left open"), step,
                  QStringLiteral("block level %1 after the step").arg(space->UndoManager()->Level()));
+        const bool sameSteel = steelKey == s.steelKey;
         const QStringList disabled = Minus(enabledBefore, enabledAfter);
-        if (!enabledAfter.isEmpty())
+        if (!enabledAfter.isEmpty()) {
             s.enabledAtSteel = enabledAfter;
-        if (!disabled.isEmpty() && !enabledAfter.isEmpty())
+            s.steelKey = steelKey;
+        }
+        if (!disabled.isEmpty() && !enabledAfter.isEmpty() && sameSteel)
             find(QStringLiteral("the catalogue window's commands enabled as before"), step,
                  QStringLiteral("disabled after the step: ") + disabled.join(QStringLiteral(", ")));
         (void)pressed;

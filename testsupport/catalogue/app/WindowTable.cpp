@@ -199,6 +199,26 @@ TCoatingGroup* WindowTableTest::NewCoatingGroup() {
     return group;
 }
 
+TCoating* WindowTableTest::AssignedCoating() {
+    for (TCoating* kind : extentOf<TCoating>(*space->GetSystem()))
+        if (!CoatingAssignedObjects(kind).empty())
+            return kind;
+    auto* steel = ByName<TMaterial>("Сталь 20");
+    auto* kind = Any<TCoating>();
+    if (!kind) {
+        kind = Make<TCoating>();
+        kind->SetName(QStringLiteral("Цинковое"));
+        kind->SetPartOf(Any<TCoatingGroup>() ? Any<TCoatingGroup>() : NewCoatingGroup());
+    }
+    if (!steel)
+        return kind;
+    auto* coated = Make<TCoatingEx>();
+    coated->SetLeftMember(steel);
+    coated->SetRightMember(kind);
+    space->SystemPersistence()->save();
+    return kind;
+}
+
 void WindowTableTest::AddCodifierObjects() {
     auto* table = Any<TCodificationTable>();
     ASSERT_NE(table, nullptr);
@@ -846,7 +866,7 @@ const std::vector<TWindowCase>& CatalogueWindows() {
              (void)NewCoatingKind(t->Space(), group, InsertUnder(group));
          }},
         {"TfrmCoatingAssignedToObjects",
-         [](WindowTableTest* t) { (void)ShowCoatingAssignedObjects(t->Any<TCoating>(), true); }},
+         [](WindowTableTest* t) { (void)ShowCoatingAssignedObjects(t->AssignedCoating(), true); }},
         {"TfrmCoupleFilters", [](WindowTableTest* t) { ShowCoupleFilters(t->Space(), true, t->Form()); }},
         {"TfrmCustomSearchItemEditor",
          [](WindowTableTest* t) {

@@ -43,6 +43,9 @@ public:
     TfrmClient* Form() { return form; }
     // The demo catalogue has no coating kinds: a group a new kind goes in.
     TCoatingGroup* NewCoatingGroup();
+    // A coating kind some object has, "Сталь 20" given one again where an earlier step deleted every
+    // such kind (the windows of a kind's objects open only over one with objects).
+    TCoating* AssignedCoating();
     // Opens the case's window as the user opens it and runs the act while it shows (a wizard once it has
     // settled on its first step); a window that shows without a modal run of its own is found open
     // after the command, acted on and closed. False when it did not show; the windows that showed
