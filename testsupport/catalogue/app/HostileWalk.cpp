@@ -1253,6 +1253,8 @@ struct HostileWalkTest::TState {
     int refusalsTold = 0;
     int treesCompared = 0;
     int treesKept = 0;
+    int readsTimed = 0;
+    qint64 longestRead = 0;
 
     // The file's rows as another program reads them: through the connection holding it, while held.
     TCatalogueRows Rows() const { return holder ? CatalogueRows(holder) : CatalogueRows(file); }
@@ -1372,6 +1374,11 @@ void HostileWalkTest::TearDown() {
                      "hostile walk: the trees compared with a fresh reading after %d steps (not after %d: "
                      "unsaved work kept); a save told refused in %d steps\n",
                      state_->treesCompared, state_->treesKept, state_->refusalsTold);
+    if (state_)
+        std::fprintf(
+            stderr,
+            "hostile walk: another client's reads timed during the presses: %d, the longest %lld ms\n",
+            state_->readsTimed, static_cast<long long>(state_->longestRead));
     for (int signal : kFatalSignals)
         sigaction(signal, &g_previous[signal], nullptr);
     testsupport::SetEventErrorHandler({});
@@ -1998,6 +2005,8 @@ void HostileWalkTest::WalkCase(int windowCase) {
                         readCodes << code;
                 const qint64 readBudget = s.options.paintBudgetMs + kOtherWriterWaitMs;
                 for (const TBystander::TRead& read : reads) {
+                    ++s.readsTimed;
+                    s.longestRead = std::max(s.longestRead, read.ms);
                     if (!read.answered || read.ms > readBudget)
                         find(
                             QStringLiteral("another client is answered within the budget"), step,

@@ -807,7 +807,7 @@ const std::vector<TWindowCase>& CatalogueWindows() {
         // opening makes them again.
         {"TfrmCanDeleteObjectEx", Deleting(false)},
         {"TfrmCanDeleteGroup", Deleting(true)},
-        ShowingMaterial("TfrmObjectAnalogs", "Сталь 20", CommandOn("ActionAnalogs")),
+        {"TfrmObjectAnalogs", On<TMaterial>("Сталь 20", "ActionAnalogs")},
         {"TfrmQorSearch", Command("ActionSearch")},
         {"TfrmContextTree", Command("ActionContextManager")},
         {"TfrmSortamentExAll", Command("ActionSortamentExAll")},
