@@ -1114,7 +1114,8 @@ public:
         state_->active = true;
         client_.Post([state = state_](const automation::Dispatch& provider, const QString& failure) {
             const std::vector<TRequestArg> args{{QStringLiteral("ObjectID"), QStringLiteral("MM")}};
-            while (state->active) {
+            // One read at least, sent while the press runs; more while it lasts.
+            do {
                 {
                     const std::lock_guard<std::mutex> lock(state->mutex);
                     state->sent.start();
@@ -1128,7 +1129,7 @@ public:
                 }
                 for (int i = 0; i < 10 && state->active; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+            } while (state->active);
         });
     }
     // Stops asking and serves the read under way (a read with no answer within the bound is one
