@@ -85,6 +85,26 @@ TEST_F(WalkAfterTheUsersDeletion, AClientsKeyOfAnObjectTheUserDeletedIsAnsweredN
     EXPECT_EQ(ByName<TMaterial>("Сталь 20"), nullptr) << "the walk's OK of \"Удалить\" kept the material";
 }
 
+// The instances of "Сталь 20" renamed after their designations (the progress window of that job) while
+// another program holds the file: what the user is told of the names not written is in the program's
+// words, never the database driver's.
+class WalkTheJobUnderTheHeldFile : public HostileWalkTest {
+protected:
+    WalkEnvironment environment{{{"VD_HOSTILE_CONDITION", "file-held"},
+                                 {"VD_HOSTILE_COMMAND", "(open)"},
+                                 {"VD_HOSTILE_BUDGET", "0"},
+                                 {"VD_HOSTILE_STEP", ""}}};
+};
+
+TEST_F(WalkTheJobUnderTheHeldFile, TheDesignationsNotWrittenAreToldInTheProgramsWords) {
+    const auto& table = CatalogueWindows();
+    const auto job = std::find_if(table.begin(), table.end(), [](const TWindowCase& c) {
+        return QString::fromUtf8(c.window) == QStringLiteral("TfrmIndicator");
+    });
+    ASSERT_NE(job, table.end());
+    WalkCase(int(job - table.begin()));
+}
+
 using ViewSwitchTest = WindowTableTest;
 
 // The checked switches of the window's "Вид" menus (the menu bar's and a context menu's).
