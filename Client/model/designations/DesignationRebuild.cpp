@@ -274,7 +274,15 @@ void TRenameSortamentExList::RenameItem(int index) {
         written_.push_back(instance->id());
     } catch (const std::exception& e) {
         ++failed_;
-        lastError_ = QString::fromUtf8(e.what());
+        // A designation the database did not let us read (another program holds the file, the server is
+        // away) is told in the program's words; the database's own go to the trace.
+        if (IsDatabaseError(e)) {
+            qWarning("designation rename: %s",
+                     qUtf8Printable(platform::maskSecrets(QString::fromUtf8(e.what()))));
+            lastError_ = ReadFailureText(e);
+        } else {
+            lastError_ = QString::fromUtf8(e.what());
+        }
     }
 }
 

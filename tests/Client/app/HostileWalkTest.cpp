@@ -5,6 +5,7 @@
 // leaves "Выход" and the switch itself reachable, in this visit and in the next, which reads the kept
 // setting.
 #include "testsupport/catalogue/app/HostileWalk.h"
+#include "Client/model/BusinessClasses.h"
 #include "testsupport/ui/ModalDriver.h"
 
 #include <QAction>
@@ -41,6 +42,68 @@ std::string CaseName(const ::testing::TestParamInfo<int>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, HostileWalkCase, ::testing::ValuesIn(WalkedCases()), CaseName);
+
+// The walk's environment for one test, the ordinary run's put back after it.
+class WalkEnvironment {
+public:
+    explicit WalkEnvironment(const std::vector<std::pair<const char*, const char*>>& values) {
+        for (const auto& [name, value] : values) {
+            kept_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            qputenv(name, value);
+        }
+    }
+    ~WalkEnvironment() {
+        for (const TKept& kept : kept_)
+            if (kept.set)
+                qputenv(kept.name, kept.value);
+            else
+                qunsetenv(kept.name);
+    }
+
+private:
+    struct TKept {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    std::vector<TKept> kept_;
+};
+
+// The user deletes "Сталь 20" in the catalogue window (the OK pass of "Удалить"); a client that read its
+// key before sends it afterwards and is answered that no such object exists: the answer true to the
+// file, which the walk does not flag.
+class WalkAfterTheUsersDeletion : public HostileWalkTest {
+protected:
+    WalkEnvironment environment{{{"VD_HOSTILE_CONDITION", "none"},
+                                 {"VD_HOSTILE_COMMAND", "Action:ActionDelete|request:Properties Сталь 20"},
+                                 {"VD_HOSTILE_BUDGET", "0"},
+                                 {"VD_HOSTILE_STEP", ""}}};
+};
+
+TEST_F(WalkAfterTheUsersDeletion, AClientsKeyOfAnObjectTheUserDeletedIsAnsweredNoSuchObject) {
+    WalkCase(-1);
+    EXPECT_EQ(ByName<TMaterial>("Сталь 20"), nullptr) << "the walk's OK of \"Удалить\" kept the material";
+}
+
+// The instances of "Сталь 20" renamed after their designations (the progress window of that job) while
+// another program holds the file: what the user is told of the names not written is in the program's
+// words, never the database driver's.
+class WalkTheJobUnderTheHeldFile : public HostileWalkTest {
+protected:
+    WalkEnvironment environment{{{"VD_HOSTILE_CONDITION", "file-held"},
+                                 {"VD_HOSTILE_COMMAND", "(open)"},
+                                 {"VD_HOSTILE_BUDGET", "0"},
+                                 {"VD_HOSTILE_STEP", ""}}};
+};
+
+TEST_F(WalkTheJobUnderTheHeldFile, TheDesignationsNotWrittenAreToldInTheProgramsWords) {
+    const auto& table = CatalogueWindows();
+    const auto job = std::find_if(table.begin(), table.end(), [](const TWindowCase& c) {
+        return QString::fromUtf8(c.window) == QStringLiteral("TfrmIndicator");
+    });
+    ASSERT_NE(job, table.end());
+    WalkCase(int(job - table.begin()));
+}
 
 using ViewSwitchTest = WindowTableTest;
 

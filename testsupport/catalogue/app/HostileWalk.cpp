@@ -6,12 +6,15 @@
 #include "Client/base/ConnectionStrings.h"
 #include "Client/base/CustomApplication.h"
 #include "Client/base/UndoManager.h"
+#include "Client/base/Waiting.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "platform/automation/BusClient.h"
+#include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/system/Registry.h"
@@ -30,7 +33,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QItemSelectionModel>
@@ -51,6 +56,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -125,7 +131,8 @@ TWalkOptions TWalkOptions::FromEnvironment() {
         qEnvironmentVariable("VD_HOSTILE_CONDITION").split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (qEnvironmentVariableIsSet("VD_HOSTILE_HOLD"))
         options.holdSeconds = qEnvironmentVariableIntValue("VD_HOSTILE_HOLD");
-    options.commandPrefix = qEnvironmentVariable("VD_HOSTILE_COMMAND");
+    options.commandPrefixes =
+        qEnvironmentVariable("VD_HOSTILE_COMMAND").split(QLatin1Char('|'), Qt::SkipEmptyParts);
     if (qEnvironmentVariableIsSet("VD_HOSTILE_PAINT_MS"))
         options.paintBudgetMs = qEnvironmentVariableIntValue("VD_HOSTILE_PAINT_MS");
 #if defined(__SANITIZE_ADDRESS__)
@@ -582,9 +589,10 @@ private:
     bool expired_ = false;
 };
 
-// The longest time the program's main thread went without turning its event loop (no paint, no client
-// answered) while it runs: a timer's beats, measured between each two.
-class THeartbeat {
+// The longest time the program's main thread went without turning its event loop (no paint) while it
+// runs: a timer's beats, measured between each two. The time the program's wait window shows is no
+// stillness: the window paints there while the program waits (user input and timers held back on purpose).
+class THeartbeat : public QObject {
 public:
     THeartbeat() {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Beat(); });
@@ -593,9 +601,12 @@ public:
         clock_.start();
         last_ = 0;
         longest_ = 0;
+        waiting_ = WaitForm() && WaitForm()->isVisible();
         timer_.start(20);
+        qApp->installEventFilter(this);
     }
     qint64 Stop() {
+        qApp->removeEventFilter(this);
         if (timer_.isActive()) {
             Beat();
             timer_.stop();
@@ -603,21 +614,33 @@ public:
         return longest_;
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
+            qobject_cast<TfrmWait*>(watched)) {
+            Beat();
+            waiting_ = event->type() == QEvent::Show;
+        }
+        return false;
+    }
+
 private:
     void Beat() {
         const qint64 now = clock_.elapsed();
-        longest_ = std::max(longest_, now - last_);
+        if (!waiting_)
+            longest_ = std::max(longest_, now - last_);
         last_ = now;
     }
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = 0;
     qint64 longest_ = 0;
+    bool waiting_ = false;
 };
 
 // A client's request as the catalogue window's command: the requests a CAD system sends while the user
-// works, run through a connection of the program's automation server in the program itself, called by
-// its members' numbers as the bus calls them (between the user's events). A value names what it stands for
+// works, sent over the session bus from a client thread of its own while the program's event loop runs
+// (a window a request opens is answered as the user's windows are). A value names what it stands for
 // when it begins with "%": "%name" the name the step types, "%steel", "%bar", "%group" the demo's
 // "Сталь 20", "Круг горячекатаный" and "Стали", "%groupparent" the group "Стали" is in, "%any:Class" an
 // object of the class (by its database key), "%made" a group «Обход окон» a request made (else "%deleted"),
@@ -854,7 +877,7 @@ QString LargestReadingExpression() {
 }
 
 // What a client read in its answer. A call that failed as a whole (its error the method's result) is
-// code -1 with the error's text.
+// code -1 with the error's text; a call the program did not answer within the walk's bound is -2.
 struct TClientAnswer {
     QString command;
     QList<int> trueCodes;
@@ -863,49 +886,277 @@ struct TClientAnswer {
     QString objectId;
     // The rows the request changed while it answered that it failed.
     QStringList writtenOnFailure;
+    // How long the client waited for its answer (milliseconds).
+    qint64 waitedMs = 0;
 };
 constexpr int kCallFailed = -1;
+constexpr int kNoAnswer = -2;
+// The machine's wait for another program that holds the file, as the walk sets it (milliseconds).
+constexpr int kOtherWriterWaitMs = 300;
+// How long a client waits for the program's answer before the walk calls it unanswered: far past any
+// budget, so that a program that does not answer fails the step instead of hanging the walk.
+constexpr qint64 kAnswerBoundMs = 120000;
 
-void AddArgument(const automation::Ptr<trelmo::IBOAttributeCollection>& to, const TRequestArg& arg,
-                 const std::function<QString(const QString&)>& resolve) {
-    const auto added = to->add(arg.name, resolve(arg.value));
+void AddArgument(const automation::Ptr<trelmo::IBOAttributeCollection>& to, const TRequestArg& arg) {
+    const auto added = to->add(arg.name, arg.value);
     for (const TRequestArg& child : arg.children)
-        AddArgument(added->attributes(), child, resolve);
+        AddArgument(added->attributes(), child);
 }
 
-// Sends the request as the bus delivers a client's call: through the connection's members by number.
-TClientAnswer AskAsClient(const automation::Ptr<trelmo::ITrelmoProvider>& client, const TRequestStep& r,
-                          const std::function<QString(const QString&)>& resolve) {
+// The arguments with what their values stand for, read on the walk's thread (the client's thread reads
+// nothing of the catalogue).
+std::vector<TRequestArg> Resolved(const std::vector<TRequestArg>& args,
+                                  const std::function<QString(const QString&)>& resolve) {
+    std::vector<TRequestArg> resolved;
+    for (const TRequestArg& arg : args)
+        resolved.push_back({arg.name, resolve(arg.value), Resolved(arg.children, resolve)});
+    return resolved;
+}
+
+// Runs the event loop until done, or until the bound has passed; whether done. The program serves its
+// bus clients and runs the windows their calls open meanwhile, as it does while the user is idle.
+bool Serve(const std::function<bool()>& done, qint64 boundMs) {
+    if (done())
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > boundMs)
+            loop.quit();
+    });
+    poll.start(2);
+    loop.exec();
+    return done();
+}
+
+// A client of the program on the session bus, as a CAD system's process is one: a thread of its own with
+// a bus connection of its own, and the provider object the program made for it, unlocked for requests
+// with the user's access key. Its calls block that thread until the program answers; the walk's main
+// thread serves them meanwhile, and the windows they open.
+class TBusClient {
+public:
+    using TJob = std::function<void(const automation::Dispatch& provider, const QString& failure)>;
+    TBusClient(QString service, QString name, QString key)
+        : service_(std::move(service)), name_(std::move(name)), key_(std::move(key)) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~TBusClient() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    // Runs the job on the client's thread, after those posted before it.
+    void Post(TJob job) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back(std::move(job));
+            ++posted_;
+        }
+        cv_.notify_all();
+    }
+    // Whether every job posted has returned.
+    bool Idle() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return done_ == posted_;
+    }
+
+private:
+    void Run() {
+        automation::Dispatch provider;
+        QString failure;
+        bool connected = false;
+        for (;;) {
+            TJob job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+                if (jobs_.empty())
+                    break;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            if (!connected) {
+                connected = true;
+                const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_);
+                void* made = nullptr;
+                automation::ErrorInfo error;
+                if (automation::createBusObject(service_, TCOMClient::ClassID, automation::IDispatch::iid,
+                                                &made, &error, bus) == automation::hr::Ok) {
+                    provider = automation::Dispatch(automation::Ptr<automation::IDispatch>::adopt(
+                        static_cast<automation::IDispatch*>(made)));
+                    try {
+                        QVariantList unlock{false, key_, 8};
+                        provider.callRef(trelmo::dispid::provider::Select, unlock);
+                    } catch (const automation::Error& e) {
+                        failure = QStringLiteral("the connection was not unlocked: ") + e.message();
+                    }
+                } else {
+                    failure = QStringLiteral("no connection: ") + error.message;
+                }
+            }
+            job(provider, failure);
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ++done_;
+        }
+        provider = {};
+        QDBusConnection::disconnectFromBus(name_);
+    }
+
+    const QString service_;
+    const QString name_;
+    const QString key_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<TJob> jobs_;
+    quint64 posted_ = 0;
+    quint64 done_ = 0;
+    bool stop_ = false;
+};
+
+// Sends one request over the client's provider, as a client process does (get the request, fill it,
+// execute, read the response), on the client's thread.
+TClientAnswer AskOnProvider(const automation::Dispatch& provider, const QString& failure,
+                            const QString& topic, const std::vector<TRequestArg>& args) {
+    namespace pid = trelmo::dispid::provider;
     TClientAnswer answer;
-    answer.command = QString::fromUtf8(r.command);
-    answer.trueCodes = r.trueCodes;
-    const automation::Dispatch bus(client);
-    automation::Ptr<trelmo::IBORequest> request;
-    client->GetRequest(request);
-    request->setTopic(QString::fromLatin1(r.topic));
-    request->attributes()->clear();
-    for (const TRequestArg& arg : r.args)
-        AddArgument(request->attributes(), arg, resolve);
+    QElapsedTimer clock;
+    clock.start();
     try {
-        bus.call(trelmo::dispid::provider::Execute);
+        if (provider.isNull())
+            throw automation::Error(automation::hr::ServerExecFailure, failure);
+        const auto request = provider.callObject(pid::GetRequest).as<trelmo::IBORequest>();
+        if (!request)
+            throw automation::Error(automation::hr::ServerExecFailure, QStringLiteral("no request object"));
+        request->setTopic(topic);
+        request->attributes()->clear();
+        for (const TRequestArg& arg : args)
+            AddArgument(request->attributes(), arg);
+        provider.call(pid::Execute);
+        const auto response = provider.callObject(pid::GetResponse).as<trelmo::IBOResponse>();
+        answer.waitedMs = clock.elapsed();
+        if (!response)
+            return answer;
+        const auto attributes = response->attributes();
+        if (const auto code = attributes->find(QStringLiteral("errorcode")))
+            answer.code = code->value().toInt();
+        if (const auto message = attributes->find(QStringLiteral("errormessage")))
+            answer.message = message->value();
+        if (const auto id = attributes->find(QStringLiteral("ObjectID")))
+            answer.objectId = id->value();
     } catch (const automation::Error& e) {
+        answer.waitedMs = clock.elapsed();
         answer.code = kCallFailed;
         answer.message = e.message();
-        return answer;
     }
-    automation::Ptr<trelmo::IBOResponse> response;
-    client->GetResponse(response);
-    if (!response)
-        return answer;
-    const auto attributes = response->attributes();
-    if (const auto code = attributes->find(QStringLiteral("errorcode")))
-        answer.code = code->value().toInt();
-    if (const auto message = attributes->find(QStringLiteral("errormessage")))
-        answer.message = message->value();
-    if (const auto id = attributes->find(QStringLiteral("ObjectID")))
-        answer.objectId = id->value();
     return answer;
 }
+
+// Sends the request as a client process sends it, over the session bus, and serves the program's event
+// loop until the client has its answer (or the walk's bound has passed: answered kNoAnswer).
+TClientAnswer AskAsClient(TBusClient& client, const TRequestStep& r,
+                          const std::function<QString(const QString&)>& resolve) {
+    struct TBox {
+        std::mutex mutex;
+        bool done = false;
+        TClientAnswer answer;
+    };
+    const auto box = std::make_shared<TBox>();
+    const QString topic = QString::fromLatin1(r.topic);
+    client.Post([box, topic, args = Resolved(r.args, resolve)](const automation::Dispatch& provider,
+                                                               const QString& failure) {
+        TClientAnswer answer = AskOnProvider(provider, failure, topic, args);
+        const std::lock_guard<std::mutex> lock(box->mutex);
+        box->answer = std::move(answer);
+        box->done = true;
+    });
+    const bool answered = Serve(
+        [&] {
+            const std::lock_guard<std::mutex> lock(box->mutex);
+            return box->done;
+        },
+        kAnswerBoundMs);
+    const std::lock_guard<std::mutex> lock(box->mutex);
+    TClientAnswer answer = answered ? box->answer : TClientAnswer{};
+    if (!answered) {
+        answer.code = kNoAnswer;
+        answer.waitedMs = kAnswerBoundMs;
+        answer.message = QStringLiteral("no answer within %1 s").arg(kAnswerBoundMs / 1000);
+    }
+    answer.command = QString::fromUtf8(r.command);
+    answer.trueCodes = r.trueCodes;
+    return answer;
+}
+
+// Another client at work while a step runs: it reads a unit by its name again and again (as a CAD
+// system reads while its user works), each read timed from its sending to its answer.
+class TBystander {
+public:
+    explicit TBystander(TBusClient& client) : client_(client) {}
+    // A walk that ends in a press (a fatal failure) lets the client's thread end.
+    ~TBystander() {
+        if (state_)
+            state_->active = false;
+    }
+    struct TRead {
+        qint64 ms = 0;
+        int code = 0;
+        QString message;
+        bool answered = true;
+    };
+    void Start() {
+        state_ = std::make_shared<TState>();
+        state_->active = true;
+        client_.Post([state = state_](const automation::Dispatch& provider, const QString& failure) {
+            const std::vector<TRequestArg> args{{QStringLiteral("ObjectID"), QStringLiteral("MM")}};
+            // One read at least, sent while the press runs; more while it lasts.
+            do {
+                {
+                    const std::lock_guard<std::mutex> lock(state->mutex);
+                    state->sent.start();
+                }
+                const TClientAnswer answer =
+                    AskOnProvider(provider, failure, QStringLiteral("MeasurementUnit"), args);
+                {
+                    const std::lock_guard<std::mutex> lock(state->mutex);
+                    state->sent.invalidate();
+                    state->reads.push_back({answer.waitedMs, answer.code, answer.message, true});
+                }
+                for (int i = 0; i < 10 && state->active; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            } while (state->active);
+        });
+    }
+    // Stops asking and serves the read under way (a read with no answer within the bound is one
+    // unanswered); the reads since Start.
+    std::vector<TRead> Stop(qint64 boundMs) {
+        if (!state_)
+            return {};
+        state_->active = false;
+        Serve([this] { return client_.Idle(); }, boundMs);
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        std::vector<TRead> reads = state_->reads;
+        if (state_->sent.isValid())
+            reads.push_back({state_->sent.elapsed(), kNoAnswer, QString(), false});
+        state_.reset();
+        return reads;
+    }
+
+private:
+    struct TState {
+        std::atomic<bool> active{false};
+        std::mutex mutex;
+        QElapsedTimer sent;
+        std::vector<TRead> reads;
+    };
+    TBusClient& client_;
+    std::shared_ptr<TState> state_;
+};
 
 // The answer codes true to the file under the condition besides those of the request's arguments: a
 // database held or refusing answers 1022 (or fails the call with the refusal), a server away 1 too.
@@ -956,11 +1207,37 @@ struct HostileWalkTest::TState {
     TServerPause serverPause;
     THeartbeat heartbeat;
     bool diskFull = false;
-    // The client connection the requests of the walk go through (made at the first request).
-    automation::Ptr<trelmo::ITrelmoProvider> client;
+    // The program's automation server on the session bus, under a name of this walk's own (the parts of
+    // the walk run side by side), on a connection of its own; and its clients, each a thread with a bus
+    // connection of its own: the one that sends the walk's requests, the one that deletes the object a
+    // window shows, and the one that reads while every step runs.
+    QString busService;
+    QString serverConnection;
+    std::unique_ptr<automation::BusServer> server;
+    std::unique_ptr<TBusClient> requester;
+    std::unique_ptr<TBusClient> deleter;
+    std::unique_ptr<TBusClient> reader;
+    std::unique_ptr<TBystander> bystander;
+    // The server ended first: a client's call under way is then answered with the server's going, so
+    // that the clients' threads end.
+    void EndBus() {
+        if (server)
+            server->stop();
+        server.reset();
+        if (!serverConnection.isEmpty())
+            QDBusConnection::disconnectFromBus(serverConnection);
+        bystander.reset();
+        requester.reset();
+        deleter.reset();
+        reader.reset();
+    }
     QList<TClientAnswer> answers;
     // The key of an object a client made and deleted (made once the walk's listing is done).
     QString deletedKey;
+    // The keys of the demo's objects a request names ("%steel" ...), from their first reading; and those
+    // of them the file no longer holds (the user deleted the object), read for the step's request.
+    QHash<QString, QString> demoKeys;
+    QSet<QString> goneKeys;
     // The file at the end of the last step (after "Обновить"); the next step begins on it.
     std::optional<TCatalogueRows> rowsAtEnd;
     // The names twice under one parent that the catalogue had when the walk began.
@@ -980,6 +1257,8 @@ struct HostileWalkTest::TState {
     int refusalsTold = 0;
     int treesCompared = 0;
     int treesKept = 0;
+    int readsTimed = 0;
+    qint64 longestRead = 0;
 
     // The file's rows as another program reads them: through the connection holding it, while held.
     TCatalogueRows Rows() const { return holder ? CatalogueRows(holder) : CatalogueRows(file); }
@@ -1044,7 +1323,8 @@ void HostileWalkTest::SetUp() {
     // The wait for the other program that holds the file kept short (the machine setting a user's
     // administrator sets): a step under the held file meets the same refusals in a moment.
     platform::Registry::root(platform::RegistryRoot::LocalMachine)
-        .writeInteger(TUndoManager::OtherWriterSettingsKey, QStringLiteral("SaveLockWait"), 300);
+        .writeInteger(TUndoManager::OtherWriterSettingsKey, QStringLiteral("SaveLockWait"),
+                      kOtherWriterWaitMs);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(state_->file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* q = nullptr;
@@ -1055,6 +1335,30 @@ void HostileWalkTest::SetUp() {
         sqlite3_finalize(q);
     }
     sqlite3_close(db);
+    // The program serves automation clients on the session bus as its start does; the walk's clients
+    // reach it there.
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
+        << "the walk's clients need the session bus (scripts/test-env starts one)";
+    RegisterComRequestTopics();
+    RegisterComClientClass();
+    QString error;
+    ASSERT_TRUE(EnsureAutomationAccessKey(&error)) << error.toStdString();
+    const QString key = ReadAutomationAccessKey();
+    state_->busService =
+        QStringLiteral("org.vornik.Vodudorud.Walk.p%1").arg(QCoreApplication::applicationPid());
+    state_->serverConnection = QStringLiteral("hostile-walk-server");
+    state_->server = std::make_unique<automation::BusServer>(
+        state_->busService,
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, state_->serverConnection));
+    state_->server->addClass(TCOMClient::ClassID, ComClientClassFactory(), trelmo::providerMirroredMembers());
+    ASSERT_TRUE(state_->server->start(&error)) << error.toStdString();
+    state_->requester =
+        std::make_unique<TBusClient>(state_->busService, QStringLiteral("hostile-walk-requester"), key);
+    state_->deleter =
+        std::make_unique<TBusClient>(state_->busService, QStringLiteral("hostile-walk-deleter"), key);
+    state_->reader =
+        std::make_unique<TBusClient>(state_->busService, QStringLiteral("hostile-walk-reader"), key);
+    state_->bystander = std::make_unique<TBystander>(*state_->reader);
     g_uncaught = &state_->uncaught;
     g_previousHandler = qInstallMessageHandler(OnQtMessage);
     // The events of the walk are dispatched as the program dispatches them.
@@ -1074,6 +1378,11 @@ void HostileWalkTest::TearDown() {
                      "hostile walk: the trees compared with a fresh reading after %d steps (not after %d: "
                      "unsaved work kept); a save told refused in %d steps\n",
                      state_->treesCompared, state_->treesKept, state_->refusalsTold);
+    if (state_)
+        std::fprintf(
+            stderr,
+            "hostile walk: another client's reads timed during the presses: %d, the longest %lld ms\n",
+            state_->readsTimed, static_cast<long long>(state_->longestRead));
     for (int signal : kFatalSignals)
         sigaction(signal, &g_previous[signal], nullptr);
     testsupport::SetEventErrorHandler({});
@@ -1082,8 +1391,10 @@ void HostileWalkTest::TearDown() {
     qInstallMessageHandler(g_previousHandler);
     g_uncaught = nullptr;
     faults::clear();
-    if (state_)
+    if (state_) {
+        state_->EndBus();
         state_->Release();
+    }
     state_.reset();
     WindowTableTest::TearDown();
 }
@@ -1192,48 +1503,55 @@ void HostileWalkTest::WalkCase(int windowCase) {
 
     // The window opened (the catalogue window: as it stands) and the act run while it shows; false when
     // it did not show.
+    // The disposable material a window that shows one material is opened on in the step (the client
+    // deletes it while the window shows it); none: the case's own opening.
+    osys::Object* disposable = nullptr;
     auto inWindow = [&](const std::function<void(QWidget*)>& act) -> bool {
         if (!c) {
             act(form);
             return true;
         }
+        if (disposable && c->onMaterial) {
+            osys::Object* material = disposable;
+            const TWindowOpenOn onMaterial = c->onMaterial;
+            const TWindowCase on{
+                c->window, [material, onMaterial](WindowTableTest* test) { onMaterial(test, material); }};
+            return InCaseWindow(on, [&](QDialog* window) { act(window); });
+        }
         return InCaseWindow(*c, [&](QDialog* window) { act(window); });
     };
 
-    // The client connection of the walk's requests, unlocked for requests with the user's access key.
-    const auto client = [&]() -> const automation::Ptr<trelmo::ITrelmoProvider>& {
-        if (!s.client) {
-            RegisterComRequestTopics();
-            RegisterComClientClass();
-            QString error;
-            if (!EnsureAutomationAccessKey(&error))
-                ADD_FAILURE() << error.toStdString();
-            s.client = automation::createObject<trelmo::ITrelmoProvider>(TCOMClient::ProgID);
-            QString location = ReadAutomationAccessKey();
-            bool selected = true;
-            if (!s.client || s.client->Select(false, location, 8, selected) != automation::hr::Ok)
-                ADD_FAILURE() << "the walk's client connection did not open";
-        }
-        return s.client;
-    };
     // What a request's argument stands for (see RequestSteps), read from the catalogue as it is now.
     const auto ArgumentValue = [&](const QString& value) -> QString {
         if (!value.startsWith(QLatin1Char('%')))
             return value;
         const auto id = [](osys::Object* object) { return object ? ObjectIDOf(object) : QString(); };
         TMaterialGroup* steels = ByName<TMaterialGroup>("Стали");
+        // A demo object's key, kept from its first reading: once the user has deleted the object, a client
+        // that still holds its key sends it.
+        const auto demoKey = [&](osys::Object* object) {
+            if (object)
+                s.demoKeys.insert(value, id(object));
+            else if (const QString kept = s.demoKeys.value(value); !kept.isEmpty()) {
+                // A Firebird catalogue's rows are not read here: the object not found by its name is gone.
+                if (const TCatalogueRows rows = s.Rows(); rows.isEmpty() || RowsHolding(rows, kept) == 0)
+                    s.goneKeys << kept;
+                return kept;
+            }
+            return id(object);
+        };
         if (value == QStringLiteral("%name"))
             return QStringLiteral("Обход окон");
         if (value == QStringLiteral("%expression"))
             return LargestReadingExpression();
         if (value == QStringLiteral("%steel"))
-            return id(ByName<TMaterial>("Сталь 20"));
+            return demoKey(ByName<TMaterial>("Сталь 20"));
         if (value == QStringLiteral("%bar"))
-            return id(ByName<TSortament>("Круг горячекатаный"));
+            return demoKey(ByName<TSortament>("Круг горячекатаный"));
         if (value == QStringLiteral("%group"))
-            return id(steels);
+            return demoKey(steels);
         if (value == QStringLiteral("%groupparent"))
-            return steels ? id(steels->GetPartOf()) : QString();
+            return demoKey(steels ? steels->GetPartOf() : nullptr);
         if (value == QStringLiteral("%deleted"))
             return s.deletedKey;
         if (value == QStringLiteral("%made")) {
@@ -1262,6 +1580,10 @@ void HostileWalkTest::WalkCase(int windowCase) {
         ADD_FAILURE() << "a request's argument of no known meaning: " << value.toStdString();
         return value;
     };
+    // The demo objects' keys a client holds from the start: a client that read them before the user
+    // deleted one of them sends its key afterwards.
+    for (const char* demo : {"%steel", "%bar", "%group", "%groupparent"})
+        (void)ArgumentValue(QString::fromLatin1(demo));
     // The catalogue's path on the walk's own Firebird server.
     const auto ownDatabase = [&] {
         return ConnectionStringValue(space->ConnectionString(), QStringLiteral("Location"))
@@ -1423,6 +1745,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
             if (def.command == QString::fromUtf8(r.command))
                 request = &r;
         QHash<QString, QString> arguments;
+        s.goneKeys.clear();
         if (request) {
             std::function<void(const std::vector<TRequestArg>&)> read =
                 [&](const std::vector<TRequestArg>& args) {
@@ -1445,9 +1768,15 @@ void HostileWalkTest::WalkCase(int windowCase) {
         // set-up, not the program's write).
         QString doomed;
         TClientAnswer doomedAnswer;
+        disposable = nullptr;
         if (def.condition == TCondition::ClientDeletes) {
-            if (osys::Object* object = ToDelete(false))
+            // A window of the table shows a material of its own, the catalogue window its tree's.
+            osys::Object* object =
+                c ? ToDelete(false, QStringLiteral("Сталь для удаления: ") + windowName) : ToDelete(false);
+            if (object)
                 doomed = ObjectIDOf(object);
+            if (c)
+                disposable = object;
             if (s.rowsAtEnd)
                 s.rowsAtEnd = s.Rows();
         }
@@ -1471,7 +1800,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
             s.dialogs->policy = TPolicy::Accept;
             {
                 TModalPolicyDriver driver(TPolicy::Accept, kept);
-                Dispatched(form, [&] { doomedAnswer = AskAsClient(client(), drop, argument); });
+                Dispatched(form, [&] { doomedAnswer = AskAsClient(*s.deleter, drop, argument); });
             }
             s.dialogs->policy = policy;
             s.answers << doomedAnswer;
@@ -1637,14 +1966,18 @@ void HostileWalkTest::WalkCase(int windowCase) {
                     changeRefused, typed);
                 QString unwound;
                 s.heartbeat.Start();
+                s.bystander->Start();
                 Dispatched(window, [&] {
                     if (request) {
                         // What the request changed while it answered that it failed (a file that Rows()
                         // cannot read, a Firebird database, has no rows to compare).
                         const TCatalogueRows before = s.Rows();
-                        TClientAnswer answer = AskAsClient(client(), *request, argument);
+                        TClientAnswer answer = AskAsClient(*s.requester, *request, argument);
+                        // An object the user deleted is no object to the client that still names it.
                         if (noneLeft)
                             answer.trueCodes.clear();
+                        else if (!s.goneKeys.isEmpty())
+                            answer.trueCodes = {2};
                         if (answer.code != 0)
                             answer.writtenOnFailure = RowsChanged(before, s.Rows());
                         s.answers << answer;
@@ -1657,13 +1990,13 @@ void HostileWalkTest::WalkCase(int windowCase) {
                          QStringLiteral("the command's slot threw through Qt: ") + unwound);
                 QCoreApplication::processEvents();
                 const qint64 still = s.heartbeat.Stop();
+                const std::vector<TBystander::TRead> reads = s.bystander->Stop(kAnswerBoundMs);
                 // No window of the command showed: the client deletes the object before the next press.
                 deleteShown();
                 if ((s.rowHold && s.rowHold->ranOut()) || s.serverPause.Expired())
                     heldPastTime = s.options.holdSeconds;
                 if (still > s.options.paintBudgetMs)
-                    find(QStringLiteral("the window paints and another client is answered within the budget"),
-                         step,
+                    find(QStringLiteral("the window paints within the budget"), step,
                          QStringLiteral(
                              "press %1: the program did not turn its event loop for %2 ms (budget %3 "
                              "ms)%4; told: %5")
@@ -1675,6 +2008,37 @@ void HostileWalkTest::WalkCase(int windowCase) {
                                             .arg(heldPastTime)
                                       : QString())
                              .arg(s.dialogs->MessageTexts().join(QStringLiteral(" | "))));
+                // Another client's read sent during the press is answered within the budget (or the
+                // program's wait for other writers, where a read meets them): with the unit, or with the
+                // code that says the database did not answer.
+                QList<int> readCodes{0};
+                for (int code : CodesOfTheCondition(def.condition))
+                    if (code != kCallFailed)
+                        readCodes << code;
+                const qint64 readBudget = s.options.paintBudgetMs + kOtherWriterWaitMs;
+                for (const TBystander::TRead& read : reads) {
+                    ++s.readsTimed;
+                    s.longestRead = std::max(s.longestRead, read.ms);
+                    if (!read.answered || read.ms > readBudget)
+                        find(
+                            QStringLiteral("another client is answered within the budget"), step,
+                            QStringLiteral("press %1: a read of another client %2 (budget %3 ms)%4; told: %5")
+                                .arg(press + 1)
+                                .arg(read.answered ? QStringLiteral("answered after %1 ms").arg(read.ms)
+                                                   : QStringLiteral("not answered after %1 ms").arg(read.ms))
+                                .arg(readBudget)
+                                .arg(heldPastTime > 0
+                                         ? QStringLiteral(", until the other side let go after %1 s")
+                                               .arg(heldPastTime)
+                                         : QString())
+                                .arg(s.dialogs->MessageTexts().join(QStringLiteral(" | "))));
+                    else if (!readCodes.contains(read.code))
+                        find(QStringLiteral("another client's read answered true to the file"), step,
+                             QStringLiteral("press %1: MeasurementUnit MM answered %2 \"%3\"")
+                                 .arg(press + 1)
+                                 .arg(read.code)
+                                 .arg(read.message));
+                }
                 Dispatched(window, [] { osys::displayAll(); });
             }
             if (guarded && guarded->isVisible() && QApplication::activeModalWidget() == guarded.data()) {
@@ -1879,6 +2243,9 @@ void HostileWalkTest::WalkCase(int windowCase) {
             const TCatalogueRows now = s.Rows();
             bool answeredObject = false;
             for (const TClientAnswer& a : s.answers) {
+                if (a.code == kNoAnswer)
+                    find(QStringLiteral("a client is answered"), step,
+                         QStringLiteral("%1: %2").arg(a.command, a.message));
                 if (DriverText(a.message))
                     find(QStringLiteral("no driver's text in a client's answer"), step,
                          QStringLiteral("%1: %2 \"%3\"").arg(a.command).arg(a.code).arg(a.message));
@@ -2014,10 +2381,10 @@ void HostileWalkTest::WalkCase(int windowCase) {
             "ObjectNew",
             {{"ClassID", "MaterialGroup"}, {"Client", "0"}, {"Name", "Обход окон: удалённая"}}};
         const auto asIs = [](const QString& value) { return value; };
-        const TClientAnswer made = AskAsClient(client(), make, asIs);
+        const TClientAnswer made = AskAsClient(*s.requester, make, asIs);
         const TRequestStep drop{
             "(deleted)", "ObjectDelete", {{"ClassID", "MaterialGroup"}, {"ObjectID", made.objectId}}};
-        const TClientAnswer dropped = AskAsClient(client(), drop, asIs);
+        const TClientAnswer dropped = AskAsClient(*s.requester, drop, asIs);
         if (made.code != 0 || made.objectId.isEmpty() || dropped.code != 0)
             ADD_FAILURE() << "the walk's object to delete: made " << made.code << " "
                           << made.message.toStdString() << ", deleted " << dropped.code << " "
@@ -2043,11 +2410,13 @@ void HostileWalkTest::WalkCase(int windowCase) {
                 if (condition == TCondition::FileHeld || condition == TCondition::ServerLost)
                     subjects << QStringLiteral("Сталь 20 › следующая строка");
             }
-            // A client deletes the object the catalogue window shows: one made for the step.
+            // A client deletes the object the window shows: one made for the step (a window of the table
+            // that shows one material is opened on it).
             if (condition == TCondition::ClientDeletes) {
-                if (c)
+                if (c && !c->onMaterial)
                     continue;
-                subjects = QStringList{QStringLiteral("Сталь для удаления")};
+                if (!c)
+                    subjects = QStringList{QStringLiteral("Сталь для удаления")};
             }
             for (const QString& subject : subjects)
                 for (const QString& command : commands) {
@@ -2079,8 +2448,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
         if (r.shortPass)
             shortRequests << QString::fromUtf8(r.command);
     for (int i = 1; i < int(steps.size()); ++i)
-        if (s.options.Walks(steps[size_t(i)].condition) &&
-            steps[size_t(i)].command.startsWith(s.options.commandPrefix) &&
+        if (s.options.Walks(steps[size_t(i)].condition) && s.options.WalksCommand(steps[size_t(i)].command) &&
             (s.options.budgetSeconds == 0 ||
              !steps[size_t(i)].command.startsWith(QStringLiteral("request:")) ||
              shortRequests.contains(steps[size_t(i)].command)))

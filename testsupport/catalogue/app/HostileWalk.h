@@ -16,7 +16,8 @@
 // no message in the database driver's English, no success told before a refusal, the file unchanged by a
 // refused step and by every later one (no refused change written or asked about later, nothing written
 // between steps), no two objects of one kind and name under one parent in the file, the event loop turned
-// within the budget during each press (a window that paints, another client answered), no edit block left
+// within the budget during each press (a window that paints) and another client's read sent meanwhile over
+// the session bus answered within it, no edit block left
 // open, the catalogue window's commands enabled as before and the window's commands still reachable.
 //
 // Each step prints its name before it runs ("step 3.41: TfrmComposites · ActionToolBar · none · cancel"),
@@ -24,12 +25,14 @@
 // VD_HOSTILE_BUDGET (seconds for the whole run, 0: no limit) pick and bound the steps of a short pass,
 // VD_HOSTILE_CONDITION ("file-held", or several separated by commas) walks those conditions only,
 // VD_HOSTILE_HOLD bounds the rows held and the server stopped (seconds), VD_HOSTILE_PAINT_MS the
-// event loop's stillness, VD_HOSTILE_COMMAND ("request:") walks the commands that begin so.
+// event loop's stillness, VD_HOSTILE_COMMAND ("request:", several separated by "|") walks the commands
+// that begin so.
 // scripts/hostile-walk runs it from a terminal.
 #include "testsupport/catalogue/app/WindowTable.h"
 
 #include <QList>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -46,8 +49,9 @@ namespace hostile {
 // another program once a dialog shows, every save refused at the dialog's OK). Over a Firebird server:
 // the server lost (ended), the rows of the catalogue held by another transaction (an uncommitted UPDATE
 // on every row of every table of the catalogue), the server that stops answering (SIGSTOP, SIGCONT after).
-// And a client that deletes the object the catalogue window shows while the user's command runs (as soon
-// as a window of the command shows, else between the two presses).
+// And a client that deletes the object the window shows while the user's command runs (as soon as a
+// window of the command shows, else between the two presses): the catalogue window's tree's, or the
+// disposable material of its own a window of the table that shows one material is opened on.
 enum class TCondition {
     None,
     SavesRefused,
@@ -88,9 +92,14 @@ struct TWalkOptions {
     // How long the window may go without painting and another client without an answer during a
     // command (milliseconds, VD_HOSTILE_PAINT_MS).
     int paintBudgetMs = 1000;
-    // The commands walked: those that begin so (VD_HOSTILE_COMMAND, "request:" for a client's requests);
-    // empty: every one.
-    QString commandPrefix;
+    // The commands walked: those that begin so (VD_HOSTILE_COMMAND, "request:" for a client's requests;
+    // several beginnings separated by "|"); empty: every one.
+    QStringList commandPrefixes;
+    bool WalksCommand(const QString& command) const {
+        return commandPrefixes.isEmpty() ||
+               std::any_of(commandPrefixes.begin(), commandPrefixes.end(),
+                           [&](const QString& prefix) { return command.startsWith(prefix); });
+    }
     bool Walks(TCondition condition) const { return conditions.isEmpty() || conditions.contains(condition); }
     static TWalkOptions FromEnvironment();
 };

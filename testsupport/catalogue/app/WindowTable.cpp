@@ -367,11 +367,11 @@ TPropValue* WindowTableTest::ValueOf(TPropDef* def) {
     return nullptr;
 }
 
-osys::Object* WindowTableTest::ToDelete(bool group) {
+osys::Object* WindowTableTest::ToDelete(bool group, const QString& material) {
     using C = testsupport::Catalogue;
     osys::ObjectSpace& system = *space->GetSystem();
     if (osys::Object* kept = group ? static_cast<osys::Object*>(ByName<TMaterialGroup>("Группа для удаления"))
-                                   : ByName<TMaterial>("Сталь для удаления"))
+                                   : Named<TMaterial>(material))
         return kept;
     TAbsTreeNode* parent = ByName<TMaterialGroup>("Стали");
     if (group) {
@@ -380,7 +380,7 @@ osys::Object* WindowTableTest::ToDelete(bool group) {
         made->SetPartOf(parent);
         parent = made;
     }
-    osys::Object* made = C::fatMaterial(system, QStringLiteral("Сталь для удаления"), parent);
+    osys::Object* made = C::fatMaterial(system, material, parent);
     try {
         space->SystemPersistence()->save();
     } catch (const std::exception&) {
@@ -559,6 +559,18 @@ osys::Object* WindowTableTest::ManyInstancesToDelete() {
     return material;
 }
 
+TWindowCase ShowingMaterial(const char* window, const char* name, TWindowOpenOn act) {
+    return {window, [name, act](WindowTableTest* test) { act(test, test->ByName<TMaterial>(name)); }, "",
+            act};
+}
+
+TWindowOpenOn CommandOn(const char* command) {
+    return [command](WindowTableTest* test, osys::Object* object) {
+        test->Show(object);
+        test->Go(command);
+    };
+}
+
 TWindowOpen Deleting(bool group) {
     return [group](WindowTableTest* test) {
         if (osys::Object* object = test->ToDelete(group)) {
@@ -702,7 +714,7 @@ constexpr const char* kTheCatalogueWindow =
 const std::vector<TWindowCase>& CatalogueWindows() {
     static const std::vector<TWindowCase> windows = {
         {"TfrmAdminCategoryAll", Command("ActionAdminCategoryAll")},
-        {"TfrmAdminCategoryAssign", On<TMaterial>("Сталь 20", "ActionCategoriesManager")},
+        ShowingMaterial("TfrmAdminCategoryAssign", "Сталь 20", CommandOn("ActionCategoriesManager")),
         {"TfrmCodification", Command("ActionCodificator")},
         {"TfrmCodification2", Command("ActionCodification2")},
         {"TfrmPropDefManager", Command("ActionPropDefManager")},
@@ -757,7 +769,7 @@ const std::vector<TWindowCase>& CatalogueWindows() {
          Entry<TCodificationTemplateItem>([](TObjectSpace* s, TCodificationTemplateItem* o) {
              EditCodificationTemplateItem(s, 2, o->GetTemplate(), o);
          })},
-        {"TfrmMaterialWizard", On<TMaterial>("Сталь 20", "ActionInform")},
+        ShowingMaterial("TfrmMaterialWizard", "Сталь 20", CommandOn("ActionInform")),
         {"TfrmGroupWizard", On<TMaterialGroup>(nullptr, "ActionInform")},
         {"TfrmSortamentWizard", On<TSortament>("Круг горячекатаный", "ActionInform")},
         {"TfrmSortamentMemberWizard", On<TShape>(nullptr, "ActionInform")},
@@ -808,7 +820,7 @@ const std::vector<TWindowCase>& CatalogueWindows() {
              EditCoatingList(test->Space(), steel, kind, conditions, rows);
          }},
         // ---- Opened by the catalogue window's commands on the object its tree shows ----
-        {"TfrmAbilityEditor", On<TMaterial>("Сталь 20", "ActionAbilityEditor")},
+        ShowingMaterial("TfrmAbilityEditor", "Сталь 20", CommandOn("ActionAbilityEditor")),
         {"TfrmCloneObject", On<TSortament>("Круг горячекатаный", "ActionCloneObject")},
         // A material that a sortament and its instances hold, and a group with such a material in it:
         // the deletion lists what goes with them. A deletion the walk confirms takes them, so the next
@@ -922,9 +934,10 @@ const std::vector<TWindowCase>& CatalogueWindows() {
                                t->Space()->GetSystem()->model().findClass(QStringLiteral("MaterialGroup")),
                                nullptr, 0, 0, QString(), QStringLiteral("Выбор группы"));
          }},
-        {"TfrmHtmlReport", [](WindowTableTest* t) { ShowHtmlReport(t->ByName<TMaterial>("Сталь 20")); }},
-        {"TfrmInheritedPropValueInfo",
-         [](WindowTableTest* t) { ShowInheritedPropValueInfo(t->ByName<TMaterial>("Сталь 20")); }},
+        ShowingMaterial("TfrmHtmlReport", "Сталь 20",
+                        [](WindowTableTest*, osys::Object* material) { ShowHtmlReport(material); }),
+        ShowingMaterial("TfrmInheritedPropValueInfo", "Сталь 20",
+                        [](WindowTableTest*, osys::Object* material) { ShowInheritedPropValueInfo(material); }),
         // Two materials without instances made applicable only with their allowed instances, as the
         // program finds them after a change: for this opening only, since the program proposes the
         // window again at the next change anywhere while they stay so.
@@ -948,17 +961,17 @@ const std::vector<TWindowCase>& CatalogueWindows() {
          [](WindowTableTest* t) {
              (void)SelectMeasurementUnit(t->Space(), nullptr, t->Any<TMeasurementEntity>(), t->Form());
          }},
-        {"TfrmObjectExInfo",
-         [](WindowTableTest* t) { (void)ShowObjectLinks(t->ByName<TMaterial>("Сталь 20"), nullptr); }},
+        ShowingMaterial("TfrmObjectExInfo", "Сталь 20",
+                        [](WindowTableTest*, osys::Object* material) { (void)ShowObjectLinks(material, nullptr); }),
         {"TfrmOrderingProperties",
          [](WindowTableTest* t) { ShowOrderingProperties(t->Space()->GetCurrentConfig()); }},
         // The glue and the pair the set-up makes.
         {"TfrmPartOfGluing",
          [](WindowTableTest* t) { (void)ShowGluingsOfObject(t->Space(), t->ByName<TMaterial>("Д16")); }},
-        {"TfrmPartOfCouple",
-         [](WindowTableTest* t) {
-             (void)ShowCouplesOfObject(t->Space(), t->ByName<TMaterial>("Сталь 20"), {});
-         }},
+        ShowingMaterial("TfrmPartOfCouple", "Сталь 20",
+                        [](WindowTableTest* t, osys::Object* material) {
+                            (void)ShowCouplesOfObject(t->Space(), material, {});
+                        }),
         {"TfrmPropDefFilter", [](WindowTableTest* t) { ShowPropDefFilters(t->Space(), nullptr); }},
         {"TfrmPropDefFilterEditor",
          [](WindowTableTest*) {

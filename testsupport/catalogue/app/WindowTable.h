@@ -64,10 +64,10 @@ public:
     TCodificationObject* WalkCodificationObject();
     // "Сталь 20"'s value of the definition; none when it has none.
     TPropValue* ValueOf(TPropDef* def);
-    // A material that a sortament of its own and its instances hold ("Сталь для удаления"), or a group
-    // holding such a material ("Группа для удаления"), made and saved when there is none; none when
-    // the save is refused.
-    osys::Object* ToDelete(bool group);
+    // A material that a sortament of its own and its instances hold ("Сталь для удаления", or the name
+    // given), or a group holding such a material ("Группа для удаления"), made and saved when there is
+    // none; none when the save is refused.
+    osys::Object* ToDelete(bool group, const QString& material = QStringLiteral("Сталь для удаления"));
     // A material whose three hundred instances (on the rows of a sortament of its own) go with it
     // ("Сталь с типоразмерами для удаления"), made and saved when there is none; none when the save is
     // refused.
@@ -114,10 +114,14 @@ private:
 // caption where one class serves several windows; a note in brackets after it tells cases of one class
 // apart), or why the table does not open it.
 using TWindowOpen = std::function<void(WindowTableTest*)>;
+using TWindowOpenOn = std::function<void(WindowTableTest*, osys::Object*)>;
 struct TWindowCase {
     const char* window;
     TWindowOpen open; // empty: not opened, see why
     const char* why = "";
+    // A window that shows one material: how it opens on a material given. The hostile walk opens it so
+    // on a disposable material of the window's own, which a client deletes while the window shows it.
+    TWindowOpenOn onMaterial = {};
 };
 
 // The table: every window of the program.
@@ -128,6 +132,10 @@ QString WindowTableCount();
 
 // The catalogue window's command.
 TWindowOpen Command(const char* command);
+// A window that shows one material, opened by the act on the demo's material of the name (or on another).
+TWindowCase ShowingMaterial(const char* window, const char* name, TWindowOpenOn act);
+// The catalogue window's command on the object, shown in its tree first.
+TWindowOpenOn CommandOn(const char* command);
 // Opens the tool of the command and, once it shows, runs its command of the name (in edit mode when
 // asked).
 TWindowOpen FromTool(const char* tool, const char* command, bool edit);
