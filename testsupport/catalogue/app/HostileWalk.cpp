@@ -1973,7 +1973,8 @@ void HostileWalkTest::WalkCase(int windowCase) {
                         // cannot read, a Firebird database, has no rows to compare).
                         const TCatalogueRows before = s.Rows();
                         TClientAnswer answer = AskAsClient(*s.requester, *request, argument);
-                        // An object the user deleted is no object to the client that still names it.
+                        // A request about a class none of which is left is not judged by its code; an object
+                        // the user deleted is no object to the client that still names it.
                         if (noneLeft)
                             answer.trueCodes.clear();
                         else if (!s.goneKeys.isEmpty())
