@@ -69,15 +69,25 @@ private:
     std::vector<TKept> kept_;
 };
 
+// The walk of the commands that begin so under one condition, every step in its order.
+class ConditionWalk : public HostileWalkTest {
+protected:
+    ConditionWalk(const char* condition, const char* commands)
+        : environment_{{{"VD_HOSTILE_CONDITION", condition},
+                        {"VD_HOSTILE_COMMAND", commands},
+                        {"VD_HOSTILE_BUDGET", "0"},
+                        {"VD_HOSTILE_STEP", ""}}} {}
+
+private:
+    WalkEnvironment environment_;
+};
+
 // The user deletes "Сталь 20" in the catalogue window (the OK pass of "Удалить"); a client that read its
 // key before sends it afterwards and is answered that no such object exists: the answer true to the
 // file, which the walk does not flag.
-class WalkAfterTheUsersDeletion : public HostileWalkTest {
+class WalkAfterTheUsersDeletion : public ConditionWalk {
 protected:
-    WalkEnvironment environment{{{"VD_HOSTILE_CONDITION", "none"},
-                                 {"VD_HOSTILE_COMMAND", "Action:ActionDelete|request:Properties Сталь 20"},
-                                 {"VD_HOSTILE_BUDGET", "0"},
-                                 {"VD_HOSTILE_STEP", ""}}};
+    WalkAfterTheUsersDeletion() : ConditionWalk("none", "Action:ActionDelete|request:Properties Сталь 20") {}
 };
 
 TEST_F(WalkAfterTheUsersDeletion, AClientsKeyOfAnObjectTheUserDeletedIsAnsweredNoSuchObject) {
@@ -88,12 +98,9 @@ TEST_F(WalkAfterTheUsersDeletion, AClientsKeyOfAnObjectTheUserDeletedIsAnsweredN
 // The instances of "Сталь 20" renamed after their designations (the progress window of that job) while
 // another program holds the file: what the user is told of the names not written is in the program's
 // words, never the database driver's.
-class WalkTheJobUnderTheHeldFile : public HostileWalkTest {
+class WalkTheJobUnderTheHeldFile : public ConditionWalk {
 protected:
-    WalkEnvironment environment{{{"VD_HOSTILE_CONDITION", "file-held"},
-                                 {"VD_HOSTILE_COMMAND", "(open)"},
-                                 {"VD_HOSTILE_BUDGET", "0"},
-                                 {"VD_HOSTILE_STEP", ""}}};
+    WalkTheJobUnderTheHeldFile() : ConditionWalk("file-held", "(open)") {}
 };
 
 TEST_F(WalkTheJobUnderTheHeldFile, TheDesignationsNotWrittenAreToldInTheProgramsWords) {
