@@ -139,6 +139,13 @@ protected:
         EXPECT_TRUE(other->ConnectDatabase());
         return other;
     }
+    // The other session makes an object of the kind by the name in the kind's group and saves it.
+    static void TheyMake(TObjectSpace& other, const Kind& kind, const QString& name) {
+        auto* theirs = static_cast<TAbsTreeElement*>(other.GetSystem()->create(kind.className));
+        theirs->SetPartOf(static_cast<TAbsTreeNode*>(other.SystemPersistence()->fetchId(kind.group->id())));
+        theirs->SetName(name);
+        other.SystemPersistence()->save();
+    }
     // The object of the class whose name starts so.
     static TAbsTreeElement* Named(TObjectSpace& s, const char* className, const QString& start) {
         for (osys::Object* o : s.SystemPersistence()->loadExtent(s.GetSystem()->model().findClass(className)))
@@ -215,18 +222,15 @@ TEST_F(OtherSessionNames, ANameAnotherSessionGaveWhileTheWizardWasOpenIsADuplica
             osys::Object* made = TypeAndConfirm(
                 kind, name,
                 [&] {
+                    if (way.way == Way::Made)
+                        return TheyMake(*other, kind, name);
                     osys::persist::Persistence& store = *other->SystemPersistence();
-                    auto* group = static_cast<TAbsTreeNode*>(store.fetchId(kind.group->id()));
-                    TAbsTreeElement* theirs =
-                        theirId ? static_cast<TAbsTreeElement*>(store.fetchId(theirId))
-                                : static_cast<TAbsTreeElement*>(other->GetSystem()->create(kind.className));
+                    auto* theirs = static_cast<TAbsTreeElement*>(store.fetchId(theirId));
                     ASSERT_NE(theirs, nullptr);
                     if (way.way == Way::MovedIn)
-                        theirs->SetPartOf(group);
+                        theirs->SetPartOf(static_cast<TAbsTreeNode*>(store.fetchId(kind.group->id())));
                     else
                         theirs->SetName(name);
-                    if (way.way == Way::Made)
-                        theirs->SetPartOf(group);
                     store.save();
                 },
                 open, told);
@@ -252,11 +256,7 @@ TEST_F(OtherSessionNames, ANameCheckTheHeldFileTurnsDownIsToldAndWritesNothing) 
         osys::Object* made = TypeAndConfirm(
             kind, name,
             [&] {
-                auto* theirs = static_cast<TAbsTreeElement*>(other->GetSystem()->create(kind.className));
-                theirs->SetPartOf(
-                    static_cast<TAbsTreeNode*>(other->SystemPersistence()->fetchId(kind.group->id())));
-                theirs->SetName(name);
-                other->SystemPersistence()->save();
+                TheyMake(*other, kind, name);
                 Hold();
             },
             open, told);
