@@ -3041,9 +3041,13 @@ protected:
         RefusedWindowCommandTest::TearDown();
     }
     // The other writer: a connection of its own holding the file in an exclusive transaction.
-    void Hold() {
+    // `readsToo`: the other program's write has reached the file, so nobody reads it meanwhile; otherwise it
+    // is under way and reads are still served (a name check reads what the file holds), writes wait.
+    void Hold(bool readsToo = true) {
         ASSERT_EQ(sqlite3_open(file_.toUtf8().constData(), &other_), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(other_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(other_, readsToo ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr),
+            SQLITE_OK);
     }
     void Release() {
         if (!other_)
@@ -3112,7 +3116,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
         testsupport::WhenWizardOf<TfrmGroupWizard>(
             [this](TfrmGroupWizard* g, TkxWizardForm* wizard) {
-                ASSERT_NO_FATAL_FAILURE(Hold());
+                ASSERT_NO_FATAL_FAILURE(Hold(false));
                 TypeText(g->edName, QStringLiteral("Нержавеющие"));
                 testsupport::FinishWizard(wizard);
             },
@@ -3520,7 +3524,8 @@ TEST_F(HeldCatalogueReadTest, AReadTurnedDownIsSaidOnceAndTheSameStepSucceedsLat
                 if (hold)
                     ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
                 TypeText(g->edName, name);
-                testsupport::FinishWizard(wizard);
+                // Held, the name check cannot read the file: the first press is told and the user stops.
+                testsupport::FinishWizard(wizard, hold ? 1 : 5);
             },
             &shown);
         Dispatched([&] { RunEnabled("ActionNewTreeNode"); });

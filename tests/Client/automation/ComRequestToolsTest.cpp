@@ -659,6 +659,8 @@ TEST_F(ToolsTest, ClassificationLeafIsReplacedByItsPrototypeUnlessLegacy) {
     EXPECT_EQ(ReplyRoot(nullptr, 0), nullptr);
     auto* bare = make<TClassificationLeaf>();
     EXPECT_EQ(ReplyRoot(bare, 0), bare);
+    // A reply holds what the file holds: the leaf is saved before it is written.
+    Space().SystemPersistence()->save();
     // Written as itself, the leaf lists its prototype's values, all of them another object's.
     EXPECT_EQ(reply(leaf, 1, nullptr, {Q("mass")}), Q(R"(object ClassificationLeaf | EK_ |
 Properties =
@@ -682,6 +684,7 @@ Properties =)"))
         << reply(leaf, 1 + 16).toStdString() << "\n>>>";
     leaf->deleteObject();
     bare->deleteObject();
+    Space().SystemPersistence()->save();
 }
 
 namespace {

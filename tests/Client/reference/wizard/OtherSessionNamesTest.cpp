@@ -100,10 +100,15 @@ protected:
         };
     }
 
+    // What a wizard run gave: its object, whether OK left it open, and what OK told the user.
+    struct Outcome {
+        osys::Object* made = nullptr;
+        bool open = false;
+        QStringList told;
+    };
     // The wizard of the kind on a new object: the name typed, then `meanwhile` while it is open, then OK.
-    // Answers what the wizard gave; `open` whether OK left it open, `told` what the user was told by OK.
-    osys::Object* TypeAndConfirm(const Kind& kind, const QString& name,
-                                 const std::function<void()>& meanwhile, bool& open, QStringList& told) {
+    Outcome TypeAndConfirm(const Kind& kind, const QString& name, const std::function<void()>& meanwhile) {
+        Outcome out;
         bool ran = false;
         testsupport::WhenModalWindow(
             [](QDialog* modal) {
@@ -119,17 +124,17 @@ protected:
                 dialogs.Answer(mrNo);
                 w->ActionOK->trigger();
                 QCoreApplication::processEvents();
-                open = QApplication::activeModalWidget() == w;
-                told = dialogs.MessageTexts();
+                out.open = QApplication::activeModalWidget() == w;
+                out.told = dialogs.MessageTexts();
                 dialogs.Clear();
                 dialogs.Answer(mrYes); // the changes given up as the window closes
-                if (open)
+                if (out.open)
                     w->Wizard()->Cancel();
             },
             &ran);
-        osys::Object* result = kind.run();
+        out.made = kind.run();
         EXPECT_TRUE(ran) << "the wizard did not show";
-        return result;
+        return out;
     }
 
     // The other session on the same file: a connection and object space of its own.
@@ -138,6 +143,13 @@ protected:
         other->SetConnectionStringSource([this] { return file.connectionString(); });
         EXPECT_TRUE(other->ConnectDatabase());
         return other;
+    }
+    // The other session makes an object of the kind by the name in the kind's group and saves it.
+    static void TheyMake(TObjectSpace& other, const Kind& kind, const QString& name) {
+        auto* theirs = static_cast<TAbsTreeElement*>(other.GetSystem()->create(kind.className));
+        theirs->SetPartOf(static_cast<TAbsTreeNode*>(other.SystemPersistence()->fetchId(kind.group->id())));
+        theirs->SetName(name);
+        other.SystemPersistence()->save();
     }
     // The object of the class whose name starts so.
     static TAbsTreeElement* Named(TObjectSpace& s, const char* className, const QString& start) {
@@ -210,31 +222,23 @@ TEST_F(OtherSessionNames, ANameAnotherSessionGaveWhileTheWizardWasOpenIsADuplica
             (void)kind.group->list(kind.group->findMember(QStringLiteral("parts"))->index).count();
             (void)space.GetSystem()->extent(cls(kind.className)).count();
             std::unique_ptr<TObjectSpace> other = OtherSession();
-            bool open = false;
-            QStringList told;
-            osys::Object* made = TypeAndConfirm(
-                kind, name,
-                [&] {
-                    osys::persist::Persistence& store = *other->SystemPersistence();
-                    auto* group = static_cast<TAbsTreeNode*>(store.fetchId(kind.group->id()));
-                    TAbsTreeElement* theirs =
-                        theirId ? static_cast<TAbsTreeElement*>(store.fetchId(theirId))
-                                : static_cast<TAbsTreeElement*>(other->GetSystem()->create(kind.className));
-                    ASSERT_NE(theirs, nullptr);
-                    if (way.way == Way::MovedIn)
-                        theirs->SetPartOf(group);
-                    else
-                        theirs->SetName(name);
-                    if (way.way == Way::Made)
-                        theirs->SetPartOf(group);
-                    store.save();
-                },
-                open, told);
-            EXPECT_EQ(made, nullptr);
-            EXPECT_TRUE(open) << "OK closed the wizard";
-            EXPECT_EQ(told.size(), 1) << told.join('|').toStdString();
-            EXPECT_TRUE(told.join('|').contains(QStringLiteral("уже присутствует")))
-                << told.join('|').toStdString();
+            const Outcome r = TypeAndConfirm(kind, name, [&] {
+                if (way.way == Way::Made)
+                    return TheyMake(*other, kind, name);
+                osys::persist::Persistence& store = *other->SystemPersistence();
+                auto* theirs = static_cast<TAbsTreeElement*>(store.fetchId(theirId));
+                ASSERT_NE(theirs, nullptr);
+                if (way.way == Way::MovedIn)
+                    theirs->SetPartOf(static_cast<TAbsTreeNode*>(store.fetchId(kind.group->id())));
+                else
+                    theirs->SetName(name);
+                store.save();
+            });
+            EXPECT_EQ(r.made, nullptr);
+            EXPECT_TRUE(r.open) << "OK closed the wizard";
+            EXPECT_EQ(r.told.size(), 1) << r.told.join('|').toStdString();
+            EXPECT_TRUE(r.told.join('|').contains(QStringLiteral("уже присутствует")))
+                << r.told.join('|').toStdString();
             EXPECT_EQ(StoredNamed(kind.className, name), 1);
         }
     }
@@ -247,25 +251,16 @@ TEST_F(OtherSessionNames, ANameCheckTheHeldFileTurnsDownIsToldAndWritesNothing) 
         SCOPED_TRACE(kind.label);
         const QString name = QStringLiteral("Имя при занятом файле %1").arg(kind.className);
         std::unique_ptr<TObjectSpace> other = OtherSession();
-        bool open = false;
-        QStringList told;
-        osys::Object* made = TypeAndConfirm(
-            kind, name,
-            [&] {
-                auto* theirs = static_cast<TAbsTreeElement*>(other->GetSystem()->create(kind.className));
-                theirs->SetPartOf(
-                    static_cast<TAbsTreeNode*>(other->SystemPersistence()->fetchId(kind.group->id())));
-                theirs->SetName(name);
-                other->SystemPersistence()->save();
-                Hold();
-            },
-            open, told);
+        const Outcome r = TypeAndConfirm(kind, name, [&] {
+            TheyMake(*other, kind, name);
+            Hold();
+        });
         Release();
-        EXPECT_EQ(made, nullptr);
-        ASSERT_FALSE(told.isEmpty());
-        EXPECT_TRUE(told[0].contains(QStringLiteral("занята другой программой")))
-            << told.join('|').toStdString();
-        for (const QString& t : told)
+        EXPECT_EQ(r.made, nullptr);
+        ASSERT_FALSE(r.told.isEmpty());
+        EXPECT_TRUE(r.told[0].contains(QStringLiteral("занята другой программой")))
+            << r.told.join('|').toStdString();
+        for (const QString& t : r.told)
             EXPECT_FALSE(t.contains(QStringLiteral("уже присутствует"))) << t.toStdString();
         EXPECT_EQ(StoredNamed(kind.className, name), 1);
         EXPECT_EQ(space.GetSystem()->dirtyObjects().size(), 0u);
