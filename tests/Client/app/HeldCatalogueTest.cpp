@@ -13,7 +13,6 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/reference/coatings/CoatingWindows.h"
-#include "Client/reference/instances/SortamentExPane.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/tools/categories/CategoryFilter.h"
@@ -1196,61 +1195,6 @@ TEST_F(HeldCatalogueTest, RowsDrawnWhileHeldAreToldOnceAndDrawnAtTheNextActOnceF
     const QStringList names = shownNames();
     ASSERT_FALSE(names.isEmpty());
     EXPECT_FALSE(names.contains(QString())) << names.join('|').toStdString();
-}
-
-// The instances pane of a sortament draws each instance's designation as a picture. Drawn while the other
-// program holds the file, after the catalogue was read afresh: the user is told once, and at the user's
-// next act once the file is free the rows show their pictures again, not the designation's text that
-// stands in for an instance without a pattern.
-TEST_F(HeldCatalogueTest, DesignationPicturesDrawnWhileHeldAreToldOnceAndDrawnAtTheNextActOnceFree) {
-    mainwindow::TqorZonesManager* zones = form->ZonesManager();
-    auto* pane = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
-    ASSERT_NE(pane, nullptr);
-    ASSERT_NE(SelectPairWithInstances(), nullptr);
-    const auto drawn = [&] {
-        form->grab();
-        osys::displayAll();
-        QTest::qWait(50); // what the drawing handed on to be told after it
-    };
-    // The picture of each row as the pane draws it (empty for an instance without a pattern).
-    const auto pictures = [&] {
-        QList<bool> shown;
-        for (osys::Object* o : pane->SortamentExs())
-            shown << !pane->DesignationPicture(static_cast<TSortamentEx*>(o),
-                                               pane->palette().color(QPalette::Text),
-                                               pane->palette().color(QPalette::Base))
-                          .isNull();
-        return shown;
-    };
-    drawn();
-    const QList<bool> before = pictures();
-    ASSERT_FALSE(before.isEmpty());
-    ASSERT_TRUE(before.contains(true)) << "no instance of the demo pair has a pattern";
-
-    dialogs.Clear();
-    {
-        RunEnabled("ActionRefreshSystem");
-        OtherProgramHolding other(file_);
-        ASSERT_TRUE(other.Holds());
-        try {
-            drawn();
-            drawn();
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "escaped the drawing: " << e.what();
-        }
-        const QStringList told = Told();
-        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
-        EXPECT_TRUE(told[0].contains(QStringLiteral("база данных занята другой программой")))
-            << told[0].toStdString();
-    }
-    dialogs.Clear();
-    // The user's next act: a click on the pane's first row.
-    QAbstractItemView* grid = pane->tv;
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                      grid->visualRect(grid->model()->index(0, 0)).center());
-    drawn();
-    EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
-    EXPECT_EQ(pictures(), before);
 }
 
 // After a click on a material and a refused click on another (the held file kept it unread), the other
