@@ -53,35 +53,8 @@ const char* const kConnectionAway =
     "Потеряно соединение с базой данных.\nРабота не потеряна: программа восстановит соединение сама и "
     "сохранит изменения, как только база данных снова будет доступна.";
 
-// The machine's wait for other writers set, and the program's handling of the ending signals (once
-// installed), for as long as this lives.
-class TEndingSignalHandled {
-public:
-    explicit TEndingSignalHandled(int waitMs)
-        : machine_(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey) {
-        written = machine_.writeInteger(QStringLiteral("SaveLockWait"), waitMs);
-    }
-    ~TEndingSignalHandled() {
-        termination_.reset();
-        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
-            ::signal(signal, SIG_DFL);
-        machine_.deleteValue(QStringLiteral("SaveLockWait"));
-    }
-    void Install(TqorApplication* app) { termination_ = InstallTerminationHandling(app); }
-    bool written = false;
-
-private:
-    platform::RegistryKey machine_;
-    std::unique_ptr<QObject> termination_;
-};
-
 class ServerAwayTest : public ProgramWindowTest {
 protected:
-    std::unique_ptr<TEndingSignalHandled> HandleEndingSignals(int waitMs) {
-        auto handled = std::make_unique<TEndingSignalHandled>(waitMs);
-        EXPECT_TRUE(handled->written);
-        return handled;
-    }
     // The window, in edit mode, on a seeded catalogue of the test's own server.
     void OpenOnOwnServer(const QString& name) {
         ASSERT_TRUE(OpenEditingOnOwnServer([&name](const testsupport::FirebirdServer& server) {
@@ -595,10 +568,16 @@ TEST_F(ServerAwayTest, ARenameOnASilentServerEndsWithinTheWaitPaintedAndToldTrul
 TEST_F(ServerAwayTest, SigtermWhileTheServerIsSilentEndsTheProgramWithinASecond) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
-    // Far longer than the end may take: a wait that ended by itself would be seen.
-    const std::unique_ptr<TEndingSignalHandled> handled = HandleEndingSignals(15000);
+    constexpr int kWaitMs = 15000;
+    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
+    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
+    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_sigterm")));
-    handled->Install(app);
+    const std::unique_ptr<QObject> termination = InstallTerminationHandling(app);
+    const auto restored = qScopeGuard([] {
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+            ::signal(signal, SIG_DFL);
+    });
     SelectNode(QStringLiteral("btvMaterial"), {0});
     form->TreeZone()->UpdateView();
     ASSERT_TRUE(A("ActionUpdate")->isEnabled());
@@ -632,10 +611,16 @@ TEST_F(ServerAwayTest, SigtermWhileTheServerIsSilentEndsTheProgramWithinASecond)
 TEST_F(ServerAwayTest, SigtermWhileADialogsOkWaitsForASilentServerEndsTheProgramWithinASecond) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
-    // Far longer than the end may take: a wait that ended by itself would be seen.
-    const std::unique_ptr<TEndingSignalHandled> handled = HandleEndingSignals(15000);
+    constexpr int kWaitMs = 15000;
+    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
+    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
+    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_dialog_sigterm")));
-    handled->Install(app);
+    const std::unique_ptr<QObject> termination = InstallTerminationHandling(app);
+    const auto restored = qScopeGuard([] {
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+            ::signal(signal, SIG_DFL);
+    });
     SelectNode(QStringLiteral("btvMaterial"), {0});
     form->TreeZone()->UpdateView();
     ASSERT_TRUE(A("ActionUpdate")->isEnabled());
