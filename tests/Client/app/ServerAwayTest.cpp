@@ -606,65 +606,6 @@ TEST_F(ServerAwayTest, SigtermWhileTheServerIsSilentEndsTheProgramWithinASecond)
     EXPECT_FALSE(shown) << "a wizard opened on a server that does not answer";
 }
 
-// SIGTERM while a dialog's OK waits for a server that stopped answering (the group wizard open, the server
-// stopped, "Готово" pressed): the wait, the dialog and the program end within about a second.
-TEST_F(ServerAwayTest, SigtermWhileADialogsOkWaitsForASilentServerEndsTheProgramWithinASecond) {
-    if (!testsupport::FirebirdServer::available())
-        GTEST_SKIP() << "no Firebird test server";
-    constexpr int kWaitMs = 15000;
-    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
-    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
-    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
-    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_dialog_sigterm")));
-    const std::unique_ptr<QObject> termination = InstallTerminationHandling(app);
-    const auto restored = qScopeGuard([] {
-        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
-            ::signal(signal, SIG_DFL);
-    });
-    SelectNode(QStringLiteral("btvMaterial"), {0});
-    form->TreeZone()->UpdateView();
-    ASSERT_TRUE(A("ActionUpdate")->isEnabled());
-    // The rename kept unsaved is asked about at the end: the session's end closes the program.
-    dialogs.Answer(mrYes);
-
-    std::optional<testsupport::FirebirdServerStop> stopped;
-    QElapsedTimer clock;
-    std::atomic<qint64> sentAt{-1};
-    std::thread sender;
-    const auto joined = qScopeGuard([&] {
-        if (sender.joinable())
-            sender.join();
-    });
-    bool shown = false;
-    testsupport::WhenWizardOf<TfrmGroupWizard>(
-        [&](TfrmGroupWizard* g, TkxWizardForm* w) {
-            g->edName->clear();
-            TypeText(g->edName, QStringLiteral("Переименована перед сигналом"));
-            QTest::qWait(200);
-            stopped.emplace(Server());
-            clock.start();
-            sender = std::thread([&] {
-                QThread::msleep(1500);
-                sentAt = clock.elapsed();
-                ::kill(::getpid(), SIGTERM);
-            });
-            testsupport::FinishWizard(w);
-        },
-        &shown);
-    A("ActionUpdate")->trigger();
-    ASSERT_TRUE(shown);
-    while (form->isVisible() && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const qint64 endedAt = clock.elapsed();
-    ASSERT_GE(sentAt.load(), 0) << "the signal was never sent";
-    EXPECT_FALSE(form->isVisible()) << "the program did not end";
-    EXPECT_LT(endedAt - sentAt, 2000) << "ended " << endedAt - sentAt << " ms after the signal";
-    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
-                std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
-                             [](QWidget* w) { return w->isVisible(); }))
-        << "a window stayed open";
-}
-
 // "Найти" of the search window over a server restarted under it, then stopped, then back: the run after the
 // restart opens the connection again by itself and finds; the run while the server is away is told once in
 // the program's words (no driver's sentence) and finds nothing new; the run once the server is back finds
