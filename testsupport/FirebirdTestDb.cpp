@@ -257,6 +257,7 @@ struct FirebirdServerStop::State {
     std::mutex mutex;
     std::condition_variable changed;
     bool over = false;
+    bool ranOut = false;
     std::thread watchdog;
 };
 
@@ -267,7 +268,8 @@ FirebirdServerStop::FirebirdServerStop(PrivateFirebirdServer& server, int mostMs
     state->watchdog = std::thread([state, &server, mostMs] {
         {
             std::unique_lock lock(state->mutex);
-            state->changed.wait_for(lock, std::chrono::milliseconds(mostMs), [state] { return state->over; });
+            state->ranOut = !state->changed.wait_for(lock, std::chrono::milliseconds(mostMs),
+                                                     [state] { return state->over; });
         }
         server.resume();
     });
@@ -277,7 +279,7 @@ FirebirdServerStop::~FirebirdServerStop() {
     Resume();
 }
 
-void FirebirdServerStop::Resume() {
+bool FirebirdServerStop::Resume() {
     {
         const std::lock_guard lock(state_->mutex);
         state_->over = true;
@@ -285,6 +287,12 @@ void FirebirdServerStop::Resume() {
     state_->changed.notify_all();
     if (state_->watchdog.joinable())
         state_->watchdog.join();
+    return ranOut();
+}
+
+bool FirebirdServerStop::ranOut() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->ranOut;
 }
 
 // ---- FirebirdRowHold ---------------------------------------------------------------------------------

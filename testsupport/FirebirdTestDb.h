@@ -78,7 +78,10 @@ public:
     ~FirebirdServerStop();
     FirebirdServerStop(const FirebirdServerStop&) = delete;
     FirebirdServerStop& operator=(const FirebirdServerStop&) = delete;
-    void Resume();
+    // Resumes the server; true when its time had run out before (it was resumed then).
+    bool Resume();
+    // Whether its time ran out (the server was resumed by the stop itself).
+    bool ranOut() const;
 
 private:
     struct State;

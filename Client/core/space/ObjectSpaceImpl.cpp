@@ -723,10 +723,19 @@ bool TObjectSpace::WaitWhileFileHeld() {
         PauseWithWaitForm(int(qMin<qint64>(kReadRetryMs, deadline.remainingTime())));
         return true;
     };
+    // Another program's write lock alone (its transaction that wrote, a writer of a WAL file) lets the
+    // reads through, and the start's write probe would then wait for it inside SQLite: the start takes
+    // the write lock for a moment too. A re-read of a session that writes keeps writing whatever the probe
+    // finds: it waits for the reads only.
+    const bool probeWrite = !keepWritable_;
     bool held = false;
     try {
-        platform::sql::waitingForOthers(db, platform::sql::Engine::SQLite, wait, [&db](bool) {
+        platform::sql::waitingForOthers(db, platform::sql::Engine::SQLite, wait, [&db, probeWrite](bool) {
             platform::sql::exec(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).next();
+            if (!probeWrite)
+                return;
+            platform::sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+            platform::sql::exec(db, QStringLiteral("ROLLBACK"));
         });
     } catch (const platform::sql::SqlError& e) {
         // Any other refusal is the start's own checks' to find and tell.
@@ -786,6 +795,9 @@ void TObjectSpace::CheckWriteAccess() {
     QSqlDatabase db = Connection();
     bool ok = false;
     QString refusal;
+    // Another program's lock was waited for already (WaitWhileFileHeld), painted: the probe does not wait
+    // for it again inside SQLite.
+    const platform::sql::BriefLockWait brief(db, platform::sql::kFirstTryLockWaitMs);
     if (db.transaction()) {
         QSqlQuery q(db);
         ok = q.exec(QStringLiteral("INSERT INTO BOLD_TYPE(BOLD_TYPE) VALUES(-1)")) &&

@@ -1504,3 +1504,60 @@ TEST_F(HeldCatalogueTest, AToolOpenedWhileHeldStandsStillNoLongerThanItsWait) {
 }
 
 } // namespace held_catalogue
+
+namespace held_catalogue {
+
+// A start on a catalogue file another program holds in a transaction that wrote (the reads pass, a write
+// waits), or writing a file of write-ahead logging (the same). The
+// start's wait window shows within a moment; held on, the start ends within the machine's wait for other
+// writers, told once that the catalogue is held; let go meanwhile, the start opens the catalogue for
+// writing with nothing told.
+class HeldCatalogueStartTest : public ProgramWindowTest {
+protected:
+    QStringList Told() const { return dialogs.MessageTexts(); }
+};
+
+TEST_F(HeldCatalogueStartTest, AStartOnAHeldFileWaitsPaintedThenEndsOrOpensOnceLetGo) {
+    constexpr int kWaitMs = 2000;
+    const QString settings = QStringLiteral("Software\\Vornik\\Vodudorud\\Database");
+    platform::Registry& machine = platform::Registry::root(platform::RegistryRoot::LocalMachine);
+    ASSERT_TRUE(machine.writeInteger(settings, QStringLiteral("SaveLockWait"), kWaitMs));
+    const auto restore = qScopeGuard([&] { machine.deleteValue(settings, QStringLiteral("SaveLockWait")); });
+    const QString catalogue = OwnDemoCatalogue();
+    const QString file = catalogue.section(QStringLiteral("Data Source="), 1);
+    const QString held = QStringLiteral("Каталог не открыт: база данных занята другой программой.\n"
+                                        "Повторите запуск, когда она освободит файл каталога.");
+
+    for (const char* how : {"write", "wal"}) {
+        for (const bool letGo : {false, true}) {
+            SCOPED_TRACE(std::string(how) + (letGo ? ", let go meanwhile" : ", held on"));
+            dialogs.Clear();
+            OtherProgramHolding other(file, QString::fromLatin1(how), letGo ? kWaitMs / 2 : 0);
+            ASSERT_TRUE(other.Holds());
+            TWaitWindowSeen seen;
+            seen.Start();
+            TObjectSpace start;
+            start.SetConnectionStringSource([catalogue] { return catalogue; });
+            QElapsedTimer took;
+            took.start();
+            const bool opened = start.ConnectDatabase();
+            const qint64 tookMs = took.elapsed();
+            EXPECT_GE(seen.shownAfterMs, 0) << "no wait window";
+            EXPECT_LT(seen.shownAfterMs, 1000);
+            EXPECT_EQ(seen.captions,
+                      QStringList{QStringLiteral(
+                          "Открытие каталога: база данных занята другой программой, ожидание...")});
+            if (letGo) {
+                EXPECT_TRUE(opened);
+                EXPECT_FALSE(start.ReadOnly()) << "opened for reading only";
+                EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+            } else {
+                EXPECT_FALSE(opened);
+                EXPECT_LT(tookMs, kWaitMs + 2000);
+                EXPECT_EQ(Told(), QStringList{held}) << Told().join('|').toStdString();
+            }
+        }
+    }
+}
+
+} // namespace held_catalogue

@@ -14,6 +14,7 @@
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "platform/system/Registry.h"
+#include "tests/Client/app/AppTestSupport.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
@@ -51,38 +52,6 @@ const char* const kCommandRefused =
 const char* const kConnectionAway =
     "Потеряно соединение с базой данных.\nРабота не потеряна: программа восстановит соединение сама и "
     "сохранит изменения, как только база данных снова будет доступна.";
-
-// When the program's wait window first showed and painted, counted from Start().
-class TWaitWindowSeen : public QObject {
-public:
-    TWaitWindowSeen() { QCoreApplication::instance()->installEventFilter(this); }
-    ~TWaitWindowSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
-    void Start() {
-        since_.start();
-        shownAfterMs = paintedAfterMs = -1;
-        captions.clear();
-    }
-    qint64 shownAfterMs = -1;
-    qint64 paintedAfterMs = -1;
-    QStringList captions;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* window = qobject_cast<TfrmWait*>(watched);
-        if (!window || !since_.isValid())
-            return false;
-        if (event->type() == QEvent::Show && shownAfterMs < 0) {
-            shownAfterMs = since_.elapsed();
-            captions << window->CaptionText();
-        }
-        if (event->type() == QEvent::Paint && paintedAfterMs < 0)
-            paintedAfterMs = since_.elapsed();
-        return false;
-    }
-
-private:
-    QElapsedTimer since_;
-};
 
 class ServerAwayTest : public ProgramWindowTest {
 protected:

@@ -542,53 +542,6 @@ QStringList HoldEveryRow(const QSqlDatabase& db) {
     return statements;
 }
 
-// A stopped server let go on at the latest after its time (SIGCONT from a thread of its own), so that a
-// program that waits for it without a bound of its own goes on.
-class TServerPause {
-public:
-    ~TServerPause() { Resume(); }
-    void Pause(testsupport::PrivateFirebirdServer* server, int seconds) {
-        Resume();
-        server_ = server;
-        release_ = false;
-        expired_ = false;
-        server_->pause();
-        thread_ = std::thread([this, seconds] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            expired_ = !cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return release_; });
-            if (expired_)
-                server_->resume();
-        });
-    }
-    // True when its time had run out before.
-    bool Resume() {
-        if (!thread_.joinable())
-            return false;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            release_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-        server_->resume();
-        return expired_;
-    }
-    bool Paused() const { return thread_.joinable(); }
-    // Whether its time ran out (the server let go on by the thread).
-    bool Expired() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return expired_;
-    }
-
-private:
-    testsupport::PrivateFirebirdServer* server_ = nullptr;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool release_ = false;
-    bool expired_ = false;
-};
-
 // The longest time the program's main thread went without turning its event loop (no paint) while it
 // runs: a timer's beats, measured between each two. The time the program's wait window shows is no
 // stillness: the window paints there while the program waits (user input and timers held back on purpose).
@@ -1204,7 +1157,17 @@ struct HostileWalkTest::TState {
         rowHold.reset();
         return ranOut;
     }
-    TServerPause serverPause;
+    // The server stopped by the walk, let go on at the latest after its time, so that a program that waits
+    // for it without a bound of its own goes on.
+    std::unique_ptr<testsupport::FirebirdServerStop> serverStop;
+    // Lets the stopped server go on: true when its time had run out before.
+    bool ResumeServer() {
+        if (!serverStop)
+            return false;
+        const bool ranOut = serverStop->Resume();
+        serverStop.reset();
+        return ranOut;
+    }
     THeartbeat heartbeat;
     bool diskFull = false;
     // The program's automation server on the session bus, under a name of this walk's own (the parts of
@@ -1616,10 +1579,13 @@ void HostileWalkTest::WalkCase(int windowCase) {
             }
             break;
         case TCondition::ServerStopped:
-            if (OwnServer())
-                s.serverPause.Pause(OwnServer(), s.options.holdSeconds);
-            else
+            if (OwnServer()) {
+                s.ResumeServer();
+                s.serverStop = std::make_unique<testsupport::FirebirdServerStop>(
+                    *OwnServer(), s.options.holdSeconds * 1000);
+            } else {
                 ADD_FAILURE() << "the server stopped needs the walk over a server of its own";
+            }
             break;
         case TCondition::DiskFull:
             // The file may not grow by a page: the most a connection's file may have is the pages it has.
@@ -1633,7 +1599,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
         }
     };
     const auto serverAway = [&] {
-        return (OwnServer() && !OwnServer()->running()) || s.RowsHeld() || s.serverPause.Paused();
+        return (OwnServer() && !OwnServer()->running()) || s.RowsHeld() || s.serverStop != nullptr;
     };
     // The longest the program did not answer in the step because the rows or the server were not let go
     // before their time ran out (0: they were let go by the walk).
@@ -1642,7 +1608,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
         s.NoteLift();
         faults::clear();
         s.Release();
-        if (s.ReleaseRows() || s.serverPause.Resume())
+        if (s.ReleaseRows() || s.ResumeServer())
             heldPastTime = s.options.holdSeconds;
         if (s.diskFull) {
             s.diskFull = false;
@@ -1994,7 +1960,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
                 const std::vector<TBystander::TRead> reads = s.bystander->Stop(kAnswerBoundMs);
                 // No window of the command showed: the client deletes the object before the next press.
                 deleteShown();
-                if ((s.rowHold && s.rowHold->ranOut()) || s.serverPause.Expired())
+                if ((s.rowHold && s.rowHold->ranOut()) || (s.serverStop && s.serverStop->ranOut()))
                     heldPastTime = s.options.holdSeconds;
                 if (still > s.options.paintBudgetMs)
                     find(QStringLiteral("the window paints within the budget"), step,
