@@ -15,6 +15,7 @@
 #include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"
+#include "Client/search/windows/qorSearchForm.h"
 #include "Client/tools/categories/CategoryFilter.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/codifier/Codification.h"
@@ -1501,6 +1502,35 @@ TEST_F(HeldCatalogueTest, AToolOpenedWhileHeldStandsStillNoLongerThanItsWait) {
         EXPECT_TRUE(told[0].contains(QStringLiteral("база данных занята другой программой")))
             << told[0].toStdString();
     }
+}
+
+// "Показать объекты с учетом применяемости" of the search window pressed while the other program holds the
+// file: the objects found cannot be read for the filter, so the command stays off and the list keeps every
+// object found, rather than the command shown on over the whole list (which the user takes for the
+// applicable ones). Pressed once the file is free, it is on and the list holds fewer.
+TEST_F(HeldCatalogueTest, TheSearchWindowsApplicabilityFilterRefusedWhileHeldStaysOffOverTheWholeList) {
+    const auto freeSearch = qScopeGuard([] {
+        FreeSearch();
+        TfrmQorSearch::KeptConditions().clear();
+    });
+    // Nothing of the catalogue in memory: the filter has to read the objects found.
+    RunEnabled("ActionRefreshSystem");
+    QCoreApplication::processEvents();
+    // Сервис › Поиск, materials, "Найти" with no condition.
+    A("ActionSearch")->trigger();
+    QCoreApplication::processEvents();
+    TfrmQorSearch* w = TfrmQorSearch::DesktopWindow();
+    ASSERT_NE(w, nullptr);
+    w->SelectKind(1);
+    w->ActionSearch->trigger();
+    QCoreApplication::processEvents();
+    const int all = w->FoundCount();
+    ASSERT_GT(all, 0);
+    ASSERT_FALSE(w->ActionAbilityOnly->isChecked());
+
+    PressHeldThenFree([&] { w->ActionAbilityOnly->trigger(); },
+                      [&] { return !w->ActionAbilityOnly->isChecked() && w->FoundCount() == all; },
+                      [&] { return w->ActionAbilityOnly->isChecked() && w->FoundCount() < all; });
 }
 
 } // namespace held_catalogue
