@@ -30,7 +30,7 @@ bool CommandRefused(const QObject* command) {
 
 void RunGuardedCommandSlot(QObject* context, const QObject* command, const std::function<void()>& body) {
     // A command is the user's act: what an earlier act kept from being told again is told anew.
-    UserActed();
+    UserActed(command);
     RunGuardedSlot(context, [&] {
         try {
             body();

@@ -220,8 +220,8 @@ public:
         watch()->watched_.push_back(state);
     }
 
-    static void ActedNow() {
-        if (watch())
+    static void ActedNow(const QObject* by) {
+        if (watch() && !AnswersAMessage(by))
             watch()->Acted();
     }
 
@@ -233,8 +233,7 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
             // The window system's event comes to the window first, then to the widget: the widget's counts.
-            if (auto* widget = qobject_cast<QWidget*>(receiver);
-                widget && !qobject_cast<TfrmCustomDialog*>(widget->window()))
+            if (qobject_cast<QWidget*>(receiver) && !AnswersAMessage(receiver))
                 Acted();
             break;
         default:
@@ -244,6 +243,11 @@ protected:
     }
 
 private:
+    // Input of one of the program's message boxes (a key, its button): the user answers what was told.
+    static bool AnswersAMessage(const QObject* by) {
+        const auto* widget = qobject_cast<const QWidget*>(by);
+        return widget && qobject_cast<TfrmCustomDialog*>(widget->window());
+    }
     static QPointer<TUserActWatch>& watch() {
         static QPointer<TUserActWatch> one;
         return one;
@@ -311,6 +315,6 @@ bool TUntilUserActs::On() const {
     return state_->on;
 }
 
-void UserActed() {
-    TUserActWatch::ActedNow();
+void UserActed(const QObject* by) {
+    TUserActWatch::ActedNow(by);
 }

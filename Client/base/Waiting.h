@@ -65,8 +65,9 @@ public:
 private:
     std::shared_ptr<TState> state_;
 };
-// The user's act seen by the program rather than the window system (a command run): every mark goes.
-void UserActed();
+// The user's act seen by the program rather than the window system (a command run by `by`, its action or
+// button): every mark goes. A button of a message box answers what the act told: no new act.
+void UserActed(const QObject* by = nullptr);
 // Whether the system asked the program to end (SIGTERM, SIGHUP, SIGINT) during the act now running, or
 // during the start: a wait for another program ends at once then, and the refusal it ends with is not
 // told (the program is ending; a message box would keep it from it).

@@ -62,6 +62,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -1507,7 +1508,14 @@ void TfrmQorSearch::Inform() {
 
 void TfrmQorSearch::AbilityOnly() {
     TWaitCursor hourglass;
-    LoadResultObjects();
+    try {
+        LoadResultObjects();
+    } catch (...) {
+        // The objects found could not be read for the filter: the command stays as the list still is.
+        const QSignalBlocker quiet(ActionAbilityOnly);
+        ActionAbilityOnly->setChecked(abilityChecked_);
+        throw;
+    }
     abilityChecked_ = ActionAbilityOnly->isChecked();
     if (variables_)
         variables_->setValue(QStringLiteral("varAbilityChecked"), osys::Value::boolean(abilityChecked_));

@@ -3,6 +3,8 @@
 // in an exclusive transaction, while the user works in the program's windows over a copy of the demo
 // catalogue: the program stays alive, says what happened at most once and in its own words, and the same
 // step works once the other program is done.
+#include "Client/base/DialogService.h"
+#include "Client/base/DialogToolsForm.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
@@ -15,6 +17,7 @@
 #include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"
+#include "Client/search/windows/qorSearchForm.h"
 #include "Client/tools/categories/CategoryFilter.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/codifier/Codification.h"
@@ -1307,6 +1310,59 @@ public:
     }
 };
 
+// The program's own message boxes while it lives, each read a moment and closed with Enter as the user does
+// (the box's own loop turning meanwhile); what they said is kept.
+class RealBoxes : public QObject {
+public:
+    RealBoxes() : previous_(SetDialogService(&real_)) { qApp->installEventFilter(this); }
+    ~RealBoxes() override {
+        qApp->removeEventFilter(this);
+        SetDialogService(previous_);
+    }
+    QStringList told;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show)
+            if (auto* box = qobject_cast<TfrmCustomDialog*>(o)) {
+                told << box->TextLabel()->text();
+                QTimer::singleShot(150, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
+            }
+        return false;
+    }
+
+private:
+    TDialogService real_;
+    IDialogService* previous_;
+};
+
+// The wait windows shown while it lives.
+struct WaitsShown : QObject {
+    int shown = 0;
+    WaitsShown() { qApp->installEventFilter(this); }
+    ~WaitsShown() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->objectName() == QLatin1String("frmWait"))
+            ++shown;
+        return false;
+    }
+};
+
+// What the user met while acting under another program's hold of the file, each of the program's own message
+// boxes closed with Enter: the messages and the wait windows.
+struct TMetWhileHeld {
+    QStringList told;
+    int waited = 0;
+};
+TMetWhileHeld ActWhileHeld(const QString& file, const std::function<void()>& act) {
+    RealBoxes boxes;
+    WaitsShown waits;
+    OtherProgramHolding other(file);
+    EXPECT_TRUE(other.Holds());
+    act();
+    return {boxes.told, waits.shown};
+}
+
 // A tool opened while the other program holds the file, each message answered as the user does (the box's
 // own loop turning while it is read): the user is told once, not by a chain of boxes each started by the
 // Enter that closed the last, and the same tool opened once the file is free reads with nothing told.
@@ -1361,6 +1417,104 @@ TEST_F(HeldCatalogueTest, AToolOpenedWhileHeldTellsOnceAndReadsOnceFree) {
 
 namespace held_catalogue {
 
+// A row of each catalogue tree opened with the key while the other program holds the file, its children
+// not yet read: the user waits once and is told once, each message answered as the user does; once the
+// file is free the same key opens the row with nothing told.
+TEST_F(HeldCatalogueTest, ARowOpenedByTheUserWhileHeldWaitsOnceAndSaysSoOnce) {
+    enum How { ByKey, ByArrow };
+    struct Way {
+        const char* name;
+        How how; // the key on the current row, or a click on the arrow of a row not current
+    };
+    for (const Way& way :
+         {Way{"the key on the current row", ByKey}, Way{"a click on a row's arrow", ByArrow}})
+        for (const char* name : {"btvMaterial", "btvSortament", "btvShape", "btvProcessing", "btvGOST"}) {
+            SCOPED_TRACE(way.name);
+            SCOPED_TRACE(name);
+            // Nothing of the catalogue in memory.
+            RunEnabled("ActionRefreshSystem");
+            QCoreApplication::processEvents();
+            TcxBoldTreeView* tree = form->Tree(QString::fromLatin1(name));
+            ASSERT_NE(tree, nullptr);
+            form->ShowSheet(tree->parentWidget());
+            tree->setFocus();
+            QCoreApplication::processEvents();
+            // The first top row with children: what it holds not yet read. A click starts from the last
+            // top row.
+            QAbstractItemModel* model = tree->model();
+            QModelIndex row;
+            for (int i = 0; i < model->rowCount() && !row.isValid(); ++i)
+                if (model->hasChildren(model->index(i, 0)) && !tree->isExpanded(model->index(i, 0)))
+                    row = model->index(i, 0);
+            const QModelIndex start = way.how != ByKey ? model->index(model->rowCount() - 1, 0) : row;
+            if (!row.isValid() || start == row)
+                continue;
+            tree->setCurrentIndex(start);
+            tree->scrollTo(row);
+            QCoreApplication::processEvents();
+            const QRect place = tree->visualRect(row);
+            const QPoint arrow(place.left() - tree->indentation() / 2, place.center().y());
+            const auto open = [&] {
+                if (way.how == ByArrow)
+                    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, arrow);
+                else
+                    QTest::keyClick(tree, Qt::Key_Right);
+            };
+            const auto [told, waited] = ActWhileHeld(file_, [&] {
+                open();
+                QTest::qWait(300);
+            });
+            EXPECT_LE(waited, 1);
+            ASSERT_EQ(told.size(), waited) << told.join('|').toStdString();
+            if (!told.isEmpty()) {
+                EXPECT_TRUE(told[0].contains(QStringLiteral("база данных занята другой программой")))
+                    << told[0].toStdString();
+            }
+            // The file free: the same act opens the row.
+            dialogs.Clear();
+            tree->collapse(row);
+            tree->setCurrentIndex(start);
+            QCoreApplication::processEvents();
+            open();
+            QTest::qWait(50);
+            EXPECT_EQ(dialogs.MessageTexts(), QStringList());
+            EXPECT_TRUE(tree->isExpanded(row));
+            EXPECT_GT(model->rowCount(row), 0);
+        }
+}
+
+// A tool opened while the other program holds the file, the program's own message box closed with Enter:
+// the opening waited once, and after the message nothing of the same opening waits again.
+TEST_F(HeldCatalogueTest, AToolOpenedWhileHeldWaitsNoMoreAfterItsMessage) {
+    for (const char* command : {"ActionCoating", "ActionCodificator"}) {
+        SCOPED_TRACE(command);
+        // Nothing of the catalogue in memory.
+        RunEnabled("ActionRefreshSystem");
+        QCoreApplication::processEvents();
+        const auto [told, waited] = ActWhileHeld(file_, [&] {
+            // The user stays with the tool, if it opens, as long as several of the machine's waits.
+            bool ran = false;
+            testsupport::WhenModalWindow([](QDialog* w) { return !qobject_cast<TfrmCustomDialog*>(w); },
+                                         [](QDialog* tool) {
+                                             QTest::qWait(4 * TUndoManager::OtherWriterWaitMs() + 1500);
+                                             tool->reject();
+                                         },
+                                         &ran);
+            // The user's click that opens it.
+            QTest::mouseClick(form, Qt::LeftButton);
+            try {
+                RunEnabled(command);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "escaped the opening: " << e.what();
+            }
+            if (!ran)
+                QTest::qWait(4 * TUndoManager::OtherWriterWaitMs() + 1500);
+        });
+        EXPECT_EQ(waited, 1) << "the opening waited again after its message";
+        EXPECT_EQ(told.size(), 1) << told.join('|').toStdString();
+    }
+}
+
 // The codifier opened, then the other program takes the file, and the user goes on clicking its
 // commands: each click waits at most the machine's wait for other writers, once, and says so once,
 // however many of the window's lists met the lock; "Настройка кодификатора" either opens or not, and
@@ -1371,17 +1525,7 @@ TEST_F(HeldCatalogueTest, EachClickInTheCodifierWhileHeldWaitsOnceAndSaysSo) {
     ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
                     .writeInteger(kSettings, QStringLiteral("SaveLockWait"), kWaitMs));
     ReadBoxes boxes;
-    // The wait windows shown.
-    struct Waits : QObject {
-        int shown = 0;
-        bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Show && o->objectName() == QLatin1String("frmWait"))
-                ++shown;
-            return false;
-        }
-    } waits;
-    qApp->installEventFilter(&waits);
-    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&waits); });
+    WaitsShown waits;
     std::optional<OtherProgramHolding> other;
     struct Click {
         const char* command;
@@ -1501,6 +1645,35 @@ TEST_F(HeldCatalogueTest, AToolOpenedWhileHeldStandsStillNoLongerThanItsWait) {
         EXPECT_TRUE(told[0].contains(QStringLiteral("база данных занята другой программой")))
             << told[0].toStdString();
     }
+}
+
+// "Показать объекты с учетом применяемости" of the search window pressed while the other program holds the
+// file: the objects found cannot be read for the filter, so the command stays off and the list keeps every
+// object found, rather than the command shown on over the whole list (which the user takes for the
+// applicable ones). Pressed once the file is free, it is on and the list holds fewer.
+TEST_F(HeldCatalogueTest, TheSearchWindowsApplicabilityFilterRefusedWhileHeldStaysOffOverTheWholeList) {
+    const auto freeSearch = qScopeGuard([] {
+        FreeSearch();
+        TfrmQorSearch::KeptConditions().clear();
+    });
+    // Nothing of the catalogue in memory: the filter has to read the objects found.
+    RunEnabled("ActionRefreshSystem");
+    QCoreApplication::processEvents();
+    // Сервис › Поиск, materials, "Найти" with no condition.
+    A("ActionSearch")->trigger();
+    QCoreApplication::processEvents();
+    TfrmQorSearch* w = TfrmQorSearch::DesktopWindow();
+    ASSERT_NE(w, nullptr);
+    w->SelectKind(1);
+    w->ActionSearch->trigger();
+    QCoreApplication::processEvents();
+    const int all = w->FoundCount();
+    ASSERT_GT(all, 0);
+    ASSERT_FALSE(w->ActionAbilityOnly->isChecked());
+
+    PressHeldThenFree([&] { w->ActionAbilityOnly->trigger(); },
+                      [&] { return !w->ActionAbilityOnly->isChecked() && w->FoundCount() == all; },
+                      [&] { return w->ActionAbilityOnly->isChecked() && w->FoundCount() < all; });
 }
 
 } // namespace held_catalogue
