@@ -24,6 +24,7 @@
 #include <atomic>
 #include <climits>
 #include <gtest/gtest.h>
+#include <vector>
 
 using testsupport::FixtureDatabase;
 using testsupport::FixtureEngine;
@@ -244,11 +245,31 @@ void RefusedStatementTest::RefuseSampled(const QString& version, int part, int p
         RefuseNth(version, clean, sampled.at(i));
 }
 
-// Each structure's sample a test of its own, so that they run as ctest tests side by side.
-class SampledOnSQLite : public RefusedStatementTest, public ::testing::WithParamInterface<QString> {};
+// Each structure's sample, in shares (the oldest chain, the longest, in the most), each a test of its own,
+// so that they run as ctest tests side by side.
+struct SampleShare {
+    QString version;
+    int part;
+    int parts;
+};
+
+class SampledOnSQLite : public RefusedStatementTest, public ::testing::WithParamInterface<SampleShare> {};
 
 TEST_P(SampledOnSQLite, AStatementRefusedInAnyPatchFailsItWholeAndTheNextRunFinishes) {
-    RefuseSampled(GetParam());
+    RefuseSampled(GetParam().version, GetParam().part, GetParam().parts);
+}
+
+std::vector<SampleShare> SampleShares() {
+    const struct {
+        const char* version;
+        int parts;
+    } structures[] = {{"1.3.3", 6}, {"2.0", 1}, {"3.0", 1}, {"3.1", 1}};
+    std::vector<SampleShare> shares;
+    for (const auto& structure : structures) {
+        for (int part = 0; part < structure.parts; ++part)
+            shares.push_back({QString::fromLatin1(structure.version), part, structure.parts});
+    }
+    return shares;
 }
 
 // On Firebird each structure's sample in two halves, each a test of its own, so that they run as ctest
@@ -496,18 +517,22 @@ TEST_P(EveryRefusedStatementFirebird, FailsItsPatchWholeAndTheNextRunFinishes) {
     RefuseShare();
 }
 
-std::string VersionName(const ::testing::TestParamInfo<QString>& info) {
-    return "V" + QString(info.param).replace('.', '_').toStdString();
+// V<version>_<share>.
+std::string VersionShareName(const QString& version, int share) {
+    return "V" + QString(version).replace('.', '_').toStdString() + "_" + std::to_string(share);
 }
 
 std::string ShareName(const ::testing::TestParamInfo<std::tuple<QString, int>>& info) {
-    return VersionName({std::get<0>(info.param), info.index}) + "_" + std::to_string(std::get<1>(info.param));
+    return VersionShareName(std::get<0>(info.param), std::get<1>(info.param));
 }
 
 const auto kShareParams = ::testing::Combine(::testing::ValuesIn(kVersions), ::testing::Range(0, kShares));
 INSTANTIATE_TEST_SUITE_P(Walk, EveryRefusedStatement, kShareParams, ShareName);
 INSTANTIATE_TEST_SUITE_P(WalkFirebird, EveryRefusedStatementFirebird, kShareParams, ShareName);
-INSTANTIATE_TEST_SUITE_P(Sample, SampledOnSQLite, ::testing::ValuesIn(kVersions), VersionName);
+INSTANTIATE_TEST_SUITE_P(Sample, SampledOnSQLite, ::testing::ValuesIn(SampleShares()),
+                         [](const ::testing::TestParamInfo<SampleShare>& info) {
+                             return VersionShareName(info.param.version, info.param.part);
+                         });
 INSTANTIATE_TEST_SUITE_P(FirebirdSample, SampledOnFirebird,
                          ::testing::Combine(::testing::ValuesIn(kVersions), ::testing::Range(0, 2)),
                          ShareName);

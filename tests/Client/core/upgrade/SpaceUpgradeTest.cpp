@@ -304,7 +304,7 @@ std::vector<CutOff> CutOffs() {
     const struct {
         const char* version;
         int shares;
-    } structures[] = {{"1.3.3", 6}, {"2.0", 2}, {"3.0", 2}, {"3.1", 2}};
+    } structures[] = {{"1.3.3", 10}, {"2.0", 6}, {"3.0", 4}, {"3.1", 4}};
     std::vector<CutOff> cutOffs;
     for (const auto& structure : structures) {
         for (int share = 0; share < structure.shares; ++share)
