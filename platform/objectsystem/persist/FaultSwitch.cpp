@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <mutex>
+#include <utility>
 
 namespace osys::persist::faults {
 
@@ -18,6 +19,7 @@ struct State {
     QStringList tables;
     int seen = 0;
     int refused = 0;
+    std::function<void()> beforeCommit;
 };
 
 State& state() {
@@ -33,6 +35,7 @@ void set(Mode mode, int target, const QStringList& tables) {
     s.tables = tables;
     s.seen = 0;
     s.refused = 0;
+    s.beforeCommit = nullptr;
 }
 
 // The table a writing statement names: INSERT INTO t, UPDATE t, DELETE FROM t.
@@ -102,6 +105,23 @@ void check(const QString& sql) {
     // What SQLite answers when the disk is full (SQLITE_FULL).
     throw PersistenceError(PersistenceError::Reason::Statement, QStringLiteral("database or disk is full"),
                            sql, QStringLiteral("13"));
+}
+
+void beforeNextCommit(std::function<void()> action) {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    s.beforeCommit = std::move(action);
+}
+
+void committing() {
+    std::function<void()> action;
+    {
+        State& s = state();
+        std::lock_guard guard(s.lock);
+        action = std::exchange(s.beforeCommit, nullptr);
+    }
+    if (action)
+        action();
 }
 
 } // namespace osys::persist::faults

@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace osys::persist::faults {
 
@@ -37,5 +38,11 @@ int statements();
 
 // The save asks before it runs a statement: raises the engine's refusal when the switch says so.
 void check(const QString& sql);
+
+// The action runs once, when the next save has written its rows and is about to send its COMMIT: a test
+// stops the server there, as one that hangs with the COMMIT on its way. Cleared by clear().
+void beforeNextCommit(std::function<void()> action);
+// The save calls this just before its COMMIT.
+void committing();
 
 } // namespace osys::persist::faults

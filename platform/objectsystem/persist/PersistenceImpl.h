@@ -31,6 +31,15 @@ struct Persistence::Impl {
     bool saving = false; // a save's statements: its refusal is the save's, waited for by its caller
     std::function<void(Persistence::WriteGroup, const std::vector<qint32>&)> writeGroupObserver;
     std::vector<QString> selects; // by table: "SELECT <every column> FROM <table>"
+    // A save whose COMMIT went out and whose answer never came (its connection lost on the way): the
+    // server may have written it all the same (a server stopped and let go on reads the COMMIT still
+    // waiting on its side of the connection). Until the next save looks, its new objects (by session
+    // serial) with the ids their rows got, and the ids of the rows it deleted.
+    struct UnsettledCommit {
+        QHash<qint32, qint32> inserted;
+        std::vector<qint32> deleted;
+    };
+    std::optional<UnsettledCommit> unsettled;
 
     // ---- a partly upgraded database ----
     // What the database has of a mapped table; read once, on the table's first use.

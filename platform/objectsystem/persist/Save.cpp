@@ -7,6 +7,7 @@
 
 #include <QScopedValueRollback>
 #include <QSqlError>
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 
@@ -93,6 +94,50 @@ SaveError conflictError(const std::vector<const Object*>& objects) {
     return e;
 }
 
+// Settles a save whose COMMIT was never answered (Impl::unsettled) before the next one writes: were its
+// rows written after all, its new objects take the ids their rows got and its deleted objects are gone,
+// so that nothing is written twice. A transaction's rows are written all or none: one of them tells.
+void settleUnansweredCommit(Persistence::Impl& x, std::vector<Object*>& inserts,
+                            std::vector<Object*>& deletes) {
+    const Persistence::Impl::UnsettledCommit was = *x.unsettled;
+    const auto insertedOf = [&](const Object* o) { return was.inserted.value(o->sessionSerial(), 0); };
+    const auto deletedOf = [&](const Object* o) {
+        return std::find(was.deleted.begin(), was.deleted.end(), o->id()) != was.deleted.end();
+    };
+    // Nothing of it still waits (dropped meanwhile): nothing to settle.
+    if (std::none_of(inserts.begin(), inserts.end(), insertedOf) &&
+        std::none_of(deletes.begin(), deletes.end(), deletedOf)) {
+        x.unsettled.reset();
+        return;
+    }
+    const bool byInsert = !was.inserted.isEmpty();
+    const qint32 probe = byInsert ? *was.inserted.cbegin() : was.deleted.front();
+    bool rowThere = false;
+    try {
+        QSqlQuery q =
+            x.run(QString("SELECT BOLD_ID FROM %1 WHERE BOLD_ID=?").arg(x.map->objectTable()), {probe});
+        rowThere = q.next();
+    } catch (const platform::sql::SqlError& e) {
+        // Still unanswered (the connection lost again): settled by a later save.
+        throw x.databaseError(e.message(), e.statement(), e.nativeCode());
+    }
+    x.unsettled.reset();
+    if (rowThere != byInsert)
+        return;
+    std::erase_if(inserts, [&](Object* o) {
+        const qint32 id = insertedOf(o);
+        if (id > 0)
+            StoreAccess::markSaved(o, id);
+        return id > 0;
+    });
+    std::erase_if(deletes, [&](Object* o) {
+        const bool gone = deletedOf(o);
+        if (gone)
+            StoreAccess::markSaved(o);
+        return gone;
+    });
+}
+
 } // namespace
 
 void Persistence::save() {
@@ -127,6 +172,8 @@ void Persistence::saveWith(bool own) {
             (o->id() < 0 ? inserts : updates).push_back(o);
         }
     }
+    if (x.unsettled)
+        settleUnansweredCommit(x, inserts, deletes);
     if (inserts.empty() && updates.empty() && deletes.empty())
         return;
 
@@ -250,6 +297,7 @@ void Persistence::saveWith(bool own) {
     if (own && !x.db.transaction())
         throw x.databaseError(x.db.lastError().text(), "BEGIN", x.db.lastError().nativeErrorCode());
     std::vector<const Object*> conflicts;
+    bool committing = false;
     try {
         Statements st(x);
         const auto tellGroup = [&](WriteGroup group, const std::vector<Object*>& objects) {
@@ -379,9 +427,13 @@ void Persistence::saveWith(bool own) {
                 }
             }
         }
-        if (own && !x.db.commit())
-            throw PersistenceError(PersistenceError::Reason::Statement, x.db.lastError().text(), "COMMIT",
-                                   x.db.lastError().nativeErrorCode());
+        if (own) {
+            faults::committing();
+            committing = true;
+            if (!x.db.commit())
+                throw PersistenceError(PersistenceError::Reason::Statement, x.db.lastError().text(), "COMMIT",
+                                       x.db.lastError().nativeErrorCode());
+        }
     } catch (const SaveError&) {
         if (own)
             x.db.rollback();
@@ -389,7 +441,19 @@ void Persistence::saveWith(bool own) {
     } catch (const PersistenceError& e) {
         if (own)
             x.db.rollback();
-        throw x.databaseError(e.message(), e.statement(), e.nativeCode());
+        SaveError error = x.databaseError(e.message(), e.statement(), e.nativeCode());
+        // The COMMIT went out and no answer came: whether it was written is known only once the
+        // connection is back.
+        if (committing && error.reason() == SaveError::Reason::ConnectionLost &&
+            (!inserts.empty() || !deletes.empty())) {
+            Impl::UnsettledCommit unsettled;
+            for (size_t i = 0; i < inserts.size(); ++i)
+                unsettled.inserted.insert(inserts[i]->sessionSerial(), firstNewId + qint32(i));
+            for (const Object* o : deletes)
+                unsettled.deleted.push_back(o->id());
+            x.unsettled = std::move(unsettled);
+        }
+        throw error;
     } catch (...) {
         if (own)
             x.db.rollback();

@@ -13,6 +13,8 @@
 #include "Client/search/windows/qorSearchForm.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/StatusPanelBar.h"
+#include "platform/firebird/ServerSilence.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/system/Registry.h"
 #include "tests/Client/app/AppTestSupport.h"
 #include "testsupport/FirebirdTestDb.h"
@@ -93,6 +95,14 @@ protected:
             &shown);
         command->trigger();
         ASSERT_TRUE(shown);
+    }
+    // Back in the background: what waited is written without an act of the user.
+    void ReconnectedInTheBackground() {
+        space->ReconnectIntervalMs = 100;
+        space->WatchLostConnection();
+        for (int turn = 0; turn < 200 && space->ConnectionLost(); ++turn)
+            QTest::qWait(50);
+        ASSERT_FALSE(space->ConnectionLost()) << "never reconnected";
     }
     QString Stored(const QString& sql) {
         QSqlQuery q(space->Connection());
@@ -496,14 +506,6 @@ TEST_F(ServerAwayTest, ARenameOnASilentServerEndsWithinTheWaitPaintedAndToldTrul
     const auto count = [&](const QString& of) {
         return Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(of));
     };
-    // Back in the background: what waited is written without an act of the user.
-    const auto reconnected = [&] {
-        space->ReconnectIntervalMs = 100;
-        space->WatchLostConnection();
-        for (int turn = 0; turn < 200 && space->ConnectionLost(); ++turn)
-            QTest::qWait(50);
-        ASSERT_FALSE(space->ConnectionLost()) << "never reconnected";
-    };
 
     std::optional<testsupport::FirebirdServerStop> stopped;
     TWaitWindowSeen seen;
@@ -536,7 +538,7 @@ TEST_F(ServerAwayTest, ARenameOnASilentServerEndsWithinTheWaitPaintedAndToldTrul
 
     dialogs.Clear();
     stopped->Resume();
-    ASSERT_NO_FATAL_FAILURE(reconnected());
+    ASSERT_NO_FATAL_FAILURE(ReconnectedInTheBackground());
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{QStringLiteral("Соединение с базой данных восстановлено. Изменения сохранены.")});
     EXPECT_EQ(count(renamed), QStringLiteral("1"));
@@ -558,9 +560,49 @@ TEST_F(ServerAwayTest, ARenameOnASilentServerEndsWithinTheWaitPaintedAndToldTrul
     ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
     dialogs.Clear();
     stopped->Resume();
-    ASSERT_NO_FATAL_FAILURE(reconnected());
+    ASSERT_NO_FATAL_FAILURE(ReconnectedInTheBackground());
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{QStringLiteral("Соединение с базой данных восстановлено.")});
+}
+
+// The server stops answering just as the save of a new group ("Новая группа...", a name, "Готово") sends its
+// COMMIT, and goes on only once the program gave the save up as lost: the server then writes the group all
+// the same. Once the program is connected again and writes what it kept, the catalogue holds the group
+// once, not a second copy of it with new ids, and the tree draws it once.
+TEST_F(ServerAwayTest, ACommitTheServerWroteAfterTheProgramGaveItUpIsNotWrittenAgain) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
+    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), 2000));
+    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("unanswered_commit")));
+    const int bound = platform::firebird::serverSilenceBound();
+    ASSERT_GT(bound, 0);
+    std::optional<testsupport::FirebirdServerStop> stopped;
+    osys::persist::faults::beforeNextCommit([&] { stopped.emplace(Server(), bound * 1000 + 3000); });
+    const auto clear = qScopeGuard([] { osys::persist::faults::clear(); });
+    const QString name = QStringLiteral("Группа без ответа на фиксацию");
+    ASSERT_NO_FATAL_FAILURE(MakeGroup(name));
+    ASSERT_TRUE(stopped.has_value()) << "the group's save never reached its COMMIT";
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QString::fromUtf8(kConnectionAway)})
+        << dialogs.MessageTexts().join('|').toStdString();
+    // The server goes on and reads the COMMIT that waited on its side of the connection.
+    stopped->Resume();
+    dialogs.Clear();
+    ASSERT_NO_FATAL_FAILURE(ReconnectedInTheBackground());
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "the kept group was not settled";
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(name)),
+              QStringLiteral("1"));
+    A("ActionRefreshSystem")->trigger();
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    QAbstractItemModel* model = form->Tree(QStringLiteral("btvMaterial"))->model();
+    const QModelIndex first = model->index(0, 0);
+    if (model->canFetchMore(first))
+        model->fetchMore(first);
+    int drawn = 0;
+    for (int r = 0; r < model->rowCount(first); ++r)
+        drawn += model->index(r, 0, first).data().toString() == name ? 1 : 0;
+    EXPECT_EQ(drawn, 1);
 }
 
 // SIGTERM while a command waits for a server that stopped answering ends the wait and the program within

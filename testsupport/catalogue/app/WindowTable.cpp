@@ -193,8 +193,15 @@ bool WindowTableTest::InCaseWindow(const TWindowCase& c, const std::function<voi
 }
 
 TCoatingGroup* WindowTableTest::NewCoatingGroup() {
+    // A name of its own at each opening: groups of one name at the top, and kinds of one name in one
+    // group, would be the set-up's doubles, which the walk takes for the program's where the window opens
+    // under its condition.
+    int made = 0;
+    for (TCoatingGroup* each : extentOf<TCoatingGroup>(*space->GetSystem()))
+        made += each->GetName().startsWith(QStringLiteral("Металлические")) ? 1 : 0;
     auto* group = Make<TCoatingGroup>();
-    group->SetName(QStringLiteral("Металлические"));
+    group->SetName(made == 0 ? QStringLiteral("Металлические")
+                             : QStringLiteral("Металлические %1").arg(made + 1));
     space->SystemPersistence()->save();
     return group;
 }
