@@ -62,6 +62,13 @@ void NoteDatabaseErrorHandedOn(const std::exception& e) {
     HandedOn().Set();
 }
 
+bool IsLockedDirectFailure(const std::exception& e) {
+    const auto* failed = dynamic_cast<const ESQLDirectError*>(&e);
+    return failed && MetAnotherWriter(platform::sql::SqlError(platform::sql::SqlError::Reason::Statement,
+                                                              failed->Message(), failed->Statement(),
+                                                              failed->NativeCode()));
+}
+
 bool IsLockedReadFailure(const std::exception& e) {
     const auto* failed = dynamic_cast<const platform::sql::SqlError*>(&e);
     return failed && !dynamic_cast<const SaveError*>(&e) && MetAnotherWriter(*failed);
@@ -113,6 +120,10 @@ QString FailureText(const std::exception& e, const QString& what) {
     // A read the database did not answer changed nothing: there is nothing to name as not saved.
     if (IsReadFailure(e))
         return ReadFailureText(e);
+    if (IsLockedDirectFailure(e))
+        return Words(
+            "База данных занята другой программой: ничего не изменено. Повторите действие, когда она "
+            "освободится.");
     const auto* refused = dynamic_cast<const SaveError*>(&e);
     if (!refused)
         return QString::fromUtf8(e.what());

@@ -29,6 +29,8 @@ bool DatabaseErrorHandedOn();
 // How many were handed on so far: a tell kept for later is dropped when another came meanwhile.
 int DatabaseErrorsHandedOn();
 void NoteDatabaseErrorHandedOn(const std::exception& e);
+// A statement run directly (the ids of new objects reserved) that met another program's lock.
+bool IsLockedDirectFailure(const std::exception& e);
 // A read failure that met another program's (or user's) lock: the same step may pass once it is done.
 bool IsLockedReadFailure(const std::exception& e);
 // Whether the message that another program holds the database is to be shown now: once for the user's act

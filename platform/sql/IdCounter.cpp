@@ -1,5 +1,7 @@
 #include "platform/sql/IdCounter.h"
 
+#include "platform/sql/ReadWait.h"
+
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -83,10 +85,15 @@ int reserveIds(QSqlDatabase& db, int n, int typeCode, const std::function<void(i
     if (n < 0)
         throw std::invalid_argument("a negative number of ids cannot be reserved");
     const Engine engine = engineOf(db);
+    // Another program's write lock met as the reservation begins is waited for outside SQLite, by the
+    // connection's wait for other programs (its window painting, at most the machine's wait for other
+    // writers, ending when the system asks the program to end); once that wait gives up, so does the
+    // reservation. Without such a wait the connection waits by itself and the begin is tried again.
+    const std::function<bool(int)> wait = readWaitOf(db);
     for (int attempt = 1;; ++attempt) {
         bool own = false;
         try {
-            own = beginOwnTransaction(db, engine);
+            own = waitingForOthers(db, engine, wait, [&](bool) { return beginOwnTransaction(db, engine); });
             const int first = reserveIn(db, engine, n, typeCode, inserted);
             if (own && !db.commit())
                 throw SqlError(SqlError::Reason::Statement, db.lastError().text(), QStringLiteral("COMMIT"),
@@ -96,8 +103,8 @@ int reserveIds(QSqlDatabase& db, int n, int typeCode, const std::function<void(i
             if (own)
                 db.rollback();
             // Inside the caller's transaction a conflict cannot be retried: its snapshot stays stale.
-            const bool canRetry =
-                own || (engine == Engine::SQLite && e.statement() == QLatin1String("BEGIN IMMEDIATE"));
+            const bool canRetry = own || (engine == Engine::SQLite && !wait &&
+                                          e.statement() == QLatin1String("BEGIN IMMEDIATE"));
             if (!canRetry || attempt >= kAttempts || !e.isConflict(engine))
                 throw;
             // A writer that reserves in a tight loop would otherwise win every time.

@@ -63,6 +63,11 @@ QString TakeBackCopy(TObjectSpace* space, TCopiedRows& rows) {
 // A copy that failed, in the program's words: a write the database refused is not shown as the
 // driver's text (the trace has it).
 QString CopyFailureText(const std::exception& e) {
+    // A write that met another program's lock is no refusal of the database: the same copy may pass later.
+    if (IsLockedDirectFailure(e))
+        return LocalizeString(
+            QStringLiteral("Копия не создана: база данных занята другой программой. Повторите "
+                           "копирование, когда она освободится."));
     static const QRegularExpression write(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE)\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
     if (const auto* refused = dynamic_cast<const ESQLDirectError*>(&e);

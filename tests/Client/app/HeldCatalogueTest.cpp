@@ -7,6 +7,7 @@
 #include "Client/base/DialogToolsForm.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
+#include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
@@ -1731,6 +1732,67 @@ TEST_F(HeldCatalogueStartTest, AStartOnAHeldFileWaitsPaintedThenEndsOrOpensOnceL
             }
         }
     }
+}
+
+// The copy window's OK while another program takes the file: the new objects' ids wait for it as every wait
+// for another program does (the window painting, the wait window shown, no longer than the machine's wait),
+// the user is told once in the program's words, and the file holds no new object and the same counter.
+TEST_F(HeldCatalogueTest, ACopyMadeWhileHeldWaitsPaintedWithinTheMachinesWaitAndWritesNothing) {
+    constexpr int kWaitMs = 1500;
+    ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                    .writeInteger(kSettings, QStringLiteral("SaveLockWait"), kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(ShowInTree(Named<TSortament>("Круг горячекатаный")));
+    const auto objects = [&] { return PeekFile(file_, QStringLiteral("SELECT COUNT(*) FROM BOLD_OBJECT")); };
+    const auto counter = [&] { return PeekFile(file_, QStringLiteral("SELECT BOLD_ID FROM BOLD_ID")); };
+    const QVariant objectsBefore = objects();
+    const QVariant counterBefore = counter();
+    ASSERT_TRUE(objectsBefore.isValid() && counterBefore.isValid());
+    dialogs.Clear();
+
+    // Whether the wait window showed.
+    struct Watch : QObject {
+        QElapsedTimer clock;
+        bool waitShown = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && qobject_cast<TfrmWait*>(o))
+                waitShown = true;
+            return false;
+        }
+    } watch;
+    std::unique_ptr<OtherProgramHolding> other;
+    qint64 took = -1;
+    bool shown = false;
+    WhenModalOf<TfrmCloneObject>(
+        [&](TfrmCloneObject* w) {
+            other = std::make_unique<OtherProgramHolding>(file_);
+            ASSERT_TRUE(other->Holds());
+            qApp->installEventFilter(&watch);
+            watch.clock.start();
+            w->btnOK->click();
+            took = watch.clock.elapsed();
+            qApp->removeEventFilter(&watch);
+            if (w->isVisible())
+                w->reject();
+        },
+        &shown);
+    try {
+        RunEnabled("ActionCloneObject");
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "escaped the copy: " << e.what();
+    }
+    ASSERT_TRUE(shown);
+    ASSERT_GE(took, 0);
+    // A watchdog, not a timing: the machine's wait with room for a loaded machine.
+    EXPECT_LT(took, kWaitMs + 2500) << "the OK waited " << took << " ms";
+    EXPECT_TRUE(watch.waitShown) << "no wait window while the file was held";
+    EXPECT_EQ(WaitForm(), nullptr) << "the wait window stayed after the copy";
+    const QStringList told = Told();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("занята другой программой"))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("locked"))) << told[0].toStdString();
+    other.reset();
+    EXPECT_EQ(objects(), objectsBefore);
+    EXPECT_EQ(counter(), counterBefore);
 }
 
 } // namespace held_catalogue
