@@ -479,7 +479,9 @@ void TkxWizardForm::ActionPriorExecute() {
 }
 
 void TkxWizardForm::ActionOKExecute() {
-    if (!wizard_)
+    // An incomplete step is never applied, whichever way the action was reached (a new object's run
+    // has no "OK" button to disable).
+    if (!wizard_ || !AskValue(wizard_->OnStepComplete))
         return;
     QVariant value = true;
     // The checks before the apply may read the catalogue: a read the database did not answer is said

@@ -99,6 +99,39 @@ TEST_F(WalkOraclesTest, NamesTwiceUnderOneParentAreFound) {
         << twice[0].toStdString();
 }
 
+// Codification groups are siblings apart by their code: two of one name under one parent keep the rule
+// while their codes differ, and break it when the codes are one, trimmed and letter case aside.
+TEST_F(WalkOraclesTest, CodificationGroupsOfOneNameBreakTheRuleOnlyWithOneCode) {
+    const QString file = OwnDemoCatalogue().section(QStringLiteral("Data Source="), 1);
+    Exec(file, QStringLiteral(
+                   "INSERT INTO CODIFICATIONGROUP (BOLD_ID, BOLD_TYPE, NAME, STATUS, CODE, TEMPLATE, PARTOF) "
+                   "VALUES (990001, 73, 'Узел', 0, '9', -1, -1), "
+                   "(990002, 73, 'Обход окон', 0, 'A1', -1, 990001), "
+                   "(990003, 73, 'Обход окон', 0, '02', -1, 990001)"));
+    const struct {
+        const char* name;
+        const char* code;
+        bool twice;
+    } cases[] = {
+        {"Обход окон", "02", false},  {" обход ОКОН ", "a2", false}, {"Обход окон", "A1", true},
+        {"обход окон", " a1 ", true}, {"Другая", "A1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.code);
+        Exec(file,
+             QStringLiteral("UPDATE CODIFICATIONGROUP SET NAME = '%1', CODE = '%2' WHERE BOLD_ID = 990003")
+                 .arg(QString::fromUtf8(c.name), QString::fromUtf8(c.code)));
+        const QStringList twice = NamesTwiceUnderOneParent(file);
+        if (!c.twice) {
+            EXPECT_EQ(twice, QStringList{});
+            continue;
+        }
+        ASSERT_EQ(twice.size(), 1) << twice.join('\n').toStdString();
+        EXPECT_EQ(twice[0], QStringLiteral("CODIFICATIONGROUP: «обход окон» code «a1» under PARTOF 990001 "
+                                           "type 73 (2 rows)"));
+    }
+}
+
 TEST_F(WalkOraclesTest, DrawnTreeRowsSeeWhatTheWindowDraws) {
     QString file;
     ASSERT_TRUE(OpenEditing(QSize(1280, 800), [&file](const QString& path) { file = path; }));

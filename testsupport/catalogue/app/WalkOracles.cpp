@@ -180,6 +180,9 @@ QStringList NamesTwiceUnderOneParent(const QSqlDatabase& db) {
     // Materials and sortaments are told apart by their document as well, instances by their code.
     static const QStringList byMoreThanName{QStringLiteral("MATERIAL"), QStringLiteral("SORTAMENT"),
                                             QStringLiteral("SORTAMENTEX")};
+    // Codification groups are one sibling each by their code (trimmed, letter case aside), which the
+    // group wizard keeps unique; two siblings may share a name.
+    static const QStringList byCode{QStringLiteral("CODIFICATIONGROUP")};
     QStringList twice;
     for (const QString& table : db.tables(QSql::Tables)) {
         if (byMoreThanName.contains(table, Qt::CaseInsensitive))
@@ -191,12 +194,15 @@ QStringList NamesTwiceUnderOneParent(const QSqlDatabase& db) {
             continue;
         // A table that holds several kinds tells them apart by their type.
         const int type = record.indexOf(QStringLiteral("BOLD_TYPE"));
+        const int code =
+            byCode.contains(table, Qt::CaseInsensitive) ? record.indexOf(QStringLiteral("CODE")) : -1;
+        const auto column = [&record](int index) {
+            return index < 0 ? QStringLiteral("0") : QStringLiteral("\"%1\"").arg(record.fieldName(index));
+        };
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT \"%1\", \"%2\", %3 FROM \"%4\"")
-                        .arg(record.fieldName(parent), record.fieldName(name),
-                             type < 0 ? QStringLiteral("0")
-                                      : QStringLiteral("\"%1\"").arg(record.fieldName(type)),
+        if (!q.exec(QStringLiteral("SELECT \"%1\", \"%2\", %3, %4 FROM \"%5\"")
+                        .arg(record.fieldName(parent), record.fieldName(name), column(type), column(code),
                              table))) {
             twice << QStringLiteral("(%1 not read: %2)").arg(table, q.lastError().text());
             continue;
@@ -209,7 +215,9 @@ QStringList NamesTwiceUnderOneParent(const QSqlDatabase& db) {
                 (type < 0 ? QString() : QStringLiteral(" type ") + q.value(2).toString());
             const QString named = q.value(1).toString().trimmed();
             if (!named.isEmpty())
-                ++seen[{key, named.toLower()}];
+                ++seen[{key, named.toLower() + (code < 0 ? QString()
+                                                         : QStringLiteral("» code «") +
+                                                               q.value(3).toString().trimmed().toLower())}];
         }
         for (auto it = seen.cbegin(); it != seen.cend(); ++it)
             if (it.value() > 1)

@@ -12,9 +12,12 @@
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/WizardSlots.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/qtmodels/ListModel.h"
 #include "tests/Client/tools/codifier/CodifierWindowTestSupport.h"
 #include "testsupport/ui/BarCommands.h"
+#include "testsupport/ui/WizardShown.h"
+#include <QLineEdit>
 
 #include <QAction>
 #include <QLabel>
@@ -570,6 +573,46 @@ TEST_F(CodificationWindowTest, SiblingCodesOfTwoLengthsWarn) {
                       "Внимание !\nКоды групп одного уровня должны иметь одинаковую размерность!");
         }
         g->deleteObject();
+    }
+}
+
+// A new group with a name and no code cannot be finished by any command of its wizard, "Далее" nor the
+// "OK" action; the group is made only once the code is typed.
+TEST_F(CodificationWindowTest, ANewGroupWithoutACodeCannotBeFinished) {
+    TfrmCodification* w = Window(true);
+    w->show();
+    ASSERT_TRUE(w->LocateGroup(c.metals));
+    const QStringList before = TreeTexts(w->TreeView);
+    for (const bool coded : {false, true}) {
+        SCOPED_TRACE(coded ? "with a code" : "without a code");
+        bool shown = false;
+        testsupport::WhenWizardShown(
+            [&](TkxWizardForm* wizard) {
+                auto* name = wizard->findChild<QLineEdit*>(QStringLiteral("edName"));
+                ASSERT_TRUE(name);
+                name->setFocus();
+                TypeText(name, QStringLiteral("Трубы"));
+                if (coded)
+                    TypeText(wizard->findChild<QLineEdit*>(QStringLiteral("edCode")), QStringLiteral("11"));
+                EXPECT_EQ(wizard->ActionNext->isEnabled(), coded);
+                for (QAction* press : {wizard->ActionOK, wizard->ActionNext})
+                    if (QApplication::activeModalWidget() == wizard)
+                        press->trigger();
+                EXPECT_EQ(QApplication::activeModalWidget() != wizard, coded);
+                dialogs.Answer(mrYes);
+                if (QApplication::activeModalWidget() == wizard)
+                    wizard->reject();
+            },
+            &shown);
+        w->ActionNew->trigger();
+        EXPECT_TRUE(shown);
+        const QStringList drawn = TreeTexts(w->TreeView);
+        if (coded) {
+            EXPECT_EQ(drawn.size(), before.size() + 1);
+            EXPECT_TRUE(drawn.contains(QStringLiteral("/11 - Трубы"))) << drawn.join('|').toStdString();
+        } else {
+            EXPECT_EQ(drawn, before);
+        }
     }
 }
 
