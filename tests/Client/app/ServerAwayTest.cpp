@@ -484,9 +484,10 @@ TEST_F(ServerAwayTest, AServerThatStopsAnsweringEndsTheCommandWithinTheWait) {
 
 // The server stops answering while the user renames a group (F4, a new name, OK): the OK ends within the
 // machine's wait for other writers and a moment, the program's own reconnection tries included; the wait
-// window shows within a second; the user is told once, in the program's words, that the work is kept.
-// Once the server answers, the background reconnection writes the rename and says so. A second stop with
-// nothing waiting ends a command the same way, and the connection's return then says only that it is back.
+// window shows within a second; the user is told once, in the program's words, that the work is kept. The
+// new name's check reads the catalogue, so nothing is changed yet: the wizard stays open with the name typed,
+// the connection's return says only that it is back, and OK pressed again then writes the rename. A second
+// stop with nothing waiting ends a command the same way.
 TEST_F(ServerAwayTest, ARenameOnASilentServerEndsWithinTheWaitPaintedAndToldTruly) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
@@ -510,7 +511,9 @@ TEST_F(ServerAwayTest, ARenameOnASilentServerEndsWithinTheWaitPaintedAndToldTrul
     std::optional<testsupport::FirebirdServerStop> stopped;
     TWaitWindowSeen seen;
     QElapsedTimer took;
-    bool shown = false;
+    qint64 tookMs = -1;
+    bool shown = false, keptOpen = false;
+    QStringList told, restored;
     form->TreeZone()->UpdateView();
     ASSERT_TRUE(A("ActionUpdate")->isEnabled());
     testsupport::WhenWizardOf<TfrmGroupWizard>(
@@ -523,24 +526,29 @@ TEST_F(ServerAwayTest, ARenameOnASilentServerEndsWithinTheWaitPaintedAndToldTrul
             seen.Start();
             took.start();
             testsupport::FinishWizard(w);
+            tookMs = took.elapsed();
+            keptOpen = QApplication::activeModalWidget() == w && g->edName->text() == renamed;
+            told = dialogs.MessageTexts();
+            dialogs.Clear();
+            stopped->Resume();
+            ReconnectedInTheBackground();
+            restored = dialogs.MessageTexts();
+            dialogs.Clear();
+            // Once the server answers, the same OK.
+            testsupport::FinishWizard(w);
         },
         &shown);
     A("ActionUpdate")->trigger();
-    const qint64 tookMs = took.elapsed();
     ASSERT_TRUE(shown);
     EXPECT_LT(tookMs, kWaitMs + 3000) << "the OK waited for the server";
     EXPECT_GE(seen.shownAfterMs, 0) << "no wait window";
     EXPECT_LT(seen.shownAfterMs, 1500);
     EXPECT_EQ(seen.captions, QStringList{QStringLiteral("Ожидание ответа сервера базы данных...")});
     EXPECT_GE(seen.paintedAfterMs, 0) << "the wait window never painted";
-    const QStringList told = dialogs.MessageTexts();
     EXPECT_EQ(told, QStringList{QString::fromUtf8(kConnectionAway)}) << told.join('|').toStdString();
-
-    dialogs.Clear();
-    stopped->Resume();
-    ASSERT_NO_FATAL_FAILURE(ReconnectedInTheBackground());
-    EXPECT_EQ(dialogs.MessageTexts(),
-              QStringList{QStringLiteral("Соединение с базой данных восстановлено. Изменения сохранены.")});
+    EXPECT_TRUE(keptOpen) << "the name typed was not kept for the next OK";
+    EXPECT_EQ(restored, QStringList{QStringLiteral("Соединение с базой данных восстановлено.")});
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     EXPECT_EQ(count(renamed), QStringLiteral("1"));
 
     // Stopped again, nothing waiting to be saved.
