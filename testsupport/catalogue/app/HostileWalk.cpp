@@ -1276,6 +1276,12 @@ HostileWalkTest::~HostileWalkTest() = default;
 
 void HostileWalkTest::SetUp() {
     RunClock();
+    // The wait for the other program that holds the file kept short (the machine setting a user's
+    // administrator sets): a step under the held file meets the same refusals in a moment. Set before the
+    // program opens its connection, which takes its wait for a silent server from it.
+    platform::Registry::root(platform::RegistryRoot::LocalMachine)
+        .writeInteger(TUndoManager::OtherWriterSettingsKey, QStringLiteral("SaveLockWait"),
+                      kOtherWriterWaitMs);
     WindowTableTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
@@ -1283,11 +1289,6 @@ void HostileWalkTest::SetUp() {
     state_->options = TWalkOptions::FromEnvironment();
     state_->dialogs = std::make_unique<TPolicyDialogService>();
     state_->file = space->ConnectionString().section(QStringLiteral("Data Source="), 1);
-    // The wait for the other program that holds the file kept short (the machine setting a user's
-    // administrator sets): a step under the held file meets the same refusals in a moment.
-    platform::Registry::root(platform::RegistryRoot::LocalMachine)
-        .writeInteger(TUndoManager::OtherWriterSettingsKey, QStringLiteral("SaveLockWait"),
-                      kOtherWriterWaitMs);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(state_->file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* q = nullptr;
