@@ -160,6 +160,16 @@ bool TComRequestEvaluator::Evaluate() {
                                 FormatComRequestError(QString::fromUtf8(comerr::kDatabaseLocked)));
             return false;
         }
+        // A write whose connection was lost (the server gone, or the wait for it ended because the program
+        // is to end): nothing of it was written either, and the client hears the connection's state, never
+        // the driver's text.
+        if (const auto* refused = dynamic_cast<const osys::persist::SaveError*>(&e);
+            refused && refused->reason() == osys::persist::SaveError::Reason::ConnectionLost) {
+            response_->clear();
+            response_->setError(comerr::ConnectionFailed,
+                                FormatComRequestError(QString::fromUtf8(comerr::kConnectionFailed)));
+            return false;
+        }
         if (!IsReadFailure(e))
             throw;
         AnswerReadFailure(e, response_);
