@@ -98,11 +98,14 @@ void pauseBeforeAttempt(int attempt) {
 // reservation, a statement or two long) is tried again at once; one met after a longer wait goes to the
 // connection's wait (once that gives up, so does the reservation) or, without one, up at once to the caller
 // that waits itself (a save), instead of holding the program inside the database try after try. Inside the
-// caller's transaction a conflict cannot be tried again: its snapshot stays stale.
+// caller's transaction (a copy's) only the connection's wait tries again: a statement Firebird refused
+// changed nothing, and the same statement passes once the other transaction rolled back; once it committed,
+// the snapshot stays stale and the wait runs out.
 int reserveOnFirebird(QSqlDatabase& db, int n, int typeCode, const std::function<void(int)>& inserted,
                       const std::function<bool(int)>& wait) {
     if (!db.transaction())
-        return reserveIn(db, Engine::Firebird, n, typeCode, inserted);
+        return waitingForOthers(db, Engine::Firebird, wait,
+                                [&](bool) { return reserveIn(db, Engine::Firebird, n, typeCode, inserted); });
     bool open = true;
     return waitingForOthers(db, Engine::Firebird, wait, [&](bool) {
         for (int attempt = 1;; ++attempt) {

@@ -6,6 +6,7 @@
 #include "Client/base/DialogService.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
+#include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
@@ -23,6 +24,7 @@
 #include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/catalogue/app/WizardRun.h"
+#include "testsupport/ui/ModalDriver.h"
 
 #include <QAction>
 #include <QDBusConnection>
@@ -58,6 +60,38 @@ const char* const kCommandRefused =
 const char* const kConnectionAway =
     "Потеряно соединение с базой данных.\nРабота не потеряна: программа восстановит соединение сама и "
     "сохранит изменения, как только база данных снова будет доступна.";
+
+// SIGTERM sent to the process from a thread of its own once `afterMs` passed on `clock`, as the session
+// sends it while the program waits; sentAt: when it was sent on `clock`, -1 until then.
+class TLaterSigterm {
+public:
+    TLaterSigterm(const QElapsedTimer& clock, int afterMs)
+        : clock_(clock), sender_([this, afterMs] {
+              QThread::msleep(afterMs);
+              sentAt = clock_.elapsed();
+              ::kill(::getpid(), SIGTERM);
+          }) {}
+    ~TLaterSigterm() { sender_.join(); }
+    TLaterSigterm(const TLaterSigterm&) = delete;
+    TLaterSigterm& operator=(const TLaterSigterm&) = delete;
+
+    // Serves events until the window is gone (and `done` holds, when given) or a minute passed: the signal
+    // was sent and the window gone within about a second of it (room for a loaded machine).
+    void ExpectEnded(const QWidget* window, const std::function<bool()>& done = {}) const {
+        while ((window->isVisible() || (done && !done())) && clock_.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const qint64 endedAt = clock_.elapsed();
+        ASSERT_GE(sentAt.load(), 0) << "the signal was never sent";
+        EXPECT_FALSE(window->isVisible()) << "the program did not end";
+        EXPECT_LT(endedAt - sentAt, 3000) << "ended " << endedAt - sentAt << " ms after the signal";
+    }
+
+    std::atomic<qint64> sentAt{-1};
+
+private:
+    const QElapsedTimer& clock_;
+    std::thread sender_;
+};
 
 class ServerAwayTest : public ProgramWindowTest {
 protected:
@@ -371,7 +405,8 @@ TEST_F(ServerAwayTest, TheCoatingsToolOpenedWhileTheServerIsAwayOffersItsCommand
 // Another user's transaction holds the group's row on the server (an administrator's UPDATE left
 // uncommitted) while the user renames the group (F4, a new name, OK): the save waits for it at most the
 // machine's wait for other writers, and the user is told once, in the program's words, that the change
-// was not saved now and will save itself, never that the connection was lost. Once the other transaction
+// (the group named as the window shows it) was not saved now and will save itself, never that the
+// connection was lost. Once the other transaction
 // ends, the automatic save writes it. The hold lets go by itself after a while, so that a save kept
 // waiting without end fails here instead of hanging.
 TEST_F(ServerAwayTest, ARowAnotherTransactionHoldsIsToldWithinTheWaitAndSavedOnceFree) {
@@ -416,6 +451,10 @@ TEST_F(ServerAwayTest, ARowAnotherTransactionHoldsIsToldWithinTheWaitAndSavedOnc
         EXPECT_TRUE(told[0].contains(QStringLiteral("сохранятся сами"))) << told[0].toStdString();
         for (const char* wrong : {"соединени", "lock", "deadlock", "conflict"})
             EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+        // The group kept for the automatic save is named as the window shows it: by its new name.
+        EXPECT_TRUE(told[0].contains(QStringLiteral("«%1»").arg(renamed))) << told[0].toStdString();
+        EXPECT_FALSE(told[0].contains(name)) << told[0].toStdString();
+        EXPECT_EQ(Selected(), renamed);
         EXPECT_FALSE(space->ConnectionLost());
         EXPECT_EQ(count(renamed), QStringLiteral("0"));
     }
@@ -465,11 +504,13 @@ protected:
                                 QStringLiteral("PartOf=") + groupId_, QStringLiteral("Name=") + name});
     }
     QString Counter() { return Stored(QStringLiteral("SELECT BOLD_ID FROM BOLD_ID")); }
-    // Groups and materials of the name the catalogue holds.
+    // Groups, materials and sortaments of the name the catalogue holds.
     QString Count(const QString& name) {
-        return Stored(QStringLiteral("SELECT (SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1') + (SELECT "
-                                     "COUNT(*) FROM MATERIAL WHERE NAME='%1') FROM RDB$DATABASE")
-                          .arg(name));
+        return Stored(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1') + (SELECT "
+                           "COUNT(*) FROM MATERIAL WHERE NAME='%1') + (SELECT COUNT(*) FROM SORTAMENT "
+                           "WHERE NAME='%1') FROM RDB$DATABASE")
+                .arg(name));
     }
     std::unique_ptr<testsupport::FirebirdRowHold> HoldCounter(int mostMs = 30000) {
         auto other = std::make_unique<testsupport::FirebirdRowHold>(
@@ -502,6 +543,23 @@ TEST_F(HeldCounterTest, AnObjectMadeWhileTheCounterIsHeldWaitsPaintedWritesNothi
         return QStringList{a.exitCode == 0 ? QStringLiteral("0")
                                            : QStringLiteral("%1: %2").arg(a.code).arg(a.error)};
     };
+    // The copy window's OK on a sortament: its rows are written directly, their ids reserved first.
+    const auto copy = [this](const QString& name) {
+        ShowInTree(Named<TSortament>("Круг горячекатаный"));
+        bool shown = false;
+        WhenModalOf<TfrmCloneObject>(
+            [&](TfrmCloneObject* w) {
+                w->edName->clear();
+                TypeText(w->edName, name);
+                w->btnOK->click();
+                if (w->isVisible())
+                    w->reject();
+            },
+            &shown);
+        RunEnabled("ActionCloneObject");
+        EXPECT_TRUE(shown);
+        return dialogs.MessageTexts();
+    };
     const std::vector<TAct> acts{
         {"ObjectNew of a client", clientAsks,
          [&](const QStringList& told, const QString&) { EXPECT_EQ(told, QStringList{heldAnswer}); },
@@ -529,6 +587,13 @@ TEST_F(HeldCounterTest, AnObjectMadeWhileTheCounterIsHeldWaitsPaintedWritesNothi
              }
              return dialogs.MessageTexts();
          }},
+        {"OK of the copy window", copy,
+         [](const QStringList& told, const QString&) {
+             EXPECT_EQ(told,
+                       QStringList{QStringLiteral("Копия не создана: база данных занята другой программой. "
+                                                  "Повторите копирование, когда она освободится.")});
+         },
+         copy},
     };
     for (const TAct& act : acts) {
         SCOPED_TRACE(act.what);
@@ -571,19 +636,9 @@ TEST_F(HeldCounterTest, SigtermWhileAClientsNewObjectWaitsAnswersACodeAndEndsThe
     QElapsedTimer clock;
     clock.start();
     QProcess* client = NewMaterialByClient(QStringLiteral("Материал при завершении"));
-    std::atomic<qint64> sentAt{-1};
-    std::thread sender([&] {
-        QThread::msleep(2500);
-        sentAt = clock.elapsed();
-        ::kill(::getpid(), SIGTERM);
-    });
-    const auto joined = qScopeGuard([&] { sender.join(); });
-    while ((form->isVisible() || client->state() != QProcess::NotRunning) && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const qint64 endedAt = clock.elapsed();
-    ASSERT_GE(sentAt.load(), 0) << "the signal was never sent";
-    EXPECT_FALSE(form->isVisible()) << "the program did not end";
-    EXPECT_LT(endedAt - sentAt, 3000) << "ended " << endedAt - sentAt << " ms after the signal";
+    const TLaterSigterm sigterm(clock, 2500);
+    ASSERT_NO_FATAL_FAILURE(
+        sigterm.ExpectEnded(form, [client] { return client->state() == QProcess::NotRunning; }));
     const TBusAnswer answer = TBusClients::Answer(client);
     const std::map<int, QString> codes{
         {comerr::DatabaseUnavailable, QString::fromUtf8(comerr::kDatabaseLocked)},
@@ -802,24 +857,13 @@ TEST_F(ServerAwayTest, SigtermWhileTheServerIsSilentEndsTheProgramWithinASecond)
     testsupport::FirebirdServerStop stopped(Server());
     QElapsedTimer clock;
     clock.start();
-    std::atomic<qint64> sentAt{-1};
-    std::thread sender([&] {
-        QThread::msleep(1500);
-        sentAt = clock.elapsed();
-        ::kill(::getpid(), SIGTERM);
-    });
-    const auto joined = qScopeGuard([&] { sender.join(); });
+    const TLaterSigterm sigterm(clock, 1500);
     auto done = std::make_shared<bool>(false);
     bool shown = false;
     testsupport::WhenModalWindow([](QDialog*) { return true; }, [](QDialog*) {}, &shown, done);
     A("ActionUpdate")->trigger();
     *done = true;
-    while (form->isVisible() && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const qint64 endedAt = clock.elapsed();
-    ASSERT_GE(sentAt.load(), 0) << "the signal was never sent";
-    EXPECT_FALSE(form->isVisible()) << "the program did not end";
-    EXPECT_LT(endedAt - sentAt, 3000) << "ended " << endedAt - sentAt << " ms after the signal";
+    ASSERT_NO_FATAL_FAILURE(sigterm.ExpectEnded(form));
     EXPECT_FALSE(shown) << "a wizard opened on a server that does not answer";
 }
 
