@@ -150,14 +150,20 @@ bool TComRequestEvaluator::Evaluate() {
     try {
         return EvaluateTopic();
     } catch (const std::exception& e) {
-        // A write another writer's lock kept out past the machine's wait: nothing of it was written, nor
-        // will be (the request's block took it back); the same request may be sent again once the other
-        // is done.
-        if (const auto* refused = dynamic_cast<const osys::persist::SaveError*>(&e);
-            refused && refused->reason() == osys::persist::SaveError::Reason::Locked) {
+        // A write another writer's lock kept out past the machine's wait, or whose connection was lost (the
+        // server gone, or the wait for it ended because the program is to end): nothing of it was written,
+        // nor will be (the request's block took it back); the same request may be sent again once the
+        // other is done or the connection is back. The client hears the held database's code or the
+        // connection's, never the driver's text.
+        using osys::persist::SaveError;
+        if (const auto* refused = dynamic_cast<const SaveError*>(&e);
+            refused && (refused->reason() == SaveError::Reason::Locked ||
+                        refused->reason() == SaveError::Reason::ConnectionLost)) {
+            const bool lost = refused->reason() == SaveError::Reason::ConnectionLost;
             response_->clear();
-            response_->setError(comerr::DatabaseUnavailable,
-                                FormatComRequestError(QString::fromUtf8(comerr::kDatabaseLocked)));
+            response_->setError(lost ? comerr::ConnectionFailed : comerr::DatabaseUnavailable,
+                                FormatComRequestError(QString::fromUtf8(lost ? comerr::kConnectionFailed
+                                                                             : comerr::kDatabaseLocked)));
             return false;
         }
         if (!IsReadFailure(e))

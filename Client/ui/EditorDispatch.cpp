@@ -264,12 +264,30 @@ QString KnownAs(osys::Object* object) {
     return {};
 }
 
+// The editor's acceptance, which first reads what the user knows the object by as the editor accepts it
+// (before its save; a refused save may free a new object or take the edit back): the refusal names the object
+// as the user saw it last. A name that cannot be read leaves `known` as it was.
+TAcceptedProc NamingAccepted(QString& known, const TAcceptedProc& accepted) {
+    return [&known, accepted](osys::Object* object) {
+        try {
+            if (const QString now = KnownAs(object); !now.isEmpty())
+                known = now;
+        } catch (...) {
+            // Only the name the refusal would give: the save's own failure is the one told.
+            TellLater(std::current_exception());
+        }
+        if (accepted)
+            accepted(object);
+    };
+}
+
 } // namespace
 
 bool EditObject(osys::Object* object, const TDialogSettings* settings, const TAcceptedProc& accepted) {
     if (!object || object->isDeleted())
         return false;
-    // What the user knows the object by, read before the edit: a refused save names it.
+    // What the user knows the object by, read before the edit and again as the editor accepts it (a rename
+    // the save could not write yet is what the window shows): a refused save names it.
     QString known;
     try {
         known = KnownAs(object);
@@ -277,8 +295,8 @@ bool EditObject(osys::Object* object, const TDialogSettings* settings, const TAc
         CopyDialogRec(settings, DialogSettingsEdit, s);
         osys::Object* result = nullptr;
         const Row* row = nullptr;
-        return Dispatch(kEditRows, object, s, result, row, accepted) && row->resultCounts &&
-               result != nullptr;
+        return Dispatch(kEditRows, object, s, result, row, NamingAccepted(known, accepted)) &&
+               row->resultCounts && result != nullptr;
     } catch (const std::exception& e) {
         trace(QStringLiteral("EditObject: %1").arg(QString::fromUtf8(e.what())));
         // The window closed on a failure the user must hear of (a refused save above all).
@@ -460,16 +478,7 @@ osys::Object* RunFromTree(const TEditorOpener& wizard, const TNewObjectParams& p
     // save frees the object): the refusal names it so. An editor that is no wizard tells no name.
     QString typed;
     TNewObjectParams run = params;
-    run.Accepted = [&typed, accepted = params.Accepted](osys::Object* object) {
-        try {
-            typed = KnownAs(object);
-        } catch (...) {
-            // Only the name the refusal would give: the save's own failure is the one told.
-            TellLater(std::current_exception());
-        }
-        if (accepted)
-            accepted(object);
-    };
+    run.Accepted = NamingAccepted(typed, params.Accepted);
     try {
         result = wizard(nullptr, run);
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include "platform/sql/ReadWait.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -79,25 +80,78 @@ bool beginOwnTransaction(QSqlDatabase& db, Engine engine) {
     return false;
 }
 
+void commitOwnTransaction(QSqlDatabase& db) {
+    if (!db.commit())
+        throw SqlError(SqlError::Reason::Statement, db.lastError().text(), QStringLiteral("COMMIT"),
+                       db.lastError().nativeErrorCode());
+}
+
+// A writer that reserves in a tight loop would otherwise win every time.
+void pauseBeforeAttempt(int attempt) {
+    QThread::msleep(QRandomGenerator::global()->bounded(1, 5 + 5 * attempt));
+}
+
+// Firebird meets another transaction's hold on the counter at the counter's update, once the transaction's
+// lock timeout ran out, not as the transaction begins as SQLite does: the whole reservation is what waits.
+// Firebird answers a row held past the lock timeout and one another reservation committed meanwhile with
+// the same update conflict; only the time tells them apart. A conflict met within a moment's lock (another
+// reservation, a statement or two long) is tried again at once; one met after a longer wait goes to the
+// connection's wait (once that gives up, so does the reservation) or, without one, up at once to the caller
+// that waits itself (a save), instead of holding the program inside the database try after try. Inside the
+// caller's transaction (a copy's) only the connection's wait tries again: a statement Firebird refused
+// changed nothing, and the same statement passes once the other transaction rolled back; once it committed,
+// the snapshot stays stale and the wait runs out.
+int reserveOnFirebird(QSqlDatabase& db, int n, int typeCode, const std::function<void(int)>& inserted,
+                      const std::function<bool(int)>& wait) {
+    if (!db.transaction())
+        return waitingForOthers(db, Engine::Firebird, wait,
+                                [&](bool) { return reserveIn(db, Engine::Firebird, n, typeCode, inserted); });
+    bool open = true;
+    return waitingForOthers(db, Engine::Firebird, wait, [&](bool) {
+        for (int attempt = 1;; ++attempt) {
+            QElapsedTimer took;
+            took.start();
+            try {
+                if (!open && !(open = db.transaction()))
+                    throw SqlError(SqlError::Reason::Statement, db.lastError().text(),
+                                   QStringLiteral("BEGIN"), db.lastError().nativeErrorCode());
+                const int first = reserveIn(db, Engine::Firebird, n, typeCode, inserted);
+                open = false;
+                commitOwnTransaction(db);
+                return first;
+            } catch (const SqlError& e) {
+                if (open)
+                    db.rollback();
+                open = false;
+                if (attempt >= kAttempts || !e.isConflict(Engine::Firebird) ||
+                    took.elapsed() >= kFirstTryLockWaitMs)
+                    throw;
+                pauseBeforeAttempt(attempt);
+            }
+        }
+    });
+}
+
 } // namespace
 
 int reserveIds(QSqlDatabase& db, int n, int typeCode, const std::function<void(int)>& inserted) {
     if (n < 0)
         throw std::invalid_argument("a negative number of ids cannot be reserved");
     const Engine engine = engineOf(db);
-    // Another program's write lock met as the reservation begins is waited for outside SQLite, by the
-    // connection's wait for other programs (its window painting, at most the machine's wait for other
-    // writers, ending when the system asks the program to end); once that wait gives up, so does the
-    // reservation. Without such a wait the connection waits by itself and the begin is tried again.
+    // Another program's write lock met by the reservation is waited for by the connection's wait for other
+    // programs (its window painting, at most the machine's wait for other writers, ending when the system
+    // asks the program to end); once that wait gives up, so does the reservation. Without such a wait the
+    // connection waits by itself and the begin is tried again.
     const std::function<bool(int)> wait = readWaitOf(db);
+    if (engine == Engine::Firebird)
+        return reserveOnFirebird(db, n, typeCode, inserted, wait);
     for (int attempt = 1;; ++attempt) {
         bool own = false;
         try {
             own = waitingForOthers(db, engine, wait, [&](bool) { return beginOwnTransaction(db, engine); });
             const int first = reserveIn(db, engine, n, typeCode, inserted);
-            if (own && !db.commit())
-                throw SqlError(SqlError::Reason::Statement, db.lastError().text(), QStringLiteral("COMMIT"),
-                               db.lastError().nativeErrorCode());
+            if (own)
+                commitOwnTransaction(db);
             return first;
         } catch (const SqlError& e) {
             if (own)
@@ -107,8 +161,7 @@ int reserveIds(QSqlDatabase& db, int n, int typeCode, const std::function<void(i
                                           e.statement() == QLatin1String("BEGIN IMMEDIATE"));
             if (!canRetry || attempt >= kAttempts || !e.isConflict(engine))
                 throw;
-            // A writer that reserves in a tight loop would otherwise win every time.
-            QThread::msleep(QRandomGenerator::global()->bounded(1, 5 + 5 * attempt));
+            pauseBeforeAttempt(attempt);
         }
     }
 }

@@ -2,9 +2,11 @@
 // stopped and started again under it as a crash or a restart would: what the window shows and offers
 // while the server is away, and that the work goes on once it is back.
 #include "Client/app/AppTermination.h"
+#include "Client/automation/ComRequestErrors.h"
 #include "Client/base/DialogService.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
+#include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
@@ -17,12 +19,15 @@
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/system/Registry.h"
 #include "tests/Client/app/AppTestSupport.h"
+#include "tests/Client/app/BusClients.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/catalogue/app/WizardRun.h"
+#include "testsupport/ui/ModalDriver.h"
 
 #include <QAction>
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
@@ -36,6 +41,7 @@
 #include <QThread>
 #include <atomic>
 #include <csignal>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -54,6 +60,38 @@ const char* const kCommandRefused =
 const char* const kConnectionAway =
     "Потеряно соединение с базой данных.\nРабота не потеряна: программа восстановит соединение сама и "
     "сохранит изменения, как только база данных снова будет доступна.";
+
+// SIGTERM sent to the process from a thread of its own once `afterMs` passed on `clock`, as the session
+// sends it while the program waits; sentAt: when it was sent on `clock`, -1 until then.
+class TLaterSigterm {
+public:
+    TLaterSigterm(const QElapsedTimer& clock, int afterMs)
+        : clock_(clock), sender_([this, afterMs] {
+              QThread::msleep(afterMs);
+              sentAt = clock_.elapsed();
+              ::kill(::getpid(), SIGTERM);
+          }) {}
+    ~TLaterSigterm() { sender_.join(); }
+    TLaterSigterm(const TLaterSigterm&) = delete;
+    TLaterSigterm& operator=(const TLaterSigterm&) = delete;
+
+    // Serves events until the window is gone (and `done` holds, when given) or a minute passed: the signal
+    // was sent and the window gone within about a second of it (room for a loaded machine).
+    void ExpectEnded(const QWidget* window, const std::function<bool()>& done = {}) const {
+        while ((window->isVisible() || (done && !done())) && clock_.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const qint64 endedAt = clock_.elapsed();
+        ASSERT_GE(sentAt.load(), 0) << "the signal was never sent";
+        EXPECT_FALSE(window->isVisible()) << "the program did not end";
+        EXPECT_LT(endedAt - sentAt, 3000) << "ended " << endedAt - sentAt << " ms after the signal";
+    }
+
+    std::atomic<qint64> sentAt{-1};
+
+private:
+    const QElapsedTimer& clock_;
+    std::thread sender_;
+};
 
 class ServerAwayTest : public ProgramWindowTest {
 protected:
@@ -367,7 +405,8 @@ TEST_F(ServerAwayTest, TheCoatingsToolOpenedWhileTheServerIsAwayOffersItsCommand
 // Another user's transaction holds the group's row on the server (an administrator's UPDATE left
 // uncommitted) while the user renames the group (F4, a new name, OK): the save waits for it at most the
 // machine's wait for other writers, and the user is told once, in the program's words, that the change
-// was not saved now and will save itself, never that the connection was lost. Once the other transaction
+// (the group named as the window shows it) was not saved now and will save itself, never that the
+// connection was lost. Once the other transaction
 // ends, the automatic save writes it. The hold lets go by itself after a while, so that a save kept
 // waiting without end fails here instead of hanging.
 TEST_F(ServerAwayTest, ARowAnotherTransactionHoldsIsToldWithinTheWaitAndSavedOnceFree) {
@@ -412,6 +451,10 @@ TEST_F(ServerAwayTest, ARowAnotherTransactionHoldsIsToldWithinTheWaitAndSavedOnc
         EXPECT_TRUE(told[0].contains(QStringLiteral("сохранятся сами"))) << told[0].toStdString();
         for (const char* wrong : {"соединени", "lock", "deadlock", "conflict"})
             EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+        // The group kept for the automatic save is named as the window shows it: by its new name.
+        EXPECT_TRUE(told[0].contains(QStringLiteral("«%1»").arg(renamed))) << told[0].toStdString();
+        EXPECT_FALSE(told[0].contains(name)) << told[0].toStdString();
+        EXPECT_EQ(Selected(), renamed);
         EXPECT_FALSE(space->ConnectionLost());
         EXPECT_EQ(count(renamed), QStringLiteral("0"));
     }
@@ -423,6 +466,185 @@ TEST_F(ServerAwayTest, ARowAnotherTransactionHoldsIsToldWithinTheWaitAndSavedOnc
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "what waited was never written";
     EXPECT_EQ(count(renamed), QStringLiteral("1"));
     EXPECT_EQ(count(name), QStringLiteral("0"));
+}
+
+// The id counter of new objects held by another transaction (an administrator's "UPDATE BOLD_ID" left
+// uncommitted) while the user and a client make objects: each act waits as every wait for another writer
+// does (the wait window shown, at most the machine's wait for other writers and a moment), is told once in
+// the program's words (the client by the held database's code), and writes nothing; once the other
+// transaction is over the same act writes its object once. The hold lets go by itself after a while, so
+// that an act kept waiting without end fails here instead of hanging.
+class HeldCounterTest : public ServerAwayTest {
+protected:
+    static constexpr int kWaitMs = 2000;
+    void SetUp() override {
+        ServerAwayTest::SetUp();
+        if (!testsupport::FirebirdServer::available())
+            GTEST_SKIP() << "no Firebird test server";
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus";
+        ASSERT_TRUE(machine_.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("held_counter")));
+        clients_ = std::make_unique<TBusClients>();
+        QString error;
+        ASSERT_TRUE(clients_->Serve(&error)) << error.toStdString();
+        SelectNode(QStringLiteral("btvMaterial"), {0});
+        auto* group = dynamic_cast<TAbsTreeElement*>(form->TreeZone()->GetCurrentElement());
+        ASSERT_NE(group, nullptr);
+        groupId_ = group->GetObjectID();
+    }
+    void TearDown() override {
+        clients_.reset();
+        machine_.deleteValue(QStringLiteral("SaveLockWait"));
+        ServerAwayTest::TearDown();
+    }
+    QProcess* NewMaterialByClient(const QString& name) {
+        return clients_->Start(QStringLiteral("ObjectNew"),
+                               {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+                                QStringLiteral("PartOf=") + groupId_, QStringLiteral("Name=") + name});
+    }
+    QString Counter() { return Stored(QStringLiteral("SELECT BOLD_ID FROM BOLD_ID")); }
+    // Groups, materials and sortaments of the name the catalogue holds.
+    QString Count(const QString& name) {
+        return Stored(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1') + (SELECT "
+                           "COUNT(*) FROM MATERIAL WHERE NAME='%1') + (SELECT COUNT(*) FROM SORTAMENT "
+                           "WHERE NAME='%1') FROM RDB$DATABASE")
+                .arg(name));
+    }
+    std::unique_ptr<testsupport::FirebirdRowHold> HoldCounter(int mostMs = 30000) {
+        auto other = std::make_unique<testsupport::FirebirdRowHold>(
+            space->Connection(), QStringList{QStringLiteral("UPDATE BOLD_ID SET BOLD_ID=BOLD_ID")}, mostMs);
+        QString refusal;
+        EXPECT_TRUE(other->holds(&refusal)) << refusal.toStdString();
+        return other;
+    }
+
+    platform::RegistryKey machine_{platform::RegistryRoot::LocalMachine,
+                                   TUndoManager::OtherWriterSettingsKey};
+    std::unique_ptr<TBusClients> clients_;
+    QString groupId_;
+};
+
+TEST_F(HeldCounterTest, AnObjectMadeWhileTheCounterIsHeldWaitsPaintedWritesNothingAndIsMadeOnceFree) {
+    const QString heldAnswer = QStringLiteral("%1: %2")
+                                   .arg(comerr::DatabaseUnavailable)
+                                   .arg(QString::fromUtf8(comerr::kDatabaseLocked));
+    // An act that makes the object of the name; what it told (the user's messages, or the client's answer:
+    // "0" when done) while the counter was held, checked; then what makes the object once it is free.
+    struct TAct {
+        const char* what;
+        std::function<QStringList(const QString& name)> run;
+        std::function<void(const QStringList& told, const QString& name)> toldWhileHeld;
+        std::function<QStringList(const QString& name)> onceFree;
+    };
+    const auto clientAsks = [this](const QString& name) {
+        const TBusAnswer a = TBusClients::Answer(NewMaterialByClient(name));
+        return QStringList{a.exitCode == 0 ? QStringLiteral("0")
+                                           : QStringLiteral("%1: %2").arg(a.code).arg(a.error)};
+    };
+    // The copy window's OK on a sortament: its rows are written directly, their ids reserved first.
+    const auto copy = [this](const QString& name) {
+        ShowInTree(Named<TSortament>("Круг горячекатаный"));
+        bool shown = false;
+        WhenModalOf<TfrmCloneObject>(
+            [&](TfrmCloneObject* w) {
+                w->edName->clear();
+                TypeText(w->edName, name);
+                w->btnOK->click();
+                if (w->isVisible())
+                    w->reject();
+            },
+            &shown);
+        RunEnabled("ActionCloneObject");
+        EXPECT_TRUE(shown);
+        return dialogs.MessageTexts();
+    };
+    const std::vector<TAct> acts{
+        {"ObjectNew of a client", clientAsks,
+         [&](const QStringList& told, const QString&) { EXPECT_EQ(told, QStringList{heldAnswer}); },
+         [&](const QString& name) {
+             EXPECT_EQ(clientAsks(name), QStringList{QStringLiteral("0")});
+             return dialogs.MessageTexts();
+         }},
+        // The user's group stays in the window for the automatic save, which writes it once free.
+        {"OK of the group wizard",
+         [this](const QString& name) {
+             MakeGroup(name);
+             return dialogs.MessageTexts();
+         },
+         [](const QStringList& told, const QString& name) {
+             ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+             EXPECT_TRUE(told[0].contains(QStringLiteral("«%1»").arg(name))) << told[0].toStdString();
+             EXPECT_TRUE(told[0].contains(QStringLiteral("сохранятся сами"))) << told[0].toStdString();
+             for (const char* wrong : {"соединени", "lock", "deadlock", "conflict"})
+                 EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+         },
+         [this](const QString&) {
+             for (int turn = 0; turn < 100 && !space->GetSystem()->dirtyObjects().empty(); ++turn) {
+                 space->IdleExecutor().RunJobs();
+                 QTest::qWait(50);
+             }
+             return dialogs.MessageTexts();
+         }},
+        {"OK of the copy window", copy,
+         [](const QStringList& told, const QString&) {
+             EXPECT_EQ(told,
+                       QStringList{QStringLiteral("Копия не создана: база данных занята другой программой. "
+                                                  "Повторите копирование, когда она освободится.")});
+         },
+         copy},
+    };
+    for (const TAct& act : acts) {
+        SCOPED_TRACE(act.what);
+        const QString name = QStringLiteral("Новый объект: ") + QString::fromUtf8(act.what);
+        const QString counter = Counter();
+        dialogs.Clear();
+        QStringList told;
+        {
+            const auto other = HoldCounter();
+            TWaitWindowSeen seen;
+            seen.Start();
+            QElapsedTimer took;
+            took.start();
+            told = act.run(name);
+            EXPECT_LT(took.elapsed(), kWaitMs + 3000) << "the act waited for the other transaction";
+            EXPECT_FALSE(other->ranOut()) << "the act ended only once the other transaction ended";
+            EXPECT_GE(seen.shownAfterMs, 0) << "no wait window";
+            EXPECT_LT(seen.shownAfterMs, 1500);
+            EXPECT_EQ(Counter(), counter);
+            EXPECT_EQ(Count(name), QStringLiteral("0"));
+        }
+        act.toldWhileHeld(told, name);
+        dialogs.Clear();
+        EXPECT_EQ(act.onceFree(name), QStringList{});
+        EXPECT_EQ(Count(name), QStringLiteral("1"));
+    }
+}
+
+// SIGTERM while a client's new object waits for the held counter: the client is answered with a code of
+// the program's (the held database's, or the lost connection's), never the driver's text, and the program
+// ends within about a second, long before the wait would have ended by itself.
+TEST_F(HeldCounterTest, SigtermWhileAClientsNewObjectWaitsAnswersACodeAndEndsTheProgram) {
+    ASSERT_TRUE(machine_.writeInteger(QStringLiteral("SaveLockWait"), 15000));
+    const std::unique_ptr<QObject> termination = InstallTerminationHandling(app);
+    const auto restored = qScopeGuard([] {
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+            ::signal(signal, SIG_DFL);
+    });
+    const auto other = HoldCounter(60000);
+    QElapsedTimer clock;
+    clock.start();
+    QProcess* client = NewMaterialByClient(QStringLiteral("Материал при завершении"));
+    const TLaterSigterm sigterm(clock, 2500);
+    ASSERT_NO_FATAL_FAILURE(
+        sigterm.ExpectEnded(form, [client] { return client->state() == QProcess::NotRunning; }));
+    const TBusAnswer answer = TBusClients::Answer(client);
+    const std::map<int, QString> codes{
+        {comerr::DatabaseUnavailable, QString::fromUtf8(comerr::kDatabaseLocked)},
+        {comerr::ConnectionFailed, QString::fromUtf8(comerr::kConnectionFailed)}};
+    ASSERT_TRUE(codes.count(answer.code)) << answer.exitCode << " " << answer.error.toStdString();
+    EXPECT_EQ(answer.error, codes.at(answer.code));
 }
 
 // The server stops answering while the catalogue window is open (its process stopped: a hung server, a
@@ -635,24 +857,13 @@ TEST_F(ServerAwayTest, SigtermWhileTheServerIsSilentEndsTheProgramWithinASecond)
     testsupport::FirebirdServerStop stopped(Server());
     QElapsedTimer clock;
     clock.start();
-    std::atomic<qint64> sentAt{-1};
-    std::thread sender([&] {
-        QThread::msleep(1500);
-        sentAt = clock.elapsed();
-        ::kill(::getpid(), SIGTERM);
-    });
-    const auto joined = qScopeGuard([&] { sender.join(); });
+    const TLaterSigterm sigterm(clock, 1500);
     auto done = std::make_shared<bool>(false);
     bool shown = false;
     testsupport::WhenModalWindow([](QDialog*) { return true; }, [](QDialog*) {}, &shown, done);
     A("ActionUpdate")->trigger();
     *done = true;
-    while (form->isVisible() && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const qint64 endedAt = clock.elapsed();
-    ASSERT_GE(sentAt.load(), 0) << "the signal was never sent";
-    EXPECT_FALSE(form->isVisible()) << "the program did not end";
-    EXPECT_LT(endedAt - sentAt, 3000) << "ended " << endedAt - sentAt << " ms after the signal";
+    ASSERT_NO_FATAL_FAILURE(sigterm.ExpectEnded(form));
     EXPECT_FALSE(shown) << "a wizard opened on a server that does not answer";
 }
 

@@ -19,6 +19,7 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "platform/trelmo/Provider.h"
+#include "tests/Client/app/BusClients.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/catalogue/app/WizardRun.h"
 
@@ -44,14 +45,7 @@ namespace {
 
 const QString kSteel20 = QStringLiteral("V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54");
 
-// One request's answer as the client sees it.
-struct TAnswer {
-    int exitCode = -1;
-    QString xml;
-    int code = 0; // the response's error code, 0 for none
-    QString error;
-    QString objectId;
-};
+using TAnswer = TBusAnswer;
 
 class WritersOnBusTest : public ProgramWindowTest {
 protected:
@@ -65,27 +59,12 @@ protected:
                                   Prepare();
                               }),
                   nullptr);
-        RegisterComRequestTopics();
-        RegisterComClientClass();
+        clients_ = std::make_unique<TBusClients>();
         QString error;
-        ASSERT_TRUE(EnsureAutomationAccessKey(&error)) << error.toStdString();
-        ASSERT_TRUE(automation::registerLocalServer(
-            TCOMClient::ClassID, TCOMClient::ProgID, QStringLiteral("Vodudorud.TrelmoProvider"),
-            kVodudorudBusService, {QStringLiteral("/bin/false")}, &error))
-            << error.toStdString();
-        server_ = std::make_unique<automation::BusServer>(kVodudorudBusService);
-        server_->addClass(TCOMClient::ClassID, ComClientClassFactory(), trelmo::providerMirroredMembers());
-        ASSERT_TRUE(server_->start(&error)) << error.toStdString();
+        ASSERT_TRUE(clients_->Serve(&error)) << error.toStdString();
     }
     void TearDown() override {
-        for (QProcess* p : running_) {
-            p->kill();
-            p->waitForFinished(10000);
-            delete p;
-        }
-        server_.reset();
-        automation::unregisterClass(TCOMClient::ClassID, TCOMClient::ProgID);
-        automation::unregisterBusService(kVodudorudBusService);
+        clients_.reset();
         ProgramWindowTest::TearDown();
     }
 
@@ -102,64 +81,17 @@ protected:
         QSqlDatabase::removeDatabase(QStringLiteral("writer"));
     }
 
-    // A client's request started, its answer to be taken with Answer.
     QProcess* Start(const QString& topic, const QStringList& attributes) {
-        auto* p = new QProcess;
-        running_.push_back(p);
-        p->start(QStringLiteral(VD_AUTOMATION_REQUEST),
-                 QStringList{QStringLiteral("--unlock"), QStringLiteral("8"), TCOMClient::ProgID, topic} +
-                     attributes);
-        EXPECT_TRUE(p->waitForStarted(10000));
-        return p;
+        return clients_->Start(topic, attributes);
     }
-    // Waits for the client's answer, the program serving it meanwhile.
-    TAnswer Answer(QProcess* p) {
-        TAnswer a;
-        EXPECT_TRUE(QTest::qWaitFor([p] { return p->state() == QProcess::NotRunning; }, 120000))
-            << "the client got no answer";
-        a.exitCode = p->exitCode();
-        a.xml = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
-        const QString err = QString::fromUtf8(p->readAllStandardError()).trimmed();
-        if (a.exitCode == 1) {
-            a.code = err.section(QLatin1Char(':'), 0, 0).toInt();
-            a.error = err.section(QStringLiteral(": "), 1, -1);
-        } else if (a.exitCode != 0) {
-            a.error = err;
-        }
-        const qsizetype at = a.xml.indexOf(QStringLiteral("ObjectID"));
-        if (a.exitCode == 0 && at >= 0) {
-            const QString rest = a.xml.mid(at);
-            const qsizetype v = rest.indexOf(QLatin1Char('V'));
-            if (v >= 0)
-                a.objectId = rest.mid(v, 33);
-        }
-        return a;
-    }
+    static TAnswer Answer(QProcess* p) { return TBusClients::Answer(p); }
     TAnswer Ask(const QString& topic, const QStringList& attributes) {
-        return Answer(Start(topic, attributes));
+        return clients_->Ask(topic, attributes);
     }
-    // A client with its request ready (connected, unlocked, filled), sent only by Send: the program
-    // serves the preparation meanwhile.
     QProcess* Ready(const QString& topic, const QStringList& attributes) {
-        auto* p = new QProcess;
-        running_.push_back(p);
-        p->start(QStringLiteral(VD_AUTOMATION_REQUEST),
-                 QStringList{QStringLiteral("--unlock"), QStringLiteral("8"), QStringLiteral("--hold"),
-                             TCOMClient::ProgID, topic} +
-                     attributes);
-        EXPECT_TRUE(
-            QTest::qWaitFor([p] { return p->canReadLine() || p->state() == QProcess::NotRunning; }, 60000));
-        EXPECT_EQ(p->readLine().trimmed(), "ready") << p->readAllStandardError().toStdString();
-        return p;
+        return clients_->Ready(topic, attributes);
     }
-    // Sends the ready client's request without serving anything: the call waits in the program's
-    // queue of events, behind those sent before it.
-    static void Send(QProcess* p) {
-        p->write("\n");
-        EXPECT_TRUE(p->waitForBytesWritten(10000));
-        // The bus and the program's bus thread take the call from the client meanwhile.
-        QThread::msleep(1000);
-    }
+    static void Send(QProcess* p) { TBusClients::Send(p); }
 
     // What the catalogue file holds: the first column of the first row, read from a copy of the file
     // (the program keeps the file itself locked).
@@ -258,8 +190,7 @@ protected:
     }
 
     QString file_;
-    std::unique_ptr<automation::BusServer> server_;
-    std::vector<QProcess*> running_;
+    std::unique_ptr<TBusClients> clients_;
 };
 
 // A client creates, recodes and deletes while the user has the material wizard open; the user then
@@ -637,7 +568,7 @@ TEST_F(WritersOnBusTest, EveryWindowARequestOpensIsRefusedDuringTheUsersWizardAn
 // A client's search window is open when the client goes: the window closes, as its "Отмена" does, and
 // the program serves the next client.
 TEST_F(WritersOnBusTest, AClientsWindowClosesWhenTheClientGoes) {
-    WatchClientsGone(*server_);
+    WatchClientsGone(clients_->Server());
     // The window runs its own loop: it is found, and its client ended, from inside that loop.
     QPointer<QWidget> window;
     bool seen = false;
