@@ -255,8 +255,9 @@ TEST_F(AppTest, ExceptionFilter) {
     EXPECT_TRUE(ApplicationExceptionEventBound());
 }
 
-// The database stays away: the program never closes on its own. The user hears that the work is kept,
-// the program goes on trying in the background, and the next fault reaches the filter again.
+// The database stays away: the program never closes on its own. With no change waiting to be saved the
+// user hears to repeat the act once the connection is back (no save is promised), the program goes on
+// trying in the background, and the next fault reaches the filter again.
 TEST_F(AppTest, ExceptionFilterWithTheDatabaseLost) {
     for (const bool comStarted : {false, true}) {
         SCOPED_TRACE(comStarted ? "started for automation" : "user's start");
@@ -275,8 +276,7 @@ TEST_F(AppTest, ExceptionFilterWithTheDatabaseLost) {
         const bool watching = space->ConnectionLost();
         ASSERT_TRUE(QFile::rename(path + ".moved", path));
         const QString away =
-            "Потеряно соединение с базой данных.\nРабота не потеряна: программа восстановит "
-            "соединение сама и сохранит изменения, как только база данных снова будет доступна.";
+            "Потеряно соединение с базой данных.\nПовторите действие, когда соединение будет восстановлено.";
         if (comStarted)
             EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << "no window: traced";
         else
