@@ -71,6 +71,16 @@ protected:
         }));
     }
     testsupport::PrivateFirebirdServer& Server() { return *OwnServer(); }
+    // The machine's wait for other writers (milliseconds), for this test alone.
+    void SetSaveLockWait(int ms) {
+        ASSERT_TRUE(SaveLockWaitKey().writeInteger(QStringLiteral("SaveLockWait"), ms));
+        saveLockWaitSet_ = true;
+    }
+    void TearDown() override {
+        if (saveLockWaitSet_)
+            SaveLockWaitKey().deleteValue(QStringLiteral("SaveLockWait"));
+        ProgramWindowTest::TearDown();
+    }
 
     // The rows of a tree's top level, as drawn.
     QStringList Rows(const char* tree) {
@@ -111,6 +121,11 @@ protected:
             QTest::qWait(50);
         ASSERT_FALSE(space->ConnectionLost()) << "never reconnected";
     }
+    static platform::RegistryKey SaveLockWaitKey() {
+        return platform::RegistryKey(platform::RegistryRoot::LocalMachine,
+                                     TUndoManager::OtherWriterSettingsKey);
+    }
+    bool saveLockWaitSet_ = false;
     QString Stored(const QString& sql) {
         QSqlQuery q(space->Connection());
         if (!q.exec(sql) || !q.next())
@@ -381,9 +396,7 @@ TEST_F(ServerAwayTest, ARowAnotherTransactionHoldsIsToldWithinTheWaitAndSavedOnc
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
     constexpr int kWaitMs = 1000;
-    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
-    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
-    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(kWaitMs));
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("held_row")));
     SelectNode(QStringLiteral("btvMaterial"), {0});
     const QString name = Selected();
@@ -441,9 +454,7 @@ TEST_F(ServerAwayTest, AServerThatStopsAnsweringEndsTheCommandWithinTheWait) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
     constexpr int kWaitMs = 2000;
-    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
-    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
-    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(kWaitMs));
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_server")));
     SelectNode(QStringLiteral("btvMaterial"), {0});
     ASSERT_FALSE(Selected().isEmpty());
@@ -501,9 +512,7 @@ TEST_F(ServerAwayTest, ARenameOnASilentServerEndsWithinTheWaitPaintedAndToldTrul
         GTEST_SKIP() << "no Firebird test server";
     // Long enough that a reconnection waiting for the server again would be seen.
     constexpr int kWaitMs = 5000;
-    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
-    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
-    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(kWaitMs));
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_rename")));
     // The reconnection's tries as the program makes them.
     space->ReconnectAttempts = 5;
@@ -589,9 +598,7 @@ TEST_F(ServerAwayTest, ARenameOnASilentServerEndsWithinTheWaitPaintedAndToldTrul
 TEST_F(ServerAwayTest, ACommitTheServerWroteAfterTheProgramGaveItUpIsNotWrittenAgain) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
-    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
-    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), 2000));
-    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(2000));
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("unanswered_commit")));
     const int bound = platform::firebird::serverSilenceBound();
     ASSERT_GT(bound, 0);
@@ -628,9 +635,7 @@ TEST_F(ServerAwayTest, SigtermWhileTheServerIsSilentEndsTheProgramWithinASecond)
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
     constexpr int kWaitMs = 15000;
-    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
-    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
-    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(kWaitMs));
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_sigterm")));
     const std::unique_ptr<QObject> termination = InstallTerminationHandling(app);
     const auto restored = qScopeGuard([] {
@@ -812,9 +817,7 @@ private:
 TEST_F(ServerAwayTest, TheConnectionsReturnIsToldAfterTheLossesBoxNotOverIt) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
-    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
-    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), 2000));
-    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(2000));
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("away_boxes")));
     space->ReconnectAttempts = 2;
     space->ReconnectPauseMs = 0;
