@@ -6,8 +6,12 @@
 #include "platform/sql/SqlEngine.h"
 
 #include <QGuiApplication>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <deque>
 
 namespace {
 QString& DialogCaption() {
@@ -31,7 +35,36 @@ void InitDialogRec(TDialogRec& rec) {
     rec = TDialogRec();
 }
 
+namespace {
+int g_boxesOpen = 0;
+
+struct THeldTell {
+    QPointer<QObject> context;
+    std::function<void()> tell;
+};
+
+std::deque<THeldTell>& HeldTells() {
+    static std::deque<THeldTell> held;
+    return held;
+}
+
+void TellHeld() {
+    // A tell may show a box of its own: what arrives meanwhile waits for it, and runs after it in turn.
+    while (g_boxesOpen == 0 && !HeldTells().empty()) {
+        const THeldTell held = std::move(HeldTells().front());
+        HeldTells().pop_front();
+        if (held.context)
+            held.tell();
+    }
+}
+} // namespace
+
 int ExecuteDialogRec(const TDialogRec& rec) {
+    ++g_boxesOpen;
+    const auto closed = qScopeGuard([] {
+        if (--g_boxesOpen == 0 && !HeldTells().empty())
+            QTimer::singleShot(0, [] { TellHeld(); });
+    });
     try {
         return DialogService().ExecuteDialog(rec);
     } catch (const platform::sql::SqlError&) {
@@ -39,6 +72,11 @@ int ExecuteDialogRec(const TDialogRec& rec) {
     } catch (...) {
         return mrNone;
     }
+}
+
+void AfterMessageBoxes(QObject* context, std::function<void()> tell) {
+    HeldTells().push_back({context, std::move(tell)});
+    TellHeld();
 }
 
 void SetDialogCaption(const QString& text) {

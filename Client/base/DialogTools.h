@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // Messages and questions of the program. Every call goes through the dialog service
@@ -14,6 +15,10 @@ class QWidget;
 void InitDialogRec(TDialogRec& rec);
 // Shows the box through the dialog service; mrNone when it could not be shown.
 int ExecuteDialogRec(const TDialogRec& rec);
+// Runs tell at once when no box of ExecuteDialogRec is up, else once the last one is closed, in the
+// order given: news that arrives while the user reads a box (the box's own loop runs the program's timers)
+// comes after it instead of on top of it. Dropped when context is gone by then.
+void AfterMessageBoxes(QObject* context, std::function<void()> tell);
 
 // The caption of every box the wrappers below show; the application sets it to the product name.
 void SetDialogCaption(const QString& text);

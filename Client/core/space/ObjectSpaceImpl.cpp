@@ -1328,13 +1328,26 @@ QString TObjectSpace::NotReloadedText() {
                           "остаются в программе.");
 }
 
-QString TObjectSpace::CommandNotRunText() {
-    return QStringLiteral("Нет соединения с базой данных: команда не выполнена.\n") + WorkKeptText();
+QString TObjectSpace::CommandNotRunText() const {
+    return QStringLiteral("Нет соединения с базой данных: команда не выполнена.\n") + AfterLossText();
 }
 
 QString TObjectSpace::WorkKeptText() {
     return QStringLiteral("Работа не потеряна: программа восстановит соединение сама и сохранит изменения, "
                           "как только база данных снова будет доступна.");
+}
+
+QString TObjectSpace::RepeatWhenBackText() {
+    return QStringLiteral("Повторите действие, когда соединение будет восстановлено.");
+}
+
+QString TObjectSpace::AfterLossText() const {
+    return HoldsUnsavedWork() ? WorkKeptText() : RepeatWhenBackText();
+}
+
+bool TObjectSpace::HoldsUnsavedWork() const {
+    return undo_ && !undo_->InChanges() && system_ && !aborted_ && !readOnly_ &&
+           !system_->dirtyObjects().empty();
 }
 
 bool TObjectSpace::Reconnect() {
@@ -1483,7 +1496,7 @@ void TObjectSpace::ConnectionBack() {
     QString error;
     bool saved = false;
     // Only what waited is said to be saved: with nothing pending the user hears that the database is back.
-    if (undo_ && !undo_->InChanges() && system_ && !system_->dirtyObjects().empty()) {
+    if (HoldsUnsavedWork()) {
         try {
             undo_->SaveChanges(usNoWaitForm);
             saved = true;

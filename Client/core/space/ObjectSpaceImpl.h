@@ -96,10 +96,21 @@ public:
     bool Reconnect();
     // What the user reads when the catalogue is not read anew because the database is away.
     static QString NotReloadedText();
-    // What the user reads when a command is not run because the database is away.
-    static QString CommandNotRunText();
-    // That the work is kept while the database is away, said after each text telling it is away.
+    // What the user reads when a command is not run because the database is away (followed by
+    // AfterLossText).
+    QString CommandNotRunText() const;
+    // That the work is kept and written once the database is back: said only where HoldsUnsavedWork.
     static QString WorkKeptText();
+    // What to do about an act that did not run while the database is away, where nothing waits for the
+    // write.
+    static QString RepeatWhenBackText();
+    // What follows each text telling that the database is away: the promise to save where changes wait
+    // for the reconnection's write (which keeps it), else what to do about the act.
+    QString AfterLossText() const;
+    // Whether changes wait in memory for the write that follows the connection's return: committed edits
+    // and changes made outside any edit. An open edit's changes are not among them: the edit writes them
+    // when it ends (or takes them back), and the reconnection does not end it.
+    bool HoldsUnsavedWork() const;
     // Whether the open connection answers a query of the catalogue: another writer holding the SQLite
     // file answers for it (the connection is sound, only busy).
     bool ConnectionAnswers() const;

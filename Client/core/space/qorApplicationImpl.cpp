@@ -29,7 +29,7 @@ TqorApplication::TAdminLogin& AdminLogin() {
 const char* const kConnectionLost = "Потеряно соединение с базой данных!\nПриложение будет закрыто.";
 const char* const kConnectionRestored =
     "Соединение с базой данных восстановлено. Сохраните изменения ещё раз.";
-// Followed by TObjectSpace::WorkKeptText().
+// Followed by TObjectSpace::AfterLossText().
 const char* const kConnectionAway = "Потеряно соединение с базой данных.";
 const char* const kEndWithoutSaving =
     "Изменения не сохранены: нет соединения с базой данных.\nЗакрыть программу? Несохранённые изменения "
@@ -298,7 +298,7 @@ void TqorApplication::HandleLostConnection(const std::exception& e) {
         // Told once; again only when the user saves again (a window repainting while the database is
         // away must not bring the message back each time).
         const QString away = LocalizeString(QString::fromUtf8(kConnectionAway)) + QLatin1Char('\n') +
-                             LocalizeString(TObjectSpace::WorkKeptText());
+                             LocalizeString(objectSpace_->AfterLossText());
         if (!known || dynamic_cast<const osys::persist::SaveError*>(&e))
             TerminateWithMessage(away, false);
         else if (ICustomTracerPtr tracer = Tracer())
@@ -320,12 +320,15 @@ void TqorApplication::WatchConnectionRestored() {
                                  : LocalizeString(QString::fromUtf8(kConnectionBackNotSaved)).arg(error);
                          if (ICustomTracerPtr tracer = Tracer())
                              tracer->Trace(text);
-                         if (!CanShowMessages())
-                             return;
-                         if (error.isEmpty())
-                             ShowInfo(text);
-                         else
-                             ShowError(text);
+                         // Told after the box the user is reading (the loss's, as a rule), not over it.
+                         AfterMessageBoxes(objectSpace_.get(), [this, text, error] {
+                             if (!CanShowMessages())
+                                 return;
+                             if (error.isEmpty())
+                                 ShowInfo(text);
+                             else
+                                 ShowError(text);
+                         });
                      });
 }
 
@@ -507,5 +510,6 @@ void RegisterQorApplication() {
                              kConnectionBackNotSaved})
         RegisterResString(QString::fromUtf8(text));
     RegisterResString(TObjectSpace::WorkKeptText());
+    RegisterResString(TObjectSpace::RepeatWhenBackText());
     RegisterApplicationClass([](quint8 flags) { return std::make_unique<TqorApplication>(flags); });
 }

@@ -53,13 +53,20 @@ const char* const kNotReloaded =
     "Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
     "остаются в программе.";
 
+// Nothing waits to be saved: the command is to be repeated, nothing is promised.
 const char* const kCommandRefused =
+    "Нет соединения с базой данных: команда не выполнена.\nПовторите действие, когда соединение будет "
+    "восстановлено.";
+// Changes wait for the write after the reconnection.
+const char* const kCommandRefusedWorkKept =
     "Нет соединения с базой данных: команда не выполнена.\nРабота не потеряна: программа восстановит "
     "соединение сама и сохранит изменения, как только база данных снова будет доступна.";
 
 const char* const kConnectionAway =
     "Потеряно соединение с базой данных.\nРабота не потеряна: программа восстановит соединение сама и "
     "сохранит изменения, как только база данных снова будет доступна.";
+const char* const kConnectionAwayNothingKept =
+    "Потеряно соединение с базой данных.\nПовторите действие, когда соединение будет восстановлено.";
 
 // SIGTERM sent to the process from a thread of its own once `afterMs` passed on `clock`, as the session
 // sends it while the program waits; sentAt: when it was sent on `clock`, -1 until then.
@@ -102,6 +109,16 @@ protected:
         }));
     }
     testsupport::PrivateFirebirdServer& Server() { return *OwnServer(); }
+    // The machine's wait for other writers (milliseconds), for this test alone.
+    void SetSaveLockWait(int ms) {
+        ASSERT_TRUE(SaveLockWaitKey().writeInteger(QStringLiteral("SaveLockWait"), ms));
+        saveLockWaitSet_ = true;
+    }
+    void TearDown() override {
+        if (saveLockWaitSet_)
+            SaveLockWaitKey().deleteValue(QStringLiteral("SaveLockWait"));
+        ProgramWindowTest::TearDown();
+    }
 
     // The rows of a tree's top level, as drawn.
     QStringList Rows(const char* tree) {
@@ -142,6 +159,11 @@ protected:
             QTest::qWait(50);
         ASSERT_FALSE(space->ConnectionLost()) << "never reconnected";
     }
+    static platform::RegistryKey SaveLockWaitKey() {
+        return platform::RegistryKey(platform::RegistryRoot::LocalMachine,
+                                     TUndoManager::OtherWriterSettingsKey);
+    }
+    bool saveLockWaitSet_ = false;
     QString Stored(const QString& sql) {
         QSqlQuery q(space->Connection());
         if (!q.exec(sql) || !q.next())
@@ -413,9 +435,7 @@ TEST_F(ServerAwayTest, ARowAnotherTransactionHoldsIsToldWithinTheWaitAndSavedOnc
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
     constexpr int kWaitMs = 1000;
-    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
-    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
-    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(kWaitMs));
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("held_row")));
     SelectNode(QStringLiteral("btvMaterial"), {0});
     const QString name = Selected();
@@ -656,9 +676,7 @@ TEST_F(ServerAwayTest, AServerThatStopsAnsweringEndsTheCommandWithinTheWait) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
     constexpr int kWaitMs = 2000;
-    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
-    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
-    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(kWaitMs));
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_server")));
     SelectNode(QStringLiteral("btvMaterial"), {0});
     ASSERT_FALSE(Selected().isEmpty());
@@ -706,18 +724,17 @@ TEST_F(ServerAwayTest, AServerThatStopsAnsweringEndsTheCommandWithinTheWait) {
 
 // The server stops answering while the user renames a group (F4, a new name, OK): the OK ends within the
 // machine's wait for other writers and a moment, the program's own reconnection tries included; the wait
-// window shows within a second; the user is told once, in the program's words, that the work is kept. The
-// new name's check reads the catalogue, so nothing is changed yet: the wizard stays open with the name typed,
-// the connection's return says only that it is back, and OK pressed again then writes the rename. A second
-// stop with nothing waiting ends a command the same way.
+// window shows within a second. The new name's check reads the catalogue, so nothing is changed yet and
+// nothing waits to be saved: the user is told once, in the program's words, that the connection is lost and
+// to repeat the act once it is back, never that the change will be saved. The wizard stays open with the
+// name typed, the connection's return says only that it is back, and OK pressed again then writes the
+// rename. A second stop with nothing waiting ends a command the same way.
 TEST_F(ServerAwayTest, ARenameOnASilentServerEndsWithinTheWaitPaintedAndToldTruly) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
     // Long enough that a reconnection waiting for the server again would be seen.
     constexpr int kWaitMs = 5000;
-    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
-    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
-    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(kWaitMs));
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_rename")));
     // The reconnection's tries as the program makes them.
     space->ReconnectAttempts = 5;
@@ -767,7 +784,8 @@ TEST_F(ServerAwayTest, ARenameOnASilentServerEndsWithinTheWaitPaintedAndToldTrul
     EXPECT_LT(seen.shownAfterMs, 1500);
     EXPECT_EQ(seen.captions, QStringList{QStringLiteral("Ожидание ответа сервера базы данных...")});
     EXPECT_GE(seen.paintedAfterMs, 0) << "the wait window never painted";
-    EXPECT_EQ(told, QStringList{QString::fromUtf8(kConnectionAway)}) << told.join('|').toStdString();
+    EXPECT_EQ(told, QStringList{QString::fromUtf8(kConnectionAwayNothingKept)})
+        << told.join('|').toStdString();
     EXPECT_TRUE(keptOpen) << "the name typed was not kept for the next OK";
     EXPECT_EQ(restored, QStringList{QStringLiteral("Соединение с базой данных восстановлено.")});
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
@@ -802,9 +820,7 @@ TEST_F(ServerAwayTest, ARenameOnASilentServerEndsWithinTheWaitPaintedAndToldTrul
 TEST_F(ServerAwayTest, ACommitTheServerWroteAfterTheProgramGaveItUpIsNotWrittenAgain) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
-    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
-    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), 2000));
-    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(2000));
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("unanswered_commit")));
     const int bound = platform::firebird::serverSilenceBound();
     ASSERT_GT(bound, 0);
@@ -841,9 +857,7 @@ TEST_F(ServerAwayTest, SigtermWhileTheServerIsSilentEndsTheProgramWithinASecond)
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
     constexpr int kWaitMs = 15000;
-    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
-    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
-    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(kWaitMs));
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_sigterm")));
     const std::unique_ptr<QObject> termination = InstallTerminationHandling(app);
     const auto restored = qScopeGuard([] {
@@ -915,6 +929,149 @@ TEST_F(ServerAwayTest, TheSearchWindowsFindReconnectsAndTellsALostServerInThePro
     find();
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     EXPECT_EQ(w->FoundCount(), found) << "the run once the server was back found nothing";
+}
+
+// A command refused while the server is away promises the saving of changes only where changes wait for it
+// (a group whose save lost the server), and says to repeat the command where nothing waits: the window's
+// edit ("Изменить объект...") and a tool's window ("Производители/поставщики") alike. Once the server is
+// back, what waited is saved, as promised.
+TEST_F(ServerAwayTest, ACommandRefusedWhileTheServerIsAwayPromisesASaveOnlyWhereWorkWaits) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("away_promise")));
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    const auto clear = qScopeGuard([] { osys::persist::faults::clear(); });
+    const QString group = QStringLiteral("Группа, сохранённая после обрыва");
+    const struct {
+        const char* label;
+        bool workWaits;
+        const char* told;
+    } phases[] = {
+        {"nothing waits", false, kCommandRefused},
+        {"a new group waits", true, kCommandRefusedWorkKept},
+    };
+    for (const auto& phase : phases) {
+        SCOPED_TRACE(phase.label);
+        dialogs.Clear();
+        if (phase.workWaits) {
+            // The server goes away just as the group's save commits: the group stays, to be written later.
+            osys::persist::faults::beforeNextCommit([&] { Server().kill(); });
+            ASSERT_NO_FATAL_FAILURE(MakeGroup(group));
+            EXPECT_EQ(dialogs.MessageTexts(), QStringList{QString::fromUtf8(kConnectionAway)})
+                << dialogs.MessageTexts().join('|').toStdString();
+            ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty());
+        } else {
+            Server().kill();
+        }
+        for (const char* command : {"ActionUpdate", "ActionSuppliers"}) {
+            SCOPED_TRACE(command);
+            dialogs.Clear();
+            form->UpdateCommands();
+            form->TreeZone()->UpdateView();
+            ASSERT_TRUE(A(command)->isEnabled());
+            // Any window that shows after all is ended, so the test never waits for a user.
+            bool shown = false;
+            auto done = std::make_shared<bool>(false);
+            testsupport::WhenModalWindow([](QDialog*) { return true; }, [](QDialog*) {}, &shown, done);
+            A(command)->trigger();
+            *done = true;
+            QTest::qWait(5 * testsupport::kModalPollMs);
+            EXPECT_FALSE(shown);
+            EXPECT_EQ(dialogs.MessageTexts(), QStringList{QString::fromUtf8(phase.told)})
+                << dialogs.MessageTexts().join('|').toStdString();
+        }
+        Server().start();
+        dialogs.Clear();
+        ASSERT_NO_FATAL_FAILURE(ReconnectedInTheBackground());
+        if (phase.workWaits)
+            EXPECT_EQ(
+                dialogs.MessageTexts(),
+                QStringList{QStringLiteral("Соединение с базой данных восстановлено. Изменения сохранены.")});
+    }
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(group)),
+              QStringLiteral("1"));
+}
+
+// Message boxes as the user meets them: the first is read, its own loop running the program's timers
+// meanwhile, for as long as read() says; each box is kept with how many boxes were up when it came.
+class ReadTheFirstBox : public TTestDialogService {
+public:
+    explicit ReadTheFirstBox(std::function<void()> read) : read_(std::move(read)) {}
+    struct TBox {
+        QString text;
+        int boxesUp;
+    };
+    std::vector<TBox> boxes;
+
+    int ExecuteDialog(const TDialogRec& rec) override {
+        ++up_;
+        boxes.push_back({rec.Text, up_});
+        const int answer = TTestDialogService::ExecuteDialog(rec);
+        if (read_) {
+            const std::function<void()> read = std::move(read_);
+            read_ = nullptr;
+            read();
+        }
+        --up_;
+        return answer;
+    }
+
+private:
+    std::function<void()> read_;
+    int up_ = 0;
+};
+
+// F4, a new name, OK on a server that stopped answering; the server goes on while the user still reads that
+// the connection is lost, and the program connects again meanwhile: the news that it is back comes after the
+// box the user reads, once it is closed, not over it. OK again then writes the rename.
+TEST_F(ServerAwayTest, TheConnectionsReturnIsToldAfterTheLossesBoxNotOverIt) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(2000));
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("away_boxes")));
+    space->ReconnectAttempts = 2;
+    space->ReconnectPauseMs = 0;
+    space->ReconnectIntervalMs = 100;
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    const QString renamed = QStringLiteral("Переименована, пока читали сообщение");
+
+    std::optional<testsupport::FirebirdServerStop> stopped;
+    bool back = false;
+    ReadTheFirstBox boxes([&] {
+        stopped->Resume();
+        QElapsedTimer reading;
+        reading.start();
+        while (space->ConnectionLost() && reading.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        back = !space->ConnectionLost();
+        // The user reads on a moment after the program connected again.
+        QTest::qWait(300);
+    });
+    bool shown = false;
+    form->TreeZone()->UpdateView();
+    ASSERT_TRUE(A("ActionUpdate")->isEnabled());
+    testsupport::WhenWizardOf<TfrmGroupWizard>(
+        [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+            g->edName->clear();
+            TypeText(g->edName, renamed);
+            stopped.emplace(Server());
+            testsupport::FinishWizard(w);
+            // What waited for the box to close is told now.
+            QTest::qWait(200);
+            if (QApplication::activeModalWidget() == w)
+                testsupport::FinishWizard(w);
+        },
+        &shown);
+    A("ActionUpdate")->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(back) << "never connected again while the box was read";
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(kConnectionAwayNothingKept));
+    EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("Соединение с базой данных восстановлено."));
+    EXPECT_EQ(boxes.boxes[1].boxesUp, 1) << "drawn over the box telling the loss";
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(renamed)),
+              QStringLiteral("1"));
 }
 
 } // namespace

@@ -255,8 +255,9 @@ TEST_F(AppTest, ExceptionFilter) {
     EXPECT_TRUE(ApplicationExceptionEventBound());
 }
 
-// The database stays away: the program never closes on its own. The user hears that the work is kept,
-// the program goes on trying in the background, and the next fault reaches the filter again.
+// The database stays away: the program never closes on its own. With no change waiting to be saved the
+// user hears to repeat the act once the connection is back (no save is promised), the program goes on
+// trying in the background, and the next fault reaches the filter again.
 TEST_F(AppTest, ExceptionFilterWithTheDatabaseLost) {
     for (const bool comStarted : {false, true}) {
         SCOPED_TRACE(comStarted ? "started for automation" : "user's start");
@@ -275,8 +276,7 @@ TEST_F(AppTest, ExceptionFilterWithTheDatabaseLost) {
         const bool watching = space->ConnectionLost();
         ASSERT_TRUE(QFile::rename(path + ".moved", path));
         const QString away =
-            "Потеряно соединение с базой данных.\nРабота не потеряна: программа восстановит "
-            "соединение сама и сохранит изменения, как только база данных снова будет доступна.";
+            "Потеряно соединение с базой данных.\nПовторите действие, когда соединение будет восстановлено.";
         if (comStarted)
             EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << "no window: traced";
         else
@@ -419,10 +419,13 @@ void QuickTriesOnLoss(TObjectSpace* space) {
     space->ReconnectIntervalMs = 3600 * 1000;
 }
 
-// The user told once that the connection is lost and the work kept.
-void ToldLostOnce(const QStringList& told) {
+// The user told once that the connection is lost, and that the work is kept where changes wait for the
+// write after the reconnection, else to repeat the act once the connection is back.
+void ToldLostOnce(const QStringList& told, bool workWaits) {
     ASSERT_EQ(told.size(), 1) << told.join("|").toStdString();
-    EXPECT_TRUE(told[0].startsWith("Потеряно соединение с базой данных.\nРабота не потеряна"))
+    const QString then =
+        workWaits ? QStringLiteral("Работа не потеряна") : QStringLiteral("Повторите действие");
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Потеряно соединение с базой данных.\n") + then))
         << told[0].toStdString();
 }
 
@@ -474,7 +477,7 @@ TEST_F(AppTest, ADesktopSessionKeepsItsWorkWhileTheServerIsAwayAndSavesItOnceBac
     } catch (const std::exception& e) {
         HandleApplicationException(nullptr, e);
     }
-    ASSERT_NO_FATAL_FAILURE(ToldLostOnce(dialogs.MessageTexts()));
+    ASSERT_NO_FATAL_FAILURE(ToldLostOnce(dialogs.MessageTexts(), true));
     // Away for a while: the background tries fail one after another, and the program stays.
     const auto failedTries = [&] {
         return tracer->GetText().split('\n').filter(QStringLiteral("Reconnect in the background: ")).size() -
@@ -536,7 +539,7 @@ TEST_F(AppTest, AReadOnceTheServerIsBackIsAnsweredAndTheUserToldInOrder) {
     } catch (const std::exception& e) {
         HandleApplicationException(nullptr, e);
     }
-    ASSERT_NO_FATAL_FAILURE(ToldLostOnce(dialogs.MessageTexts()));
+    ASSERT_NO_FATAL_FAILURE(ToldLostOnce(dialogs.MessageTexts(), false));
     ASSERT_TRUE(space->ConnectionLost());
 
     server.start();
@@ -600,7 +603,7 @@ TEST_F(AppTest, APatternFieldAddedWithTheServerAwayIsNotKeptAndCancelCloses) {
     server.kill();
     form->ActionAddFirst->trigger();
     QCoreApplication::processEvents();
-    ASSERT_NO_FATAL_FAILURE(ToldLostOnce(dialogs.MessageTexts()));
+    ASSERT_NO_FATAL_FAILURE(ToldLostOnce(dialogs.MessageTexts(), false));
     // A field the window shows no box of is not left in the pattern for a later OK (the storeys' line
     // is drawn, not a box).
     for (TFieldDef* f : pattern->GetFieldDef())

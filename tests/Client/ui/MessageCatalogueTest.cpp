@@ -14,7 +14,7 @@ protected:
 
 // One test, because registering changes the program-wide catalogue: the counts come first.
 TEST(MessageCatalogue, CountsAfterStartUpAndLaterRegistrations) {
-    EXPECT_EQ(ResStringList().Count(), 415); // "Вид поиска" and the other repeats count once
+    EXPECT_EQ(ResStringList().Count(), 416); // "Вид поиска" and the other repeats count once
     const QStringList groups = ResStringGroups();
     EXPECT_EQ(groups.size(), 34);
     EXPECT_EQ(groups.first(), "Common");
@@ -34,7 +34,7 @@ TEST(MessageCatalogue, CountsAfterStartUpAndLaterRegistrations) {
     EXPECT_EQ(ResStringGroup("текст более поздней группы"), "LaterGroup");
     EXPECT_EQ(ResStringGroup("Текст общей группы"), "Common");
     EXPECT_EQ(ResStringGroup("Текст вне групп"), "");
-    EXPECT_EQ(ResStringList().Count(), 415 + 3);
+    EXPECT_EQ(ResStringList().Count(), 416 + 3);
     EXPECT_EQ(ResStringGroups().size(), 35);
 }
 

@@ -14,11 +14,14 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <utility>
 
 namespace {
 QStringList CaptionsLeftToRight(const TfrmCustomDialog& dlg) {
@@ -247,6 +250,60 @@ TEST(MessageBox, RealServiceShowsTheBoxModally) {
     EXPECT_EQ(ExecuteDialogRec(Rec(mbYesNo, mtConfirmation)), mrNo);
     EXPECT_EQ(seenCaption, "Qorvald");
     EXPECT_TRUE(TopLevels<TfrmCustomDialog>(false).isEmpty()); // freed after the call
+}
+
+// News handed on while the user reads a box (the box's loop runs the program's timers) is shown once that box
+// is closed, one box at a time and in the order given; news whose sender is gone by then is dropped.
+TEST(MessageBox, NewsArrivingWhileABoxIsReadComesAfterItOneAtATime) {
+    ASSERT_EQ(dynamic_cast<TTestDialogService*>(&DialogService()), nullptr);
+    struct TSeen {
+        QString text;
+        int boxesUp;
+    };
+    std::vector<TSeen> seen;
+    QObject sender;
+    auto gone = std::make_unique<QObject>();
+    // Each box, as it shows, is noted with the boxes drawn then, and closed a moment later with Enter.
+    class TReader : public QObject {
+    public:
+        explicit TReader(std::vector<TSeen>* seen) : seen_(seen) {}
+        std::function<void()> whileFirstIsUp;
+
+    protected:
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show)
+                if (auto* box = qobject_cast<TfrmCustomDialog*>(o)) {
+                    seen_->push_back(
+                        {box->TextLabel()->text().trimmed(), int(TopLevels<TfrmCustomDialog>().size())});
+                    if (whileFirstIsUp)
+                        QTimer::singleShot(0, box, std::exchange(whileFirstIsUp, nullptr));
+                    QTimer::singleShot(100, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
+                }
+            return false;
+        }
+
+    private:
+        std::vector<TSeen>* seen_;
+    } reader(&seen);
+    reader.whileFirstIsUp = [&] {
+        AfterMessageBoxes(&sender, [] { ShowInfo("Соединение восстановлено."); });
+        AfterMessageBoxes(gone.get(), [] { ShowInfo("Не для этого окна."); });
+        AfterMessageBoxes(&sender, [] { ShowInfo("Изменения сохранены."); });
+        gone.reset();
+    };
+    qApp->installEventFilter(&reader);
+    const auto removed = qScopeGuard([&] { qApp->removeEventFilter(&reader); });
+    ShowError("Соединение потеряно.");
+    for (int turn = 0; turn < 100 && seen.size() < 3; ++turn)
+        QTest::qWait(50);
+    QTest::qWait(300);
+    ASSERT_EQ(seen.size(), 3u);
+    const char* const order[] = {"Соединение потеряно.", "Соединение восстановлено.", "Изменения сохранены."};
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        EXPECT_EQ(seen[i].text, QString::fromUtf8(order[i]));
+        EXPECT_EQ(seen[i].boxesUp, 1) << "drawn over another box";
+    }
 }
 
 class DialogToolsTest : public ::testing::Test {
