@@ -23,6 +23,7 @@
 #include "Client/tools/categories/CategoryFilter.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/codifier/Codification.h"
+#include "Client/tools/codifier/CodificationDependentObjects.h"
 #include "Client/tools/codifier/CodificationSetup.h"
 #include "Client/tools/composites/Composites.h"
 #include "Client/ui/EditorDispatch.h"
@@ -32,6 +33,7 @@
 #include "platform/sql/SqlEngine.h"
 #include "platform/system/Registry.h"
 #include "tests/Client/app/AppTestSupport.h"
+#include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/catalogue/app/ValueDialogRun.h"
 #include "testsupport/ui/ModalDriver.h"
@@ -456,6 +458,43 @@ TEST_F(HeldCatalogueTest, AKeyWithAModifierInAnUnreadTreeWaitsAndTellsOnce) {
             }
         },
         [&] { (void)ShowObjectLinks(steel, nullptr); });
+    EXPECT_TRUE(shown);
+}
+
+// The window of a codifier group's coded materials, and its OK pressed with its operation on a material
+// meeting another program's lock (the driver's refusal of a read, as SQLite gives it): the refusal is told
+// once in the program's words, never the driver's.
+TEST_F(HeldCatalogueTest, AnOperationOnAGroupsMaterialsRefusedByALockIsToldInTheProgramsWords) {
+    using C = testsupport::Catalogue;
+    osys::ObjectSpace& system = *space->GetSystem();
+    auto* group = C::make<TCodificationGroup>(system);
+    group->SetName(QStringLiteral("Прокат"));
+    group->SetCode(QStringLiteral("01"));
+    auto* coded = C::make<TCodificationObject>(system);
+    coded->SetNativeObject(Named<TMaterial>("Сталь 20"));
+    coded->SetCodificationGroup(group);
+    ASSERT_NO_THROW(space->SystemPersistence()->save());
+    const auto refused = [](void*, osys::Object*) {
+        throw platform::sql::SqlError(platform::sql::SqlError::Reason::Statement,
+                                      QStringLiteral("database is locked Unable to fetch row"),
+                                      QStringLiteral("SELECT BOLD_ID FROM BOLD_OBJECT"), QStringLiteral("5"));
+    };
+    bool shown = false;
+    WhenModalOf<TfrmCodificationDependentObjects>(
+        [&](TfrmCodificationDependentObjects* window) {
+            shown = true;
+            dialogs.Clear();
+            QTest::mouseClick(window->btnOK, Qt::LeftButton);
+            QTest::qWait(50); // what the press handed on to be told
+            const QStringList told = Told();
+            ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+            EXPECT_TRUE(told[0].contains(QStringLiteral("занята другой программой")))
+                << told[0].toStdString();
+            for (const char* wrong : {"locked", "Unable", "fetch"})
+                EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+        },
+        nullptr);
+    EXPECT_FALSE(ShowDependentObjects({group}, QStringLiteral("dependedObjects"), nullptr, refused, nullptr));
     EXPECT_TRUE(shown);
 }
 
