@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -208,6 +209,30 @@ TfrmWait* WaitForm() {
     return Current();
 }
 
+bool IsUsersStep(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        switch (static_cast<const QKeyEvent*>(event)->key()) {
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+            return false;
+        default:
+            return true;
+        }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Sees the user's acts for every mark kept until one: the events are filtered before any window has them,
 // so a mark is gone before the act's own reads.
 class TUserActWatch : public QObject {
@@ -227,18 +252,9 @@ public:
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::TouchBegin:
-            // The window system's event comes to the window first, then to the widget: the widget's counts.
-            if (qobject_cast<QWidget*>(receiver) && !AnswersAMessage(receiver))
-                Acted();
-            break;
-        default:
-            break;
-        }
+        // The window system's event comes to the window first, then to the widget: the widget's counts.
+        if (IsUsersStep(event) && qobject_cast<QWidget*>(receiver) && !AnswersAMessage(receiver))
+            Acted();
         return QObject::eventFilter(receiver, event);
     }
 

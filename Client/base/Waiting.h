@@ -68,6 +68,10 @@ private:
 // The user's act seen by the program rather than the window system (a command run by `by`, its action or
 // button): every mark goes. A button of a message box answers what the act told: no new act.
 void UserActed(const QObject* by = nullptr);
+// Whether the event is a step of the user's (a key, a click) that begins a new act. A modifier pressed
+// alone (Ctrl, Shift, Alt) is none: it only begins the key it goes with, whose own press is the step;
+// counted, a Ctrl+C would read what could not be read twice, wait twice and tell twice.
+bool IsUsersStep(const QEvent* event);
 // Whether the system asked the program to end (SIGTERM, SIGHUP, SIGINT) during the act now running, or
 // during the start: a wait for another program ends at once then, and the refusal it ends with is not
 // told (the program is ending; a message box would keep it from it).

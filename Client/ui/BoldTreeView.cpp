@@ -1,6 +1,7 @@
 #include "Client/ui/BoldTreeView.h"
 
 #include "Client/base/SlotGuard.h"
+#include "Client/base/Waiting.h"
 
 #include "Client/ui/ImageList.h"
 
@@ -408,7 +409,8 @@ void TcxBoldTreeView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TcxBoldTreeView::keyPressEvent(QKeyEvent* event) {
-    RetryUnreadTop();
+    if (IsUsersStep(event))
+        RetryUnreadTop();
     switch (event->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:

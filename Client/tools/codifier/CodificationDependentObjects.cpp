@@ -178,7 +178,7 @@ void TfrmCodificationDependentObjects::RunOperation() {
     pbProgress->setValue(0);
     pbProgress->setVisible(true);
     int done = 0;
-    bool ok = true;
+    std::exception_ptr failed;
     for (qsizetype i = objects.size() - 1; i >= 0; --i) {
         osys::Object* object = objects[i];
         // An object deleted meanwhile (by the events processed below, or by an earlier step) is passed.
@@ -186,8 +186,9 @@ void TfrmCodificationDependentObjects::RunOperation() {
             try {
                 operation_(data_, object);
             } catch (const std::exception& e) {
-                failure_ = QString::fromUtf8(e.what());
-                ok = false;
+                // In the program's words: a read the database turned down is no driver's sentence.
+                failure_ = FailureText(e);
+                failed = std::current_exception();
                 break;
             }
         }
@@ -197,8 +198,12 @@ void TfrmCodificationDependentObjects::RunOperation() {
     pbProgress->setVisible(false);
     running_ = false;
     UpdateActions();
-    if (!ok) {
-        ShowError(failure_);
+    if (failed) {
+        try {
+            std::rethrow_exception(failed);
+        } catch (const std::exception& e) {
+            ShowCommandFailure(e);
+        }
         TManagedForm::reject();
         return;
     }

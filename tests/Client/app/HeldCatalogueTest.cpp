@@ -16,12 +16,14 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/reference/coatings/CoatingWindows.h"
+#include "Client/reference/delete/ObjectLinks.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/search/windows/qorSearchForm.h"
 #include "Client/tools/categories/CategoryFilter.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/codifier/Codification.h"
+#include "Client/tools/codifier/CodificationDependentObjects.h"
 #include "Client/tools/codifier/CodificationSetup.h"
 #include "Client/tools/composites/Composites.h"
 #include "Client/ui/EditorDispatch.h"
@@ -31,6 +33,7 @@
 #include "platform/sql/SqlEngine.h"
 #include "platform/system/Registry.h"
 #include "tests/Client/app/AppTestSupport.h"
+#include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/catalogue/app/ValueDialogRun.h"
 #include "testsupport/ui/ModalDriver.h"
@@ -111,6 +114,22 @@ protected:
     void ToldAtMostOnce() const {
         const QStringList told = Told();
         EXPECT_LE(told.size(), 1) << told.join('|').toStdString();
+    }
+
+    // Wait windows shown while the act runs.
+    static int WaitWindowsShownBy(const std::function<void()>& act) {
+        struct Watch : QObject {
+            int shown = 0;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Show && qobject_cast<TfrmWait*>(o))
+                    ++shown;
+                return false;
+            }
+        } watch;
+        qApp->installEventFilter(&watch);
+        act();
+        qApp->removeEventFilter(&watch);
+        return watch.shown;
     }
 
     // The window activated again after another window had the focus, as the user's return to it from
@@ -363,21 +382,6 @@ TEST_F(HeldCatalogueTest, ARowOpenedWhileHeldIsNotTakenForAnEmptyOne) {
         }
         QTest::qWait(50); // what the opening left queued (a report handed on) runs
     };
-    // Wait windows shown while the act runs.
-    const auto waitWindows = [](const std::function<void()>& act) {
-        struct Watch : QObject {
-            int shown = 0;
-            bool eventFilter(QObject* o, QEvent* e) override {
-                if (e->type() == QEvent::Show && qobject_cast<TfrmWait*>(o))
-                    ++shown;
-                return false;
-            }
-        } watch;
-        qApp->installEventFilter(&watch);
-        act();
-        qApp->removeEventFilter(&watch);
-        return watch.shown;
-    };
     for (const char* name : {"Круг горячекатаный", "Лист горячекатаный"}) {
         SCOPED_TRACE(name);
         const QModelIndex row = named(rolled, QString::fromUtf8(name));
@@ -391,7 +395,7 @@ TEST_F(HeldCatalogueTest, ARowOpenedWhileHeldIsNotTakenForAnEmptyOne) {
         {
             OtherProgramHolding other(file_);
             ASSERT_TRUE(other.Holds());
-            EXPECT_LE(waitWindows(open), 1);
+            EXPECT_LE(WaitWindowsShownBy(open), 1);
             const QStringList told = Told();
             ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
             EXPECT_TRUE(told[0].contains(QStringLiteral("занята другой программой")))
@@ -412,6 +416,86 @@ TEST_F(HeldCatalogueTest, ARowOpenedWhileHeldIsNotTakenForAnEmptyOne) {
         ASSERT_GT(model->rowCount(row), 0) << "the row stayed empty once the file was free";
         EXPECT_TRUE(tree->visualRect(model->index(0, 0, row)).isValid()) << "its children are not drawn";
     }
+}
+
+// The links window of "Сталь 20" opened while the other program holds the file (its tree unread), and a
+// key with Ctrl or Shift pressed in the tree: the modifier goes down first, and only begins the key. The
+// combination is one act: its read waits once and is told once.
+TEST_F(HeldCatalogueTest, AKeyWithAModifierInAnUnreadTreeWaitsAndTellsOnce) {
+    osys::Object* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NO_FATAL_FAILURE(ShowInTree(steel)); // the material read, its links not
+    OtherProgramHolding other(file_);
+    ASSERT_TRUE(other.Holds());
+    const bool shown = testsupport::WhenModalWhile(
+        [](QDialog* d) { return qobject_cast<TfrmObjectExInfo*>(d) != nullptr; },
+        [&](QDialog* window) {
+            auto* tree = window->findChild<TcxBoldTreeView*>(QStringLiteral("tvLinks"));
+            ASSERT_NE(tree, nullptr);
+            tree->setFocus();
+            QTest::qWait(50); // the opening's report
+            const struct {
+                Qt::Key key;
+                Qt::KeyboardModifiers modifiers;
+            } keys[] = {{Qt::Key_C, Qt::ControlModifier},
+                        {Qt::Key_V, Qt::ControlModifier},
+                        {Qt::Key_End, Qt::ShiftModifier}};
+            for (const auto& k : keys) {
+                SCOPED_TRACE(QKeySequence(k.key | k.modifiers).toString().toStdString());
+                dialogs.Clear();
+                const int waits = WaitWindowsShownBy([&] {
+                    try {
+                        QTest::keyClick(tree, k.key, k.modifiers);
+                    } catch (const std::exception& e) {
+                        HandleApplicationException(tree, e);
+                    }
+                    QTest::qWait(50); // what the key handed on to be told
+                });
+                EXPECT_LE(waits, 1);
+                const QStringList told = Told();
+                ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+                EXPECT_TRUE(told[0].contains(QStringLiteral("занята другой программой")))
+                    << told[0].toStdString();
+            }
+        },
+        [&] { (void)ShowObjectLinks(steel, nullptr); });
+    EXPECT_TRUE(shown);
+}
+
+// The window of a codifier group's coded materials, and its OK pressed with its operation on a material
+// meeting another program's lock (the driver's refusal of a read, as SQLite gives it): the refusal is told
+// once in the program's words, never the driver's.
+TEST_F(HeldCatalogueTest, AnOperationOnAGroupsMaterialsRefusedByALockIsToldInTheProgramsWords) {
+    using C = testsupport::Catalogue;
+    osys::ObjectSpace& system = *space->GetSystem();
+    auto* group = C::make<TCodificationGroup>(system);
+    group->SetName(QStringLiteral("Прокат"));
+    group->SetCode(QStringLiteral("01"));
+    auto* coded = C::make<TCodificationObject>(system);
+    coded->SetNativeObject(Named<TMaterial>("Сталь 20"));
+    coded->SetCodificationGroup(group);
+    ASSERT_NO_THROW(space->SystemPersistence()->save());
+    const auto refused = [](void*, osys::Object*) {
+        throw platform::sql::SqlError(platform::sql::SqlError::Reason::Statement,
+                                      QStringLiteral("database is locked Unable to fetch row"),
+                                      QStringLiteral("SELECT BOLD_ID FROM BOLD_OBJECT"), QStringLiteral("5"));
+    };
+    bool shown = false;
+    WhenModalOf<TfrmCodificationDependentObjects>(
+        [&](TfrmCodificationDependentObjects* window) {
+            shown = true;
+            dialogs.Clear();
+            QTest::mouseClick(window->btnOK, Qt::LeftButton);
+            QTest::qWait(50); // what the press handed on to be told
+            const QStringList told = Told();
+            ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+            EXPECT_TRUE(told[0].contains(QStringLiteral("занята другой программой")))
+                << told[0].toStdString();
+            for (const char* wrong : {"locked", "Unable", "fetch"})
+                EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+        },
+        nullptr);
+    EXPECT_FALSE(ShowDependentObjects({group}, QStringLiteral("dependedObjects"), nullptr, refused, nullptr));
+    EXPECT_TRUE(shown);
 }
 
 // Commands of other windows that read the catalogue before they act, pressed while the other program

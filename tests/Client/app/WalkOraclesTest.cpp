@@ -9,9 +9,12 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -191,6 +194,30 @@ TEST(WalkOracleTexts, RefusalsAndSuccesses) {
                                                  "пользователем.\nИзменения сохранятся сами, как только база "
                                                  "данных освободится.")));
     EXPECT_FALSE(SaveLaterPromised(QStringLiteral("Внесенные изменения отменены.")));
+}
+
+// The walk's set-up over a demo catalogue that could not be copied (a full disk, a folder it may not
+// write, a folder in its way): the set-up says why and stops, rather than open the window over no catalogue
+// and crash the part in the steps after it.
+TEST_F(WalkOraclesTest, ASetUpWhoseCatalogueWasNotCopiedStopsAndSaysWhy) {
+    const QString file = OwnDemoCatalogue().section(QStringLiteral("Data Source="), 1);
+    ASSERT_FALSE(file.isEmpty());
+    // A folder where the copy goes: nothing can be copied there, whoever runs the test.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
+    ::testing::TestPartResultArray failures;
+    TfrmClient* opened = reinterpret_cast<TfrmClient*>(1);
+    {
+        ::testing::ScopedFakeTestPartResultReporter intercept(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        opened = OpenEditing(QSize());
+    }
+    EXPECT_EQ(opened, nullptr);
+    bool stopped = false;
+    for (int i = 0; i < failures.size(); ++i)
+        stopped = stopped || (failures.GetTestPartResult(i).fatally_failed() &&
+                              QString::fromUtf8(failures.GetTestPartResult(i).message()).contains(file));
+    EXPECT_TRUE(stopped) << "no fatal failure naming the copy";
 }
 
 } // namespace

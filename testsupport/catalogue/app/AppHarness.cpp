@@ -100,6 +100,11 @@ TfrmClient* CatalogueWindowTest::OpenWindow(const QString& connectionString) {
     if (!TdmAdmin::Instance())
         TdmAdmin::Create().Login();
     space = connectionString.isEmpty() ? ConnectDemo(app) : ConnectCatalogue(app, connectionString);
+    // A catalogue that did not open has no configuration to show a window over: the test stops here.
+    if (!space || !space->GetCurrentConfig()) {
+        ADD_FAILURE() << "the catalogue did not open: " << connectionString.toStdString();
+        return nullptr;
+    }
     // Each test starts from the window's design values and without the applicability view.
     if (TFormSettings* old = space->GetCurrentConfig()->GetFormSettings("TfrmClient"))
         old->deleteObject();

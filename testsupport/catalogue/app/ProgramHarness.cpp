@@ -18,7 +18,15 @@ void ProgramWindowTest::SetUp() {
 QString ProgramWindowTest::OwnDemoCatalogue() {
     const QString copy = folder_.filePath(QStringLiteral("catalogue.db"));
     QFile::remove(copy);
-    EXPECT_TRUE(QFile::copy(DemoCatalogue(), copy));
+    const QString demo = DemoCatalogue();
+    if (!QFile::copy(demo, copy)) {
+        // No catalogue to open: the test stops here rather than open a window over an empty file.
+        [&] {
+            FAIL() << "the demo catalogue " << demo.toStdString() << " was not copied to "
+                   << copy.toStdString();
+        }();
+        return {};
+    }
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return QStringLiteral("Provider=SQLite;Data Source=") + copy;
 }
@@ -26,6 +34,8 @@ QString ProgramWindowTest::OwnDemoCatalogue() {
 TfrmClient* ProgramWindowTest::OpenEditing(const QSize& size,
                                            const std::function<void(const QString&)>& prepare) {
     const QString catalogue = OwnDemoCatalogue();
+    if (catalogue.isEmpty())
+        return nullptr;
     if (prepare) {
         prepare(catalogue.section(QStringLiteral("Data Source="), 1));
         if (::testing::Test::HasFatalFailure())

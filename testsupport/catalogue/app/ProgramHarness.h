@@ -19,7 +19,7 @@ class ProgramWindowTest : public CatalogueWindowTest {
 protected:
     void SetUp() override;
     // A copy of the demo catalogue of this test alone (what a test deletes stays in the copy); the
-    // connection string to open it with OpenWindow.
+    // connection string to open it with OpenWindow; none, the test stopped, when the copy was not made.
     QString OwnDemoCatalogue();
     // The window on a copy of the demo catalogue of this test alone, in edit mode with its commands
     // updated, at the size (an invalid size: where its first show put it).

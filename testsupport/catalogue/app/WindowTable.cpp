@@ -566,6 +566,33 @@ osys::Object* WindowTableTest::ManyInstancesToDelete() {
     return material;
 }
 
+TCodificationGroup* WindowTableTest::CodificationGroupToDelete() {
+    const char* name = "Группа кодификации для удаления";
+    auto* group = ByName<TCodificationGroup>(name);
+    if (group && group->GetCodificationObjects().Count() > 0)
+        return group;
+    auto* model = ByName<TCodificationGroup>("Прокат");
+    if (!model)
+        return nullptr;
+    if (!group) {
+        group = Make<TCodificationGroup>();
+        group->SetName(QString::fromUtf8(name));
+        group->SetCode(QStringLiteral("02"));
+        group->SetTemplate(model->GetTemplate());
+    }
+    // Its coded material, which the OK of the window of its dependants deletes alone.
+    auto* coded = Make<TCodificationObject>();
+    coded->SetNativeObject(ByName<TMaterial>("Ст3"));
+    coded->SetCodificationGroup(group);
+    try {
+        space->SystemPersistence()->save();
+    } catch (const std::exception&) {
+        // Refused while the walk's condition holds: no window this time.
+        return nullptr;
+    }
+    return group;
+}
+
 TWindowCase ShowingMaterial(const char* window, const char* name, TWindowOpenOn act) {
     return {window, [name, act](WindowTableTest* test) { act(test, test->ByName<TMaterial>(name)); }, "",
             act};
@@ -859,11 +886,16 @@ const std::vector<TWindowCase>& CatalogueWindows() {
         {"TfrmCodificationTSV",
          [](WindowTableTest* t) { (void)ShowTypoSizeCodes(t->WalkCodificationObject(), true); }},
         // The codifier's group in which "Сталь 20" is coded.
+        // Their OK deletes the group: one of the walk's own, made again once deleted.
         {"TfrmCodificationDelete",
-         [](WindowTableTest* t) { (void)DeleteCodificationObject(t->ByName<TCodificationGroup>("Прокат")); }},
+         [](WindowTableTest* t) {
+             if (TCodificationGroup* group = t->CodificationGroupToDelete())
+                 (void)DeleteCodificationObject(group);
+         }},
         {"TfrmCodificationDependentObjects",
          [](WindowTableTest* t) {
-             (void)ShowDependentObjects({t->ByName<TCodificationGroup>("Прокат")}, QStringLiteral("dependedObjects"),
+             if (TCodificationGroup* group = t->CodificationGroupToDelete())
+                 (void)ShowDependentObjects({group}, QStringLiteral("dependedObjects"),
                                         nullptr, DeleteCodificationObjectOf, nullptr);
          }},
         {"TfrmAdminElementEditor",

@@ -72,6 +72,10 @@ public:
     // ("Сталь с типоразмерами для удаления"), made and saved when there is none; none when the save is
     // refused.
     osys::Object* ManyInstancesToDelete();
+    // A codifier's group of the template of "Прокат" coding "Ст3" ("Группа кодификации для удаления"),
+    // made and saved, or given its coded material again, where an OK deleted them: for the windows whose
+    // OK deletes the group or its dependants; none when the save is refused.
+    TCodificationGroup* CodificationGroupToDelete();
     // The outside classifier of the test classification library in use, as a user who chose its routine
     // in the settings finds it, the catalogue keeping the keys of its elements: the group "Group", the
     // material leaf (10, linked to "Сталь 20") and its properties. The keys are saved at the first call
