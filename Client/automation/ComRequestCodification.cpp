@@ -44,6 +44,7 @@ void WriteGroups(osys::ObjectSpace* system, const std::vector<TCodificationGroup
     for (TCodificationGroup* group : groups) {
         if (!HeldByTheFile(group))
             continue;
+        RequireSavedValues(group);
         const Ptr<trelmo::IBOObject> object =
             objects->add(QStringLiteral("CodificationGroup"), group->DerivedObjectID(), group->GetName());
         object->attributes()->add(QStringLiteral("Code"), group->GetCode());
@@ -187,6 +188,7 @@ void WriteCodedObject(osys::Object* object, const Ptr<trelmo::IBOObjectCollectio
     auto* coded = dynamic_cast<TSelectedAbleObject*>(object);
     if (!coded || !HeldByTheFile(coded))
         return;
+    RequireSavedValues(coded);
     const Ptr<trelmo::IBOObject> reply =
         objects->add(coded->GetClassID(), ObjectIDOf(coded), coded->GetDisplayValue());
     reply->attributes()->add(QStringLiteral("Code"), coded->GetPersistentCode());
