@@ -506,20 +506,27 @@ void WriteRelatedObjects(osys::Object* x, const Ptr<IBOObjectCollection>& childr
 
 // ---- What the topics that write or open dialogs share ------------------------------------------------
 
+namespace {
+
+[[noreturn]] void RefuseAsBusy() {
+    throw EComRequestRefused(comerr::CatalogueBusy,
+                             FormatComRequestError(QString::fromUtf8(comerr::kCatalogueBusy)));
+}
+
+} // namespace
+
 void RequireCatalogueFree(TUndoManager* undo) {
     // A request starts with no block of its own: every open block belongs to another session, whose
     // dialog runs the event loop this request was called from.
     if (undo && undo->InChanges())
-        throw EComRequestRefused(comerr::CatalogueBusy,
-                                 FormatComRequestError(QString::fromUtf8(comerr::kCatalogueBusy)));
+        RefuseAsBusy();
 }
 
 void RequireSessionAsTheFile(TComRequestEvaluator& evaluator) {
     RequireCatalogueFree(evaluator.UndoManager());
     osys::ObjectSpace* space = evaluator.BoldSystem();
     if (space && !space->dirtyObjects().empty())
-        throw EComRequestRefused(comerr::CatalogueBusy,
-                                 FormatComRequestError(QString::fromUtf8(comerr::kCatalogueBusy)));
+        RefuseAsBusy();
 }
 
 bool HeldByTheFile(const osys::Object* x) {
@@ -528,8 +535,7 @@ bool HeldByTheFile(const osys::Object* x) {
 
 void RequireSavedValues(const osys::Object* x) {
     if (x && x->isDirty())
-        throw EComRequestRefused(comerr::CatalogueBusy,
-                                 FormatComRequestError(QString::fromUtf8(comerr::kCatalogueBusy)));
+        RefuseAsBusy();
 }
 
 TWritingRequest::TWritingRequest(TUndoManager* undo) : undo_(undo) {
