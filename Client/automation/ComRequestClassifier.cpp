@@ -33,7 +33,7 @@ void WriteGroupTree(TAbsTreeManager& tree, const osys::ClassInfo* groupClass, os
             continue;
         seen.insert(child);
         const Ptr<trelmo::IBOObject> object = AddReplyObject(objects, child, DisplayValueOf(child));
-        if (depth < kMaxDepth)
+        if (object && depth < kMaxDepth)
             WriteGroupTree(tree, groupClass, child, object->objects(), seen, depth + 1);
     }
 }

@@ -42,6 +42,9 @@ void WriteGroups(osys::ObjectSpace* system, const std::vector<TCodificationGroup
                  const Ptr<trelmo::IBOObjectCollection>& objects, int depth) {
     Fetch(system, groups);
     for (TCodificationGroup* group : groups) {
+        if (!HeldByTheFile(group))
+            continue;
+        RequireSavedValues(group);
         const Ptr<trelmo::IBOObject> object =
             objects->add(QStringLiteral("CodificationGroup"), group->DerivedObjectID(), group->GetName());
         object->attributes()->add(QStringLiteral("Code"), group->GetCode());
@@ -183,8 +186,9 @@ private:
 
 void WriteCodedObject(osys::Object* object, const Ptr<trelmo::IBOObjectCollection>& objects) {
     auto* coded = dynamic_cast<TSelectedAbleObject*>(object);
-    if (!coded)
+    if (!coded || !HeldByTheFile(coded))
         return;
+    RequireSavedValues(coded);
     const Ptr<trelmo::IBOObject> reply =
         objects->add(coded->GetClassID(), ObjectIDOf(coded), coded->GetDisplayValue());
     reply->attributes()->add(QStringLiteral("Code"), coded->GetPersistentCode());

@@ -1,6 +1,7 @@
 #include "Client/automation/ComRequestEvaluatorParams.h"
 
 #include "Client/automation/ComRequestErrors.h"
+#include "Client/automation/ComRequestTools.h"
 #include "Client/base/ADOSQLDirect.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
@@ -223,8 +224,7 @@ bool TBOParamObject::Validate() {
     // what they declared, whatever class the key's object really has. An object the session has not
     // saved yet (a dialog still open on it) is not in the file: no client sees it before it is.
     const osys::ClassInfo* bound = BoundClass();
-    if (FoundObject &&
-        (!bound || !FoundObject->classInfo()->isA(bound) || FoundObject->isDeleted() || FoundObject->isNew()))
+    if (FoundObject && (!bound || !FoundObject->classInfo()->isA(bound) || !HeldByTheFile(FoundObject)))
         FoundObject = nullptr;
     // An optional parameter may be left out or empty; a key it was given must name an object.
     Valid = FoundObject || (!Required() && key.isEmpty());

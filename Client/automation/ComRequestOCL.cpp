@@ -36,6 +36,9 @@ public:
             SetRequestError(e, comocl::ExpressionError, comocl::kExpressionError, {text.left(200)});
             return;
         }
+        // A count, a name or a selection gives no sign of the objects it read: it is answered only while
+        // everything the session holds is what the file holds.
+        RequireSessionAsTheFile(e);
         osys::ocl::Result result;
         try {
             TClientOclScope bounded(ocl);

@@ -112,9 +112,9 @@ osys::Object* PairElement(osys::Object* x, osys::Object* leaf) {
 
 void WriteObject(osys::Object* x, const Ptr<IBOObjectCollection>& objects, const Ptr<IBOObject>& target,
                  TAbsTreeLeaf* leaf, const QStringList& propertyFilter, int options) {
-    // An object not saved yet is not in the file: its key is handed to no client.
-    if (!x || x->isNew())
+    if (!HeldByTheFile(x))
         return;
+    RequireSavedValues(x);
     const QString classId = ClassIdOf(x);
     const QString objectId = DerivedIdOf(x);
     const QString caption = GetPairDisplayName(x, leaf);
@@ -506,12 +506,36 @@ void WriteRelatedObjects(osys::Object* x, const Ptr<IBOObjectCollection>& childr
 
 // ---- What the topics that write or open dialogs share ------------------------------------------------
 
+namespace {
+
+[[noreturn]] void RefuseAsBusy() {
+    throw EComRequestRefused(comerr::CatalogueBusy,
+                             FormatComRequestError(QString::fromUtf8(comerr::kCatalogueBusy)));
+}
+
+} // namespace
+
 void RequireCatalogueFree(TUndoManager* undo) {
     // A request starts with no block of its own: every open block belongs to another session, whose
     // dialog runs the event loop this request was called from.
     if (undo && undo->InChanges())
-        throw EComRequestRefused(comerr::CatalogueBusy,
-                                 FormatComRequestError(QString::fromUtf8(comerr::kCatalogueBusy)));
+        RefuseAsBusy();
+}
+
+void RequireSessionAsTheFile(TComRequestEvaluator& evaluator) {
+    RequireCatalogueFree(evaluator.UndoManager());
+    osys::ObjectSpace* space = evaluator.BoldSystem();
+    if (space && !space->dirtyObjects().empty())
+        RefuseAsBusy();
+}
+
+bool HeldByTheFile(const osys::Object* x) {
+    return x && !x->isNew() && !x->isDeleted();
+}
+
+void RequireSavedValues(const osys::Object* x) {
+    if (x && x->isDirty())
+        RefuseAsBusy();
 }
 
 TWritingRequest::TWritingRequest(TUndoManager* undo) : undo_(undo) {
@@ -622,6 +646,9 @@ TForeignOwnerScope::~TForeignOwnerScope() {
 
 Ptr<IBOObject> AddReplyObject(const Ptr<IBOObjectCollection>& objects, osys::Object* x,
                               const QString& caption) {
+    if (!HeldByTheFile(x))
+        return {};
+    RequireSavedValues(x);
     return objects->add(ClassIdOf(x), ObjectIDOf(x), caption);
 }
 
@@ -639,7 +666,7 @@ osys::ObjectList EvaluateObjects(TComRequestEvaluator& evaluator, const QString&
     // Clients see what the file holds: objects not saved yet (another client's dialog, the user's
     // wizard still open on them) are left out.
     for (int i = list.count() - 1; i >= 0; --i)
-        if (const osys::Object* o = list.at(i); o && o->isNew())
+        if (const osys::Object* o = list.at(i); o && !HeldByTheFile(o))
             list.removeAt(i);
     Fetch(list.items());
     return list;

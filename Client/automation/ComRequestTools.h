@@ -98,6 +98,18 @@ public:
 // block, be saved only when its owner closes it and be undone by its Cancel. Otherwise raises
 // EComRequestRefused with the busy catalogue's code; nothing is done and the client may ask again.
 void RequireCatalogueFree(TUndoManager* undo);
+// A client's own expression may read anything the session holds: while the session holds what the file
+// does not (another session's block open, an object not saved yet, a change or a delete waiting for its
+// save), the answer cannot be told from what the file holds, so it is refused as RequireCatalogueFree
+// refuses.
+void RequireSessionAsTheFile(TComRequestEvaluator& evaluator);
+// Whether a client may be handed the object: the file holds it. An object not saved yet (a client's
+// dialog or the user's wizard still open on it) is not there; a deleted one no longer is for the session.
+bool HeldByTheFile(const osys::Object* x);
+// A reply holds the values the file holds: an object the file holds but the session has changed and not
+// saved yet (a dialog still open on it, a change waiting for its save) is refused as RequireCatalogueFree
+// refuses, rather than written with values the file does not hold.
+void RequireSavedValues(const osys::Object* x);
 
 // A writing request while it runs (the evaluator holds one around every topic that writes): it starts
 // only when no other session holds a block (RequireCatalogueFree), and every save made meanwhile, by
@@ -188,7 +200,9 @@ QString NameOf(osys::Object* x);
 // Error 1010 "Not implemented": the window a request needs has not filled its slot.
 void SetNotImplemented(TComRequestEvaluator& evaluator);
 
-// The header of a reply object of x: (its classID, its objectID, the caption), added to objects.
+// The header of a reply object of x: (its classID, its objectID, the caption), added to objects; none is
+// added, and null is answered, for an object the file does not hold (HeldByTheFile); one with unsaved
+// changes refuses the request (RequireSavedValues).
 automation::Ptr<trelmo::IBOObject> AddReplyObject(const automation::Ptr<trelmo::IBOObjectCollection>& objects,
                                                   osys::Object* x, const QString& caption);
 // The object's displayValue; empty for none.

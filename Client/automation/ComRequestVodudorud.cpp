@@ -35,8 +35,9 @@ public:
     void Execute(TComRequestEvaluator& e) override {
         flags_ = options_->Value.toInt();
         osys::Object* group = object_->FoundObject;
-        const Ptr<IBOObject> object = AddReplyObject(e.Response()->objects(), group, DisplayValueOf(group));
-        WriteContent(e, group, object->objects(), 0);
+        if (const Ptr<IBOObject> object =
+                AddReplyObject(e.Response()->objects(), group, DisplayValueOf(group)))
+            WriteContent(e, group, object->objects(), 0);
     }
 
 private:
@@ -48,7 +49,7 @@ private:
         for (osys::Object* part : EvaluateObjects(e, parts, group)) {
             if (dynamic_cast<TMaterialGroup*>(part)) {
                 const Ptr<IBOObject> object = AddReplyObject(objects, part, DisplayValueOf(part));
-                if (depth < kMaxDepth)
+                if (object && depth < kMaxDepth)
                     WriteContent(e, part, object->objects(), depth + 1);
             } else if (auto* material = dynamic_cast<TMaterial*>(part)) {
                 WriteMaterial(e, material, objects);
@@ -59,6 +60,8 @@ private:
     void WriteMaterial(TComRequestEvaluator& e, TMaterial* material,
                        const Ptr<IBOObjectCollection>& objects) {
         const Ptr<IBOObject> entry = AddReplyObject(objects, material, material->GetName());
+        if (!entry)
+            return;
         if (flags_ & groupvodudorud::MaterialDocuments)
             WriteDocument(material->GetGost_Mat(), entry->objects());
         if (flags_ & groupvodudorud::StopAtMaterials)
@@ -74,6 +77,8 @@ private:
             auto* sortament = static_cast<TSortament*>(o);
             const Ptr<IBOObject> sortamentEntry =
                 AddReplyObject(entry->objects(), sortament, sortament->GetName());
+            if (!sortamentEntry)
+                continue;
             if (flags_ & groupvodudorud::SortamentDocuments)
                 WriteDocument(sortament->GetGost_SORT(), sortamentEntry->objects());
             const osys::ObjectList sizes = EvaluateObjects(
@@ -98,7 +103,7 @@ private:
                     const Ptr<IBOObject> instanceEntry =
                         AddReplyObject(sizeEntry->objects(), instance, DisplayValueOf(instance));
                     TSortamentMaterial* link = instance->GetSortamentMaterial();
-                    if ((flags_ & groupvodudorud::InstanceDocuments) && link)
+                    if (instanceEntry && (flags_ & groupvodudorud::InstanceDocuments) && link)
                         WriteDocument(link->GetGost_TU(), instanceEntry->objects());
                 }
             }
@@ -156,7 +161,10 @@ public:
             if (!m)
                 continue;
             const Ptr<IBOObject> materialEntry = WriteMaterial(m, m, objects);
-            const Ptr<IBOObject> entry = AddReplyObject(materialEntry->objects(), y, y->GetName());
+            const Ptr<IBOObject> entry =
+                materialEntry ? AddReplyObject(materialEntry->objects(), y, y->GetName()) : nullptr;
+            if (!entry)
+                continue;
             entry->attribute(QStringLiteral("Code"))->setValue(y->GetCode());
             entry->attribute(QStringLiteral("Status"))->setValue(QString::number(y->GetOptions()));
             entry->attribute(QStringLiteral("Location"))->setValue(y->DefaultLocation());
@@ -174,6 +182,8 @@ private:
     static Ptr<IBOObject> WriteMaterial(TMaterial* material, TBusinessClassesRoot* described,
                                         const Ptr<IBOObjectCollection>& objects) {
         const Ptr<IBOObject> entry = AddReplyObject(objects, material, DisplayValueOf(material));
+        if (!entry)
+            return entry;
         entry->attribute(QStringLiteral("Description"))->setValue(described->GetDescriptionAsText());
         entry->attribute(QStringLiteral("Location"))->setValue(material->DefaultLocation());
         if (TGOST_Mat* proxy = material->GetGost_Mat())

@@ -38,6 +38,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -1000,13 +1001,16 @@ osys::Object* TfrmObjectAnalogs::ItemObject(QTreeWidgetItem* item) const {
 }
 
 void TfrmObjectAnalogs::FillList() {
+    // Which objects are listed is read first: a read the database turns down leaves the list as it was.
+    std::vector<osys::Object*> listed;
+    for (osys::Object* object : found_.items())
+        if (Admitted(object))
+            listed.push_back(object);
     osys::Object* current = ItemObject(tvResults->currentItem());
     filling_ = true;
     tvResults->clear();
     QTreeWidgetItem* focus = nullptr;
-    for (osys::Object* object : found_.items()) {
-        if (!Admitted(object))
-            continue;
+    for (osys::Object* object : listed) {
         auto* item = new QTreeWidgetItem(tvResults);
         item->setData(0, kObjectRole, QVariant::fromValue<void*>(object));
         item->setIcon(0, Picture(true, GetObjectImageIndex(object)));
@@ -1343,8 +1347,17 @@ void TfrmObjectAnalogs::AssignCategories() {
 
 void TfrmObjectAnalogs::AbilityOnlyExecute() {
     TWaitCursor hourglass;
+    const bool was = abilityChecked_;
     abilityChecked_ = ActionAbilityOnly->isChecked();
-    FillList();
+    try {
+        FillList();
+    } catch (...) {
+        // The objects found could not be read for the filter: the command stays as the list still is.
+        abilityChecked_ = was;
+        const QSignalBlocker quiet(ActionAbilityOnly);
+        ActionAbilityOnly->setChecked(was);
+        throw;
+    }
     ShowCount();
     if (treeBuilt_) {
         FillTree();

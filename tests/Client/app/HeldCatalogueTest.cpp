@@ -19,6 +19,7 @@
 #include "Client/reference/delete/ObjectLinks.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"
+#include "Client/search/windows/ObjectAnalogs.h"
 #include "Client/search/windows/qorSearchForm.h"
 #include "Client/tools/categories/CategoryFilter.h"
 #include "Client/tools/categories/CategoryTree.h"
@@ -1759,6 +1760,43 @@ TEST_F(HeldCatalogueTest, TheSearchWindowsApplicabilityFilterRefusedWhileHeldSta
     PressHeldThenFree([&] { w->ActionAbilityOnly->trigger(); },
                       [&] { return !w->ActionAbilityOnly->isChecked() && w->FoundCount() == all; },
                       [&] { return w->ActionAbilityOnly->isChecked() && w->FoundCount() < all; });
+}
+
+// The same command of the analogs window, in a session that has not read the applicability of the
+// materials found: the filter cannot be read while the other program holds the file, so the command stays
+// off and the list keeps every material found, rather than an emptied list under the command shown on.
+TEST_F(HeldCatalogueTest, TheAnalogsWindowsApplicabilityFilterRefusedWhileHeldStaysOffOverTheWholeList) {
+    ASSERT_NO_FATAL_FAILURE(GiveSteel20Analogs());
+    // Nothing of the catalogue in memory, and the materials' tree not coloured by applicability (the
+    // settings' default, which reads it for every row drawn): the filter is the first to read the
+    // applicability of the materials found.
+    RunEnabled("ActionRefreshSystem");
+    QCoreApplication::processEvents();
+    space->GetCurrentConfig()->EnsureFontManagedPage(1)->SetChecked(false);
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    ShowInTree(steel);
+    bool ran = false;
+    WhenModal(
+        [&](QDialog* d) {
+            auto* w = qobject_cast<TfrmObjectAnalogs*>(d);
+            ASSERT_NE(w, nullptr);
+            const auto close = qScopeGuard([w] { QTest::mouseClick(w->btnCancel, Qt::LeftButton); });
+            // Every value of the material ticked and "Найти" while the file is free: the materials found,
+            // none of their applicability read.
+            w->ActionSelectAll->trigger();
+            QTest::mouseClick(w->btnOK, Qt::LeftButton);
+            const std::vector<osys::Object*> all = w->ListedObjects();
+            ASSERT_FALSE(all.empty());
+            ASSERT_FALSE(w->ActionAbilityOnly->isChecked());
+            PressHeldThenFree(
+                [&] { w->ActionAbilityOnly->trigger(); },
+                [&] { return !w->ActionAbilityOnly->isChecked() && w->ListedObjects() == all; },
+                [&] { return w->ActionAbilityOnly->isChecked() && w->ListedObjects().size() < all.size(); });
+        },
+        &ran);
+    A("ActionAnalogs")->trigger();
+    EXPECT_TRUE(ran);
 }
 
 } // namespace held_catalogue

@@ -417,26 +417,10 @@ TEST_F(LifetimeTest, AnalogsWindowShowsItsDeletedObjectsGone) {
     TMaterial* steel20 = Named<TMaterial>("Сталь 20");
     ASSERT_NE(steel20, nullptr);
     const QString steel20Name = Name(steel20);
-    // Сталь 20's value is a number, as the value editor stores one (a value without a format gives no
-    // condition and never widens the search to every material), and two other materials hold it too,
+    // Сталь 20's values are numbers, as the value editor stores one (a value without a format gives no
+    // condition and never widens the search to every material), and two other materials hold them too,
     // so that they are its analogs.
-    {
-        TUndoManager* undo = space->UndoManager();
-        undo->BeginChanges();
-        for (TPropValue* value : steel20->GetPropValue()) {
-            value->SetFormatType(1);
-            value->SetBu_Min(value->GetBu_Origin());
-            value->SetBu_Max(value->GetBu_Origin());
-        }
-        for (const char* name : {"Д16", "Ст3"}) {
-            auto* other = Named<TMaterial>(name);
-            ASSERT_NE(other, nullptr) << name;
-            for (TPropValue* value : steel20->GetPropValue())
-                if (TPropValue* copy = TPropValue::CreateFrom(value, true))
-                    copy->SetPropHavingObject(other);
-        }
-        undo->CommitChanges();
-    }
+    ASSERT_NO_FATAL_FAILURE(GiveSteel20Analogs());
     bool ran = false;
     QStringList rowsBefore, rowsAfter, rowsAgain;
     QString countAfter, gone;

@@ -714,10 +714,11 @@ const std::vector<TRequestStep>& RequestSteps() {
         {"request:SetCodeMaterialOrSortamentEx largest code",
          "SetCodeMaterialOrSortamentEx",
          {{"ClassID", "Material"}, {"ObjectID", "%steel"}, {"Code", "%x:" + QString::number(kLocationCap)}}},
+        // Refused as busy while the session holds what the file does not (the user's wizard open).
         {"request:EvaluateExpression largest",
          "EvaluateExpression",
          {{"Expression", "%expression"}},
-         {0},
+         {0, 1021},
          true},
         {"request:EvaluateExpression empty", "EvaluateExpression", {{"Expression", ""}}, {3, 4}},
         {"request:EvaluateExpression on deleted",

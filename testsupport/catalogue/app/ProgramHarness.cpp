@@ -2,8 +2,10 @@
 
 #include "Client/app/AppMain.h"
 #include "Client/base/ConnectionStrings.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 
 #include <QAction>
@@ -119,4 +121,24 @@ void ProgramWindowTest::RunEnabled(const char* command) {
     QAction* action = A(command);
     ASSERT_TRUE(action && action->isEnabled()) << command;
     action->trigger();
+}
+
+void ProgramWindowTest::GiveSteel20Analogs() {
+    auto* steel20 = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel20, nullptr);
+    TUndoManager* undo = space->UndoManager();
+    undo->BeginChanges();
+    for (TPropValue* value : steel20->GetPropValue()) {
+        value->SetFormatType(1);
+        value->SetBu_Min(value->GetBu_Origin());
+        value->SetBu_Max(value->GetBu_Origin());
+    }
+    for (const char* name : {"Д16", "Ст3"}) {
+        auto* other = Named<TMaterial>(name);
+        ASSERT_NE(other, nullptr) << name;
+        for (TPropValue* value : steel20->GetPropValue())
+            if (TPropValue* copy = TPropValue::CreateFrom(value, true))
+                copy->SetPropHavingObject(other);
+    }
+    undo->CommitChanges();
 }

@@ -46,6 +46,9 @@ protected:
     // Runs the window's command of the name, which must be enabled with the commands brought up to
     // date.
     void RunEnabled(const char* command);
+    // Сталь 20's values made numbers as the value editor stores them, and copied to Д16 and Ст3, in one
+    // saved block: the analogs the analogs window finds for it.
+    void GiveSteel20Analogs();
 
 private:
     QTemporaryDir folder_;

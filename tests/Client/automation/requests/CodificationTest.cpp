@@ -62,6 +62,29 @@ TEST_F(Codification, TheTreeFiltersItsRootsByStatusOnly) {
     EXPECT_EQ(Run(QStringLiteral("CodificationTree"), {}).code, 3);
 }
 
+// A codification group the user's codifier wizard made under a saved group, the wizard still open: the
+// file does not hold it, so the tree a client reads lists neither its key nor its name; the wizard
+// cancelled, the tree is as before.
+TEST_F(Codification, AGroupNotSavedYetIsNotInTheTree) {
+    const auto tree = [] {
+        const Reply r = Run(QStringLiteral("CodificationTree"), {{"orderby", "code"}});
+        EXPECT_EQ(r.code, 0) << r.message.toStdString();
+        return Tree(r.response->objects());
+    };
+    const QString before = tree();
+    TUndoManager* undo = Space().UndoManager();
+    undo->BeginChanges();
+    auto* group = make<TCodificationGroup>();
+    group->SetName(Q("Группа в мастере"));
+    group->SetCode(Q("09"));
+    group->SetPartOf(Group("Листы"));
+    const QString meanwhile = tree();
+    undo->CancelChanges();
+    ASSERT_EQ(DirtyCount(), 0u);
+    EXPECT_EQ(meanwhile, before);
+    EXPECT_EQ(tree(), before);
+}
+
 TEST_F(Codification, AGroupListsItsCodedObjects) {
     TCodificationGroup* sheets = Group("Листы");
     const Reply r =

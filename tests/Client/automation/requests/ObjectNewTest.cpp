@@ -420,10 +420,12 @@ TEST_F(ObjectNew, TheDialogDecidesWhetherTheObjectIsWritten) {
     }
 }
 
-// While a client's new material waits in its dialog, another client lists the group's members and asks
-// the material's properties by the key it was given: the file does not hold the material yet, so the
-// other client neither sees it listed nor finds it by its key. Once the dialog is answered, both requests
-// answer what the file then holds.
+// While a client's new material waits in its dialog, another client lists the group's members, asks the
+// material's properties by the key it was given and evaluates expressions of its own over the materials:
+// the file does not hold the material yet, so the other client neither sees it listed nor finds it by its
+// key, and an expression whose answer could hold it (a name, a count, a selection) is refused as busy
+// rather than answered with what the file does not hold. Once the dialog is answered, every request
+// answers what the file then holds.
 TEST_F(ObjectNew, AnObjectWaitingInItsDialogIsHandedToNoOtherClient) {
     RecordingClient secondClient;
     TComRequestEvaluator second(&secondClient, &Space());
@@ -437,25 +439,52 @@ TEST_F(ObjectNew, AnObjectWaitingInItsDialogIsHandedToNoOtherClient) {
         return RunRequest(second, QStringLiteral("Properties"),
                           {{"ClassID", "Material"}, {"ObjectID", key}, {"Action", "get"}});
     };
+    // An expression's answer as the client reads it: the error code, the values, the objects' outline.
+    struct Evaluated {
+        int code = 0;
+        QStringList values;
+        QStringList objects;
+    };
+    const auto evaluate = [&](const QString& expression) {
+        const Reply r =
+            RunRequest(second, QStringLiteral("EvaluateExpression"), {{"Expression", expression}});
+        Evaluated answer{r.code, {}, r.outline()};
+        const auto attributes = r.response->attributes();
+        for (int i = 0; i < attributes->count(); ++i)
+            if (attributes->item(i)->name().isEmpty())
+                answer.values << attributes->item(i)->value();
+        return answer;
+    };
+    // The client's own texts, each selecting the case's material by its name.
     const struct {
         const char* label;
         const char* name;
         bool accept;
+        const char* selected;
     } cases[] = {
-        {"cancelled", "Сталь в диалоге 1", false},
-        {"accepted", "Сталь в диалоге 2", true},
+        {"cancelled", "Сталь в диалоге 1", false,
+         "Material.allInstances->select(name = 'Сталь в диалоге 1')"},
+        {"accepted", "Сталь в диалоге 2", true, "Material.allInstances->select(name = 'Сталь в диалоге 2')"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const QStringList before = members();
         ASSERT_FALSE(before.isEmpty());
+        const QStringList expressions = {Q("Material.allInstances.name"), Q("Material.allInstances->size"),
+                                         Q(c.selected) + Q("->size"), Q(c.selected)};
+        const Evaluated countBefore = evaluate(expressions[1]);
+        ASSERT_EQ(countBefore.code, 0);
+        ASSERT_EQ(countBefore.values.size(), 1);
         QString key;
         QStringList listedMeanwhile;
         Reply askedMeanwhile;
+        std::vector<Evaluated> evaluatedMeanwhile;
         RegisterEditor(TEditorKind::MaterialWizard, [&](osys::Object* object, const TNewObjectParams&) {
             key = static_cast<TMaterial*>(object)->GetObjectID();
             listedMeanwhile = members();
             askedMeanwhile = properties(key);
+            for (const QString& expression : expressions)
+                evaluatedMeanwhile.push_back(evaluate(expression));
             return c.accept ? object : nullptr;
         });
         const Reply r = Run(QStringLiteral("ObjectNew"),
@@ -467,6 +496,25 @@ TEST_F(ObjectNew, AnObjectWaitingInItsDialogIsHandedToNoOtherClient) {
         EXPECT_EQ(listedMeanwhile, before);
         EXPECT_EQ(askedMeanwhile.code, 2) << askedMeanwhile.outline().join('|').toStdString();
         EXPECT_TRUE(askedMeanwhile.outline().isEmpty()) << askedMeanwhile.outline().join('|').toStdString();
+        ASSERT_EQ(evaluatedMeanwhile.size(), size_t(expressions.size()));
+        for (int i = 0; i < expressions.size(); ++i) {
+            const Evaluated& meanwhile = evaluatedMeanwhile[size_t(i)];
+            EXPECT_EQ(meanwhile.code, 1021) << expressions[i].toStdString();
+            EXPECT_TRUE(meanwhile.values.isEmpty())
+                << expressions[i].toStdString() << ": " << meanwhile.values.join('|').toStdString();
+            EXPECT_TRUE(meanwhile.objects.isEmpty()) << expressions[i].toStdString();
+        }
+        const Evaluated names = evaluate(expressions[0]);
+        const Evaluated count = evaluate(expressions[1]);
+        const Evaluated selectedCount = evaluate(expressions[2]);
+        const Evaluated selectedObjects = evaluate(expressions[3]);
+        EXPECT_EQ(names.code, 0);
+        EXPECT_EQ(names.values.contains(Q(c.name)), c.accept) << names.values.join('|').toStdString();
+        EXPECT_EQ(count.values,
+                  QStringList{QString::number(countBefore.values[0].toInt() + (c.accept ? 1 : 0))});
+        EXPECT_EQ(selectedCount.values, QStringList{c.accept ? Q("1") : Q("0")});
+        EXPECT_EQ(selectedObjects.objects.size(), c.accept ? 1 : 0)
+            << selectedObjects.objects.join('|').toStdString();
 
         const QStringList after = members();
         const Reply asked = properties(key);

@@ -155,6 +155,8 @@ TEST_F(PickerWindowRequests, SelectPropertyWithTheDefinitionCatalogue) {
 
 TEST_F(PickerWindowRequests, SelectAdmCategoryAnswersOneObjectOrNone) {
     const testsupport::CategoryContent c = testsupport::CategoryContent::Build(System());
+    // In the file, as the categories a user picks from are: a client is handed nothing else.
+    testsupport::SaveAsMade(*space->SystemPersistence());
     const auto select = [](TAdmElement* element, bool ok) {
         return [element, ok](QDialog* d) {
             auto* w = qobject_cast<TfrmAdminCategoryAll*>(d);

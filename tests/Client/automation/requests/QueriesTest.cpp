@@ -288,6 +288,55 @@ TEST_F(Queries, SubstitutesOfAMaterialAndOfAnInstance) {
               109);
 }
 
+// A document the user's wizard made and gave to a material, the wizard still open: the file holds neither
+// the document nor the material's link to it, so the requests that write the materials they list with
+// their documents name neither the document's key nor its name (the material's caption shows it): they are
+// refused as busy and write nothing. The wizard cancelled, they answer as before.
+TEST_F(Queries, ADocumentNotSavedYetIsNamedInNoReply) {
+    auto* metals = Find<TMaterialGroup>(Q("Металлы"));
+    auto* steel = Find<TMaterial>(Q("Сталь 20"));
+    auto* st3 = Find<TMaterial>(Q("Ст3"));
+    ASSERT_EQ(st3->GetGost_Mat(), nullptr);
+    const struct {
+        const char* label;
+        const char* topic;
+        std::vector<Attr> attributes;
+    } cases[] = {
+        {"a group's materials with their documents",
+         "GroupVodudorud",
+         {{"ClassID", "MaterialGroup"}, {"ObjectID", Key(metals)}, {"Options", "5"}}},
+        {"the substitutes with their documents",
+         "Substitutes",
+         {{"ClassID", "Material"}, {"ObjectID", Key(steel)}}},
+    };
+    std::vector<QStringList> before;
+    for (const auto& c : cases)
+        before.push_back(Read(QString::fromUtf8(c.topic), c.attributes).outline(true));
+
+    TUndoManager* undo = Space().UndoManager();
+    undo->BeginChanges();
+    auto* document = make<TGOST>();
+    document->SetName(Q("Документ в мастере"));
+    auto* proxy = make<TGOST_Mat>();
+    proxy->SetGost(document);
+    st3->SetGost_Mat(proxy);
+    std::vector<std::pair<int, QStringList>> meanwhile;
+    for (const auto& c : cases) {
+        const Reply r = Run(QString::fromUtf8(c.topic), c.attributes);
+        meanwhile.emplace_back(r.code, r.outline(true));
+    }
+    undo->CancelChanges();
+    ASSERT_EQ(DirtyCount(), 0u);
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        EXPECT_TRUE(before[i].join('|').contains(Q("Material: Ст3"))) << before[i].join('\n').toStdString();
+        EXPECT_EQ(meanwhile[i].first, 1021);
+        EXPECT_TRUE(meanwhile[i].second.isEmpty()) << meanwhile[i].second.join('\n').toStdString();
+        EXPECT_EQ(Read(QString::fromUtf8(cases[i].topic), cases[i].attributes).outline(true), before[i]);
+    }
+}
+
 TEST_F(Queries, CategoriesOfAnObjectInTheirOrder) {
     auto* steel = Find<TMaterial>(Q("Сталь 20"));
     const Reply r =
