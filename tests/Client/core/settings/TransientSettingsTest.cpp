@@ -27,7 +27,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using testsupport::Catalogue;
 namespace secrets = platform::secrets;
@@ -485,6 +487,45 @@ TEST_F(Settings, FavouritesOfOneCatalogueOutliveASessionOnAnother) {
     save();
     sessionOnA();
     EXPECT_EQ(treeText(config()->GetFavorites()), onA);
+}
+
+// Files may grow to `bytes` at most while it lives, as on a disk with that much room left: a write past
+// it fails (EFBIG) instead of ending the process.
+class TFullDisk {
+public:
+    explicit TFullDisk(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFullDisk() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit before_{};
+    void (*signal_)(int) = nullptr;
+};
+
+TEST_F(Settings, AFullDiskLeavesTheEarlierFileAsItWasAndSaysSo) {
+    TFavorites* favourites = config()->GetFavorites();
+    ASSERT_NE(favourites->AddFolder(QStringLiteral("Стали")), nullptr);
+    const QByteArray earlier = save();
+    ASSERT_TRUE(earlier.contains("Стали"));
+    favourites->AddFolder(QStringLiteral("Пластмассы"));
+    {
+        const TFullDisk disk(64);
+        EXPECT_THROW(manager->SaveUserSettings(config()), std::runtime_error)
+            << "a settings file that could not be written is no success";
+    }
+    EXPECT_EQ(readAll(file()), earlier) << "the user's settings stay as the last good save left them";
+    const QStringList leftovers = QDir(QFileInfo(file()).path()).entryList(QDir::Files);
+    EXPECT_FALSE(leftovers.join(' ').contains(QStringLiteral(".xml."))) << leftovers.join(' ').toStdString();
+    // Room again: the next save writes the folder the full disk held back.
+    EXPECT_TRUE(save().contains("Пластмассы"));
 }
 
 // One session of the program over two catalogues made as `new-catalogue` makes them (the current
