@@ -17,6 +17,7 @@
 #include "Client/model/UnitsProvider.h"
 #include "Client/model/classification/ClassificationEngine.h"
 #include "platform/system/SecretStore.h"
+#include "testsupport/FullDisk.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/UpgradeBench.h"
@@ -27,9 +28,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUuid>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 using testsupport::Catalogue;
 namespace secrets = platform::secrets;
@@ -488,27 +487,6 @@ TEST_F(Settings, FavouritesOfOneCatalogueOutliveASessionOnAnother) {
     sessionOnA();
     EXPECT_EQ(treeText(config()->GetFavorites()), onA);
 }
-
-// Files may grow to `bytes` at most while it lives, as on a disk with that much room left: a write past
-// it fails (EFBIG) instead of ending the process.
-class TFullDisk {
-public:
-    explicit TFullDisk(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &before_);
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = before_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFullDisk() {
-        setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, signal_);
-    }
-
-private:
-    rlimit before_{};
-    void (*signal_)(int) = nullptr;
-};
 
 TEST_F(Settings, AFullDiskLeavesTheEarlierFileAsItWasAndSaysSo) {
     TFavorites* favourites = config()->GetFavorites();
