@@ -97,8 +97,7 @@ bool WriteErrorsFile(const QString& fileName, const QString& text) {
     QByteArray bytes = kErrorsFileMark.toUtf8() + '\n';
     if (!text.isEmpty())
         bytes += text.toUtf8() + '\n';
-    file.write(bytes);
-    return file.commit();
+    return file.write(bytes) == bytes.size() && file.flush() && file.commit();
 }
 
 bool RemoveErrorsFile(const QString& fileName) {

@@ -209,8 +209,9 @@ void TMemoTracer::DoSaveToFile(const QString& fileName) {
     QByteArray bytes;
     for (const QString& line : Lines)
         bytes += line.toUtf8() + '\n';
-    f.write(bytes);
-    f.commit();
+    // An unwritten buffer (a full disk) leaves the earlier file rather than a short one.
+    if (f.write(bytes) == bytes.size() && f.flush())
+        f.commit();
 }
 
 // ---- TCustomFileTracer ----

@@ -234,7 +234,10 @@ QString XMLDocumentText(const xmlDoc* doc) {
 
 bool SaveXMLDocument(const xmlDoc* doc, const QString& fileName, QString* error) {
     QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(XMLDocumentText(doc).toUtf8()) < 0 || !f.commit()) {
+    // A full disk shows only when the buffered text goes out: unchecked, commit() would put the short
+    // temporary file in place of the earlier one.
+    if (!f.open(QIODevice::WriteOnly) || f.write(XMLDocumentText(doc).toUtf8()) < 0 || !f.flush() ||
+        !f.commit()) {
         if (error)
             *error = f.errorString();
         return false;

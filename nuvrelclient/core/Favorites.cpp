@@ -177,7 +177,7 @@ bool TContent::SaveFavorite() {
         QDir().mkpath(QFileInfo(fileName).absolutePath());
         QSaveFile file(fileName);
         if (!file.open(QIODevice::WriteOnly) || file.write(Utf16LEMark, 2) != 2 ||
-            file.write(EncodeUtf16LE(text)) < 0 || !file.commit())
+            file.write(EncodeUtf16LE(text)) < 0 || !file.flush() || !file.commit())
             error = file.errorString();
     }
     if (!error.isEmpty()) {

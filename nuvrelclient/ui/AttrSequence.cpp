@@ -86,7 +86,7 @@ bool copyOver(const QString& source, const QString& target) {
         if (out.write(buffer, n) != n)
             return false;
     }
-    return out.commit();
+    return out.flush() && out.commit();
 }
 
 void load(const QString& userFile) {
@@ -158,7 +158,7 @@ void TAttributeSequenceManager::GlobalFree() {
             // Written aside and renamed, so a failed write never leaves the user's orders half written.
             QSaveFile file(GetLogFolder() + FileName());
             if (!file.open(QIODevice::WriteOnly) || file.write(Utf16LEMark, 2) != 2 ||
-                file.write(EncodeUtf16LE(text)) < 0 || !file.commit())
+                file.write(EncodeUtf16LE(text)) < 0 || !file.flush() || !file.commit())
                 throw std::runtime_error(file.errorString().toStdString());
         }
     } catch (const std::exception& e) {

@@ -77,7 +77,7 @@ void TExtraProps::WriteLines(const QString& fileName, const QStringList& lines) 
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(Utf16LEMark, 2) != 2 ||
-        file.write(EncodeUtf16LE(text)) < 0 || !file.commit())
+        file.write(EncodeUtf16LE(text)) < 0 || !file.flush() || !file.commit())
         RaiseAbort(QStringLiteral("Cannot write file ") + quoted(fileName) + QStringLiteral(". ") +
                    file.errorString());
 }

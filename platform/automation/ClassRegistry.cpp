@@ -226,7 +226,7 @@ bool registerBusService(const QString& busService, const QStringList& command, Q
         QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(busService, exec).toUtf8();
     if (!out.open(QIODevice::WriteOnly) ||
         !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | readers) ||
-        out.write(text) != text.size() || !out.commit()) {
+        out.write(text) != text.size() || !out.flush() || !out.commit()) {
         if (error)
             *error = QStringLiteral("Не удалось записать файл службы «%1»: %2").arg(file, out.errorString());
         return false;

@@ -274,7 +274,7 @@ struct Registry::Impl {
         // The owner's alone from its first byte, whatever the umask: it holds the automation key.
         if (!save.open(QIODevice::WriteOnly) ||
             !save.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-            save.write(bytes) != bytes.size() || !save.commit()) {
+            save.write(bytes) != bytes.size() || !save.flush() || !save.commit()) {
             error = QString("cannot write %1: %2").arg(file, save.errorString());
             loaded = false;
             return false;

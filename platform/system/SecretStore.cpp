@@ -60,7 +60,7 @@ bool saveFile(const QJsonObject& root, QString* error) {
     }
     // The temporary file gets its mode before the first secret byte reaches it.
     if (::fchmod(f.handle(), S_IRUSR | S_IWUSR) != 0 ||
-        f.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 || !f.commit()) {
+        f.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 || !f.flush() || !f.commit()) {
         if (error)
             *error = f.errorString();
         f.cancelWriting();

@@ -23,11 +23,13 @@ const QString kUsersFile = QStringLiteral("users.ini");
 const QString kFilesSection = QStringLiteral("files");
 
 // Written to a temporary file of the folder and renamed over the old one, readable by the user only.
+// The write is buffered: a full disk shows only when the buffer goes out, and commit() would rename the
+// short temporary file over the user's settings all the same, so the flush is checked first.
 void writePrivateFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     const bool ok = file.open(QIODevice::WriteOnly) &&
                     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                    file.write(bytes) == bytes.size() && file.commit();
+                    file.write(bytes) == bytes.size() && file.flush() && file.commit();
     if (!ok)
         throw std::runtime_error(
             QStringLiteral("Файл «%1» не записан: %2").arg(path, file.errorString()).toStdString());

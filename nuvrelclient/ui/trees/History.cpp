@@ -55,7 +55,7 @@ void writeStoreFile(const QString& fileName, const QStringList& lines) {
         text += line + QStringLiteral("\r\n");
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(Utf16LEMark, 2) != 2 ||
-        file.write(EncodeUtf16LE(text)) < 0 || !file.commit())
+        file.write(EncodeUtf16LE(text)) < 0 || !file.flush() || !file.commit())
         RaiseAbort(file.errorString());
 }
 

@@ -1,4 +1,5 @@
 #include "platform/system/Registry.h"
+#include "testsupport/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,18 @@ TEST_F(RegistryTest, FileIsPrivateToTheUser) {
     Registry reg(file());
     ASSERT_TRUE(reg.writeString("K", "Password", "x"));
     EXPECT_EQ(QFileInfo(file()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
+TEST_F(RegistryTest, AWriteTheDiskRefusesFailsAndLeavesTheFileAsItWas) {
+    Registry reg(file());
+    ASSERT_TRUE(reg.writeString("K", "Kept", "earlier"));
+    {
+        const TFullDisk disk(512);
+        EXPECT_FALSE(reg.writeString("K", "Lost", QString(4096, QLatin1Char('x'))));
+    }
+    Registry other(file());
+    EXPECT_EQ(other.readString("K", "Kept"), "earlier");
+    EXPECT_FALSE(other.valueExists("K", "Lost"));
 }
 
 TEST_F(RegistryTest, DamagedLinesAreSkippedWithoutLosingTheRest) {

@@ -18,6 +18,7 @@
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
+#include "testsupport/FullDisk.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/ScopedRights.h"
 #include "testsupport/catalogue/app/AppHarness.h"
@@ -843,7 +844,7 @@ TEST_F(FavoritesTest, DamagedSamplesGiveTheMessageOrAConsistentTree) {
 }
 
 // A failed export shows the error and leaves what stood at the target as it was: a read-only folder
-// (where the permissions hold: not for root), and a target that is a folder.
+// (where the permissions hold: not for root), a target that is a folder, and a full disk.
 TEST_F(FavoritesTest, FailedExportLeavesTheEarlierFile) {
     AddTo(Root(), steel20);
     favorites->show();
@@ -872,6 +873,18 @@ TEST_F(FavoritesTest, FailedExportLeavesTheEarlierFile) {
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
     EXPECT_EQ(dialogs.Asked().back().DialogType, mtError);
     EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("folder.xml/inside"))).isDir());
+
+    dialogs.Clear();
+    dialogs.AnswerFile(file);
+    {
+        const TFullDisk disk(4);
+        A("ActionExport")->trigger();
+    }
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1) << "a full disk is no success";
+    EXPECT_EQ(dialogs.Asked().back().DialogType, mtError);
+    QFile after(file); // by its name: a file renamed over it is another file
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), "earlier");
 }
 
 // ---- Folders ---------------------------------------------------------------------------------------

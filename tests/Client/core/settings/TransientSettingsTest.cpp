@@ -17,6 +17,7 @@
 #include "Client/model/UnitsProvider.h"
 #include "Client/model/classification/ClassificationEngine.h"
 #include "platform/system/SecretStore.h"
+#include "testsupport/FullDisk.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/UpgradeBench.h"
@@ -485,6 +486,24 @@ TEST_F(Settings, FavouritesOfOneCatalogueOutliveASessionOnAnother) {
     save();
     sessionOnA();
     EXPECT_EQ(treeText(config()->GetFavorites()), onA);
+}
+
+TEST_F(Settings, AFullDiskLeavesTheEarlierFileAsItWasAndSaysSo) {
+    TFavorites* favourites = config()->GetFavorites();
+    ASSERT_NE(favourites->AddFolder(QStringLiteral("Стали")), nullptr);
+    const QByteArray earlier = save();
+    ASSERT_TRUE(earlier.contains("Стали"));
+    favourites->AddFolder(QStringLiteral("Пластмассы"));
+    {
+        const TFullDisk disk(64);
+        EXPECT_THROW(manager->SaveUserSettings(config()), std::runtime_error)
+            << "a settings file that could not be written is no success";
+    }
+    EXPECT_EQ(readAll(file()), earlier) << "the user's settings stay as the last good save left them";
+    const QStringList leftovers = QDir(QFileInfo(file()).path()).entryList(QDir::Files);
+    EXPECT_FALSE(leftovers.join(' ').contains(QStringLiteral(".xml."))) << leftovers.join(' ').toStdString();
+    // Room again: the next save writes the folder the full disk held back.
+    EXPECT_TRUE(save().contains("Пластмассы"));
 }
 
 // One session of the program over two catalogues made as `new-catalogue` makes them (the current
