@@ -656,6 +656,107 @@ TEST_F(ServerAwayTest, SigtermWhileTheServerIsSilentEndsTheProgramWithinASecond)
     EXPECT_FALSE(shown) << "a wizard opened on a server that does not answer";
 }
 
+// SIGTERM while the OK of a wizard waits for the server: a server that stopped answering, or a row another
+// user's transaction holds. The signal ends the wait and the program within about a second, as a logout
+// needs, with no question on the way (nobody is there to answer it): the wizard's edit, never saved, is
+// not written, neither then nor once the server goes on. Before, the wizard asked "Отказываетесь от
+// внесенных изменений?" after the wait and the program stayed until someone answered; the row held ended
+// the program only after two seconds.
+struct TWaitedOk {
+    const char* label;
+    const char* command; // the window's command that opens the wizard
+    bool rowHeld;        // another transaction holds the row, rather than the server stopped
+};
+
+class SigtermDuringAWaitedOkTest : public ServerAwayTest, public testing::WithParamInterface<TWaitedOk> {};
+
+TEST_P(SigtermDuringAWaitedOkTest, EndsTheProgramWithinASecondUnaskedAndWritesNothing) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    const TWaitedOk& act = GetParam();
+    constexpr int kWaitMs = 15000;
+    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
+    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
+    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("sigterm_ok")));
+    const std::unique_ptr<QObject> termination = InstallTerminationHandling(app);
+    const auto restored = qScopeGuard([] {
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+            ::signal(signal, SIG_DFL);
+    });
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    const QString held = Selected();
+    ASSERT_FALSE(held.isEmpty());
+    const QSqlDatabase checked =
+        QSqlDatabase::cloneDatabase(space->Connection(), QStringLiteral("sigterm_check"));
+    const QString typed = QStringLiteral("Не сохранена до сигнала");
+
+    std::optional<testsupport::FirebirdServerStop> stopped;
+    std::optional<testsupport::FirebirdRowHold> other;
+    QElapsedTimer clock;
+    std::atomic<qint64> sentAt{-1};
+    std::optional<std::thread> sender;
+    const auto joined = qScopeGuard([&] {
+        if (sender)
+            sender->join();
+    });
+    qint64 endedAt = -1;
+    bool shown = false;
+    testsupport::WhenWizardOf<TfrmGroupWizard>(
+        [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+            g->edName->clear();
+            TypeText(g->edName, typed);
+            if (act.rowHeld) {
+                other.emplace(
+                    checked,
+                    QStringList{QStringLiteral("UPDATE ABSTREENODE SET NAME=NAME WHERE NAME='%1'").arg(held)},
+                    30000);
+                QString refusal;
+                ASSERT_TRUE(other->holds(&refusal)) << refusal.toStdString();
+            } else {
+                stopped.emplace(Server(), 30000);
+            }
+            clock.start();
+            sender.emplace([&] {
+                QThread::msleep(1500);
+                sentAt = clock.elapsed();
+                ::kill(::getpid(), SIGTERM);
+            });
+            testsupport::FinishWizard(w);
+            // The signal is answered from the loop the wizard runs in.
+            while (form->isVisible() && clock.elapsed() < 40000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            endedAt = clock.elapsed();
+        },
+        &shown);
+    A(act.command)->trigger();
+    ASSERT_TRUE(shown);
+    ASSERT_GE(sentAt.load(), 0) << "the signal was never sent";
+    EXPECT_FALSE(form->isVisible()) << "the program did not end";
+    EXPECT_LT(endedAt - sentAt, 1000) << "ended " << endedAt - sentAt << " ms after the signal";
+    EXPECT_TRUE(dialogs.Asked().empty())
+        << "told or asked: " << dialogs.MessageTexts().join('|').toStdString();
+
+    if (stopped)
+        stopped->Resume();
+    other.reset();
+    const auto removed = qScopeGuard([] { QSqlDatabase::removeDatabase(QStringLiteral("sigterm_check")); });
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("sigterm_check"));
+    ASSERT_TRUE(db.isOpen()) << db.lastError().text().toStdString();
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(typed)) &&
+                q.next())
+        << q.lastError().text().toStdString();
+    EXPECT_EQ(q.value(0).toInt(), 0) << "the unsaved edit was written";
+    q.finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Acts, SigtermDuringAWaitedOkTest,
+                         testing::Values(TWaitedOk{"NewGroupDoneOnASilentServer", "ActionNewTreeNode", false},
+                                         TWaitedOk{"RenameOkOnASilentServer", "ActionUpdate", false},
+                                         TWaitedOk{"RenameOkOnAHeldRow", "ActionUpdate", true}),
+                         [](const testing::TestParamInfo<TWaitedOk>& info) { return info.param.label; });
+
 // "Найти" of the search window over a server restarted under it, then stopped, then back: the run after the
 // restart opens the connection again by itself and finds; the run while the server is away is told once in
 // the program's words (no driver's sentence) and finds nothing new; the run once the server is back finds
