@@ -64,6 +64,28 @@ protected:
         }));
     }
     testsupport::PrivateFirebirdServer& Server() { return *OwnServer(); }
+    // The window on its own server as OpenOnOwnServer opens it, the machine's wait for other writers long
+    // (a wait that ends sooner is the signal's doing), and the program's answer to SIGHUP, SIGINT and
+    // SIGTERM in place as its start puts it.
+    void OpenAnsweringSignals(const QString& name) {
+        platform::RegistryKey machine(platform::RegistryRoot::LocalMachine,
+                                      TUndoManager::OtherWriterSettingsKey);
+        ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), 15000));
+        longWait_ = true;
+        ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(name));
+        termination_ = InstallTerminationHandling(app);
+    }
+    void TearDown() override {
+        if (termination_) {
+            termination_.reset();
+            for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+                ::signal(signal, SIG_DFL);
+        }
+        if (longWait_)
+            platform::RegistryKey(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey)
+                .deleteValue(QStringLiteral("SaveLockWait"));
+        ProgramWindowTest::TearDown();
+    }
 
     // The rows of a tree's top level, as drawn.
     QStringList Rows(const char* tree) {
@@ -110,6 +132,10 @@ protected:
             return QStringLiteral("<no row>");
         return q.value(0).toString();
     }
+
+private:
+    std::unique_ptr<QObject> termination_;
+    bool longWait_ = false;
 };
 
 // "Обновить" while the server is away: the user is told why nothing was read, the trees go on showing
@@ -618,16 +644,7 @@ TEST_F(ServerAwayTest, ACommitTheServerWroteAfterTheProgramGaveItUpIsNotWrittenA
 TEST_F(ServerAwayTest, SigtermWhileTheServerIsSilentEndsTheProgramWithinASecond) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
-    constexpr int kWaitMs = 15000;
-    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
-    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
-    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
-    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_sigterm")));
-    const std::unique_ptr<QObject> termination = InstallTerminationHandling(app);
-    const auto restored = qScopeGuard([] {
-        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
-            ::signal(signal, SIG_DFL);
-    });
+    ASSERT_NO_FATAL_FAILURE(OpenAnsweringSignals(QStringLiteral("silent_sigterm")));
     SelectNode(QStringLiteral("btvMaterial"), {0});
     form->TreeZone()->UpdateView();
     ASSERT_TRUE(A("ActionUpdate")->isEnabled());
@@ -674,16 +691,7 @@ TEST_P(SigtermDuringAWaitedOkTest, EndsTheProgramWithinASecondUnaskedAndWritesNo
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
     const TWaitedOk& act = GetParam();
-    constexpr int kWaitMs = 15000;
-    platform::RegistryKey machine(platform::RegistryRoot::LocalMachine, TUndoManager::OtherWriterSettingsKey);
-    ASSERT_TRUE(machine.writeInteger(QStringLiteral("SaveLockWait"), kWaitMs));
-    const auto restore = qScopeGuard([&] { machine.deleteValue(QStringLiteral("SaveLockWait")); });
-    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("sigterm_ok")));
-    const std::unique_ptr<QObject> termination = InstallTerminationHandling(app);
-    const auto restored = qScopeGuard([] {
-        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
-            ::signal(signal, SIG_DFL);
-    });
+    ASSERT_NO_FATAL_FAILURE(OpenAnsweringSignals(QStringLiteral("sigterm_ok")));
     SelectNode(QStringLiteral("btvMaterial"), {0});
     const QString held = Selected();
     ASSERT_FALSE(held.isEmpty());
