@@ -669,7 +669,7 @@ TEST_F(ServerAwayTest, SigtermWhileTheServerIsSilentEndsTheProgramWithinASecond)
     const qint64 endedAt = clock.elapsed();
     ASSERT_GE(sentAt.load(), 0) << "the signal was never sent";
     EXPECT_FALSE(form->isVisible()) << "the program did not end";
-    EXPECT_LT(endedAt - sentAt, 3000) << "ended " << endedAt - sentAt << " ms after the signal";
+    EXPECT_LT(endedAt - sentAt, 1000) << "ended " << endedAt - sentAt << " ms after the signal";
     EXPECT_FALSE(shown) << "a wizard opened on a server that does not answer";
 }
 
