@@ -6,6 +6,7 @@
 #include "Client/base/DialogService.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Dummy.h"
+#include "Client/base/EndingUnasked.h"
 #include "Client/base/ErrorsFile.h"
 #include "Client/base/HelpCommands.h"
 #include "Client/base/Localization.h"
@@ -32,6 +33,7 @@
 #include <QToolBar>
 #include <QWindow>
 #include <cstdio>
+#include <utility>
 
 // ---- Help ------------------------------------------------------------------------------------------
 
@@ -962,6 +964,15 @@ void TCustomApplication::CloseQuery(QObject* sender, bool& canClose) {
     HideApplicationWindow();
 }
 
+namespace {
+// CloseOnTermination closes the modal windows of an act whose wait the signal ended (one a turn of the
+// loop): they close unasked until the catalogue window's turn.
+bool& EndingUnasked() {
+    static bool unasked = false;
+    return unasked;
+}
+} // namespace
+
 void TCustomApplication::CloseOnTermination() {
     if (starting_) {
         // Asked during the start (an upgrade running, its dialog open): the window there is closed now,
@@ -971,14 +982,25 @@ void TCustomApplication::CloseOnTermination() {
             modal->close();
         return;
     }
+    // The signal came while an act waited: the act's windows close unasked, and the program ends without
+    // waiting for anyone.
+    if (TEndingUnasked::On())
+        EndingUnasked() = true;
     if (QWidget* modal = QApplication::activeModalWidget()) {
         const QPointer<QWidget> window = modal;
-        window->close();
+        {
+            const TEndingUnasked unasked(EndingUnasked());
+            window->close();
+        }
         // Its own loop ends once this handler returns; the rest follows after it.
         if (!window || !window->isVisible())
             QTimer::singleShot(0, [this] { CloseOnTermination(); });
+        else
+            EndingUnasked() = false;
         return;
     }
+    // What waited to be written is not: the database kept the act waiting until the end was asked.
+    const TEndingUnasked unasked(std::exchange(EndingUnasked(), false));
     TApplicationClient* main = MainClient();
     const QPointer<TApplicationClientForm> form = main ? main->Form() : nullptr;
     if (form && form->isVisible()) {

@@ -1,4 +1,5 @@
 #include "Client/base/DialogTools.h"
+#include "Client/base/EndingUnasked.h"
 
 #include "Client/base/DialogService.h"
 #include "Client/base/Localization.h"
@@ -132,6 +133,8 @@ bool ConfirmLossDlg(const QString& text) {
 }
 
 bool ConfirmDiscardDlg(const QString& text) {
+    if (TEndingUnasked::On())
+        return true;
     return AskYesNo(text, mtConfirmation, mbNo) == mrYes;
 }
 

@@ -145,6 +145,9 @@ QString FailureText(const std::exception& e, const QString& what) {
 
 void ShowCommandFailure(const std::exception& e, const QString& what) {
     NoteDatabaseErrorHandedOn(e);
+    // The program is ending: a message box would keep it from it.
+    if (EndingAsked())
+        return;
     // A save that lost the connection, and a read that failed for any reason other than another
     // writer's lock (the handler tells a lost connection from a refused statement by asking the
     // database).

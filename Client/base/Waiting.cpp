@@ -141,7 +141,7 @@ void WatchEnding() {
 
 bool EndingAsked() {
     WatchEnding();
-    return EndingMark().On();
+    return EndingMark().On() || platform::system::endingSignalEndedAWait();
 }
 
 void ShowWaitForm(const QString& text, QWidget* owner) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -19,6 +20,8 @@ namespace {
 int g_pipe[2] = {-1, -1};
 // The last signal caught, 0 for none: kept for a program that ends before anything answers it.
 volatile sig_atomic_t g_caught = 0;
+// A wait ended because a signal was caught, until the signal was answered.
+std::atomic<bool> g_endedWait{false};
 
 void Notify() {
     const char byte = 1;
@@ -152,6 +155,23 @@ bool endingSignalWaiting() {
         return false;
     pollfd waiting{g_pipe[0], POLLIN, 0};
     return ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN);
+}
+
+bool endingSignalEndsWait() {
+    if (g_endedWait.load())
+        return true;
+    if (!endingSignalWaiting())
+        return false;
+    g_endedWait.store(true);
+    return true;
+}
+
+bool endingSignalEndedAWait() {
+    return g_endedWait.load();
+}
+
+void noteEndedWait(bool ended) {
+    g_endedWait.store(ended);
 }
 
 } // namespace platform::system

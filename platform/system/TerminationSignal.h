@@ -60,5 +60,12 @@ void reinstallTerminationHandler();
 // thread in a wait of its own and must end that wait at once to let the loop answer (without taking the
 // signal from the loop).
 bool endingSignalWaiting();
+// What a wait that ends on an ending signal asks: true when one is waiting for the loop (noting that it
+// ended a wait) or ended a wait already and was not answered yet (no new wait begins). Safe on any thread.
+// Until whoever answers the signal says it is answered (noteEndedWait(false)), endingSignalEndedAWait()
+// tells the act that waited so: it gives up without telling or asking anyone, since the program is ending.
+bool endingSignalEndsWait();
+bool endingSignalEndedAWait();
+void noteEndedWait(bool ended);
 
 } // namespace platform::system

@@ -190,7 +190,7 @@ std::function<bool(int)> ServerWaitPump(bool paint) {
             return true;
         }
         // A call the server answers at once is let end: the program's end finds its connection whole.
-        if ((waitedMs == 0 || waitedMs >= kEndingGraceMs) && platform::system::endingSignalWaiting())
+        if ((waitedMs == 0 || waitedMs >= kEndingGraceMs) && platform::system::endingSignalEndsWait())
             return false;
         if (waitedMs == 0 || !paint || !qobject_cast<QApplication*>(QCoreApplication::instance()))
             return true;
@@ -425,15 +425,24 @@ bool TObjectSpace::ConnectDatabase() {
     QElapsedTimer opening;
     opening.start();
     platform::firebird::setServerWaitPump(ServerWaitPump(!Unattended()));
-    platform::firebird::setServerWaitEnding(&platform::system::endingSignalWaiting);
+    platform::firebird::setServerWaitEnding(&platform::system::endingSignalEndsWait);
     try {
         OpenConnectionString(connectionString_, connectionName_);
     } catch (const std::exception& e) {
         stateCode_ = 1;
         // A server that took the connection and then said nothing for the whole bound (a hung server, a
-        // host that drops the packets): the client library's words name a refusal it never made.
+        // host that drops the packets), or the system asking the program to end while it waited: the
+        // client library's words name a refusal the server never made, or nothing at all.
         const int silence = platform::firebird::serverSilenceBound();
-        if (silence > 0 && opening.elapsed() >= qint64(silence) * 1000 - 500) {
+        if (platform::system::endingSignalEndedAWait()) {
+            if (tracer_)
+                tracer_->Trace(platform::maskSecrets(ErrorText(e)));
+            ShowMessage(
+                QStringLiteral("Ошибка соединения с базой данных: запуск прерван сигналом завершения во "
+                               "время ожидания ответа сервера.\n%1")
+                    .arg(HidePasswordValue(connectionString_)),
+                false);
+        } else if (silence > 0 && opening.elapsed() >= qint64(silence) * 1000 - 500) {
             if (tracer_)
                 tracer_->Trace(platform::maskSecrets(ErrorText(e)));
             ShowMessage(QStringLiteral("Ошибка соединения с базой данных: сервер не отвечает.\n%1")

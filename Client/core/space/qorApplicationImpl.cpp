@@ -1,9 +1,11 @@
 #include "Client/core/space/qorApplicationImpl.h"
 
 #include "Client/base/DialogTools.h"
+#include "Client/base/EndingUnasked.h"
 #include "Client/base/Localization.h"
 #include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
+#include "Client/base/Waiting.h"
 #include "Client/core/multiuser/ExchangeObjects.h"
 #include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
@@ -194,6 +196,13 @@ void TqorApplication::CloseClients(bool force) {
 }
 
 void TqorApplication::HandleException(QObject* sender, const std::exception& e) {
+    // The system asked the program to end during the act (and ended its wait): the program ends, with no
+    // message, no reconnection and no promise to keep it from it.
+    if (EndingAsked()) {
+        if (ICustomTracerPtr tracer = Tracer())
+            tracer->Trace(platform::maskSecrets(QString::fromUtf8(e.what())));
+        return;
+    }
     if (objectSpace_ && objectSpace_->IsOpen() &&
         (objectSpace_->ConnectionLost() || !objectSpace_->ConnectionAnswers())) {
         HandleLostConnection(e);
@@ -268,6 +277,13 @@ bool TqorApplication::MayReloadWithUnsavedWork(QString* why) {
 }
 
 bool TqorApplication::MayEndWithUnsavedWork() {
+    // The database kept the act waiting until the system asked the program to end: it is not waited for
+    // again, and nobody is asked.
+    if (TEndingUnasked::On()) {
+        if (objectSpace_)
+            objectSpace_->DiscardSystem();
+        return true;
+    }
     QString refused;
     if (SaveUnsavedWork(&refused))
         return true;

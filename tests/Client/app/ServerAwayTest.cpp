@@ -84,13 +84,14 @@ public:
 
     // Serves events until the window is gone (and `done` holds, when given) or a minute passed: the signal
     // was sent and the window gone within about a second of it (room for a loaded machine).
-    void ExpectEnded(const QWidget* window, const std::function<bool()>& done = {}) const {
+    void ExpectEnded(const QWidget* window, const std::function<bool()>& done = {},
+                     int withinMs = 3000) const {
         while ((window->isVisible() || (done && !done())) && clock_.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         const qint64 endedAt = clock_.elapsed();
         ASSERT_GE(sentAt.load(), 0) << "the signal was never sent";
         EXPECT_FALSE(window->isVisible()) << "the program did not end";
-        EXPECT_LT(endedAt - sentAt, 3000) << "ended " << endedAt - sentAt << " ms after the signal";
+        EXPECT_LT(endedAt - sentAt, withinMs) << "ended " << endedAt - sentAt << " ms after the signal";
     }
 
     std::atomic<qint64> sentAt{-1};
@@ -114,7 +115,20 @@ protected:
         ASSERT_TRUE(SaveLockWaitKey().writeInteger(QStringLiteral("SaveLockWait"), ms));
         saveLockWaitSet_ = true;
     }
+    // The window on its own server as OpenOnOwnServer opens it, the machine's wait for other writers long
+    // (a wait that ends sooner is the signal's doing), and the program's answer to SIGHUP, SIGINT and
+    // SIGTERM in place as its start puts it.
+    void OpenAnsweringSignals(const QString& name) {
+        ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(15000));
+        ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(name));
+        termination_ = InstallTerminationHandling(app);
+    }
     void TearDown() override {
+        if (termination_) {
+            termination_.reset();
+            for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+                ::signal(signal, SIG_DFL);
+        }
         if (saveLockWaitSet_)
             SaveLockWaitKey().deleteValue(QStringLiteral("SaveLockWait"));
         ProgramWindowTest::TearDown();
@@ -170,6 +184,9 @@ protected:
             return QStringLiteral("<no row>");
         return q.value(0).toString();
     }
+
+private:
+    std::unique_ptr<QObject> termination_;
 };
 
 // "Обновить" while the server is away: the user is told why nothing was read, the trees go on showing
@@ -856,14 +873,7 @@ TEST_F(ServerAwayTest, ACommitTheServerWroteAfterTheProgramGaveItUpIsNotWrittenA
 TEST_F(ServerAwayTest, SigtermWhileTheServerIsSilentEndsTheProgramWithinASecond) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
-    constexpr int kWaitMs = 15000;
-    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(kWaitMs));
-    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_sigterm")));
-    const std::unique_ptr<QObject> termination = InstallTerminationHandling(app);
-    const auto restored = qScopeGuard([] {
-        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
-            ::signal(signal, SIG_DFL);
-    });
+    ASSERT_NO_FATAL_FAILURE(OpenAnsweringSignals(QStringLiteral("silent_sigterm")));
     SelectNode(QStringLiteral("btvMaterial"), {0});
     form->TreeZone()->UpdateView();
     ASSERT_TRUE(A("ActionUpdate")->isEnabled());
@@ -877,9 +887,93 @@ TEST_F(ServerAwayTest, SigtermWhileTheServerIsSilentEndsTheProgramWithinASecond)
     testsupport::WhenModalWindow([](QDialog*) { return true; }, [](QDialog*) {}, &shown, done);
     A("ActionUpdate")->trigger();
     *done = true;
-    ASSERT_NO_FATAL_FAILURE(sigterm.ExpectEnded(form));
+    ASSERT_NO_FATAL_FAILURE(sigterm.ExpectEnded(form, {}, 1000));
     EXPECT_FALSE(shown) << "a wizard opened on a server that does not answer";
 }
+
+// SIGTERM while the OK of a wizard waits for the server: a server that stopped answering, or a row another
+// user's transaction holds. The signal ends the wait and the program within about a second, as a logout
+// needs, with no question on the way (nobody is there to answer it): the wizard's edit, never saved, is
+// not written, neither then nor once the server goes on. Before, the wizard asked "Отказываетесь от
+// внесенных изменений?" after the wait and the program stayed until someone answered; the row held ended
+// the program only after two seconds.
+struct TWaitedOk {
+    const char* label;
+    const char* command; // the window's command that opens the wizard
+    bool rowHeld;        // another transaction holds the row, rather than the server stopped
+};
+
+class SigtermDuringAWaitedOkTest : public ServerAwayTest, public testing::WithParamInterface<TWaitedOk> {};
+
+TEST_P(SigtermDuringAWaitedOkTest, EndsTheProgramWithinASecondUnaskedAndWritesNothing) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    const TWaitedOk& act = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenAnsweringSignals(QStringLiteral("sigterm_ok")));
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    const QString held = Selected();
+    ASSERT_FALSE(held.isEmpty());
+    const QSqlDatabase checked =
+        QSqlDatabase::cloneDatabase(space->Connection(), QStringLiteral("sigterm_check"));
+    const QString typed = QStringLiteral("Не сохранена до сигнала");
+
+    std::optional<testsupport::FirebirdServerStop> stopped;
+    std::optional<testsupport::FirebirdRowHold> other;
+    QElapsedTimer clock;
+    std::optional<TLaterSigterm> sigterm;
+    qint64 endedAt = -1;
+    bool shown = false;
+    testsupport::WhenWizardOf<TfrmGroupWizard>(
+        [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+            g->edName->clear();
+            TypeText(g->edName, typed);
+            if (act.rowHeld) {
+                other.emplace(
+                    checked,
+                    QStringList{QStringLiteral("UPDATE ABSTREENODE SET NAME=NAME WHERE NAME='%1'").arg(held)},
+                    30000);
+                QString refusal;
+                ASSERT_TRUE(other->holds(&refusal)) << refusal.toStdString();
+            } else {
+                stopped.emplace(Server(), 30000);
+            }
+            clock.start();
+            sigterm.emplace(clock, 1500);
+            testsupport::FinishWizard(w);
+            // The signal is answered from the loop the wizard runs in.
+            while (form->isVisible() && clock.elapsed() < 40000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            endedAt = clock.elapsed();
+        },
+        &shown);
+    A(act.command)->trigger();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(sigterm && sigterm->sentAt >= 0) << "the signal was never sent";
+    EXPECT_FALSE(form->isVisible()) << "the program did not end";
+    EXPECT_LT(endedAt - sigterm->sentAt, 1000)
+        << "ended " << endedAt - sigterm->sentAt << " ms after the signal";
+    EXPECT_TRUE(dialogs.Asked().empty())
+        << "told or asked: " << dialogs.MessageTexts().join('|').toStdString();
+
+    if (stopped)
+        stopped->Resume();
+    other.reset();
+    const auto removed = qScopeGuard([] { QSqlDatabase::removeDatabase(QStringLiteral("sigterm_check")); });
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("sigterm_check"));
+    ASSERT_TRUE(db.isOpen()) << db.lastError().text().toStdString();
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(typed)) &&
+                q.next())
+        << q.lastError().text().toStdString();
+    EXPECT_EQ(q.value(0).toInt(), 0) << "the unsaved edit was written";
+    q.finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Acts, SigtermDuringAWaitedOkTest,
+                         testing::Values(TWaitedOk{"NewGroupDoneOnASilentServer", "ActionNewTreeNode", false},
+                                         TWaitedOk{"RenameOkOnASilentServer", "ActionUpdate", false},
+                                         TWaitedOk{"RenameOkOnAHeldRow", "ActionUpdate", true}),
+                         [](const testing::TestParamInfo<TWaitedOk>& info) { return info.param.label; });
 
 // "Найти" of the search window over a server restarted under it, then stopped, then back: the run after the
 // restart opens the connection again by itself and finds; the run while the server is away is told once in

@@ -803,25 +803,51 @@ TEST_F(UnattendedRun, AnAutomationStartLeavesAnOlderCatalogueAsItWas) {
 } // namespace
 
 // A Firebird server that stopped answering (a hung server, a host that drops the packets of open
-// connections): the unattended run ends by itself within the machine's wait for other writers, exit 3,
-// and the errors file says in the program's words that the server does not answer.
+// connections): the unattended run ends by itself within the machine's wait for other writers, or at once
+// on SIGTERM, exit 3, and the errors file says in the program's words why: the server does not answer, or
+// the signal ended the wait for it. Before, the signal's run wrote the heading of the connection failure
+// with no reason after it.
 TEST_F(UnattendedRun, AServerThatDoesNotAnswerEndsTheRunWithinTheWait) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
+    const struct {
+        const char* label;
+        int signalAtMs; // SIGTERM this long after the start; 0: none
+        qint64 mostMs;  // from the start, or from the signal
+        const char* said;
+    } ends[] = {
+        {"by itself", 0, TUndoManager::OtherWriterWaitMs() + 15000, "сервер не отвечает"},
+        {"SIGTERM", 4000, 1500, "прерван сигналом завершения во время ожидания ответа сервера"},
+    };
     QTemporaryDir folder;
     testsupport::PrivateFirebirdServer server(folder.path());
     server.start();
     NameCatalogue(testsupport::CreateSeededFirebirdCatalogue(server.server(), QStringLiteral("unanswered")));
-    server.pause();
-    QElapsedTimer clock;
-    clock.start();
-    const ProgramRun run = Run({errors});
-    const qint64 took = clock.elapsed();
-    server.resume();
-    ASSERT_TRUE(run.endedByItself);
-    EXPECT_EQ(run.exitCode, kExitUnattendedUpgradeFailed) << run.err.toStdString();
-    EXPECT_LT(took, TUndoManager::OtherWriterWaitMs() + 15000);
-    const QString said = QString::fromUtf8(FileBytes(errors));
-    EXPECT_TRUE(said.contains(QStringLiteral("сервер не отвечает"))) << said.toStdString() << "\n"
-                                                                     << run.err.toStdString();
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.label);
+        QFile::remove(errors);
+        server.pause();
+        QProcess program;
+        program.setProcessEnvironment(Environment());
+        program.setWorkingDirectory(home.path());
+        QElapsedTimer clock;
+        clock.start();
+        program.start(QStringLiteral(VD_PROGRAM), {errors});
+        ASSERT_TRUE(program.waitForStarted(30000));
+        if (end.signalAtMs > 0) {
+            program.waitForFinished(end.signalAtMs);
+            ASSERT_EQ(program.state(), QProcess::Running) << "ended before the signal";
+            ::kill(pid_t(program.processId()), SIGTERM);
+            clock.start();
+        }
+        const ProgramRun run = Finished(program);
+        const qint64 took = clock.elapsed();
+        server.resume();
+        ASSERT_TRUE(run.endedByItself);
+        EXPECT_EQ(run.exitCode, kExitUnattendedUpgradeFailed) << run.err.toStdString();
+        EXPECT_LT(took, end.mostMs);
+        const QString said = QString::fromUtf8(FileBytes(errors));
+        EXPECT_TRUE(said.contains(QString::fromUtf8(end.said))) << said.toStdString() << "\n"
+                                                                << run.err.toStdString();
+    }
 }
