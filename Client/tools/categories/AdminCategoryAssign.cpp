@@ -130,12 +130,14 @@ TfrmAdminCategoryAssign::TfrmAdminCategoryAssign(QWidget* parent) : TObjectSpace
     ConnectGuarded(ActionSelectAll, &QAction::triggered, this, [this] { SelectAll(true); });
     ConnectGuarded(ActionUnSelectAll, &QAction::triggered, this, [this] { SelectAll(false); });
     // The two switches exclude each other; both may be off.
-    connect(ActionOnlyAssigned, &QAction::toggled, this, [this](bool on) {
+    // The filter reads the catalogue: a read refused is told by the program's handler, never thrown
+    // through Qt's frames of the switch.
+    ConnectGuarded(ActionOnlyAssigned, &QAction::toggled, this, [this](bool on) {
         if (on)
             ActionOnlyNotAssigned->setChecked(false);
         Refilter();
     });
-    connect(ActionOnlyNotAssigned, &QAction::toggled, this, [this](bool on) {
+    ConnectGuarded(ActionOnlyNotAssigned, &QAction::toggled, this, [this](bool on) {
         if (on)
             ActionOnlyAssigned->setChecked(false);
         Refilter();

@@ -133,6 +133,18 @@ protected:
         return watch.shown;
     }
 
+    // One message, in the program's words that another program holds the file: no driver's sentence.
+    void ToldOnceThatTheFileIsHeld() const {
+        const QStringList told = Told();
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("база данных занята другой программой")))
+            << told[0].toStdString();
+        // No driver's sentence: three Latin words in a row.
+        EXPECT_FALSE(told[0].contains(
+            QRegularExpression(QStringLiteral("[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}"))))
+            << told[0].toStdString();
+    }
+
     // The window activated again after another window had the focus, as the user's return to it from
     // another program does.
     void ActivateAgain() {
@@ -205,14 +217,7 @@ protected:
                 ADD_FAILURE() << "escaped the command: " << e.what();
             }
         }
-        const QStringList told = Told();
-        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
-        EXPECT_TRUE(told[0].contains(QStringLiteral("база данных занята другой программой")))
-            << told[0].toStdString();
-        // No driver's sentence: three Latin words in a row.
-        EXPECT_FALSE(told[0].contains(
-            QRegularExpression(QStringLiteral("[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}"))))
-            << told[0].toStdString();
+        ToldOnceThatTheFileIsHeld();
         EXPECT_TRUE(stayed());
         dialogs.Clear();
         press();
@@ -397,12 +402,7 @@ TEST_F(HeldCatalogueTest, ARowOpenedWhileHeldIsNotTakenForAnEmptyOne) {
             OtherProgramHolding other(file_);
             ASSERT_TRUE(other.Holds());
             EXPECT_LE(WaitWindowsShownBy(open), 1);
-            const QStringList told = Told();
-            ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
-            EXPECT_TRUE(told[0].contains(QStringLiteral("занята другой программой")))
-                << told[0].toStdString();
-            for (const char* wrong : {"locked", "Unable", "busy"})
-                EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+            ToldOnceThatTheFileIsHeld();
             // Drawn as a row whose children are still to come: its button, nothing under it.
             EXPECT_TRUE(model->hasChildren(row));
             EXPECT_EQ(model->rowCount(row), 0);
@@ -452,10 +452,7 @@ TEST_F(HeldCatalogueTest, AKeyWithAModifierInAnUnreadTreeWaitsAndTellsOnce) {
                     QTest::qWait(50); // what the key handed on to be told
                 });
                 EXPECT_LE(waits, 1);
-                const QStringList told = Told();
-                ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
-                EXPECT_TRUE(told[0].contains(QStringLiteral("занята другой программой")))
-                    << told[0].toStdString();
+                ToldOnceThatTheFileIsHeld();
             }
         },
         [&] { (void)ShowObjectLinks(steel, nullptr); });
@@ -487,12 +484,7 @@ TEST_F(HeldCatalogueTest, AnOperationOnAGroupsMaterialsRefusedByALockIsToldInThe
             dialogs.Clear();
             QTest::mouseClick(window->btnOK, Qt::LeftButton);
             QTest::qWait(50); // what the press handed on to be told
-            const QStringList told = Told();
-            ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
-            EXPECT_TRUE(told[0].contains(QStringLiteral("занята другой программой")))
-                << told[0].toStdString();
-            for (const char* wrong : {"locked", "Unable", "fetch"})
-                EXPECT_FALSE(told[0].contains(QString::fromUtf8(wrong))) << told[0].toStdString();
+            ToldOnceThatTheFileIsHeld();
         },
         nullptr);
     EXPECT_FALSE(ShowDependentObjects({group}, QStringLiteral("dependedObjects"), nullptr, refused, nullptr));

@@ -427,7 +427,9 @@ public:
 private:
     void Poll() {
         QWidget* top = QApplication::activeModalWidget();
-        if (!top || !top->isVisible() || busy_)
+        // A dialog being answered is left to its answer; one its answer opened (an editor a button of it
+        // runs modally) is answered in turn, else the answer never returns.
+        if (!top || !top->isVisible() || inHand_.contains(top))
             return;
         for (const QPointer<QWidget>& kept : kept_)
             if (kept == top)
@@ -440,23 +442,33 @@ private:
         auto* wizard = qobject_cast<TkxWizardForm*>(dialog);
         if (wizard && !testsupport::WizardSettled(wizard))
             return;
-        busy_ = true;
-        const QPointer<QDialog> guarded(dialog);
-        answered_ << QString::fromLatin1(dialog->metaObject()->className());
-        const bool first = !tried_.contains(dialog);
-        if (first && shown_)
-            shown_();
-        if (policy_ == TPolicy::Accept && answered_.size() <= 12 && guarded && first) {
-            tried_ << dialog;
-            Accept(dialog, wizard, name_, answering_);
-        } else if (first) {
-            tried_ << dialog;
-            if (answering_)
-                answering_();
+        // Answered from the loop, not from the poll's timer: a timer is not run again while its own
+        // slot runs, so the poll would never see a dialog the answer opens.
+        inHand_ << top;
+        QMetaObject::invokeMethod(
+            &timer_, [this, top, guarded = QPointer<QDialog>(dialog)] { Answer(top, guarded); },
+            Qt::QueuedConnection);
+    }
+    void Answer(QWidget* top, const QPointer<QDialog>& guarded) {
+        if (guarded) {
+            QDialog* dialog = guarded;
+            auto* wizard = qobject_cast<TkxWizardForm*>(dialog);
+            answered_ << QString::fromLatin1(dialog->metaObject()->className());
+            const bool first = !tried_.contains(dialog);
+            if (first && shown_)
+                shown_();
+            if (policy_ == TPolicy::Accept && answered_.size() <= 12 && guarded && first) {
+                tried_ << dialog;
+                Accept(dialog, wizard, name_, answering_);
+            } else if (first) {
+                tried_ << dialog;
+                if (answering_)
+                    answering_();
+            }
+            if (guarded && QApplication::activeModalWidget() == guarded)
+                testsupport::EndModal(guarded);
         }
-        if (guarded && QApplication::activeModalWidget() == guarded)
-            testsupport::EndModal(guarded);
-        busy_ = false;
+        inHand_.removeOne(top);
     }
     static void TypeName(QDialog* dialog, const QString& typed) {
         QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("edName"));
@@ -509,7 +521,7 @@ private:
     QTimer timer_;
     QStringList answered_;
     QList<QPointer<QDialog>> tried_;
-    bool busy_ = false;
+    QList<QWidget*> inHand_; // the dialogs being answered, the innermost last
 };
 
 // One step of a window's walk.
