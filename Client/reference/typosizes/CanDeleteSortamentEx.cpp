@@ -86,10 +86,13 @@ TfrmCanDeleteSortamentExList::TfrmCanDeleteSortamentExList(TObjectSpace* space,
     auto* buttons = new QHBoxLayout;
     auto* btnInform = new QPushButton(LocalizeString(QStringLiteral("Подробнее...")), this);
     btnInform->setObjectName(QStringLiteral("btnInform"));
+    // The first button of the row: Enter answers the window by OK, never by opening an instance.
+    btnInform->setAutoDefault(false);
     buttons->addWidget(btnInform);
     buttons->addStretch();
     btnOK_ = new QPushButton(QStringLiteral("O&K"), this);
     btnOK_->setObjectName(QStringLiteral("btnOK"));
+    btnOK_->setDefault(true);
     btnCancel_ = new QPushButton(LocalizeString(QStringLiteral("О&тмена")), this);
     btnCancel_->setObjectName(QStringLiteral("btnCancel"));
     buttons->addWidget(btnOK_);

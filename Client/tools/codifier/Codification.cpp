@@ -1004,6 +1004,8 @@ TfrmCodificationObjectInfo::TfrmCodificationObjectInfo(TCodificationObject* obje
         row->addWidget(l, 1);
         button = new QPushButton(QStringLiteral("..."), this);
         button->setObjectName(QString::fromLatin1(name));
+        // Focused first when the window opens: Enter must not take it for the window's answer.
+        button->setAutoDefault(false);
         row->addWidget(button);
         form->addRow(Text(caption), row);
     };
@@ -1032,6 +1034,7 @@ TfrmCodificationObjectInfo::TfrmCodificationObjectInfo(TCodificationObject* obje
     btnClose = DialogButton(this, "btnClose", "Закрыть");
     btnMore->setShortcut(QKeySequence(Qt::Key_F3));
     layout->addLayout(ButtonRow({btnMore, btnClose}));
+    btnClose->setDefault(true);
     ConnectGuarded(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     resize(560, 440);
 

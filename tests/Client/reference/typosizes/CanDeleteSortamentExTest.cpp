@@ -6,6 +6,7 @@
 #include "Client/ui/grids/GridViews.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -122,6 +123,25 @@ TEST_F(CanDeleteSortamentEx, ListsTheInstancesAndAnswersByTheButton) {
     }
 }
 
+// Enter answers the window as OK does: "Подробнее..." opens the instance only when pressed.
+TEST_F(CanDeleteSortamentEx, EnterAnswersOk) {
+    QList<osys::Object*> opened;
+    RegisterEditor(TEditorKind::SortamentExWizard, [&](osys::Object* object, const TNewObjectParams&) {
+        opened << object;
+        return nullptr;
+    });
+    windows.On("TfrmCanDeleteSortamentExList", [&](QWidget* w) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : w, Qt::Key_Return);
+        if (w->isVisible())
+            qobject_cast<TfrmCanDeleteSortamentExList*>(w)->CancelButton()->click();
+    });
+    EXPECT_TRUE(CanDeleteTypoSizes({rows[0]}));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
 TEST_F(CanDeleteSortamentEx, MoreOpensTheFocusedInstance) {
     QList<osys::Object*> opened;
     RegisterEditor(TEditorKind::SortamentExWizard, [&](osys::Object* object, const TNewObjectParams&) {
@@ -138,7 +158,8 @@ TEST_F(CanDeleteSortamentEx, MoreOpensTheFocusedInstance) {
         // A double click on a row goes the same way.
         TcxBoldGridTableView* grid = window->Grid();
         const QRect cell = grid->visualRect(grid->model().index(0, 1));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center()); // a real one starts with a press
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          cell.center()); // a real one starts with a press
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         window->CancelButton()->click();
     });

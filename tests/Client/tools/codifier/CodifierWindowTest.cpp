@@ -669,6 +669,37 @@ TEST_F(CodificationWindowTest, InformationShowsTheLabelsAndTheCodeStructure) {
     EXPECT_TRUE(ran);
 }
 
+// Enter in the information window closes it, whichever of its buttons has the focus when it opens: the
+// ellipsis beside the template (focused first) opens the template's wizard only when pressed.
+TEST_F(CodificationWindowTest, EnterClosesTheInformation) {
+    const TEditorOpener before = RegisteredEditor(TEditorKind::CodificationTemplateWizard);
+    int wizards = 0;
+    RegisterEditor(TEditorKind::CodificationTemplateWizard,
+                   [&wizards](osys::Object*, const TNewObjectParams&) {
+                       ++wizards;
+                       return nullptr;
+                   });
+    ChooseObjectCode(c.instanceCoded, c.gradeItem, c.code12);
+    WizardSlots().ShowCodificationObjectInfo = {};
+    bool closedByEnter = false;
+    WhenModal([&](QDialog* d) {
+        auto* w = qobject_cast<TfrmCodificationObjectInfo*>(d);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->btnTemplate->isEnabled());
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : w, Qt::Key_Return);
+        closedByEnter = !w->isVisible();
+        if (w->isVisible())
+            w->btnClose->click();
+    });
+    ShowCodificationObjectInfo(c.instanceCoded, false, QStringLiteral("Новое имя"));
+    RegisterEditor(TEditorKind::CodificationTemplateWizard, before);
+    EXPECT_TRUE(closedByEnter);
+    EXPECT_EQ(wizards, 0);
+}
+
 TEST_F(CodificationWindowTest, TemplatePickerShowsTheItemsWithTheirNumbers) {
     auto* spare = Make<TCodificationTemplateItem>();
     spare->SetTemplate(typoOnly);
