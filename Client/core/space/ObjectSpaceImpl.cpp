@@ -37,6 +37,7 @@
 #include "Client/model/designations/Designations.h"
 #include "Client/model/values/EnumSetUtils.h"
 #include "platform/firebird/ServerSilence.h"
+#include "platform/objectsystem/core/DeriveContext.h"
 #include "platform/objectsystem/core/ExternalStorage.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/handles/ReadFailures.h"
@@ -144,6 +145,9 @@ std::function<bool(int)> OtherProgramWait(const QString& caption,
             ShowWaitForm(caption);
             w.ownWindow = true;
         }
+        // Asked while the read handles its refusal: a derived member this read computes, read again by
+        // a repaint meanwhile, ends with the same refusal.
+        const osys::ReadWaitScope waiting(std::current_exception());
         PauseWithWaitForm(int(qMin<qint64>(kReadRetryMs, w.deadline.remainingTime())));
         return true;
     };

@@ -3,13 +3,54 @@
 #include "platform/objectsystem/core/DeriveContext.h"
 #include "platform/objectsystem/core/MemberExtra.h"
 
+#include <vector>
+
 namespace osys {
 
 namespace {
 QString memberName(const Object* o, const MemberInfo* m) {
     return o->classInfo()->name + "." + m->name;
 }
+
+// The refusals of the reads now waiting with the event loop turning, outermost first.
+std::vector<std::exception_ptr>& waitingReads() {
+    thread_local std::vector<std::exception_ptr> waits;
+    return waits;
+}
+
+// The members being computed, outermost first, each with the waits already going on when it began.
+struct Computing {
+    const Object* object;
+    int member;
+    size_t waitsBefore;
+};
+std::vector<Computing>& computing() {
+    thread_local std::vector<Computing> frames;
+    return frames;
+}
+
+// A member being computed read again: from a wait its computation entered since it began, the read ends
+// as that wait's read would; otherwise it is a cycle.
+[[noreturn]] void readAgain(const Object* o, int member, const QString& name) {
+    const std::vector<std::exception_ptr>& waits = waitingReads();
+    for (auto f = computing().rbegin(); f != computing().rend(); ++f)
+        if (f->object == o && f->member == member) {
+            if (f->waitsBefore < waits.size() && waits[f->waitsBefore])
+                std::rethrow_exception(waits[f->waitsBefore]);
+            break;
+        }
+    throw Error(ErrorCode::CircularDerivation,
+                QString("Circular derivation: %1 is read while it is being computed").arg(name));
+}
 } // namespace
+
+ReadWaitScope::ReadWaitScope(std::exception_ptr refusal) {
+    waitingReads().push_back(std::move(refusal));
+}
+
+ReadWaitScope::~ReadWaitScope() {
+    waitingReads().pop_back();
+}
 
 // Computes a stale derived member. While it runs the member is marked as being computed, so a read
 // of it from inside its own derivation (a cycle) raises instead of recursing; the nesting of
@@ -20,9 +61,7 @@ const Value& ObjectSpace::compute(Object* o, int member) {
     if (s.slotState_ & Object::SlotReady)
         return s;
     if (s.slotState_ & Object::SlotComputing)
-        throw Error(
-            ErrorCode::CircularDerivation,
-            QString("Circular derivation: %1 is read while it is being computed").arg(memberName(o, mi)));
+        readAgain(o, member, memberName(o, mi));
     if (deriveDepth_ >= maxDepth_)
         throw Error(
             ErrorCode::DerivationTooDeep,
@@ -40,18 +79,21 @@ const Value& ObjectSpace::compute(Object* o, int member) {
         Value& s;
         quint32 slot;
         bool ok = false;
-        Frame(ObjectSpace* space, Value& s, quint32 slot) : space(space), s(s), slot(slot) {
+        Frame(ObjectSpace* space, const Object* o, int member, Value& s, quint32 slot)
+            : space(space), s(s), slot(slot) {
             ++space->deriveDepth_;
             s.slotState_ = quint8((s.slotState_ | Object::SlotComputing) & ~Object::SlotRestale);
+            computing().push_back({o, member, waitingReads().size()});
         }
         ~Frame() {
+            computing().pop_back();
             --space->deriveDepth_;
             if (!ok) {
                 s.slotState_ &= quint8(~(Object::SlotComputing | Object::SlotRestale));
                 space->renewSlot(slot);
             }
         }
-    } frame(this, s, slot);
+    } frame(this, o, member, s, slot);
 
     DeriveContext ctx(this, o, mi, slot, slots_[slot].generation, deriveDepth_);
     if (mi->isMulti())

@@ -4,6 +4,7 @@
 #include "platform/objectsystem/core/Value.h"
 
 #include <QStringList>
+#include <exception>
 
 namespace osys {
 
@@ -52,6 +53,19 @@ private:
     bool restale_ = false;
     Value value_;
     ObjectList list_;
+};
+
+// While it lives, a read waits for the database with the event loop turning (the window painting). A
+// derived member whose computation is inside that wait may be read again meanwhile (a repaint draws
+// it): that read is no cycle, and it ends as the waiting read would if the wait gave up, raising
+// `refusal` (what the waiting read met). A member read again from its own derivation outside such a
+// wait is still a cycle.
+class ReadWaitScope {
+public:
+    explicit ReadWaitScope(std::exception_ptr refusal);
+    ~ReadWaitScope();
+    ReadWaitScope(const ReadWaitScope&) = delete;
+    ReadWaitScope& operator=(const ReadWaitScope&) = delete;
 };
 
 } // namespace osys

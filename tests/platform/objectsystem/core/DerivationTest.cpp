@@ -2,6 +2,8 @@
 
 #include "platform/objectsystem/model/ModelLoader.h"
 
+#include <stdexcept>
+
 using namespace osys;
 using namespace osys::test;
 
@@ -29,6 +31,8 @@ protected:
         const QString& member = o->memberInfo(m)->name;
         ++computed[member];
         if (member == "path") {
+            if (whilePath)
+                whilePath(o);
             Object* p = o->link(partOf);
             const QString own = o->getString(name);
             ctx.setValue(Value::string(p ? p->getString(path) + "\\" + own : own));
@@ -53,6 +57,8 @@ protected:
     }
 
     QMap<QString, int> computed;
+    // Run while a path is computed, before it reads anything (where a read of the database would wait).
+    std::function<void(Object*)> whilePath;
     int code = no("Named.code");
     int rootNode = no("TreeElement.rootNode");
     int allMembers = no("TreeNode.allMembers");
@@ -212,6 +218,54 @@ TEST_F(Derived, ACycleRaisesInsteadOfRecursing) {
     b->setLink(partOf, nullptr);
     EXPECT_EQ(a->getString(path), "b\\a");
     EXPECT_EQ(names(b->list(allMembers)), QStringList({"a"}));
+}
+
+// A read that waits inside a computation turns the event loop, and a repaint may read the member being
+// computed again: that read ends with the waiting read's refusal, and the computation then goes on and
+// keeps its value. A member read again from its own derivation, inside a wait that began before its
+// computation did, is still a cycle.
+TEST_F(Derived, AReadAgainFromAWaitOfItsComputationEndsAsTheWaitingRead) {
+    struct Refused : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    Object* top = make("Group", "top");
+    Object* sub = make("Group", "sub");
+    sub->setLink(partOf, top);
+    const auto refusal = std::make_exception_ptr(Refused("held"));
+
+    QStringList again;
+    whilePath = [&](Object* o) {
+        if (o != sub)
+            return;
+        const ReadWaitScope waiting(refusal);
+        try {
+            o->getString(path);
+            again << "read";
+        } catch (const Refused& e) {
+            again << e.what();
+        } catch (const Error& e) {
+            again << e.what();
+        }
+    };
+    EXPECT_EQ(sub->getString(path), "top\\sub");
+    EXPECT_EQ(again, QStringList{"held"});
+    whilePath = nullptr;
+    EXPECT_EQ(sub->getString(path), "top\\sub");
+
+    // The cycle of a under b under a read from inside a wait that began before: still a cycle.
+    Object* a = make("Group", "a");
+    Object* b = make("Group", "b");
+    a->setLink(partOf, b);
+    b->setLink(partOf, a);
+    {
+        const ReadWaitScope waiting(refusal);
+        try {
+            a->getString(path);
+            ADD_FAILURE();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), ErrorCode::CircularDerivation) << e.what();
+        }
+    }
 }
 
 TEST_F(Derived, NestingIsBounded) {
