@@ -121,13 +121,18 @@ std::function<bool(int)> OtherProgramWait(const QString& caption,
         bool on = false;
         bool ownWindow = false;
         QDeadlineTimer deadline;
+        std::exception_ptr refusal; // what the waiting read met
     };
     auto state = std::make_shared<Waiting>();
     return [state, gaveUp, caption](int refused) {
         Waiting& w = *state;
+        // The window shown, paused and hidden, the event loop turns: a derived member the waiting read
+        // computes, read again by a repaint meanwhile, ends with the refusal the read met.
         if (refused == 0) {
-            if (w.ownWindow)
+            if (w.ownWindow) {
+                const osys::ReadWaitScope waiting(w.refusal);
                 HideWaitForm();
+            }
             w = Waiting();
             return false;
         }
@@ -141,13 +146,13 @@ std::function<bool(int)> OtherProgramWait(const QString& caption,
             gaveUp->Set();
             return false;
         }
+        // Asked while the read handles its refusal.
+        w.refusal = std::current_exception();
+        const osys::ReadWaitScope waiting(w.refusal);
         if (!WaitForm()) {
             ShowWaitForm(caption);
             w.ownWindow = true;
         }
-        // Asked while the read handles its refusal: a derived member this read computes, read again by
-        // a repaint meanwhile, ends with the same refusal.
-        const osys::ReadWaitScope waiting(std::current_exception());
         PauseWithWaitForm(int(qMin<qint64>(kReadRetryMs, w.deadline.remainingTime())));
         return true;
     };
