@@ -97,14 +97,20 @@ void RunGuardedSlot(QObject* sender, const std::function<void()>& body) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return;
+        // A database error of an act that has told one already (a row drawn, a list read, then the row made
+        // current when the focus came back after its message) is not told again until the user's next act.
+        const bool toldInAct = DatabaseErrorHandedOn();
         // Reported from the loop, inside the application's catch, with the slot's caller done.
         QMetaObject::invokeMethod(
             app,
-            [failure = std::current_exception(), from = QPointer<QObject>(sender)] {
+            [failure = std::current_exception(), from = QPointer<QObject>(sender), toldInAct] {
                 try {
                     std::rethrow_exception(failure);
                 } catch (const std::exception& e) {
-                    HandleApplicationException(from.data(), e);
+                    if (toldInAct && IsDatabaseError(e))
+                        TraceDisplayFailure(e.what());
+                    else
+                        HandleApplicationException(from.data(), e);
                 } catch (...) {
                     HandleApplicationException(from.data(), std::runtime_error("Unknown exception"));
                 }

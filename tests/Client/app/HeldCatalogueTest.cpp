@@ -16,6 +16,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/reference/coatings/CoatingWindows.h"
+#include "Client/reference/delete/DeleteForms.h"
 #include "Client/reference/delete/ObjectLinks.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"
@@ -48,6 +49,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -457,6 +459,81 @@ TEST_F(HeldCatalogueTest, AKeyWithAModifierInAnUnreadTreeWaitsAndTellsOnce) {
         },
         [&] { (void)ShowObjectLinks(steel, nullptr); });
     EXPECT_TRUE(shown);
+}
+
+// The delete window of a group opened while the other program holds the file (its tree unread, its rows
+// drawn bold where an element takes others along), then one key pressed in its tree. Each act is told at
+// most once, though its repaints, and the focus coming back to the tree once its message is read and
+// closed (which makes a row current and reads the commands' state), meet the lock again.
+TEST_F(HeldCatalogueTest, AKeyInTheUnreadTreeOfAGroupsDeleteWindowIsToldOnce) {
+    using C = testsupport::Catalogue;
+    osys::ObjectSpace& system = *space->GetSystem();
+    auto* group = C::make<TMaterialGroup>(system);
+    group->SetName(QStringLiteral("Группа для удаления"));
+    group->SetPartOf(Named<TMaterialGroup>("Стали"));
+    for (const char* name : {"Материал 1", "Материал 2", "Материал 3"})
+        C::fatMaterial(system, QString::fromUtf8(name), group);
+    ASSERT_NO_THROW(space->SystemPersistence()->save());
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Down, {}},
+                {Qt::Key_C, Qt::ControlModifier},
+                {Qt::Key_V, Qt::ControlModifier},
+                {Qt::Key_F4, {}},
+                {Qt::Key_Insert, {}},
+                {Qt::Key_Delete, {}},
+                {Qt::Key_Escape, {}}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(QKeySequence(k.key | k.modifiers).toString().toStdString());
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(group));
+        OtherProgramHolding other(file_);
+        ASSERT_TRUE(other.Holds());
+        QTest::qWait(150); // the catalogue window's own repaint under the hold is no part of the acts
+        dialogs.Clear();
+        const bool shown = testsupport::WhenModalWhile(
+            [](QDialog* d) { return qobject_cast<TfrmCanDeleteGroup*>(d) != nullptr; },
+            [&](QDialog* window) {
+                auto* tree = window->findChild<TcxBoldTreeView*>(QStringLiteral("tvGroup"));
+                ASSERT_NE(tree, nullptr);
+                auto* cancel = window->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+                ASSERT_NE(cancel, nullptr);
+                // The act's message read for a moment and closed: the focus comes back to the tree.
+                const auto messageClosed = [&] {
+                    cancel->setFocus();
+                    QTest::qWait(300);
+                    tree->setFocus();
+                    QTest::qWait(300);
+                };
+                messageClosed();
+                {
+                    SCOPED_TRACE("opened");
+                    ToldAtMostOnce();
+                }
+                if (!window->isVisible())
+                    return;
+                dialogs.Clear();
+                try {
+                    QTest::keyClick(tree, k.key, k.modifiers);
+                } catch (const std::exception& e) {
+                    HandleApplicationException(tree, e);
+                }
+                if (window->isVisible())
+                    messageClosed();
+                else
+                    QTest::qWait(300);
+                ToldAtMostOnce();
+                dialogs.Clear();
+            },
+            [&] {
+                try {
+                    RunEnabled("ActionDelete");
+                } catch (const std::exception& e) {
+                    HandleApplicationException(form, e);
+                }
+            });
+        EXPECT_TRUE(shown);
+    }
 }
 
 // The window of a codifier group's coded materials, and its OK pressed with its operation on a material
