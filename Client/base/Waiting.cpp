@@ -246,15 +246,40 @@ public:
     }
 
     static void ActedNow(const QObject* by) {
-        if (watch() && !AnswersAMessage(by))
-            watch()->Acted();
+        if (!watch() || AnswersAMessage(by))
+            return;
+        // The command the user's press runs (a button's click on its release, the default button Enter
+        // presses, an action its key triggers) is the act that press began: what the press already told
+        // (a repaint meeting a refused read) is not told again by the command.
+        if (watch()->stepOpen_)
+            return;
+        watch()->Acted();
     }
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         // The window system's event comes to the window first, then to the widget: the widget's counts.
-        if (IsUsersStep(event) && qobject_cast<QWidget*>(receiver) && !AnswersAMessage(receiver))
+        if (!qobject_cast<QWidget*>(receiver) || AnswersAMessage(receiver))
+            return QObject::eventFilter(receiver, event);
+        if (IsUsersStep(event)) {
             Acted();
+            // The act goes on until the press is let go.
+            stepOpen_ = true;
+            ++step_;
+            if (event->type() == QEvent::KeyPress)
+                stepKey_ = static_cast<const QKeyEvent*>(event)->key();
+            else
+                stepKey_ = 0;
+        } else if (stepOpen_ && EndsTheStep(event)) {
+            // Once the release is done: the command it runs belongs to the press.
+            QMetaObject::invokeMethod(
+                this,
+                [this, step = step_] {
+                    if (step == step_)
+                        stepOpen_ = false;
+                },
+                Qt::QueuedConnection);
+        }
         return QObject::eventFilter(receiver, event);
     }
 
@@ -268,8 +293,23 @@ private:
         static QPointer<TUserActWatch> one;
         return one;
     }
+    // The release of the button or key whose press began the act.
+    bool EndsTheStep(const QEvent* event) const {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+        case QEvent::TouchEnd:
+            return stepKey_ == 0;
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            return !key->isAutoRepeat() && key->key() == stepKey_;
+        }
+        default:
+            return false;
+        }
+    }
     using QObject::QObject;
     void Acted() {
+        stepOpen_ = false;
         // The windows' lists that could not be read tell their next refusal again: it ends a new wait.
         osys::userActed();
         for (auto it = watched_.begin(); it != watched_.end();) {
@@ -283,6 +323,10 @@ private:
         }
     }
     std::vector<std::weak_ptr<TUntilUserActs::TState>> watched_;
+    // A press of the user's seen and its release not yet done; the key pressed (0: a mouse button).
+    bool stepOpen_ = false;
+    int stepKey_ = 0;
+    quint64 step_ = 0;
 };
 
 TUntilUserActs::TUntilUserActs(bool actOnly) : state_(std::make_shared<TState>()) {

@@ -66,17 +66,6 @@ void WriteRecord(TObjectSpace* space, const TEventRecord& record, bool enclosing
     }
 }
 
-QString FailureText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        // A refused save in the program's words.
-        return ::FailureText(e);
-    } catch (...) {
-        return QStringLiteral("Неизвестная ошибка");
-    }
-}
-
 // Closes what a check left open after a failure: the block (when the failure left it open) and the
 // module; the failure is shown, the answer is false.
 bool Fail(TUndoManager* undo, int levelBefore, rc::TCustomRCModule& module, std::exception_ptr failure) {
@@ -89,7 +78,15 @@ bool Fail(TUndoManager* undo, int levelBefore, rc::TCustomRCModule& module, std:
         }
     }
     module.Rollback();
-    ShowError(FailureText(failure));
+    // Told as every command's failure is: a read another program's lock turned down is told once for the
+    // user's act, though the window's repaint in the same act met the lock first.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        ShowCommandFailure(e);
+    } catch (...) {
+        ShowError(QStringLiteral("Неизвестная ошибка"));
+    }
     return false;
 }
 

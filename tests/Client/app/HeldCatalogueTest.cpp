@@ -536,6 +536,60 @@ TEST_F(HeldCatalogueTest, AKeyInTheUnreadTreeOfAGroupsDeleteWindowIsToldOnce) {
     }
 }
 
+// The delete window of a group opened while the other program holds the file, its tree focused, then its
+// OK clicked with the mouse as the user clicks it: the press repaints the window (the tree meets the lock
+// again), and the release runs the deletion, whose first read meets it too. Both are one act, told once.
+TEST_F(HeldCatalogueTest, AClickOnTheOkOfAGroupsDeleteWindowIsToldOnce) {
+    using C = testsupport::Catalogue;
+    osys::ObjectSpace& system = *space->GetSystem();
+    auto* group = C::make<TMaterialGroup>(system);
+    group->SetName(QStringLiteral("Группа для удаления"));
+    group->SetPartOf(Named<TMaterialGroup>("Стали"));
+    for (const char* name : {"Материал 1", "Материал 2"})
+        C::fatMaterial(system, QString::fromUtf8(name), group);
+    ASSERT_NO_THROW(space->SystemPersistence()->save());
+    ASSERT_NO_FATAL_FAILURE(ShowInTree(group));
+    QStringList toldByTheClick;
+    {
+        OtherProgramHolding other(file_);
+        ASSERT_TRUE(other.Holds());
+        QTest::qWait(150); // the catalogue window's own repaint under the hold is no part of the act
+        const bool shown = testsupport::WhenModalWhile(
+            [](QDialog* d) { return qobject_cast<TfrmCanDeleteGroup*>(d) != nullptr; },
+            [&](QDialog* window) {
+                auto* tree = window->findChild<TcxBoldTreeView*>(QStringLiteral("tvGroup"));
+                auto* ok = window->findChild<QPushButton*>(QStringLiteral("btnOK"));
+                ASSERT_NE(tree, nullptr);
+                ASSERT_NE(ok, nullptr);
+                // What the opening told, read and closed: the focus back in the tree.
+                tree->setFocus();
+                QTest::qWait(300);
+                dialogs.Clear();
+                try {
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "escaped the click: " << e.what();
+                    HandleApplicationException(ok, e);
+                }
+                QTest::qWait(300);
+            },
+            [&] {
+                try {
+                    RunEnabled("ActionDelete");
+                } catch (const std::exception& e) {
+                    HandleApplicationException(form, e);
+                }
+            });
+        ASSERT_TRUE(shown);
+        QTest::qWait(300);
+        toldByTheClick = Told();
+    }
+    ASSERT_EQ(toldByTheClick.size(), 1) << toldByTheClick.join('|').toStdString();
+    EXPECT_TRUE(toldByTheClick[0].contains(QStringLiteral("база данных занята другой программой")))
+        << toldByTheClick[0].toStdString();
+    EXPECT_NE(Named<TMaterialGroup>("Группа для удаления"), nullptr) << "deleted though refused";
+}
+
 // The window of a codifier group's coded materials, and its OK pressed with its operation on a material
 // meeting another program's lock (the driver's refusal of a read, as SQLite gives it): the refusal is told
 // once in the program's words, never the driver's.

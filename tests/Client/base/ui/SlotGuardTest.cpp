@@ -155,3 +155,57 @@ TEST(GuardedDisplays, ManyCellsFailingOnAReadAreToldOnceAfterTheRepaintAndAgainA
     list.hide();
     QCoreApplication::processEvents();
 }
+
+// A button whose press repaints a list that meets a read the database turned down (the press's repaint of
+// its window), and whose command meets the same refusal: one act of the user's, clicked with the mouse or
+// pressed with the space key, told once. Clicked again, it is a new act, told once more.
+TEST(GuardedCommands, ACommandRunByThePressThatBeganTheActIsNoNewAct) {
+    const QString refused = QStringLiteral("database is locked");
+    const auto refusal = [&] {
+        return platform::sql::SqlError(platform::sql::SqlError::Reason::Statement, refused);
+    };
+    const struct {
+        const char* label;
+        std::function<void(QPushButton*)> press;
+    } cases[] = {
+        {"the mouse", [](QPushButton* ok) { QTest::mouseClick(ok, Qt::LeftButton); }},
+        {"the space key", [](QPushButton* ok) { QTest::keyClick(ok, Qt::Key_Space); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TToldErrors handler;
+        QDialog dialog;
+        auto* list = new QListWidget(&dialog);
+        for (int i = 0; i < 5; ++i)
+            list->addItem(QStringLiteral("row %1").arg(i));
+        auto* cells = new TFailingCells(list);
+        list->setItemDelegate(cells);
+        cells->fail = [&] { throw refusal(); };
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        ok->move(0, 120);
+        list->resize(200, 100);
+        dialog.resize(220, 160);
+        QObject::connect(ok, &QPushButton::pressed, list, [list] { list->viewport()->repaint(); });
+        ConnectGuarded(ok, &QPushButton::clicked, &dialog, [&] { throw refusal(); });
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ok->setFocus();
+        // Whatever the showing told is done with: the user's act begins here.
+        QCoreApplication::processEvents();
+        handler.told.clear();
+
+        c.press(ok);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(handler.told, QStringList{refused});
+
+        c.press(ok);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(handler.told, (QStringList{refused, refused})) << "the next press is a new act";
+
+        // The user's next act: what was told is done with for the tests that follow.
+        cells->fail = [] {};
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        dialog.hide();
+        QCoreApplication::processEvents();
+    }
+}
