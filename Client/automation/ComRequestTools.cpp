@@ -662,9 +662,10 @@ osys::ObjectList EvaluateObjects(TComRequestEvaluator& evaluator, const QString&
     osys::ocl::Evaluator* ocl = evaluator.ObjectSpace() ? evaluator.ObjectSpace()->Evaluator() : nullptr;
     if (!ocl || !self)
         return osys::ObjectList();
-    osys::ObjectList list = ocl->evaluate(expression, self, variables).objects();
     // Clients see what the file holds: objects not saved yet (another client's dialog, the user's
-    // wizard still open on them) are left out.
+    // wizard still open on them) are left out, and so is what is reached only through them (a saved
+    // sortament behind a new pair of the wizard).
+    osys::ObjectList list = ocl->evaluateReaching(expression, self, HeldByTheFile, variables).objects();
     for (int i = list.count() - 1; i >= 0; --i)
         if (const osys::Object* o = list.at(i); o && !HeldByTheFile(o))
             list.removeAt(i);

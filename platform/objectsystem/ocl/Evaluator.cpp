@@ -208,7 +208,7 @@ struct Evaluator::Impl {
 
     // Evaluates the expression, or only its node `node` (evaluated in the expression's context).
     Result run(const BoundExpression& b, const Result& self, const Variables* variables, Reads* reads,
-               NodeId node = NoNode);
+               NodeId node = NoNode, const Reachable* reachable = nullptr);
     QString textOf(const Value& v, int representation, Reads* reads);
     std::shared_ptr<const BoundExpression> prepare(const QString& text, const Type& self,
                                                    const Variables* vars);
@@ -236,8 +236,8 @@ struct Evaluator::Impl {
 class Run {
 public:
     Run(Evaluator::Impl& ev, const BoundExpression& b, const Result& self, const Variables* vars,
-        Reads* reads)
-        : ev_(ev), b_(b), e_(b.expression()), self_(self), vars_(vars), reads_(reads) {
+        Reads* reads, const Reachable* reachable = nullptr)
+        : ev_(ev), b_(b), e_(b.expression()), self_(self), vars_(vars), reads_(reads), reachable_(reachable) {
         elements_.push_back(&self);
     }
 
@@ -583,8 +583,12 @@ private:
         Value v = o->value(m->index);
         if (reads_)
             reads_->member(o, m->index);
+        if (!m->isAttribute() && !reaches(v.asObject()))
+            return Value();
         return v;
     }
+
+    bool reaches(const Object* o) const { return !o || !reachable_ || (*reachable_)(o); }
 
     void gatherMember(Object* o, const MemberInfo* m, std::vector<Value>& out, NodeId id) {
         checkMember(o, m, id);
@@ -592,7 +596,8 @@ private:
             const ObjectList& list = o->list(m->index);
             checkItems(out.size() + size_t(list.count()), id);
             for (Object* x : list)
-                out.push_back(Value::object(x));
+                if (reaches(x))
+                    out.push_back(Value::object(x));
             if (reads_)
                 reads_->member(o, m->index);
             return;
@@ -811,7 +816,7 @@ private:
             std::vector<Value> out;
             out.reserve(size_t(extent.count()));
             for (Object* o : extent)
-                if (op == Op::AllInstances || o->isLoaded())
+                if ((op == Op::AllInstances || o->isLoaded()) && reaches(o))
                     out.push_back(Value::object(o));
             if (reads_)
                 reads_->extent(cls);
@@ -964,6 +969,8 @@ private:
     const Result& self_;
     const Variables* vars_;
     Reads* reads_;
+    // The objects navigation may reach (none: every object).
+    const Reachable* reachable_;
     std::vector<const Result*> elements_;
     std::vector<const Variables::Entry*> variables_; // by BoundExpression variable index
     const Value nil_;
@@ -972,7 +979,7 @@ private:
 // ---- Impl ----
 
 Result Evaluator::Impl::run(const BoundExpression& b, const Result& self, const Variables* variables,
-                            Reads* reads, NodeId node) {
+                            Reads* reads, NodeId node, const Reachable* reachable) {
     struct Outer {
         Impl& ev;
         explicit Outer(Impl& ev) : ev(ev) {
@@ -998,7 +1005,7 @@ Result Evaluator::Impl::run(const BoundExpression& b, const Result& self, const 
     }
     if (node == NoNode)
         node = b.expression().root();
-    Result r = Run(*this, b, *ctx, variables, reads).eval(node);
+    Result r = Run(*this, b, *ctx, variables, reads, reachable).eval(node);
     r.type_ = b.type(node);
     return r;
 }
@@ -1102,6 +1109,14 @@ Result Evaluator::evaluate(const QString& text, const ObjectList& self, const Va
                            Subscriber* subscriber) {
     const Result context = Result::ofList(self);
     return evaluate(*d->prepare(text, context.type(), variables), context, variables, subscriber);
+}
+
+Result Evaluator::evaluateReaching(const QString& text, Object* self, const Reachable& reachable,
+                                   const Variables* variables) {
+    d->space.checkThread();
+    const Result context = Result::ofObject(self);
+    return d->run(*d->prepare(text, context.type(), variables), context, variables, nullptr, NoNode,
+                  &reachable);
 }
 
 Result Evaluator::evaluate(const BoundExpression& expression, const Result& self, const Variables* variables,

@@ -59,6 +59,9 @@ struct MemberTarget {
     explicit operator bool() const { return object && member >= 0; }
 };
 
+// Which objects an evaluation's navigation may reach.
+using Reachable = std::function<bool(const Object*)>;
+
 // Bounds of one evaluation, derivations computed inside it included. An automation client may send
 // expressions: whatever it sends ends within these bounds (and can never change data).
 struct Limits {
@@ -105,6 +108,11 @@ public:
                     Subscriber* subscriber = nullptr);
     Result evaluate(const BoundExpression& expression, const Result& self,
                     const Variables* variables = nullptr, Subscriber* subscriber = nullptr);
+    // The same, with navigation reaching only the objects `reachable` accepts: a link to any other leads
+    // nowhere (nil, or left out of the collection), nor does anything behind it, and allInstances leaves it
+    // out. Derived members read on the way answer their own values, which every reader shares.
+    Result evaluateReaching(const QString& text, Object* self, const Reachable& reachable,
+                            const Variables* variables = nullptr);
 
     // The object and member an expression's last step navigates to (for writing a value back).
     // Only the part before that member is evaluated; with a subscriber, what it reads is subscribed.

@@ -337,6 +337,50 @@ TEST_F(Queries, ADocumentNotSavedYetIsNamedInNoReply) {
     }
 }
 
+// The user's wizards still open on what they made: a new pair of a saved material and a saved sortament, and
+// a new instance of a saved pair in a saved typo-size no saved instance of that pair has. The file links
+// none of them, so a group's reply lists neither the sortament under the material nor the typo-size under
+// the pair, while the wizards are open or after they are cancelled: the reply is the one the file gives.
+TEST_F(Queries, WhatIsReachedOnlyThroughUnsavedObjectsIsListedInNoReply) {
+    auto* metals = Find<TMaterialGroup>(Q("Металлы"));
+    auto* d16 = Find<TMaterial>(Q("Д16"));
+    auto* st3 = Find<TMaterial>(Q("Ст3"));
+    auto* bar = Find<TSortament>(Q("Круг горячекатаный"));
+    ASSERT_EQ(SortamentMaterialOf(bar, d16), nullptr);
+    TSortamentMaterial* st3Bar = SortamentMaterialOf(bar, st3);
+    ASSERT_NE(st3Bar, nullptr);
+    TSortamentEx* round25 = InstanceStartingWith(Q("Круг 25"));
+    ASSERT_NE(round25, nullptr);
+    const std::vector<Attr> group = {
+        {"ClassID", "MaterialGroup"}, {"ObjectID", Key(metals)}, {"Options", "0"}};
+    const Reply before = Read(QStringLiteral("GroupVodudorud"), group);
+    ASSERT_EQ(before.code, 0) << before.message.toStdString();
+    const QString file = before.outline().join('\n');
+    ASSERT_TRUE(file.contains(Q("    Material: Д16\n"))) << file.toStdString();
+    ASSERT_TRUE(
+        file.contains(Q("    Material: Ст3\n      Sortament: Круг горячекатаный\n        TypoSizeValue: 20\n"
+                        "          SortamentEx: Круг 20 / Ст3")))
+        << file.toStdString();
+
+    TUndoManager* undo = Space().UndoManager();
+    undo->BeginChanges();
+    bar->GetMaterial().Add(d16);
+    TSortamentMaterial* pair = SortamentMaterialOf(bar, d16);
+    ASSERT_NE(pair, nullptr);
+    ASSERT_TRUE(pair->isNew());
+    auto* instance = make<TSortamentEx>();
+    instance->SetSortamentMaterial(st3Bar);
+    instance->SetTypoSizeValue(round25->GetTypoSizeValue());
+    instance->SetName(Q("Круг 25 / Ст3"));
+    const Reply meanwhile = Run(QStringLiteral("GroupVodudorud"), group);
+    undo->CancelChanges();
+    ASSERT_EQ(DirtyCount(), 0u);
+
+    EXPECT_EQ(meanwhile.code, 0) << meanwhile.message.toStdString();
+    EXPECT_EQ(meanwhile.outline().join('\n'), file);
+    EXPECT_EQ(Read(QStringLiteral("GroupVodudorud"), group).outline().join('\n'), file);
+}
+
 TEST_F(Queries, CategoriesOfAnObjectInTheirOrder) {
     auto* steel = Find<TMaterial>(Q("Сталь 20"));
     const Reply r =

@@ -317,6 +317,32 @@ TEST_F(Evaluation, ContextCanBeAList) {
     EXPECT_EQ(show(ocl->evaluate("name", list)), "{'alu', 'Steel'}");
 }
 
+// Navigation that reaches only the objects a caller accepts (an automation reply names only what the file
+// holds): a single link to another is nil, a list leaves it out, and nothing behind it is walked; the extent
+// leaves it out too. Here the pair of Steel and Pipe and the material alu are out of reach.
+TEST_F(Evaluation, NavigationReachesOnlyTheAcceptedObjects) {
+    const ocl::Reachable reachable = [this](const Object* o) { return o != pair && o != alu; };
+    const struct {
+        Object* self;
+        const char* text;
+        const char* expected;
+    } rows[] = {
+        {i1, "sortamentMaterial", "nil"},
+        {i1, "sortamentMaterial.material.name", "nil"},
+        {steel, "SortamentMaterial.sortament.name", "{}"},
+        {sub, "parts.name", "{'Steel'}"},
+        {top, "parts->filterOnType(Group).parts", "{Steel}"},
+        {nullptr, "Material.allInstances->orderby(name).name", "{'Steel'}"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(show(ocl->evaluateReaching(QString::fromUtf8(r.text), r.self, reachable)),
+                  QString::fromUtf8(r.expected))
+            << r.text;
+        // The same text without the bound walks everything.
+        EXPECT_NE(eval(QString::fromUtf8(r.text), r.self), QString::fromUtf8(r.expected)) << r.text;
+    }
+}
+
 TEST_F(Evaluation, NothingChanges) {
     StoreAccess::markSaved(steel, 10);
     StoreAccess::markSaved(sub, 11);
