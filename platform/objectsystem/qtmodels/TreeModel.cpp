@@ -738,7 +738,9 @@ bool ObjectTreeModel::hasChildren(const QModelIndex& parent) const {
         return false;
     if (n->failed)
         return true;
-    if (expansion_ == NodeExpansion::neVisible)
+    // An object the database does not hold yet has every list in memory: its children are known without a
+    // read, and a new group shows no expand arrow over nothing.
+    if (expansion_ == NodeExpansion::neVisible || (n->object && n->object->isNew()))
         const_cast<ObjectTreeModel*>(this)->ensureEvaluated(n);
     return n->evaluated ? n->hasPending() : true;
 }

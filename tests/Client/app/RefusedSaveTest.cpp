@@ -1021,6 +1021,39 @@ TEST_F(RefusedSaveTest, ANewPropertyDefinitionsWizardRefusedThenSaved) {
     EXPECT_TRUE(RowsAtNextOpening(group).contains(name));
 }
 
+// A group the property manager's "Новая группа..." just made holds nothing: its row offers no expand arrow
+// (the tree asks its model whether the row has children), while the group it was made in still does.
+TEST_F(RefusedSaveTest, ANewPropertyGroupsRowHasNoExpandArrow) {
+    TPropDefGroup* parent = CommonPropDefGroup();
+    ASSERT_NE(parent, nullptr);
+    TfrmPropDefManager* manager = OpenPropDefManager();
+    ASSERT_NE(manager, nullptr);
+    const QString name = QStringLiteral("Пустая группа свойств");
+    ASSERT_NO_FATAL_FAILURE(NewPropertyGroup(manager, parent, name));
+    osys::Object* group = ByName("PropDefGroup", name);
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->isNew()) << "the visit's block keeps it unsaved";
+    ASSERT_EQ(manager->CurrentElement(), group);
+    QTreeView* tree = manager->ActiveFrame()->btv;
+    const QModelIndex row = tree->currentIndex();
+    ASSERT_TRUE(row.isValid());
+    // The indentation left of the row as drawn: the arrow's place.
+    const auto branch = [&] {
+        osys::displayAll();
+        const QRect cell = tree->visualRect(row);
+        return tree->viewport()->grab(QRect(0, cell.top(), cell.left(), cell.height())).toImage();
+    };
+    const QImage drawn = branch();
+    EXPECT_FALSE(tree->model()->hasChildren(row)) << "the model offers children of nothing";
+    EXPECT_TRUE(tree->model()->hasChildren(row.parent()));
+    // Laid out anew, the view asks the model again: the row drawn as it was, with no arrow.
+    tree->doItemsLayout();
+    EXPECT_EQ(branch(), drawn) << "an arrow over nothing";
+    dialogs.Answer(mrYes);
+    manager->btnExit->click();
+    osys::displayAll();
+}
+
 // The property manager the catalogue window keeps between calls, its description shown: a visit makes a
 // new group (Ctrl+Ins) and a new property in it (Ins), copies that property (Ctrl+C) and pastes it into
 // the group above (Ctrl+V), then ends. What its wizards made joins the visit's block with the pasted

@@ -1,3 +1,4 @@
+#include "platform/objectsystem/core/StoreAccess.h"
 #include "tests/platform/objectsystem/qtmodels/TreeFixture.h"
 
 #include <QAbstractItemModelTester>
@@ -20,6 +21,10 @@ protected:
         m1 = make("Material", "Сталь", s1);
         m2 = make("Material", "Медь", s1);
         m3 = make("Material", "Латунь", s2);
+        // Objects the database holds, as a catalogue's are: their lists are read when asked for.
+        qint32 id = 100;
+        for (Object* o : {g1, g2, s1, s2, m1, m2, m3})
+            StoreAccess::markSaved(o, ++id);
     }
     void TearDown() override {
         model.reset();
@@ -132,6 +137,12 @@ TEST_F(TreeModelTest, ExpansionModesLoadAsMuchAsTheyPromise) {
         EXPECT_TRUE(model->hasChildren(model->index(1, 0)));
     }
     EXPECT_EQ(dump(), "А-группа, Б-группа[Подгруппа 1[Медь, Сталь], Подгруппа 2[Латунь]]");
+
+    // A group not saved yet has its lists in memory: empty, it offers no children to expand.
+    make("Group", "В-группа");
+    build();
+    ASSERT_EQ(model->index(2, 0).data().toString(), "В-группа");
+    EXPECT_FALSE(model->hasChildren(model->index(2, 0)));
 }
 
 TEST_F(TreeModelTest, ChangesBecomeRowSignalsAtTheDisplayPassNeverAReset) {
@@ -500,6 +511,6 @@ TEST_F(TreeModelTest, ModelTesterOverFetchingInsertionRemovalMovesAndReparenting
     }
 }
 
-} // namespace osys::test
-
 } // namespace
+
+} // namespace osys::test
