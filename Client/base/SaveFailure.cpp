@@ -145,8 +145,10 @@ QString FailureText(const std::exception& e, const QString& what) {
 
 void ShowCommandFailure(const std::exception& e, const QString& what) {
     // A read another program's lock turned down in an act that has handed a database's refusal on already (a
-    // repaint at the press that ran the command met the lock first) is the same failure, not told again.
-    const bool handedInAct = IsLockedReadFailure(e) && DatabaseErrorHandedOn();
+    // repaint at the press that ran the command met the lock first) is the same failure, not told again; nor
+    // noted, so that a refusal handed on to be told after the event is still told.
+    if (IsLockedReadFailure(e) && DatabaseErrorHandedOn())
+        return;
     NoteDatabaseErrorHandedOn(e);
     // The program is ending: a message box would keep it from it.
     if (EndingAsked())
@@ -161,7 +163,7 @@ void ShowCommandFailure(const std::exception& e, const QString& what) {
         HandleApplicationException(nullptr, e);
         return;
     }
-    if (IsLockedReadFailure(e) && (handedInAct || !TellLockedReadNow()))
+    if (IsLockedReadFailure(e) && !TellLockedReadNow())
         return;
     ShowError(FailureText(e, what));
 }

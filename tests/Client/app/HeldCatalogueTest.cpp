@@ -228,6 +228,33 @@ protected:
         EXPECT_TRUE(done());
     }
 
+    // A group of three materials that take others along, under "Стали", saved.
+    TMaterialGroup* SavedGroupToDelete() {
+        using C = testsupport::Catalogue;
+        osys::ObjectSpace& system = *space->GetSystem();
+        auto* group = C::make<TMaterialGroup>(system);
+        group->SetName(QStringLiteral("Группа для удаления"));
+        group->SetPartOf(Named<TMaterialGroup>("Стали"));
+        for (const char* name : {"Материал 1", "Материал 2", "Материал 3"})
+            C::fatMaterial(system, QString::fromUtf8(name), group);
+        EXPECT_NO_THROW(space->SystemPersistence()->save());
+        return group;
+    }
+
+    // The delete window of the group current in the catalogue window, opened by its command; `inside` runs
+    // while it shows. Whether it showed.
+    bool InGroupsDeleteWindow(const std::function<void(QDialog*)>& inside) {
+        return testsupport::WhenModalWhile(
+            [](QDialog* d) { return qobject_cast<TfrmCanDeleteGroup*>(d) != nullptr; }, inside,
+            [&] {
+                try {
+                    RunEnabled("ActionDelete");
+                } catch (const std::exception& e) {
+                    HandleApplicationException(form, e);
+                }
+            });
+    }
+
     TKeptValue KeepAValueForTheAutomaticSave();
 
     static inline const QString kSettings = QStringLiteral("Software\\Vornik\\Vodudorud\\Database");
@@ -466,14 +493,7 @@ TEST_F(HeldCatalogueTest, AKeyWithAModifierInAnUnreadTreeWaitsAndTellsOnce) {
 // most once, though its repaints, and the focus coming back to the tree once its message is read and
 // closed (which makes a row current and reads the commands' state), meet the lock again.
 TEST_F(HeldCatalogueTest, AKeyInTheUnreadTreeOfAGroupsDeleteWindowIsToldOnce) {
-    using C = testsupport::Catalogue;
-    osys::ObjectSpace& system = *space->GetSystem();
-    auto* group = C::make<TMaterialGroup>(system);
-    group->SetName(QStringLiteral("Группа для удаления"));
-    group->SetPartOf(Named<TMaterialGroup>("Стали"));
-    for (const char* name : {"Материал 1", "Материал 2", "Материал 3"})
-        C::fatMaterial(system, QString::fromUtf8(name), group);
-    ASSERT_NO_THROW(space->SystemPersistence()->save());
+    TMaterialGroup* group = SavedGroupToDelete();
     const struct {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -491,95 +511,70 @@ TEST_F(HeldCatalogueTest, AKeyInTheUnreadTreeOfAGroupsDeleteWindowIsToldOnce) {
         ASSERT_TRUE(other.Holds());
         QTest::qWait(150); // the catalogue window's own repaint under the hold is no part of the acts
         dialogs.Clear();
-        const bool shown = testsupport::WhenModalWhile(
-            [](QDialog* d) { return qobject_cast<TfrmCanDeleteGroup*>(d) != nullptr; },
-            [&](QDialog* window) {
-                auto* tree = window->findChild<TcxBoldTreeView*>(QStringLiteral("tvGroup"));
-                ASSERT_NE(tree, nullptr);
-                auto* cancel = window->findChild<QPushButton*>(QStringLiteral("btnCancel"));
-                ASSERT_NE(cancel, nullptr);
-                // The act's message read for a moment and closed: the focus comes back to the tree.
-                const auto messageClosed = [&] {
-                    cancel->setFocus();
-                    QTest::qWait(300);
-                    tree->setFocus();
-                    QTest::qWait(300);
-                };
-                messageClosed();
-                {
-                    SCOPED_TRACE("opened");
-                    ToldAtMostOnce();
-                }
-                if (!window->isVisible())
-                    return;
-                dialogs.Clear();
-                try {
-                    QTest::keyClick(tree, k.key, k.modifiers);
-                } catch (const std::exception& e) {
-                    HandleApplicationException(tree, e);
-                }
-                if (window->isVisible())
-                    messageClosed();
-                else
-                    QTest::qWait(300);
+        const bool shown = InGroupsDeleteWindow([&](QDialog* window) {
+            auto* tree = window->findChild<TcxBoldTreeView*>(QStringLiteral("tvGroup"));
+            ASSERT_NE(tree, nullptr);
+            auto* cancel = window->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+            ASSERT_NE(cancel, nullptr);
+            // The act's message read for a moment and closed: the focus comes back to the tree.
+            const auto messageClosed = [&] {
+                cancel->setFocus();
+                QTest::qWait(300);
+                tree->setFocus();
+                QTest::qWait(300);
+            };
+            messageClosed();
+            {
+                SCOPED_TRACE("opened");
                 ToldAtMostOnce();
-                dialogs.Clear();
-            },
-            [&] {
-                try {
-                    RunEnabled("ActionDelete");
-                } catch (const std::exception& e) {
-                    HandleApplicationException(form, e);
-                }
-            });
+            }
+            if (!window->isVisible())
+                return;
+            dialogs.Clear();
+            try {
+                QTest::keyClick(tree, k.key, k.modifiers);
+            } catch (const std::exception& e) {
+                HandleApplicationException(tree, e);
+            }
+            if (window->isVisible())
+                messageClosed();
+            else
+                QTest::qWait(300);
+            ToldAtMostOnce();
+            dialogs.Clear();
+        });
         EXPECT_TRUE(shown);
     }
 }
 
 // The delete window of a group opened while the other program holds the file, its tree focused, then its
-// OK clicked with the mouse as the user clicks it: the press repaints the window (the tree meets the lock
-// again), and the release runs the deletion, whose first read meets it too. Both are one act, told once.
+// OK clicked with the mouse as the user clicks it: the deletion's first read meets the lock, and so do the
+// repaints of the windows as the delete window closes. All of it is one act, told once.
 TEST_F(HeldCatalogueTest, AClickOnTheOkOfAGroupsDeleteWindowIsToldOnce) {
-    using C = testsupport::Catalogue;
-    osys::ObjectSpace& system = *space->GetSystem();
-    auto* group = C::make<TMaterialGroup>(system);
-    group->SetName(QStringLiteral("Группа для удаления"));
-    group->SetPartOf(Named<TMaterialGroup>("Стали"));
-    for (const char* name : {"Материал 1", "Материал 2"})
-        C::fatMaterial(system, QString::fromUtf8(name), group);
-    ASSERT_NO_THROW(space->SystemPersistence()->save());
+    TMaterialGroup* group = SavedGroupToDelete();
     ASSERT_NO_FATAL_FAILURE(ShowInTree(group));
     QStringList toldByTheClick;
     {
         OtherProgramHolding other(file_);
         ASSERT_TRUE(other.Holds());
         QTest::qWait(150); // the catalogue window's own repaint under the hold is no part of the act
-        const bool shown = testsupport::WhenModalWhile(
-            [](QDialog* d) { return qobject_cast<TfrmCanDeleteGroup*>(d) != nullptr; },
-            [&](QDialog* window) {
-                auto* tree = window->findChild<TcxBoldTreeView*>(QStringLiteral("tvGroup"));
-                auto* ok = window->findChild<QPushButton*>(QStringLiteral("btnOK"));
-                ASSERT_NE(tree, nullptr);
-                ASSERT_NE(ok, nullptr);
-                // What the opening told, read and closed: the focus back in the tree.
-                tree->setFocus();
-                QTest::qWait(300);
-                dialogs.Clear();
-                try {
-                    QTest::mouseClick(ok, Qt::LeftButton);
-                } catch (const std::exception& e) {
-                    ADD_FAILURE() << "escaped the click: " << e.what();
-                    HandleApplicationException(ok, e);
-                }
-                QTest::qWait(300);
-            },
-            [&] {
-                try {
-                    RunEnabled("ActionDelete");
-                } catch (const std::exception& e) {
-                    HandleApplicationException(form, e);
-                }
-            });
+        const bool shown = InGroupsDeleteWindow([&](QDialog* window) {
+            auto* tree = window->findChild<TcxBoldTreeView*>(QStringLiteral("tvGroup"));
+            auto* ok = window->findChild<QPushButton*>(QStringLiteral("btnOK"));
+            ASSERT_NE(tree, nullptr);
+            ASSERT_NE(ok, nullptr);
+            // What the opening told, read and closed: the focus back in the tree.
+            tree->setFocus();
+            QTest::qWait(300);
+            dialogs.Clear();
+            try {
+                QTest::mouseClick(ok, Qt::LeftButton);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "escaped the click: " << e.what();
+                HandleApplicationException(ok, e);
+            }
+            QTest::qWait(300);
+        });
         ASSERT_TRUE(shown);
         QTest::qWait(300);
         toldByTheClick = Told();
