@@ -1035,8 +1035,8 @@ TEST_F(ClientFormCommandsTest, ADatabaseLostInTheMiddleOfTheRefreshLeavesTheWind
     delete watch;
     ASSERT_TRUE(QFile::rename(path + ".moved", path));
     EXPECT_EQ(dialogs.MessageTexts(),
-              QStringList{"Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
-                          "остаются в программе."});
+              QStringList{"Нет соединения с базой данных: каталог не перечитан.\nПовторите действие, когда "
+                          "соединение будет восстановлено."});
     EXPECT_EQ(form->Tree("btvMaterial")->model()->rowCount(), rows);
     EXPECT_EQ(Current(), material);
     EXPECT_TRUE(form->IsEditing());
