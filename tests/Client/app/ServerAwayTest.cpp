@@ -167,6 +167,20 @@ protected:
         command->trigger();
         ASSERT_TRUE(shown);
     }
+    // F4 on the selected group, its name cleared and `to` typed, then `ok` on the wizard (the user's OK and
+    // what follows it); shown: whether the wizard came.
+    void Renaming(const QString& to, const std::function<void(TkxWizardForm*)>& ok, bool* shown) {
+        form->TreeZone()->UpdateView();
+        ASSERT_TRUE(A("ActionUpdate")->isEnabled());
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+                g->edName->clear();
+                TypeText(g->edName, to);
+                ok(w);
+            },
+            shown);
+        A("ActionUpdate")->trigger();
+    }
     // Back in the background: what waited is written without an act of the user.
     void ReconnectedInTheBackground() {
         space->ReconnectIntervalMs = 100;
@@ -442,7 +456,10 @@ TEST_F(ServerAwayTest, TheCoatingsToolOpenedWhileTheServerIsAwayOffersItsCommand
     dialogs.Clear();
     form->UpdateCommands();
     A("ActionRefreshSystem")->trigger();
-    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    // Told to repeat the command once the connection is back, the user hears that it is.
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Соединение с базой данных восстановлено.")});
+    dialogs.Clear();
     EXPECT_EQ(openTool(false), QStringList{});
 }
 
@@ -736,7 +753,9 @@ TEST_F(ServerAwayTest, AServerThatStopsAnsweringEndsTheCommandWithinTheWait) {
     shown = false;
     ASSERT_NO_FATAL_FAILURE(edit(QStringLiteral("Изменена после ответа сервера"), &shown));
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    // Told to repeat the command once the connection is back, the user hears that it is.
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Соединение с базой данных восстановлено.")});
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "not saved";
     EXPECT_EQ(Selected(), QStringLiteral("Изменена после ответа сервера"));
     EXPECT_EQ(
@@ -1026,7 +1045,9 @@ TEST_F(ServerAwayTest, TheSearchWindowsFindReconnectsAndTellsALostServerInThePro
 
     Server().start();
     find();
-    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    // Told the run did not happen, the user hears that the connection is back.
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Соединение с базой данных восстановлено.")});
     EXPECT_EQ(w->FoundCount(), found) << "the run once the server was back found nothing";
 }
 
@@ -1055,12 +1076,9 @@ TEST_F(ServerAwayTest, AReadTheServerCameBackForIsToldTrulyAndItsTriesRunNothing
     bool inAct = false, ranInside = false, ran = false;
     QStringList told;
     bool shown = false;
-    form->TreeZone()->UpdateView();
-    ASSERT_TRUE(A("ActionUpdate")->isEnabled());
-    testsupport::WhenWizardOf<TfrmGroupWizard>(
-        [&](TfrmGroupWizard* g, TkxWizardForm* w) {
-            g->edName->clear();
-            TypeText(g->edName, QStringLiteral("Переименована при возврате сервера"));
+    Renaming(
+        QStringLiteral("Переименована при возврате сервера"),
+        [&](TkxWizardForm* w) {
             Server().kill();
             dialogs.Clear();
             QTimer::singleShot(50, [&] {
@@ -1076,7 +1094,6 @@ TEST_F(ServerAwayTest, AReadTheServerCameBackForIsToldTrulyAndItsTriesRunNothing
                 w->reject();
         },
         &shown);
-    A("ActionUpdate")->trigger();
     ASSERT_TRUE(shown);
     EXPECT_GE(tries, 2) << "the program never tried to connect again";
     EXPECT_TRUE(ran);
@@ -1208,12 +1225,9 @@ TEST_F(ServerAwayTest, TheConnectionsReturnIsToldAfterTheLossesBoxNotOverIt) {
         QTest::qWait(300);
     });
     bool shown = false;
-    form->TreeZone()->UpdateView();
-    ASSERT_TRUE(A("ActionUpdate")->isEnabled());
-    testsupport::WhenWizardOf<TfrmGroupWizard>(
-        [&](TfrmGroupWizard* g, TkxWizardForm* w) {
-            g->edName->clear();
-            TypeText(g->edName, renamed);
+    Renaming(
+        renamed,
+        [&](TkxWizardForm* w) {
             stopped.emplace(Server());
             testsupport::FinishWizard(w);
             // What waited for the box to close is told now.
@@ -1222,7 +1236,6 @@ TEST_F(ServerAwayTest, TheConnectionsReturnIsToldAfterTheLossesBoxNotOverIt) {
                 testsupport::FinishWizard(w);
         },
         &shown);
-    A("ActionUpdate")->trigger();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(back) << "never connected again while the box was read";
     ASSERT_EQ(boxes.boxes.size(), 2u);
