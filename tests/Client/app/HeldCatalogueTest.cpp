@@ -1108,6 +1108,33 @@ TEST_F(HeldCatalogueTest, AnEndingSignalAsksAboutKeptWorkBeforeItClosesATool) {
     EXPECT_NE(kept.stored(), kept.before) << "the kept value was never written";
 }
 
+// The same with "Да": the question is asked once on the way to the end, the codifier and the window close,
+// and the value the user let go is not written.
+TEST_F(HeldCatalogueTest, AnEndingSignalAnsweredYesAsksOnceAndEnds) {
+    TKeptValue kept = KeepAValueForTheAutomaticSave();
+    ASSERT_FALSE(HasFailure());
+    bool ran = false;
+    WhenModalOf<TfrmCodification>(
+        [&](TfrmCodification*) {
+            dialogs.Clear();
+            dialogs.Answer(mrYes);
+            app->CloseOnTermination();
+        },
+        &ran);
+    RunEnabled("ActionCodificator");
+    ASSERT_TRUE(ran);
+    // The rest of the end runs as the loop turns.
+    QElapsedTimer since;
+    since.start();
+    while (form->isVisible() && since.elapsed() < 5000)
+        QTest::qWait(50);
+    EXPECT_FALSE(form->isVisible()) << "the program did not end";
+    const QStringList told = dialogs.MessageTexts();
+    EXPECT_EQ(told.filter(QStringLiteral("Закрыть программу?")).size(), 1) << told.join('|').toStdString();
+    kept.other->LetGo();
+    EXPECT_EQ(kept.stored(), kept.before) << "the value the user let go was written";
+}
+
 // "Объекты с указанным контекстом" of the contexts window ("Контексты..."), on a context whose values
 // nothing has read, pressed while the other program holds the file: one wait, within the machine's wait
 // for other writers, then the user is told once in the program's words and no values' window opens. Once
