@@ -987,6 +987,10 @@ void TCustomApplication::CloseOnTermination() {
     if (TEndingUnasked::On())
         EndingUnasked() = true;
     if (QWidget* modal = QApplication::activeModalWidget()) {
+        // Work that waits to be written is asked about before any window goes: after "Нет" the program
+        // stays as the user left it, the tool's window with it.
+        if (!EndingUnasked() && !MayEndWithUnsavedWork())
+            return;
         const QPointer<QWidget> window = modal;
         {
             const TEndingUnasked unasked(EndingUnasked());

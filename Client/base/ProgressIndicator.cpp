@@ -48,7 +48,9 @@ bool TCustomProgressIndicator::Step(int position) {
         const bool serve = !running_ || !sinceEvents_.isValid() || position >= count_ ||
                            sinceEvents_.hasExpired(EventInterval);
         if (serve) {
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents(paintOnly_ ? QEventLoop::ExcludeUserInputEvents |
+                                                             QEventLoop::X11ExcludeTimers
+                                                       : QEventLoop::AllEvents);
             if (alive.expired())
                 return false;
             sinceEvents_.start();

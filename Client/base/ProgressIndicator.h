@@ -46,6 +46,9 @@ public:
     void PopCursor();
     void SetCaption(const QString& text);
     void Cancel();
+    // While set, a step lets the window paint only: the user's input and the timers wait for the end of
+    // the act that runs (a wait inside an act, such as the reconnection's).
+    void SetPaintOnly(bool paintOnly) { paintOnly_ = paintOnly; }
 
     // Count() / 100, at least 1; -1 while no run is going on (every position is reported then).
     int Divisor() const;
@@ -65,6 +68,7 @@ private:
     int count_ = -1;
     bool running_ = false;
     bool thinned_ = false;
+    bool paintOnly_ = false;
     // Since the window system was last served in this run; invalid before the run's first step.
     QElapsedTimer sinceEvents_;
     // Expires with the object: Step notices when processing events freed it.

@@ -262,6 +262,10 @@ void TUndoManager::CommitNestedChanges() {
         CommitToBase();
 }
 
+QString TUndoManager::SaveWaitCaption() {
+    return QStringLiteral("Сохранение изменений: база данных занята, ожидание...");
+}
+
 void TUndoManager::SaveChanges(int flags) {
     if (InChanges() || Saving() || !system_ || system_->dirtyObjects().empty())
         return;
@@ -299,7 +303,7 @@ void TUndoManager::WriteDatabaseWaitingForOthers(bool mayWait, bool& windowShown
                 throw;
         }
         if (!windowShown) {
-            ShowWaitForm(QStringLiteral("Сохранение изменений: база данных занята, ожидание..."));
+            ShowWaitForm(SaveWaitCaption());
             windowShown = true;
         }
         PauseWithWaitForm(int(qMin<qint64>(kOtherWriterRetryMs, deadline.remainingTime())));

@@ -146,6 +146,8 @@ public:
     // (milliseconds) under OtherWriterSettingsKey, 20 s unless set between 1 ms and 10 min.
     static const QString OtherWriterSettingsKey;
     static int OtherWriterWaitMs();
+    // What the wait window says while a save waits for another writer.
+    static QString SaveWaitCaption();
 
 private:
     struct TSaving;

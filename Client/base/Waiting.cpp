@@ -139,6 +139,23 @@ void WatchEnding() {
 }
 } // namespace
 
+namespace {
+QString& ActsWaitCaption() {
+    static QString caption;
+    return caption;
+}
+} // namespace
+
+TWaitCaption::TWaitCaption(const QString& caption) : outer_(std::exchange(ActsWaitCaption(), caption)) {}
+
+TWaitCaption::~TWaitCaption() {
+    ActsWaitCaption() = outer_;
+}
+
+QString WaitCaption(const QString& own) {
+    return ActsWaitCaption().isEmpty() ? own : ActsWaitCaption();
+}
+
 bool EndingAsked() {
     WatchEnding();
     return EndingMark().On() || platform::system::endingSignalEndedAWait();

@@ -36,6 +36,20 @@ void HideWaitForm();
 void PauseWithWaitForm(int ms);
 // The wait window now shown, or none.
 TfrmWait* WaitForm();
+// While it lives, a wait for another program inside the act says `caption` rather than its own: an act
+// that writes (a copy) is told as a save, though its statements wait as reads do.
+class TWaitCaption {
+public:
+    explicit TWaitCaption(const QString& caption);
+    ~TWaitCaption();
+    TWaitCaption(const TWaitCaption&) = delete;
+    TWaitCaption& operator=(const TWaitCaption&) = delete;
+
+private:
+    QString outer_;
+};
+// The caption a wait for another program shows: the act's (TWaitCaption), else its own.
+QString WaitCaption(const QString& own);
 // Runs `then` once no wait window shows: now when none does, else from the event loop after the window
 // is closed, when the operation that waited is done (what the window system brought meanwhile, such as a
 // window's activation, must not act inside that operation). Dropped when `context` is gone by then.

@@ -8,6 +8,7 @@
 #include "Client/base/SaveFailure.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
+#include "Client/base/Waiting.h"
 #include "Client/base/db/ObjectLists.h"
 #include "Client/catalogue/copy/BoldObjectCopier.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
@@ -459,6 +460,8 @@ void TfrmCloneObject::OkClick() {
     if (undo)
         undo->BeginChanges();
     try {
+        // The copy writes: a wait for another program on its way is told as a save's.
+        const TWaitCaption writes(TUndoManager::SaveWaitCaption());
         MakeCopy(name);
         if (undo)
             undo->CommitChanges();

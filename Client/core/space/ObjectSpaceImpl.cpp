@@ -150,7 +150,7 @@ std::function<bool(int)> OtherProgramWait(const QString& caption,
         w.refusal = std::current_exception();
         const osys::ReadWaitScope waiting(w.refusal);
         if (!WaitForm()) {
-            ShowWaitForm(caption);
+            ShowWaitForm(WaitCaption(caption));
             w.ownWindow = true;
         }
         PauseWithWaitForm(int(qMin<qint64>(kReadRetryMs, w.deadline.remainingTime())));
@@ -1341,9 +1341,12 @@ void TObjectSpace::DeleteEmptyCouples() {
         system_->deleteObject(empty.at(i));
 }
 
-QString TObjectSpace::NotReloadedText() {
-    return QStringLiteral("Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
-                          "остаются в программе.");
+QString TObjectSpace::NotReloadedText() const {
+    // The changes are named only where there are some: with none, the user repeats the re-read.
+    if (HoldsUnsavedWork())
+        return QStringLiteral("Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
+                              "остаются в программе.");
+    return QStringLiteral("Нет соединения с базой данных: каталог не перечитан.\n") + RepeatWhenBackText();
 }
 
 QString TObjectSpace::CommandNotRunText() const {
@@ -1412,14 +1415,15 @@ bool TObjectSpace::ReopenConnection() {
         return false;
     TCustomProgressIndicator& progress = ProgressIndicator();
     progress.Start(ReconnectAttempts, QStringLiteral("Восстановление соединения с базой данных..."));
+    // The tries are a wait inside the act that found the loss: the window paints, nothing else runs.
+    progress.SetPaintOnly(true);
+    const auto served = qScopeGuard([&progress] { progress.SetPaintOnly(false); });
     bool back = false;
     for (int attempt = 1; attempt <= ReconnectAttempts && !back; ++attempt) {
         if (attempt > 1) {
-            // The window stays alive while the server is given time to come back.
-            const QDeadlineTimer pause(ReconnectPauseMs);
-            while (!pause.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents,
-                                                int(qMax<qint64>(1, pause.remainingTime())));
+            // The window paints while the server is given time to come back; the user's input and the
+            // timers wait for the act's end, as in every other wait inside an act.
+            PauseWithWaitForm(ReconnectPauseMs);
         }
         if (!progress.Step(attempt))
             break;

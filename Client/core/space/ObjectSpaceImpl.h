@@ -94,8 +94,9 @@ public:
     // Reads the catalogue anew (the user's settings saved, closed, connected). While the database of
     // the open session is away it raises instead, and the session stays with its unsaved changes.
     bool Reconnect();
-    // What the user reads when the catalogue is not read anew because the database is away.
-    static QString NotReloadedText();
+    // What the user reads when the catalogue is not read anew because the database is away: the unsaved
+    // changes named only where HoldsUnsavedWork.
+    QString NotReloadedText() const;
     // What the user reads when a command is not run because the database is away (followed by
     // AfterLossText).
     QString CommandNotRunText() const;

@@ -101,6 +101,7 @@ void TqorApplication::SetObjectSpace(std::unique_ptr<TObjectSpace> space) {
     codificationDM_.reset();
     objectSpace_ = std::move(space);
     MakeCodificationDM();
+    WatchConnectionRestored();
 }
 
 static TqorApplication::TDataModuleFactory& CommonUtilsFactory() {
@@ -159,6 +160,9 @@ bool TqorApplication::CreateDataModules() {
     objectSpace_->SetTracer(Tracer());
     objectSpace_->SetErrorsFileName(ErrorsFileName);
     objectSpace_->SetComStarted(ComStarted());
+    // The return of the database is told whichever act found it away: a command refused, a re-read not
+    // done, as well as the loss the handler told.
+    WatchConnectionRestored();
     QorSocketClient()->SetTracer(Tracer());
     // The space keeps its idle jobs (the saving of changes) in an executor of its own; it runs when
     // the loop turns idle, beside the application's.
@@ -257,7 +261,7 @@ bool TqorApplication::MayReloadWithUnsavedWork(QString* why) {
     if (SaveUnsavedWork(&refused))
         return true;
     if (refused.isEmpty()) {
-        *why = TObjectSpace::NotReloadedText();
+        *why = objectSpace_->NotReloadedText();
         return false;
     }
     const QString question = LocalizeString(QString::fromUtf8(kReloadWithoutSavingRefused)).arg(refused);
@@ -295,7 +299,12 @@ bool TqorApplication::MayEndWithUnsavedWork() {
     // Nobody to ask (a session of automation clients alone): the work stays, and so does the program.
     if (!CanShowMessages())
         return false;
-    return ConfirmLossDlg(question);
+    if (!ConfirmLossDlg(question))
+        return false;
+    // The work the user let go is neither asked about again on the way to the end nor tried again by the
+    // close of the session.
+    objectSpace_->DiscardSystem();
+    return true;
 }
 
 void TqorApplication::HandleLostConnection(const std::exception& e) {
@@ -307,8 +316,9 @@ void TqorApplication::HandleLostConnection(const std::exception& e) {
     const bool back = known ? objectSpace_->EnsureConnection() : objectSpace_->ReopenConnection();
     if (back) {
         const QString failed = IsReadFailure(e) ? ReadFailureText(e, true) : QString::fromUtf8(e.what());
-        TerminateWithMessage(
-            failed + QLatin1Char('\n') + LocalizeString(QString::fromUtf8(kConnectionRestored)), false);
+        // To save again only where changes wait (a save the loss broke); a read that failed has nothing.
+        const char* const restored = objectSpace_->HoldsUnsavedWork() ? kConnectionRestored : kConnectionBack;
+        TerminateWithMessage(failed + QLatin1Char('\n') + LocalizeString(QString::fromUtf8(restored)), false);
     } else {
         objectSpace_->WatchLostConnection();
         // Told once; again only when the user saves again (a window repainting while the database is
@@ -399,7 +409,7 @@ bool TqorFormManager::CanReload(QString* why) {
         return true;
     // Asked again here: the server may have gone since the last request, and may be back since the
     // loss was noticed.
-    QString reason = TObjectSpace::NotReloadedText();
+    QString reason = space->NotReloadedText();
     auto* app = dynamic_cast<TqorApplication*>(Application());
     if (space->EnsureConnection() && (!app || app->MayReloadWithUnsavedWork(&reason)))
         return true;

@@ -16,6 +16,8 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/reference/coatings/CoatingWindows.h"
+#include "Client/reference/contexts/ContextObjects.h"
+#include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/delete/DeleteForms.h"
 #include "Client/reference/delete/ObjectLinks.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
@@ -30,6 +32,7 @@
 #include "Client/tools/composites/Composites.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/Setup.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/sql/SqlEngine.h"
@@ -38,6 +41,7 @@
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/catalogue/app/ValueDialogRun.h"
+#include "testsupport/catalogue/app/WizardRun.h"
 #include "testsupport/ui/ModalDriver.h"
 #include "testsupport/ui/WizardShown.h"
 
@@ -1117,6 +1121,150 @@ TEST_F(HeldCatalogueTest, AKeptChangeTheDatabaseRefusesOnceFreeIsToldOnceAndStay
     EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
 }
 
+// The system asks the program to end (what its SIGTERM handler runs) while the codifier is open and a value
+// waits for its automatic save, the other program holding the file: the user is asked "Закрыть программу?"
+// before anything closes, and "Нет" leaves the codifier open over the window. The value is written once the
+// file is free.
+TEST_F(HeldCatalogueTest, AnEndingSignalAsksAboutKeptWorkBeforeItClosesATool) {
+    TKeptValue kept = KeepAValueForTheAutomaticSave();
+    ASSERT_FALSE(HasFailure());
+    bool ran = false, asked = false, toolStayed = false;
+    WhenModalOf<TfrmCodification>(
+        [&](TfrmCodification* tool) {
+            dialogs.Clear();
+            dialogs.Answer(mrNo);
+            app->CloseOnTermination();
+            // What the handler handed on runs, as the loop turns after it.
+            QTest::qWait(100);
+            const QStringList told = dialogs.MessageTexts();
+            asked = told.size() == 1 && told[0].contains(QStringLiteral("Закрыть программу?"));
+            EXPECT_TRUE(asked) << told.join('|').toStdString();
+            toolStayed = tool->isVisible();
+            tool->reject();
+        },
+        &ran);
+    RunEnabled("ActionCodificator");
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(toolStayed) << "the codifier was closed before the question";
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(space->GetSystem()->dirtyObjects().empty()) << "the kept value was lost";
+    kept.other->LetGo();
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 5000 && kept.stored() == kept.before)
+        QTest::qWait(100);
+    EXPECT_NE(kept.stored(), kept.before) << "the kept value was never written";
+}
+
+// The same with "Да": the question is asked once on the way to the end, the codifier and the window close,
+// and the value the user let go is not written.
+TEST_F(HeldCatalogueTest, AnEndingSignalAnsweredYesAsksOnceAndEnds) {
+    TKeptValue kept = KeepAValueForTheAutomaticSave();
+    ASSERT_FALSE(HasFailure());
+    bool ran = false;
+    WhenModalOf<TfrmCodification>(
+        [&](TfrmCodification*) {
+            dialogs.Clear();
+            dialogs.Answer(mrYes);
+            app->CloseOnTermination();
+        },
+        &ran);
+    RunEnabled("ActionCodificator");
+    ASSERT_TRUE(ran);
+    // The rest of the end runs as the loop turns.
+    QElapsedTimer since;
+    since.start();
+    while (form->isVisible() && since.elapsed() < 5000)
+        QTest::qWait(50);
+    EXPECT_FALSE(form->isVisible()) << "the program did not end";
+    const QStringList told = dialogs.MessageTexts();
+    EXPECT_EQ(told.filter(QStringLiteral("Закрыть программу?")).size(), 1) << told.join('|').toStdString();
+    kept.other->LetGo();
+    EXPECT_EQ(kept.stored(), kept.before) << "the value the user let go was written";
+}
+
+// "Объекты с указанным контекстом" of the contexts window ("Контексты..."), on a context whose values
+// nothing has read, pressed while the other program holds the file: one wait, within the machine's wait
+// for other writers, then the user is told once in the program's words and no values' window opens. Once
+// the file is free the same press opens it with nothing told. Before, the press waited twice over.
+TEST_F(HeldCatalogueTest, TheObjectsOfAContextWaitOnceWhileHeldAndShowOnceFree) {
+    constexpr int kWaitMs = 1500;
+    ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                    .writeInteger(kSettings, QStringLiteral("SaveLockWait"), kWaitMs));
+    // A context in a group of contexts, then nothing of the catalogue in memory.
+    auto* conditions =
+        static_cast<TContextGroup*>(space->GetSystem()->create(QString::fromUtf8(TContextGroup::ClassName)));
+    conditions->SetName(QStringLiteral("Условия"));
+    auto* water = static_cast<TContext*>(space->GetSystem()->create(QString::fromUtf8(TContext::ClassName)));
+    water->SetName(QStringLiteral("Вода"));
+    water->SetPartOf(conditions);
+    // A value of a material in the context.
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    ASSERT_FALSE(steel->GetPropValue().IsEmpty());
+    steel->GetPropValue()[0]->SetContext(water);
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    const qint32 id = water->id();
+    RunEnabled("ActionRefreshSystem");
+    QCoreApplication::processEvents();
+    TContext* context = nullptr;
+    for (osys::Object* o :
+         space->Evaluator()->evaluate(QStringLiteral("Context.allInstances"), nullptr).objects())
+        if (o->id() == id)
+            context = static_cast<TContext*>(o);
+    ASSERT_NE(context, nullptr);
+    bool ran = false;
+    WhenModalOf<TfrmContextManager>(
+        [&](TfrmContextManager* w) {
+            const TBoldTreeNode node =
+                TAbsTreeElementTreeViewManager::LocateNode(w->tvContexts, context, true);
+            ASSERT_TRUE(node);
+            w->tvContexts->SetSelected(node);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(w->FocusedContext(), context);
+            w->UpdateActions();
+            ASSERT_TRUE(w->ActionObjects->isEnabled());
+            int opened = 0;
+            const auto press = [&] {
+                auto done = std::make_shared<bool>(false);
+                testsupport::WhenModalWindow(
+                    [](QDialog* d) { return qobject_cast<TfrmContextProperties*>(d) != nullptr; },
+                    [&](QDialog* d) {
+                        ++opened;
+                        d->reject();
+                    },
+                    nullptr, done);
+                w->ActionObjects->trigger();
+                *done = true;
+                // What the press handed on runs, as the loop turns after it.
+                QTest::qWait(100);
+            };
+            dialogs.Clear();
+            qint64 took = -1;
+            {
+                OtherProgramHolding other(file_);
+                ASSERT_TRUE(other.Holds());
+                QElapsedTimer clock;
+                clock.start();
+                press();
+                took = clock.elapsed();
+            }
+            // A watchdog on the wait under test: one wait with room for a loaded machine, not two.
+            EXPECT_LT(took, kWaitMs + 1200) << "the press waited " << took << " ms";
+            ToldOnceThatTheFileIsHeld();
+            EXPECT_EQ(opened, 0);
+            dialogs.Clear();
+            press();
+            EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+            EXPECT_EQ(opened, 1);
+            w->reject();
+        },
+        &ran);
+    RunEnabled("ActionContextManager");
+    EXPECT_TRUE(ran);
+}
+
 // "Виды покрытий" opened while the other program holds the file: its tree could not be read, and the user
 // is told once. Once the file is free the user's next click in the tree reads it: the groups the file
 // holds are drawn (before, the tree stayed empty for the rest of the session, reopened or not, and a user
@@ -1975,7 +2123,8 @@ TEST_F(HeldCatalogueStartTest, AStartOnAHeldFileWaitsPaintedThenEndsOrOpensOnceL
 }
 
 // The copy window's OK while another program takes the file: the new objects' ids wait for it as every wait
-// for another program does (the window painting, the wait window shown, no longer than the machine's wait),
+// for another program does (the window painting, the wait window shown with the save's words, no longer
+// than the machine's wait),
 // the user is told once in the program's words, and the file holds no new object and the same counter.
 TEST_F(HeldCatalogueTest, ACopyMadeWhileHeldWaitsPaintedWithinTheMachinesWaitAndWritesNothing) {
     constexpr int kWaitMs = 1500;
@@ -1989,13 +2138,17 @@ TEST_F(HeldCatalogueTest, ACopyMadeWhileHeldWaitsPaintedWithinTheMachinesWaitAnd
     ASSERT_TRUE(objectsBefore.isValid() && counterBefore.isValid());
     dialogs.Clear();
 
-    // Whether the wait window showed.
+    // Whether the wait window showed, and what it said.
     struct Watch : QObject {
         QElapsedTimer clock;
         bool waitShown = false;
+        QStringList captions;
         bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Show && qobject_cast<TfrmWait*>(o))
-                waitShown = true;
+            if (e->type() == QEvent::Show)
+                if (auto* wait = qobject_cast<TfrmWait*>(o)) {
+                    waitShown = true;
+                    captions << wait->CaptionText();
+                }
             return false;
         }
     } watch;
@@ -2025,6 +2178,9 @@ TEST_F(HeldCatalogueTest, ACopyMadeWhileHeldWaitsPaintedWithinTheMachinesWaitAnd
     // A watchdog, not a timing: the machine's wait with room for a loaded machine.
     EXPECT_LT(took, kWaitMs + 2500) << "the OK waited " << took << " ms";
     EXPECT_TRUE(watch.waitShown) << "no wait window while the file was held";
+    // The copy writes: its wait is told as a save's, not as a read's.
+    EXPECT_EQ(watch.captions,
+              QStringList{QStringLiteral("Сохранение изменений: база данных занята, ожидание...")});
     EXPECT_EQ(WaitForm(), nullptr) << "the wait window stayed after the copy";
     const QStringList told = Told();
     ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();

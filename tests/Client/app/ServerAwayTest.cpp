@@ -4,6 +4,7 @@
 #include "Client/app/AppTermination.h"
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/base/DialogService.h"
+#include "Client/base/ProgressIndicator.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
 #include "Client/catalogue/copy/CloneObjectImpl.h"
@@ -39,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <csignal>
 #include <map>
@@ -49,9 +51,9 @@
 
 namespace {
 
-const char* const kNotReloaded =
-    "Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
-    "остаются в программе.";
+// Nothing waits to be saved: no unsaved changes are named, the re-read is to be repeated.
+const char* const kNotReloaded = "Нет соединения с базой данных: каталог не перечитан.\nПовторите действие, "
+                                 "когда соединение будет восстановлено.";
 
 // Nothing waits to be saved: the command is to be repeated, nothing is promised.
 const char* const kCommandRefused =
@@ -165,6 +167,20 @@ protected:
         command->trigger();
         ASSERT_TRUE(shown);
     }
+    // F4 on the selected group, its name cleared and `to` typed, then `ok` on the wizard (the user's OK and
+    // what follows it); shown: whether the wizard came.
+    void Renaming(const QString& to, const std::function<void(TkxWizardForm*)>& ok, bool* shown) {
+        form->TreeZone()->UpdateView();
+        ASSERT_TRUE(A("ActionUpdate")->isEnabled());
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+                g->edName->clear();
+                TypeText(g->edName, to);
+                ok(w);
+            },
+            shown);
+        A("ActionUpdate")->trigger();
+    }
     // Back in the background: what waited is written without an act of the user.
     void ReconnectedInTheBackground() {
         space->ReconnectIntervalMs = 100;
@@ -250,7 +266,10 @@ TEST_F(ServerAwayTest, RefreshWhileTheServerIsAwayKeepsTheWindowAndReadsAgainOnc
     }
     QSqlDatabase::removeDatabase(QStringLiteral("away_other_user"));
     A("ActionRefreshSystem")->trigger();
-    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    // Told to repeat the re-read once the connection is back, the user hears that it is.
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Соединение с базой данных восстановлено.")});
+    dialogs.Clear();
     EXPECT_TRUE(Rows("btvMaterial").contains(QStringLiteral("Переименована другим")))
         << Rows("btvMaterial").join('|').toStdString();
     EXPECT_TRUE(form->IsEditing());
@@ -437,7 +456,10 @@ TEST_F(ServerAwayTest, TheCoatingsToolOpenedWhileTheServerIsAwayOffersItsCommand
     dialogs.Clear();
     form->UpdateCommands();
     A("ActionRefreshSystem")->trigger();
-    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    // Told to repeat the command once the connection is back, the user hears that it is.
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Соединение с базой данных восстановлено.")});
+    dialogs.Clear();
     EXPECT_EQ(openTool(false), QStringList{});
 }
 
@@ -731,7 +753,9 @@ TEST_F(ServerAwayTest, AServerThatStopsAnsweringEndsTheCommandWithinTheWait) {
     shown = false;
     ASSERT_NO_FATAL_FAILURE(edit(QStringLiteral("Изменена после ответа сервера"), &shown));
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    // Told to repeat the command once the connection is back, the user hears that it is.
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Соединение с базой данных восстановлено.")});
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "not saved";
     EXPECT_EQ(Selected(), QStringLiteral("Изменена после ответа сервера"));
     EXPECT_EQ(
@@ -1021,14 +1045,70 @@ TEST_F(ServerAwayTest, TheSearchWindowsFindReconnectsAndTellsALostServerInThePro
 
     Server().start();
     find();
-    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    // Told the run did not happen, the user hears that the connection is back.
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Соединение с базой данных восстановлено.")});
     EXPECT_EQ(w->FoundCount(), found) << "the run once the server was back found nothing";
+}
+
+// F4 on a group, a new name, OK with the server gone (the new name's check reads the catalogue), the
+// server back while the program's own tries to connect again run: the user is told once what failed and
+// that the connection is back, never to save again (nothing waits to be saved). The pauses between the
+// tries paint only: a timer of the program's due meanwhile runs after the act, not inside it.
+TEST_F(ServerAwayTest, AReadTheServerCameBackForIsToldTrulyAndItsTriesRunNothingInside) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("away_read_back")));
+    space->ReconnectAttempts = 4;
+    space->ReconnectPauseMs = 300;
+    space->ReconnectIntervalMs = 3600 * 1000;
+    const auto quiet = qScopeGuard([] { ProgressIndicator().SetHandler(false); });
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    ASSERT_FALSE(Selected().isEmpty());
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    // The server is back by the program's second try.
+    int tries = 0;
+    ProgressIndicator().SetHandler(false, [&](int event, int, const QString&) {
+        if (event == peStep && ++tries == 2)
+            Server().start();
+        return true;
+    });
+    bool inAct = false, ranInside = false, ran = false;
+    QStringList told;
+    bool shown = false;
+    Renaming(
+        QStringLiteral("Переименована при возврате сервера"),
+        [&](TkxWizardForm* w) {
+            Server().kill();
+            dialogs.Clear();
+            QTimer::singleShot(50, [&] {
+                ran = true;
+                ranInside = inAct;
+            });
+            inAct = true;
+            testsupport::FinishWizard(w);
+            inAct = false;
+            told = dialogs.MessageTexts();
+            QTest::qWait(100);
+            if (QApplication::activeModalWidget() == w)
+                w->reject();
+        },
+        &shown);
+    ASSERT_TRUE(shown);
+    EXPECT_GE(tries, 2) << "the program never tried to connect again";
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(ranInside) << "a timer ran inside the act's wait for the server";
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].endsWith(QStringLiteral("\nСоединение с базой данных восстановлено.")))
+        << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("Сохраните"))) << told[0].toStdString();
+    EXPECT_FALSE(space->ConnectionLost());
 }
 
 // A command refused while the server is away promises the saving of changes only where changes wait for it
 // (a group whose save lost the server), and says to repeat the command where nothing waits: the window's
 // edit ("Изменить объект...") and a tool's window ("Производители/поставщики") alike. Once the server is
-// back, what waited is saved, as promised.
+// back the user hears so, and what waited is saved, as promised.
 TEST_F(ServerAwayTest, ACommandRefusedWhileTheServerIsAwayPromisesASaveOnlyWhereWorkWaits) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
@@ -1036,13 +1116,17 @@ TEST_F(ServerAwayTest, ACommandRefusedWhileTheServerIsAwayPromisesASaveOnlyWhere
     SelectNode(QStringLiteral("btvMaterial"), {0});
     const auto clear = qScopeGuard([] { osys::persist::faults::clear(); });
     const QString group = QStringLiteral("Группа, сохранённая после обрыва");
+    // What the connection's return tells: that it is back, and that what waited is saved where something
+    // waited. Told though nothing but a refused command found the server away.
     const struct {
         const char* label;
         bool workWaits;
         const char* told;
+        const char* back;
     } phases[] = {
-        {"nothing waits", false, kCommandRefused},
-        {"a new group waits", true, kCommandRefusedWorkKept},
+        {"nothing waits", false, kCommandRefused, "Соединение с базой данных восстановлено."},
+        {"a new group waits", true, kCommandRefusedWorkKept,
+         "Соединение с базой данных восстановлено. Изменения сохранены."},
     };
     for (const auto& phase : phases) {
         SCOPED_TRACE(phase.label);
@@ -1077,10 +1161,8 @@ TEST_F(ServerAwayTest, ACommandRefusedWhileTheServerIsAwayPromisesASaveOnlyWhere
         Server().start();
         dialogs.Clear();
         ASSERT_NO_FATAL_FAILURE(ReconnectedInTheBackground());
-        if (phase.workWaits)
-            EXPECT_EQ(
-                dialogs.MessageTexts(),
-                QStringList{QStringLiteral("Соединение с базой данных восстановлено. Изменения сохранены.")});
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{QString::fromUtf8(phase.back)})
+            << dialogs.MessageTexts().join('|').toStdString();
     }
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
     EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(group)),
@@ -1143,12 +1225,9 @@ TEST_F(ServerAwayTest, TheConnectionsReturnIsToldAfterTheLossesBoxNotOverIt) {
         QTest::qWait(300);
     });
     bool shown = false;
-    form->TreeZone()->UpdateView();
-    ASSERT_TRUE(A("ActionUpdate")->isEnabled());
-    testsupport::WhenWizardOf<TfrmGroupWizard>(
-        [&](TfrmGroupWizard* g, TkxWizardForm* w) {
-            g->edName->clear();
-            TypeText(g->edName, renamed);
+    Renaming(
+        renamed,
+        [&](TkxWizardForm* w) {
             stopped.emplace(Server());
             testsupport::FinishWizard(w);
             // What waited for the box to close is told now.
@@ -1157,7 +1236,6 @@ TEST_F(ServerAwayTest, TheConnectionsReturnIsToldAfterTheLossesBoxNotOverIt) {
                 testsupport::FinishWizard(w);
         },
         &shown);
-    A("ActionUpdate")->trigger();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(back) << "never connected again while the box was read";
     ASSERT_EQ(boxes.boxes.size(), 2u);

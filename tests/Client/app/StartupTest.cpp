@@ -238,8 +238,8 @@ TEST_F(AppTest, ExceptionFilter) {
     space->ReconnectPauseMs = 0;
     space->CloseConnection();
     HandleApplicationException(nullptr, std::runtime_error("Вторая ошибка"));
-    EXPECT_EQ(dialogs.MessageTexts().last(),
-              "Вторая ошибка\nСоединение с базой данных восстановлено. Сохраните изменения ещё раз.");
+    // Nothing waited to be saved: the user is not told to save again.
+    EXPECT_EQ(dialogs.MessageTexts().last(), "Вторая ошибка\nСоединение с базой данных восстановлено.");
     EXPECT_TRUE(space->ConnectionAnswers());
     EXPECT_TRUE(app->IsRunning());
     EXPECT_TRUE(ApplicationExceptionEventBound());
@@ -292,7 +292,8 @@ TEST_F(AppTest, ExceptionFilterWithTheDatabaseLost) {
 }
 
 // The connection broke and the catalogue is still there: the program opens it again (with progress)
-// instead of closing, the user hears what failed and that he may save again, and the next fault
+// instead of closing, the user hears what failed and that the connection is back (nothing waited to be
+// saved: no word of saving again), and the next fault
 // reaches the filter again.
 TEST_F(AppTest, ExceptionFilterReopensALostConnection) {
     TqorApplication* app = App();
@@ -307,8 +308,7 @@ TEST_F(AppTest, ExceptionFilterReopensALostConnection) {
     ASSERT_FALSE(space->ConnectionAnswers());
     HandleApplicationException(nullptr, std::runtime_error("Сбой"));
     ProgressIndicator().SetHandler(false);
-    EXPECT_EQ(dialogs.MessageTexts(),
-              QStringList{"Сбой\nСоединение с базой данных восстановлено. Сохраните изменения ещё раз."});
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Сбой\nСоединение с базой данных восстановлено."});
     EXPECT_TRUE(app->IsRunning());
     EXPECT_FALSE(app->Terminated());
     EXPECT_TRUE(space->ConnectionAnswers());

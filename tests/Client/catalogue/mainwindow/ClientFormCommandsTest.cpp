@@ -1013,7 +1013,8 @@ TEST_F(ClientFormCommandsTest, RefreshFollowsANewObjectAndSurvivesADeletedOne) {
 
 // The database goes away after "Обновить" found it answering, while the windows let go of the catalogue:
 // the reading fails, the windows bind again to the session that stays, the user learns why, and the
-// commands stay usable; the next "Обновить" with the database back reads the catalogue anew.
+// commands stay usable; the next "Обновить" with the database back reads the catalogue anew, and the user
+// hears that the connection is back.
 TEST_F(ClientFormCommandsTest, ADatabaseLostInTheMiddleOfTheRefreshLeavesTheWindowBoundAgain) {
     Open();
     form->SetEditMode(true);
@@ -1035,8 +1036,8 @@ TEST_F(ClientFormCommandsTest, ADatabaseLostInTheMiddleOfTheRefreshLeavesTheWind
     delete watch;
     ASSERT_TRUE(QFile::rename(path + ".moved", path));
     EXPECT_EQ(dialogs.MessageTexts(),
-              QStringList{"Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
-                          "остаются в программе."});
+              QStringList{"Нет соединения с базой данных: каталог не перечитан.\nПовторите действие, когда "
+                          "соединение будет восстановлено."});
     EXPECT_EQ(form->Tree("btvMaterial")->model()->rowCount(), rows);
     EXPECT_EQ(Current(), material);
     EXPECT_TRUE(form->IsEditing());
@@ -1046,7 +1047,8 @@ TEST_F(ClientFormCommandsTest, ADatabaseLostInTheMiddleOfTheRefreshLeavesTheWind
 
     dialogs.Clear();
     A("ActionRefreshSystem")->trigger();
-    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    // Told to repeat the re-read once the connection is back, the user hears that it is.
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Соединение с базой данных восстановлено."});
     ASSERT_TRUE(Current());
     EXPECT_EQ(Current()->id(), id);
     EXPECT_NE(Current(), material) << "read anew";
