@@ -76,6 +76,7 @@
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/LockWindows.h"
 #include "Client/ui/SetupTools.h"
+#include "Client/ui/UndoBlock.h"
 #include "Client/ui/grids/GroupingProxy.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
@@ -818,15 +819,23 @@ const std::vector<TWindowCase>& CatalogueWindows() {
              (void)CanDeleteSortamentExList(instances);
          }},
         // The demo's round bar's pattern, as its sortament's wizard opens it, with a text field after its
-        // diameter whose caption is wider than a column's default width.
+        // diameter whose caption is wider than a column's default width. The field is made once, as a
+        // user's edit is made and saved (taken back where the save is refused): a change left outside the
+        // program's blocks would be written by whatever save comes next, which no user can do.
         {"TfrmDesignationPatternEditor",
          [](WindowTableTest* test) {
              auto* round = test->ByName<TSortament>("Круг горячекатаный");
              ASSERT_TRUE(round && round->GetDesignationPattern());
-             testsupport::Catalogue::fieldDef(round->GetDesignationPattern(), 3,
-                                              QStringLiteral(" повышенной точности прокатки"));
-             (void)ShowDesignationPatternEditor(test->Space(), TDesignationPatternEditorParams{1},
-                                                round->GetDesignationPattern(), dpmDesign);
+             TDesignationPattern* pattern = round->GetDesignationPattern();
+             const QString wide = QStringLiteral(" повышенной точности прокатки");
+             bool made = false;
+             for (TFieldDef* field : pattern->GetFieldDef())
+                 made = made || field->GetExpression() == wide;
+             if (!made)
+                 (void)ChangeInUndoBlock(test->Space()->UndoManager(), QStringLiteral("поле шаблона обозначения"),
+                                         [&] { testsupport::Catalogue::fieldDef(pattern, 3, wide); });
+             (void)ShowDesignationPatternEditor(test->Space(), TDesignationPatternEditorParams{1}, pattern,
+                                                dpmDesign);
          }},
         // "Сталь 20" given a new zinc kind on the operating conditions, as the coatings tool's edit opens it.
         {"TfrmSetCoating",
