@@ -1983,6 +1983,28 @@ void HostileWalkTest::WalkCase(int windowCase) {
                     find(QStringLiteral("no error unwinds through Qt's frames"), step,
                          QStringLiteral("the command's slot threw through Qt: ") + unwound);
                 QCoreApplication::processEvents();
+                // A window the command showed modally without a modal run of its own (a kept tool's visit
+                // with an edit block of its own) returns at once: it is answered by the policy as one run
+                // modally is, not left to block the next press and the next steps.
+                const auto leftShown = [&]() -> QWidget* {
+                    QWidget* modal = QApplication::activeModalWidget();
+                    return modal && modal->isVisible() && modal != guarded.data() &&
+                                   modal != s.foreignWizard && !shownBefore.contains(modal)
+                               ? modal
+                               : nullptr;
+                };
+                QElapsedTimer answering;
+                answering.start();
+                while (leftShown() && answering.elapsed() < testsupport::kModalWaitMs / 6)
+                    QTest::qWait(testsupport::kModalPollMs);
+                if (QWidget* stays = leftShown()) {
+                    find(QStringLiteral("the window closes on Cancel"), step,
+                         QStringLiteral("press %1: %2 still open after its answer; told: %3")
+                             .arg(press + 1)
+                             .arg(QLatin1String(stays->metaObject()->className()))
+                             .arg(s.dialogs->MessageTexts().join(QStringLiteral(" | "))));
+                    stays->hide();
+                }
                 const qint64 still = s.heartbeat.Stop();
                 const std::vector<TBystander::TRead> reads = s.bystander->Stop(kAnswerBoundMs);
                 // No window of the command showed: the client deletes the object before the next press.
