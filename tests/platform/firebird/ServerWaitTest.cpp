@@ -1,0 +1,127 @@
+// A connection of the thread that set the wait for a silent Firebird server, with a pump set as the
+// program's window sets one, to a server of the test's own that stops answering after the first statements
+// of an act were answered at once: what the pump is asked while a later statement waits, and how the
+// statement ends. The server goes on by itself after a while, so that a wait without end fails the test
+// instead of hanging it.
+#include "platform/firebird/ServerSilence.h"
+#include "testsupport/FirebirdTestDb.h"
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kBoundSeconds = 6;
+const QString kConnection = QStringLiteral("server_wait");
+
+class ServerWaitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::FirebirdServer::available())
+            GTEST_SKIP() << "no Firebird test server";
+        server_ = std::make_unique<testsupport::PrivateFirebirdServer>(dir_.path());
+        ASSERT_NO_THROW(server_->start());
+        QString path;
+        ASSERT_NO_THROW(path =
+                            testsupport::createFirebirdDatabase(server_->server(), QStringLiteral("wait")));
+        platform::firebird::setServerSilenceBound(kBoundSeconds);
+        ASSERT_NO_THROW(testsupport::openFirebirdConnection(server_->server(), kConnection, path));
+    }
+    void TearDown() override {
+        platform::firebird::setServerWaitPump({});
+        stopped_.reset();
+        QSqlDatabase::removeDatabase(kConnection);
+        server_.reset();
+    }
+    // An act's quick statements, then the server stopped and one more statement: whether it succeeded and
+    // how long it took.
+    // stoppedMs: how long the server stays stopped (by default until well after the wait ends).
+    bool StatementAfterTheStop(qint64* tookMs, int stoppedMs = kBoundSeconds * 1000 + 10000) {
+        QSqlQuery q(QSqlDatabase::database(kConnection, false));
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(q.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && q.next());
+        stopped_.emplace(*server_, stoppedMs);
+        QElapsedTimer took;
+        took.start();
+        const bool done = q.exec(QStringLiteral("SELECT 2 FROM RDB$DATABASE")) && q.next();
+        *tookMs = took.elapsed();
+        return done;
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<testsupport::PrivateFirebirdServer> server_;
+    std::optional<testsupport::FirebirdServerStop> stopped_;
+};
+
+// The pump is asked while the statement waits, with the time waited growing, until it gives the statement
+// up: the statement then fails at once, long before the wait for a silent server ends by itself, and the
+// pump hears that the call is over.
+TEST_F(ServerWaitTest, AStatementThatMeetsAServerStoppedInTheMiddleOfAnActPumpsUntilGivenUp) {
+    std::vector<int> asked;
+    platform::firebird::setServerWaitPump([&asked](int waitedMs) {
+        asked.push_back(waitedMs);
+        return waitedMs < 0 || waitedMs < 400;
+    });
+    qint64 tookMs = 0;
+    EXPECT_FALSE(StatementAfterTheStop(&tookMs));
+    EXPECT_LT(tookMs, 2000) << "the statement waited for the server";
+    ASSERT_GE(asked.size(), 3u) << "the wait never pumped";
+    EXPECT_EQ(asked.back(), -1);
+    asked.pop_back();
+    EXPECT_GE(asked.front(), 40);
+    EXPECT_LT(asked.front(), 200);
+    EXPECT_TRUE(std::is_sorted(asked.begin(), asked.end()));
+    EXPECT_GE(asked.back(), 400);
+    EXPECT_TRUE(platform::firebird::serverTakenSilent());
+}
+
+// A statement the pump's painting sends while another of the thread waits for the server (a repaint that
+// reads the catalogue) is refused at once, never sent on the connection whose answer is awaited, and says
+// why; the statement that waits is answered once the server goes on after a pause shorter than the wait,
+// and the connection is whole: the server is not taken for silent and the next statement is answered.
+TEST_F(ServerWaitTest, AStatementSentFromThePumpWhileAnotherWaitsIsRefusedAndTheConnectionKept) {
+    struct Nested {
+        bool done = true;
+        qint64 tookMs = -1;
+        QString error;
+        bool refusedAsSaid = false;
+    };
+    std::optional<Nested> nested;
+    platform::firebird::setServerWaitPump([&nested](int waitedMs) {
+        if (waitedMs >= 0 && !nested) {
+            nested.emplace();
+            nested->refusedAsSaid = platform::firebird::serverCallsRefused();
+            QElapsedTimer took;
+            took.start();
+            QSqlQuery q(QSqlDatabase::database(kConnection, false));
+            nested->done = q.exec(QStringLiteral("SELECT 3 FROM RDB$DATABASE")) && q.next();
+            nested->tookMs = took.elapsed();
+            nested->error = q.lastError().text();
+        }
+        return true;
+    });
+    qint64 tookMs = 0;
+    EXPECT_TRUE(StatementAfterTheStop(&tookMs, 1500)) << "the waiting statement failed";
+    EXPECT_GE(tookMs, 1000) << "the server never stopped";
+    ASSERT_TRUE(nested.has_value()) << "the wait never pumped";
+    EXPECT_FALSE(nested->done);
+    EXPECT_LT(nested->tookMs, 100) << "the statement from the pump waited";
+    EXPECT_TRUE(nested->error.contains(QStringLiteral("waits for the server's answer")))
+        << nested->error.toStdString();
+    EXPECT_TRUE(nested->refusedAsSaid);
+    EXPECT_FALSE(platform::firebird::serverCallsRefused());
+    EXPECT_FALSE(platform::firebird::serverTakenSilent());
+    QSqlQuery q(QSqlDatabase::database(kConnection, false));
+    EXPECT_TRUE(q.exec(QStringLiteral("SELECT 4 FROM RDB$DATABASE")) && q.next())
+        << "the connection was lost";
+}
+
+} // namespace
