@@ -252,14 +252,11 @@ bool onWatchedThread() {
 }
 
 // The pump asked once with the time waited; the thread's calls are refused while it runs. It runs inside
-// the client library's wait: nothing it raises may unwind through the client library's frames.
-bool pumpOnce(std::int64_t waitedMs) {
+// the client library's wait, whose frames nothing may unwind through (the event loop it turns takes the
+// errors of what it runs): noexcept.
+bool pumpOnce(std::int64_t waitedMs) noexcept {
     inPump = true;
-    bool goOn = true;
-    try {
-        goOn = pump(int(std::min<std::int64_t>(waitedMs, 1 << 30)));
-    } catch (...) {
-    }
+    const bool goOn = pump(int(std::min<std::int64_t>(waitedMs, 1 << 30)));
     inPump = false;
     return goOn;
 }

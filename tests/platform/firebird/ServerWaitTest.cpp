@@ -3,15 +3,18 @@
 // of an act were answered at once: what the pump is asked while a later statement waits, and how the
 // statement ends. The server goes on by itself after a while, so that a wait without end fails the test
 // instead of hanging it.
+#include "platform/firebird/LockTimeout.h"
 #include "platform/firebird/ServerSilence.h"
 #include "testsupport/FirebirdTestDb.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -41,19 +44,24 @@ protected:
         QSqlDatabase::removeDatabase(kConnection);
         server_.reset();
     }
-    // An act's quick statements, then the server stopped and one more statement: whether it succeeded and
-    // how long it took.
-    // stoppedMs: how long the server stays stopped (by default until well after the wait ends).
-    bool StatementAfterTheStop(qint64* tookMs, int stoppedMs = kBoundSeconds * 1000 + 10000) {
+    // An act's quick statements (each answered at once), then `statement` after `before`: whether it
+    // succeeded and how long it took.
+    bool AfterQuickStatements(const QString& statement, qint64* tookMs, const std::function<void()>& before) {
         QSqlQuery q(QSqlDatabase::database(kConnection, false));
         for (int i = 0; i < 5; ++i)
             EXPECT_TRUE(q.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && q.next());
-        stopped_.emplace(*server_, stoppedMs);
+        before();
         QElapsedTimer took;
         took.start();
-        const bool done = q.exec(QStringLiteral("SELECT 2 FROM RDB$DATABASE")) && q.next();
+        const bool done = q.exec(statement) && (!q.isSelect() || q.next());
         *tookMs = took.elapsed();
         return done;
+    }
+    // The same with the server stopped before the statement; stoppedMs: how long it stays stopped (by
+    // default until well after the wait ends).
+    bool StatementAfterTheStop(qint64* tookMs, int stoppedMs = kBoundSeconds * 1000 + 10000) {
+        return AfterQuickStatements(QStringLiteral("SELECT 2 FROM RDB$DATABASE"), tookMs,
+                                    [&] { stopped_.emplace(*server_, stoppedMs); });
     }
 
     QTemporaryDir dir_;
@@ -122,6 +130,37 @@ TEST_F(ServerWaitTest, AStatementSentFromThePumpWhileAnotherWaitsIsRefusedAndThe
     QSqlQuery q(QSqlDatabase::database(kConnection, false));
     EXPECT_TRUE(q.exec(QStringLiteral("SELECT 4 FROM RDB$DATABASE")) && q.next())
         << "the connection was lost";
+}
+
+// A statement that meets a row another transaction holds, after an act's quick statements, waits inside the
+// server for the transaction's bounded wait for the row: the pump is asked meanwhile as for a silent
+// server, and the statement ends as the conflict once that wait is over, the connection whole.
+TEST_F(ServerWaitTest, AStatementWaitingForARowAnotherTransactionHoldsPumps) {
+    const QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+    QSqlQuery setup(db);
+    ASSERT_TRUE(
+        setup.exec(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))")));
+    ASSERT_TRUE(setup.exec(QStringLiteral("INSERT INTO T VALUES (1, 'a')")));
+    const int lockTimeout = platform::firebird::lockTimeout();
+    platform::firebird::setLockTimeout(1);
+    const auto restore = qScopeGuard([lockTimeout] { platform::firebird::setLockTimeout(lockTimeout); });
+    testsupport::FirebirdRowHold other(db, {QStringLiteral("UPDATE T SET NAME = 'b' WHERE ID = 1")}, 20000);
+    QString why;
+    ASSERT_TRUE(other.holds(&why)) << why.toStdString();
+    std::vector<int> asked;
+    platform::firebird::setServerWaitPump([&asked](int waitedMs) {
+        asked.push_back(waitedMs);
+        return true;
+    });
+    qint64 tookMs = 0;
+    EXPECT_FALSE(
+        AfterQuickStatements(QStringLiteral("UPDATE T SET NAME = 'c' WHERE ID = 1"), &tookMs, [] {}));
+    EXPECT_GE(tookMs, 800) << "the row was not held";
+    EXPECT_LT(tookMs, 3000) << "the statement waited past the server's wait for the row";
+    ASSERT_GE(asked.size(), 3u) << "the wait never pumped";
+    EXPECT_EQ(asked.back(), -1);
+    EXPECT_FALSE(other.ranOut());
+    EXPECT_FALSE(platform::firebird::serverTakenSilent());
 }
 
 } // namespace
