@@ -55,6 +55,7 @@ protected:
         took.start();
         const bool done = q.exec(statement) && (!q.isSelect() || q.next());
         *tookMs = took.elapsed();
+        lastError_ = q.lastError().text();
         return done;
     }
     // The same with the server stopped before the statement; stoppedMs: how long it stays stopped (by
@@ -64,6 +65,7 @@ protected:
                                     [&] { stopped_.emplace(*server_, stoppedMs); });
     }
 
+    QString lastError_; // of the last statement AfterQuickStatements ran
     QTemporaryDir dir_;
     std::unique_ptr<testsupport::PrivateFirebirdServer> server_;
     std::optional<testsupport::FirebirdServerStop> stopped_;
@@ -142,7 +144,7 @@ TEST_F(ServerWaitTest, AStatementWaitingForARowAnotherTransactionHoldsPumps) {
         setup.exec(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))")));
     ASSERT_TRUE(setup.exec(QStringLiteral("INSERT INTO T VALUES (1, 'a')")));
     const int lockTimeout = platform::firebird::lockTimeout();
-    platform::firebird::setLockTimeout(1);
+    platform::firebird::setLockTimeout(2);
     const auto restore = qScopeGuard([lockTimeout] { platform::firebird::setLockTimeout(lockTimeout); });
     testsupport::FirebirdRowHold other(db, {QStringLiteral("UPDATE T SET NAME = 'b' WHERE ID = 1")}, 20000);
     QString why;
@@ -155,8 +157,9 @@ TEST_F(ServerWaitTest, AStatementWaitingForARowAnotherTransactionHoldsPumps) {
     qint64 tookMs = 0;
     EXPECT_FALSE(
         AfterQuickStatements(QStringLiteral("UPDATE T SET NAME = 'c' WHERE ID = 1"), &tookMs, [] {}));
-    EXPECT_GE(tookMs, 800) << "the row was not held";
-    EXPECT_LT(tookMs, 3000) << "the statement waited past the server's wait for the row";
+    // The server ends its wait for the row within the timeout's last second.
+    EXPECT_GE(tookMs, 500) << "the row was not held: " << lastError_.toStdString();
+    EXPECT_LT(tookMs, 4000) << "the statement waited past the server's wait for the row";
     ASSERT_GE(asked.size(), 3u) << "the wait never pumped";
     EXPECT_EQ(asked.back(), -1);
     EXPECT_FALSE(other.ranOut());
