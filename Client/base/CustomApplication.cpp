@@ -767,6 +767,14 @@ bool ApplicationExceptionEventBound() {
 }
 
 void HandleApplicationException(QObject* sender, const std::exception& e) {
+    // A read refused while a call to the database server waited for its answer (a display drawn during the
+    // wait), handed on after it: the act told what its own call met.
+    if (IsDatabaseError(e) && platform::firebird::refusedInServerWait(e.what())) {
+        if (TCustomApplication* app = ApplicationInstance())
+            if (ICustomTracerPtr tracer = app->Tracer())
+                tracer->Trace(QStringLiteral("Not shown: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
     NoteDatabaseErrorHandedOn(e);
     if (g_exceptionEvent) {
         // Copied: the handler may unbind itself.

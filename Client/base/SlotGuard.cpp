@@ -66,6 +66,7 @@ void TellLater(std::exception_ptr failure, QObject* sender) {
         // database server waits for its answer (the window paints meanwhile): it was refused unasked, and
         // the act tells what its own call meets.
         if (!IsDatabaseError(e) || DatabaseErrorHandedOn() || platform::firebird::serverCallsRefused() ||
+            platform::firebird::refusedInServerWait(e.what()) ||
             !qobject_cast<QApplication*>(QCoreApplication::instance())) {
             TraceDisplayFailure(e.what());
             return;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSet>
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -316,18 +317,23 @@ IscStatus failedAsDropped(IscStatus* status) {
 }
 
 // A call the pump's painting makes while a call of the same thread waits for the server: it fails at once
-// as a statement the server refused (not as a lost connection: the connection is whole, and the call that
-// waits goes on waiting), with the reason in the client library's own form.
+// as a statement the server refused, with the reason in the client library's own form. Not as a lost
+// connection (the connection is whole, and the call that waits goes on waiting), nor with the SQL code of
+// a lock conflict (the client library's for an error told by its text alone), which the program's reads
+// would wait out, painting, inside this wait.
+constexpr char kRefusedReason[] = "the connection waits for the server's answer to another call";
+constexpr IscStatus kSqlError = 335544436; // followed by the SQL code the error is told by
+constexpr IscStatus kArgNumber = 4;
+constexpr IscStatus kUnavailableSqlCode = -904;
+
 IscStatus refusedInPump(IscStatus* status) {
-    static const char reason[] = "the connection waits for the server's answer to another call";
     if (status) {
-        status[0] = 1;
-        status[1] = kRandom;
-        status[2] = kArgString;
-        status[3] = reinterpret_cast<IscStatus>(reason);
-        status[4] = 0;
+        const IscStatus refusal[] = {1, kSqlError, kArgNumber, kUnavailableSqlCode,
+                                     1, kRandom,   kArgString, reinterpret_cast<IscStatus>(kRefusedReason),
+                                     0};
+        std::copy(std::begin(refusal), std::end(refusal), status);
     }
-    return kRandom;
+    return kSqlError;
 }
 
 } // namespace
@@ -361,6 +367,10 @@ bool serverTakenSilent() {
 
 bool serverCallsRefused() {
     return inPump && onWatchedThread();
+}
+
+bool refusedInServerWait(const char* error) {
+    return error && std::strstr(error, kRefusedReason) != nullptr;
 }
 
 std::intptr_t waitForServer(std::intptr_t* status, const std::function<std::intptr_t()>& call) {

@@ -33,6 +33,9 @@ void setServerWaitEnding(bool (*asked)());
 // error it meets is one of those refusals, of a display drawn meanwhile (drawn empty, told nothing: the
 // call that waits ends the act and tells what it met).
 bool serverCallsRefused();
+// Whether the error's text is that of such a refusal: kept by what read it (a list that could not be read)
+// and handed on later, once the wait is over.
+bool refusedInServerWait(const char* error);
 
 // Whether the server was taken for silent (a call heard nothing for the bound, or was given up) and no
 // connection to it was opened since. Meanwhile a connection is tried for a moment only (a silent server

@@ -44,11 +44,13 @@
 #include <QThread>
 #include <atomic>
 #include <csignal>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -906,7 +908,8 @@ TEST_F(ServerAwayTest, AServerThatStopsInTheMiddleOfAnActPaintsTheWaitAndEndsThe
 }
 
 // A pane of the window that draws a catalogue row read from the database at each paint, through the
-// program's guard of displays (a read that fails draws nothing and is handed on to be told).
+// program's guard of displays (a read that fails draws nothing and is handed on to be told). As a list
+// does, it keeps what its read met and hands it on again at its next paint.
 class TReadingPane : public QWidget {
 public:
     TReadingPane(QWidget* parent, QSqlDatabase db) : QWidget(parent), db_(std::move(db)) {}
@@ -916,11 +919,18 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         ++paints;
+        if (kept_)
+            TellLater(std::exchange(kept_, nullptr));
         const QString name = GuardedDisplay(
             [&] {
-                QSqlQuery q =
-                    platform::sql::exec(db_, QStringLiteral("SELECT FIRST 1 NAME FROM ABSTREENODE"));
-                return q.next() ? q.value(0).toString() : QString();
+                try {
+                    QSqlQuery q =
+                        platform::sql::exec(db_, QStringLiteral("SELECT FIRST 1 NAME FROM ABSTREENODE"));
+                    return q.next() ? q.value(0).toString() : QString();
+                } catch (...) {
+                    kept_ = std::current_exception();
+                    throw;
+                }
             },
             QString());
         if (name.isEmpty())
@@ -931,6 +941,7 @@ protected:
 
 private:
     QSqlDatabase db_;
+    std::exception_ptr kept_;
 };
 
 // The server pauses for a moment just as the save of a new group sends its COMMIT, and a pane of the
@@ -969,15 +980,15 @@ TEST_F(ServerAwayTest, ARepaintThatReadsTheCatalogueWhileTheServerPausesMidActLe
     EXPECT_EQ(pane->drawn, drawnBefore) << "a read was answered while the COMMIT waited";
     EXPECT_GE(seen.shownAfterMs, 0) << "no wait window";
     EXPECT_LT(seen.shownAfterMs, 1500);
-    QTest::qWait(100);
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << dialogs.MessageTexts().join('|').toStdString();
     EXPECT_FALSE(space->ConnectionLost());
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "the group was not saved";
     EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(name)),
               QStringLiteral("1"));
+    // Painted after the wait, the pane hands on what its read met during it, and reads again.
     pane->update();
-    QTest::qWait(50);
+    QTest::qWait(100);
     EXPECT_GT(pane->drawn, drawnBefore) << "the pane does not read once the server answers";
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << dialogs.MessageTexts().join('|').toStdString();
 }
 
 // SIGTERM while a command waits for a server that stopped answering ends the wait and the program within

@@ -102,6 +102,7 @@ TEST_F(ServerWaitTest, AStatementSentFromThePumpWhileAnotherWaitsIsRefusedAndThe
         bool done = true;
         qint64 tookMs = -1;
         QString error;
+        QString code;
         bool refusedAsSaid = false;
     };
     std::optional<Nested> nested;
@@ -115,6 +116,7 @@ TEST_F(ServerWaitTest, AStatementSentFromThePumpWhileAnotherWaitsIsRefusedAndThe
             nested->done = q.exec(QStringLiteral("SELECT 3 FROM RDB$DATABASE")) && q.next();
             nested->tookMs = took.elapsed();
             nested->error = q.lastError().text();
+            nested->code = q.lastError().nativeErrorCode();
         }
         return true;
     });
@@ -126,6 +128,10 @@ TEST_F(ServerWaitTest, AStatementSentFromThePumpWhileAnotherWaitsIsRefusedAndThe
     EXPECT_LT(nested->tookMs, 100) << "the statement from the pump waited";
     EXPECT_TRUE(nested->error.contains(QStringLiteral("waits for the server's answer")))
         << nested->error.toStdString();
+    // Neither a lock conflict (which a read waits out) nor a lost connection.
+    for (const char* code : {"-901", "-913", "-902"})
+        EXPECT_NE(nested->code, QLatin1String(code));
+    EXPECT_TRUE(platform::firebird::refusedInServerWait(nested->error.toUtf8().constData()));
     EXPECT_TRUE(nested->refusedAsSaid);
     EXPECT_FALSE(platform::firebird::serverCallsRefused());
     EXPECT_FALSE(platform::firebird::serverTakenSilent());
