@@ -12,6 +12,7 @@
 #include "Client/base/Localization.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/base/Tracer.h"
+#include "platform/firebird/ServerSilence.h"
 #include "platform/system/HelpCommands.h"
 #include "platform/system/SingleInstance.h"
 
@@ -746,6 +747,10 @@ bool TPlatformApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
+        // An event handled while a call to the database server waits for its answer (a repaint) whose read
+        // was refused unasked: the act tells what its own call meets.
+        if (platform::firebird::serverCallsRefused() && IsDatabaseError(e))
+            return false;
         HandleApplicationException(receiver, e);
     } catch (...) {
         HandleApplicationException(receiver, std::runtime_error("Unknown exception"));
@@ -762,6 +767,14 @@ bool ApplicationExceptionEventBound() {
 }
 
 void HandleApplicationException(QObject* sender, const std::exception& e) {
+    // A read refused while a call to the database server waited for its answer (a display drawn during the
+    // wait), handed on after it: the act told what its own call met.
+    if (IsDatabaseError(e) && platform::firebird::refusedInServerWait(e.what())) {
+        if (TCustomApplication* app = ApplicationInstance())
+            if (ICustomTracerPtr tracer = app->Tracer())
+                tracer->Trace(QStringLiteral("Not shown: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
     NoteDatabaseErrorHandedOn(e);
     if (g_exceptionEvent) {
         // Copied: the handler may unbind itself.

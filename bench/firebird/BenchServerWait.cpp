@@ -1,7 +1,7 @@
-// What the painted wait for the server (platform/firebird/ServerWait.h: a pump set, as the program's window
-// sets one) costs the window thread's Firebird calls that the server answers at once, beside the same calls
-// with no pump: statements one after another, statements with the work of building objects between them, a
-// read of many rows and a save of many rows. Needs the test server
+// What the painted wait for the server (platform/firebird/ServerWait.h: a pump set, every call's wait for
+// the server's answer pumping once it lasts) costs the window thread's Firebird calls the server answers at
+// once, beside the same calls with no pump: statements one after another, statements with the work of
+// building objects between them, a read of many rows and a save of many rows. Needs the test server
 // (`eval "$(bash scripts/test-env start $PWD/build/test-env)"`). Goal: painted / plain <= 1.15 for every row.
 #include "bench/RunTimes.h"
 #include "platform/firebird/ServerSilence.h"

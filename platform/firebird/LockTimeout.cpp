@@ -73,7 +73,7 @@ isc_start_transaction(IscStatus* status, FbHandle* transaction, short count, ...
     const int seconds = timeoutSeconds.load();
     if (length != 0 || seconds <= 0)
         return platform::firebird::waitForServer(
-            [&] { return start(status, transaction, 1, database, length, parameters); });
+            status, [&] { return start(status, transaction, 1, database, length, parameters); });
     // The client library's defaults (a snapshot that writes and waits), the wait bounded.
     const char bounded[] = {kTpbVersion3,
                             kTpbWrite,
@@ -86,5 +86,5 @@ isc_start_transaction(IscStatus* status, FbHandle* transaction, short count, ...
                             char((seconds >> 16) & 0xff),
                             char((seconds >> 24) & 0xff)};
     return platform::firebird::waitForServer(
-        [&] { return start(status, transaction, 1, database, int(sizeof bounded), bounded); });
+        status, [&] { return start(status, transaction, 1, database, int(sizeof bounded), bounded); });
 }

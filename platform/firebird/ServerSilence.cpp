@@ -13,8 +13,10 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <thread>
@@ -31,12 +33,19 @@
 //   the bound: the client library's wait then ends as on a dropped connection, which the program tells and
 //   recovers from. The client library has no such bound of its own, and a hung server's host still
 //   acknowledges every packet, so no keepalive of the network ends the wait;
-// - with a pump set, the first call of the watched thread that asks the server after it was quiet for a
-//   moment (the first of an act: where a server that stopped answering meets the program) runs on a helper
-//   thread, and the watched thread pumps while it waits: its windows paint, and an ending signal gives
-//   the call up. The calls that follow it within the act run where they are made: handing each on would
-//   cost a thread's waking, many times what most of them take. One of those that meets a server stopped
-//   just then ends by the watchdog as before, without painting; an ending signal ends it as well;
+// - with a pump set, every call of the watched thread runs where it is made, and the wait for the server's
+//   answer inside it is the pump's: the client library waits for the answer in poll(), and the process's own
+//   poll() comes first there too. While a call of the watched thread is under way its poll() waits in short
+//   slices and calls the pump between them: its windows paint, and an ending signal gives the call up. A
+//   call the server answers at once costs nothing more; handing each call to another thread instead would
+//   cost a thread's waking (two on a busy machine), many times what most calls take. The pump's painting
+//   may not ask the server itself: the client library would send that call on the connection whose answer
+//   is awaited further down the same thread, inside its own wait. Such a call is refused at once, the
+//   client library never entered, and the call that waits goes on waiting: a server that answers it after
+//   a pause leaves the connection whole;
+// - an attachment of the watched thread runs on a helper thread while the watched thread pumps (the
+//   connection's start, with its own timeout, is not a call under way); a call the painting makes
+//   meanwhile is refused the same way;
 // - once the server was taken for silent, an attachment is tried for a moment only until one is made: a
 //   silent server takes the connection and never answers its start, and each try of a reconnection would
 //   otherwise wait the whole bound again.
@@ -63,21 +72,20 @@ std::atomic<bool> silent{false};
 // attachment in a small part of that), so that the window it holds is never still for a second.
 constexpr int kBriefAttachSeconds = 1;
 constexpr int kBriefAttachMostMs = 700;
-// What the watched thread does while its call waits on the helper (used on that thread only), and whether
-// a call of its is on the helper now (a call the pump's painting makes meanwhile just runs).
+// What the watched thread does while its call waits (used on that thread only); whether the pump runs
+// now (inside a call's wait or an attachment's: every call of the thread is refused meanwhile), and
+// whether it was called during the call under way.
 std::function<bool(int)> pump;
-bool onHelper = false;
-// When a call of the watched thread last asked the server, and how long the server must have been quiet
-// for the next call to be handed on.
-std::int64_t lastAsked = 0;
-constexpr int kQuietMs = 100;
-// The watched thread's statements executed and not fetched from since: their first fetch asks the server.
-std::vector<FbHandle> fresh;
+bool inPump = false;
+bool pumpedInCall = false;
+// Since when (steady clock, ms) a call of this thread waits in the client library, on the watched thread
+// only; 0 elsewhere and between calls. The process's poll() asks it first of all.
+thread_local std::int64_t callSince = 0;
 // A call waited for this long before the pump is first called: most calls end well within it.
 constexpr int kPumpAfterMs = 50;
 constexpr int kPumpEveryMs = 20;
-// How long the watched thread spins for its call's end before it sleeps (a call answered at once ends
-// sooner than a sleeping thread wakes); the helper sleeps at once between calls, which come once an act.
+// How long the watched thread spins for its attachment's end before it sleeps (a server that answers at
+// once ends it sooner than a sleeping thread wakes); the helper sleeps at once between attachments.
 constexpr int kCallSpinUs = 1000;
 constexpr int kNextCallSpinUs = 0;
 
@@ -183,7 +191,7 @@ template <class Ready> bool spinUntil(int us, Ready&& ready) {
     }
 }
 
-// The thread the watched thread's waiting calls run on while it pumps: one call at a time.
+// The thread the watched thread's attachments run on while it pumps: one at a time.
 class Helper {
 public:
     static Helper& instance() {
@@ -244,10 +252,19 @@ bool onWatchedThread() {
     return watching.load() && pthread_equal(watched.load(), pthread_self());
 }
 
+// The pump asked once with the time waited; the thread's calls are refused while it runs. It runs inside
+// the client library's wait, whose frames nothing may unwind through (the event loop it turns takes the
+// errors of what it runs): noexcept.
+bool pumpOnce(std::int64_t waitedMs) noexcept {
+    inPump = true;
+    const bool goOn = pump(int(std::min<std::int64_t>(waitedMs, 1 << 30)));
+    inPump = false;
+    return goOn;
+}
+
 // The call on the helper, the watched thread pumping meanwhile; `giveUp` ends the call's wait (shuts its
 // connection) when the pump says so or, with `mostMs`, once it waited that long.
 IscStatus pumping(const std::function<IscStatus()>& call, int mostMs, const std::function<void()>& giveUp) {
-    onHelper = true;
     Helper& helper = Helper::instance();
     helper.start(&call);
     const std::int64_t started = nowMs();
@@ -260,43 +277,24 @@ IscStatus pumping(const std::function<IscStatus()>& call, int mostMs, const std:
         if (givenUp || waited < kPumpAfterMs)
             continue;
         pumped = true;
-        if (!pump(int(std::min<std::int64_t>(waited, 1 << 30))) || (mostMs > 0 && waited >= mostMs)) {
+        if (!pumpOnce(waited) || (mostMs > 0 && waited >= mostMs)) {
             giveUp();
             givenUp = true;
         }
     }
-    onHelper = false;
     if (pumped)
         pump(-1);
     return helper.result();
 }
 
-// An execution asks the server; the statement's first fetch after it does too, later ones mostly take the
-// rows the client library holds already.
-bool executed(const FbHandle* statement) {
-    if (!statement || !onWatchedThread() || std::find(fresh.begin(), fresh.end(), *statement) != fresh.end())
-        return true;
-    // Statements executed and never fetched from (writes) leave the list, the oldest first.
-    if (fresh.size() >= 64)
-        fresh.erase(fresh.begin());
-    fresh.push_back(*statement);
-    return true;
-}
-
-bool firstFetch(const FbHandle* statement) {
-    if (!statement || !onWatchedThread())
-        return false;
-    const auto found = std::find(fresh.begin(), fresh.end(), *statement);
-    if (found == fresh.end())
-        return false;
-    fresh.erase(found);
-    return true;
-}
+// The client library's code of an error told by its text alone, and the status item of such a text.
+constexpr IscStatus kRandom = 335544382;
+constexpr IscStatus kArgString = 2;
 
 IscStatus cannotHandOn(IscStatus* status) {
     if (status) {
         status[0] = 1;
-        status[1] = 335544382; // isc_random: the call cannot be handed on
+        status[1] = kRandom; // the call cannot be handed on
         status[2] = 0;
     }
     return status ? status[1] : 1;
@@ -307,6 +305,36 @@ constexpr char kDpbVersion1 = 1;
 constexpr char kDpbConnectTimeout = 57;
 // The client library's code of a network request that could not be completed.
 constexpr IscStatus kNetworkError = 335544721;
+
+// A call that fails as on a dropped connection, without reaching the client library.
+IscStatus failedAsDropped(IscStatus* status) {
+    if (status) {
+        status[0] = 1;
+        status[1] = kNetworkError;
+        status[2] = 0;
+    }
+    return kNetworkError;
+}
+
+// A call the pump's painting makes while a call of the same thread waits for the server: it fails at once
+// as a statement the server refused, with the reason in the client library's own form. Not as a lost
+// connection (the connection is whole, and the call that waits goes on waiting), nor with the SQL code of
+// a lock conflict (the client library's for an error told by its text alone), which the program's reads
+// would wait out, painting, inside this wait.
+constexpr char kRefusedReason[] = "the connection waits for the server's answer to another call";
+constexpr IscStatus kSqlError = 335544436; // followed by the SQL code the error is told by
+constexpr IscStatus kArgNumber = 4;
+constexpr IscStatus kUnavailableSqlCode = -904;
+
+IscStatus refusedInPump(IscStatus* status) {
+    if (status) {
+        const IscStatus refusal[] = {1, kSqlError, kArgNumber, kUnavailableSqlCode,
+                                     1, kRandom,   kArgString, reinterpret_cast<IscStatus>(kRefusedReason),
+                                     0};
+        std::copy(std::begin(refusal), std::end(refusal), status);
+    }
+    return kSqlError;
+}
 
 } // namespace
 
@@ -337,79 +365,105 @@ bool serverTakenSilent() {
     return silent.load();
 }
 
-std::intptr_t waitForServer(const std::function<std::intptr_t()>& call, bool mayHandOn) {
-    if (!onWatchedThread() || onHelper)
+bool serverCallsRefused() {
+    return inPump && onWatchedThread();
+}
+
+bool refusedInServerWait(const char* error) {
+    return error && std::strstr(error, kRefusedReason) != nullptr;
+}
+
+std::intptr_t waitForServer(std::intptr_t* status, const std::function<std::intptr_t()>& call) {
+    if (!onWatchedThread())
         return call();
+    if (inPump)
+        return refusedInPump(status);
     const std::int64_t started = nowMs();
     callStarted.store(started);
-    // Handed on only when the server was not heard from for a moment: a server that stops answering is
-    // met by the first call of an act, and the hand-over, worth nothing to the many calls of a busy act
-    // that follow, would cost each of them a thread's waking.
-    const bool handOn = pump && mayHandOn && started - lastAsked >= kQuietMs;
-    const IscStatus result = handOn ? pumping(call, 0, shutConnections) : call();
+    callSince = started;
+    const IscStatus result = call();
+    callSince = 0;
     callStarted.store(0);
-    if (mayHandOn)
-        lastAsked = nowMs();
+    if (pumpedInCall) {
+        pumpedInCall = false;
+        pump(-1);
+    }
     return result;
 }
 
 } // namespace platform::firebird
 
-// The client library's calls that wait for the server, with the watched thread's wait marked. `handOn`: the
-// call asks the server itself (rather than mostly answering from what the client library holds), worth
-// running on the helper while the watched thread pumps.
-#define VD_FB_WAITING(name, params, args, handOn)                                                            \
+// The client library's calls that may wait for the server, with the watched thread's wait marked.
+#define VD_FB_WAITING(name, params, args)                                                                    \
     extern "C" __attribute__((visibility("default"))) IscStatus name params {                                \
         using Call = IscStatus(*) params;                                                                    \
         static const auto call = reinterpret_cast<Call>(clientFunction(#name));                              \
         if (!call)                                                                                           \
             return cannotHandOn(status);                                                                     \
-        return platform::firebird::waitForServer([&] { return call args; }, handOn);                         \
+        return platform::firebird::waitForServer(status, [&] { return call args; });                         \
     }
 
 VD_FB_WAITING(isc_dsql_execute,
               (IscStatus * status, FbHandle* tr, FbHandle* st, unsigned short dialect, const void* in),
-              (status, tr, st, dialect, in), executed(st))
+              (status, tr, st, dialect, in))
 VD_FB_WAITING(isc_dsql_execute2,
               (IscStatus * status, FbHandle* tr, FbHandle* st, unsigned short dialect, const void* in,
                const void* out),
-              (status, tr, st, dialect, in, out), executed(st))
+              (status, tr, st, dialect, in, out))
 VD_FB_WAITING(isc_dsql_fetch, (IscStatus * status, FbHandle* st, unsigned short dialect, const void* out),
-              (status, st, dialect, out), firstFetch(st))
+              (status, st, dialect, out))
 VD_FB_WAITING(isc_dsql_prepare,
               (IscStatus * status, FbHandle* tr, FbHandle* st, unsigned short length, const char* text,
                unsigned short dialect, void* out),
-              (status, tr, st, length, text, dialect, out), true)
-VD_FB_WAITING(isc_dsql_allocate_statement, (IscStatus * status, FbHandle* db, FbHandle* st), (status, db, st),
-              false)
+              (status, tr, st, length, text, dialect, out))
+VD_FB_WAITING(isc_dsql_allocate_statement, (IscStatus * status, FbHandle* db, FbHandle* st), (status, db, st))
 VD_FB_WAITING(isc_dsql_free_statement, (IscStatus * status, FbHandle* st, unsigned short option),
-              (status, st, option), false)
+              (status, st, option))
 VD_FB_WAITING(isc_dsql_describe, (IscStatus * status, FbHandle* st, unsigned short dialect, void* out),
-              (status, st, dialect, out), false)
+              (status, st, dialect, out))
 VD_FB_WAITING(isc_dsql_describe_bind, (IscStatus * status, FbHandle* st, unsigned short dialect, void* in),
-              (status, st, dialect, in), false)
+              (status, st, dialect, in))
 VD_FB_WAITING(isc_dsql_sql_info,
               (IscStatus * status, FbHandle* st, short itemsLength, const char* items, short bufferLength,
                char* buffer),
-              (status, st, itemsLength, items, bufferLength, buffer), true)
-VD_FB_WAITING(isc_commit_transaction, (IscStatus * status, FbHandle* tr), (status, tr), true)
-VD_FB_WAITING(isc_rollback_transaction, (IscStatus * status, FbHandle* tr), (status, tr), true)
-VD_FB_WAITING(isc_detach_database, (IscStatus * status, FbHandle* db), (status, db), true)
+              (status, st, itemsLength, items, bufferLength, buffer))
+VD_FB_WAITING(isc_commit_transaction, (IscStatus * status, FbHandle* tr), (status, tr))
+VD_FB_WAITING(isc_rollback_transaction, (IscStatus * status, FbHandle* tr), (status, tr))
+VD_FB_WAITING(isc_detach_database, (IscStatus * status, FbHandle* db), (status, db))
 VD_FB_WAITING(isc_open_blob2,
               (IscStatus * status, FbHandle* db, FbHandle* tr, FbHandle* blob, void* id,
                unsigned short length, const unsigned char* parameters),
-              (status, db, tr, blob, id, length, parameters), true)
+              (status, db, tr, blob, id, length, parameters))
 VD_FB_WAITING(isc_create_blob2,
               (IscStatus * status, FbHandle* db, FbHandle* tr, FbHandle* blob, void* id, short length,
                const char* parameters),
-              (status, db, tr, blob, id, length, parameters), true)
+              (status, db, tr, blob, id, length, parameters))
 VD_FB_WAITING(isc_get_segment,
               (IscStatus * status, FbHandle* blob, unsigned short* got, unsigned short length, char* buffer),
-              (status, blob, got, length, buffer), false)
+              (status, blob, got, length, buffer))
 VD_FB_WAITING(isc_put_segment,
               (IscStatus * status, FbHandle* blob, unsigned short length, const char* buffer),
-              (status, blob, length, buffer), false)
-VD_FB_WAITING(isc_close_blob, (IscStatus * status, FbHandle* blob), (status, blob), true)
+              (status, blob, length, buffer))
+VD_FB_WAITING(isc_close_blob, (IscStatus * status, FbHandle* blob), (status, blob))
+// Qt's driver calls these for array columns and event notifications, which the program does not use:
+// marked all the same, so that none of them is ever sent from the pump's painting.
+VD_FB_WAITING(isc_array_lookup_bounds,
+              (IscStatus * status, FbHandle* db, FbHandle* tr, const char* table, const char* column,
+               void* desc),
+              (status, db, tr, table, column, desc))
+VD_FB_WAITING(isc_array_get_slice,
+              (IscStatus * status, FbHandle* db, FbHandle* tr, void* id, const void* desc, void* slice,
+               int* length),
+              (status, db, tr, id, desc, slice, length))
+VD_FB_WAITING(isc_array_put_slice,
+              (IscStatus * status, FbHandle* db, FbHandle* tr, void* id, const void* desc, void* slice,
+               int* length),
+              (status, db, tr, id, desc, slice, length))
+VD_FB_WAITING(isc_que_events,
+              (IscStatus * status, FbHandle* db, int* id, short length, const unsigned char* events,
+               void (*callback)(void*, unsigned short, const unsigned char*), void* argument),
+              (status, db, id, length, events, callback, argument))
+VD_FB_WAITING(isc_cancel_events, (IscStatus * status, FbHandle* db, int* id), (status, db, id))
 
 extern "C" __attribute__((visibility("default"))) IscStatus
 isc_attach_database(IscStatus* status, short nameLength, const char* name, FbHandle* database,
@@ -421,16 +475,12 @@ isc_attach_database(IscStatus* status, short nameLength, const char* name, FbHan
     const int bound = boundSeconds.load();
     if (bound <= 0)
         return attach(status, nameLength, name, database, parametersLength, parameters);
-    const bool mine = onWatchedThread() && !onHelper;
+    const bool mine = onWatchedThread();
+    if (mine && inPump)
+        return refusedInPump(status);
     // Asked to end: no new wait begins.
-    if (mine && pump && !pump(0)) {
-        if (status) {
-            status[0] = 1;
-            status[1] = kNetworkError;
-            status[2] = 0;
-        }
-        return kNetworkError;
-    }
+    if (mine && pump && !pump(0))
+        return failedAsDropped(status);
     const int seconds = silent.load() ? kBriefAttachSeconds : bound;
     std::vector<char> bounded;
     if (parametersLength > 0 && parameters)
@@ -469,4 +519,36 @@ isc_attach_database(IscStatus* status, short nameLength, const char* name, FbHan
             connections.push_back(c);
     }
     return result;
+}
+
+// The client library waits for its server's answer here. Outside a call of the watched thread (and
+// inside the pump's own event loop) it is the C library's poll(); inside one, the wait is cut into slices
+// and the pump called between them once the call waited a moment.
+extern "C" __attribute__((visibility("default"))) int poll(pollfd* fds, nfds_t count, int timeout) {
+    using Poll = int (*)(pollfd*, nfds_t, int);
+    static const auto real = reinterpret_cast<Poll>(dlsym(RTLD_NEXT, "poll"));
+    if (callSince == 0 || timeout == 0 || inPump || !pump)
+        return real(fds, count, timeout);
+    const std::int64_t began = nowMs();
+    bool givenUp = false;
+    for (;;) {
+        const std::int64_t now = nowMs();
+        std::int64_t slice = std::max<std::int64_t>(kPumpAfterMs - (now - callSince), kPumpEveryMs);
+        if (timeout > 0)
+            slice = std::min<std::int64_t>(slice, began + timeout - now);
+        if (slice <= 0)
+            return 0;
+        const int ready = real(fds, count, int(slice));
+        if (ready != 0)
+            return ready;
+        const std::int64_t waited = nowMs() - callSince;
+        if (givenUp || waited < kPumpAfterMs)
+            continue;
+        pumpedInCall = true;
+        // Given up: the connection is shut, and the wait ends as on a dropped one.
+        if (!pumpOnce(waited)) {
+            shutConnections();
+            givenUp = true;
+        }
+    }
 }

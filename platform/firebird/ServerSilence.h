@@ -15,10 +15,11 @@ void setServerSilenceBound(int seconds);
 int serverSilenceBound();
 
 // What the thread that set the bound does while one of its calls waits for the server longer than a
-// moment. The first call that asks the server after it was quiet for a while (the first of an act, where a
-// server that stopped answering meets the program) runs on a helper thread, and the pump is called about
-// every 20 ms with the milliseconds waited so far and lets the thread's windows paint; false gives the call
-// up at once (its connection is shut and it fails as a lost one). Asked with 0 before a connection is opened
+// moment (every call, wherever in an act the server stops answering). The pump is called about every 20 ms
+// with the milliseconds waited so far and lets the thread's windows paint, painting only: a call it makes
+// into the client library meanwhile (serverCallsRefused) fails at once as a refused statement, never sent,
+// and the call that waits goes on waiting. False gives the call up at once (its connection is shut and it
+// fails as a lost one). Asked with 0 before a connection is opened
 // (false opens none, at once), with -1 once a call it was called for is over. Empty: the thread waits inside
 // the call.
 void setServerWaitPump(std::function<bool(int waitedMs)> pump);
@@ -27,6 +28,14 @@ void setServerWaitPump(std::function<bool(int waitedMs)> pump);
 // bound waits for the server: true gives a call that waited half a second up at once, as the pump's false
 // does. For a process asked to end, whose wait inside a call the pump does not see.
 void setServerWaitEnding(bool (*asked)());
+
+// Whether the calling thread is inside the pump now: its calls to the server are refused, and a database
+// error it meets is one of those refusals, of a display drawn meanwhile (drawn empty, told nothing: the
+// call that waits ends the act and tells what it met).
+bool serverCallsRefused();
+// Whether the error's text is that of such a refusal: kept by what read it (a list that could not be read)
+// and handed on later, once the wait is over.
+bool refusedInServerWait(const char* error);
 
 // Whether the server was taken for silent (a call heard nothing for the bound, or was given up) and no
 // connection to it was opened since. Meanwhile a connection is tried for a moment only (a silent server

@@ -203,6 +203,12 @@ std::function<bool(int)> ServerWaitPump(bool paint) {
             return false;
         if (waitedMs == 0 || !paint || !qobject_cast<QApplication*>(QCoreApplication::instance()))
             return true;
+        // A derived member whose computation made the waiting call, read again by a repaint, ends with the
+        // refusal every read of the painting meets meanwhile (no circular derivation).
+        static const std::exception_ptr refusal = std::make_exception_ptr(platform::sql::SqlError(
+            platform::sql::SqlError::Reason::Statement,
+            QStringLiteral("the connection waits for the server's answer to another call")));
+        const osys::ReadWaitScope waiting(refusal);
         if (waitedMs >= kServerWaitWindowAfterMs && !WaitForm()) {
             ShowWaitForm(QStringLiteral("Ожидание ответа сервера базы данных..."));
             *ownWindow = true;

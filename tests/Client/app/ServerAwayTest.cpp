@@ -5,6 +5,7 @@
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/base/DialogService.h"
 #include "Client/base/ProgressIndicator.h"
+#include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
 #include "Client/catalogue/copy/CloneObjectImpl.h"
@@ -18,6 +19,7 @@
 #include "Client/ui/StatusPanelBar.h"
 #include "platform/firebird/ServerSilence.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
+#include "platform/sql/SqlEngine.h"
 #include "platform/system/Registry.h"
 #include "tests/Client/app/AppTestSupport.h"
 #include "tests/Client/app/BusClients.h"
@@ -31,6 +33,7 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -43,11 +46,13 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -890,6 +895,124 @@ TEST_F(ServerAwayTest, ACommitTheServerWroteAfterTheProgramGaveItUpIsNotWrittenA
     for (int r = 0; r < model->rowCount(first); ++r)
         drawn += model->index(r, 0, first).data().toString() == name ? 1 : 0;
     EXPECT_EQ(drawn, 1);
+}
+
+// The server stops answering in the middle of an act whose first calls it answered at once: the save of a
+// new group ("Новая группа...", a name, "Готово") has reserved its ids and written its rows, and its
+// COMMIT meets the stopped server. The window paints meanwhile and shows the wait window within a second,
+// the act ends within the wait for the server and the moment of the reconnection it tries, long before the
+// server goes on by itself, and the user is told once.
+TEST_F(ServerAwayTest, AServerThatStopsInTheMiddleOfAnActPaintsTheWaitAndEndsTheActWithinIt) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(3000));
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_midway")));
+    const int boundMs = platform::firebird::serverSilenceBound() * 1000;
+    ASSERT_GT(boundMs, 0);
+    std::optional<testsupport::FirebirdServerStop> stopped;
+    TWaitWindowSeen seen;
+    QElapsedTimer took;
+    osys::persist::faults::beforeNextCommit([&] {
+        stopped.emplace(Server(), boundMs + 10000);
+        seen.Start();
+        took.start();
+    });
+    const auto clear = qScopeGuard([] { osys::persist::faults::clear(); });
+    ASSERT_NO_FATAL_FAILURE(MakeGroup(QStringLiteral("Группа на сервере, замолчавшем посреди сохранения")));
+    const qint64 tookMs = took.isValid() ? took.elapsed() : -1;
+    ASSERT_TRUE(stopped.has_value()) << "the group's save never reached its COMMIT";
+    EXPECT_FALSE(stopped->Resume()) << "the act waited until the server went on by itself";
+    EXPECT_LT(tookMs, boundMs + 3000) << "the act waited for the server";
+    EXPECT_GE(seen.shownAfterMs, 0) << "no wait window";
+    EXPECT_LT(seen.shownAfterMs, 1500);
+    EXPECT_EQ(seen.captions, QStringList{QStringLiteral("Ожидание ответа сервера базы данных...")});
+    EXPECT_GE(seen.paintedAfterMs, 0) << "the wait window never painted";
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QString::fromUtf8(kConnectionAway)})
+        << dialogs.MessageTexts().join('|').toStdString();
+}
+
+// A pane of the window that draws a catalogue row read from the database at each paint, through the
+// program's guard of displays (a read that fails draws nothing and is handed on to be told). As a list
+// does, it keeps what its read met and hands it on again at its next paint.
+class TReadingPane : public QWidget {
+public:
+    TReadingPane(QWidget* parent, QSqlDatabase db) : QWidget(parent), db_(std::move(db)) {}
+    int paints = 0;
+    int drawn = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        if (kept_)
+            TellLater(std::exchange(kept_, nullptr));
+        const QString name = GuardedDisplay(
+            [&] {
+                try {
+                    QSqlQuery q =
+                        platform::sql::exec(db_, QStringLiteral("SELECT FIRST 1 NAME FROM ABSTREENODE"));
+                    return q.next() ? q.value(0).toString() : QString();
+                } catch (...) {
+                    kept_ = std::current_exception();
+                    throw;
+                }
+            },
+            QString());
+        if (name.isEmpty())
+            return;
+        ++drawn;
+        QPainter(this).drawText(rect(), name);
+    }
+
+private:
+    QSqlDatabase db_;
+    std::exception_ptr kept_;
+};
+
+// The server pauses for a moment just as the save of a new group sends its COMMIT, and a pane of the
+// window that reads the catalogue is repainted meanwhile: the pane's read is refused without being sent on
+// the connection that waits and draws nothing, the wait window shows, and once the server goes on the
+// COMMIT is answered: the group is written once, nothing is told, and the connection is not taken for lost.
+TEST_F(ServerAwayTest, ARepaintThatReadsTheCatalogueWhileTheServerPausesMidActLeavesTheConnectionWhole) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(3000));
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("paused_midway")));
+    const int boundMs = platform::firebird::serverSilenceBound() * 1000;
+    ASSERT_GT(boundMs, 2000);
+    auto* pane = new TReadingPane(form, space->Connection());
+    pane->setGeometry(0, 0, 200, 20);
+    pane->show();
+    QTest::qWait(50);
+    ASSERT_GT(pane->drawn, 0) << "the pane never drew the catalogue";
+    std::optional<testsupport::FirebirdServerStop> stopped;
+    TWaitWindowSeen seen;
+    int paintsBefore = 0;
+    int drawnBefore = 0;
+    osys::persist::faults::beforeNextCommit([&] {
+        stopped.emplace(Server(), 2000);
+        seen.Start();
+        paintsBefore = pane->paints;
+        drawnBefore = pane->drawn;
+        pane->update();
+    });
+    const auto clear = qScopeGuard([] { osys::persist::faults::clear(); });
+    const QString name = QStringLiteral("Группа на сервере, задумавшемся посреди сохранения");
+    ASSERT_NO_FATAL_FAILURE(MakeGroup(name));
+    ASSERT_TRUE(stopped.has_value()) << "the group's save never reached its COMMIT";
+    EXPECT_TRUE(stopped->ranOut()) << "the act ended before the server went on";
+    EXPECT_GT(pane->paints, paintsBefore) << "the window did not paint while the COMMIT waited";
+    EXPECT_EQ(pane->drawn, drawnBefore) << "a read was answered while the COMMIT waited";
+    EXPECT_GE(seen.shownAfterMs, 0) << "no wait window";
+    EXPECT_LT(seen.shownAfterMs, 1500);
+    EXPECT_FALSE(space->ConnectionLost());
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "the group was not saved";
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(name)),
+              QStringLiteral("1"));
+    // Painted after the wait, the pane hands on what its read met during it, and reads again.
+    pane->update();
+    QTest::qWait(100);
+    EXPECT_GT(pane->drawn, drawnBefore) << "the pane does not read once the server answers";
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << dialogs.MessageTexts().join('|').toStdString();
 }
 
 // SIGTERM while a command waits for a server that stopped answering ends the wait and the program within
