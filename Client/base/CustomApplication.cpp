@@ -14,6 +14,7 @@
 #include "Client/base/Tracer.h"
 #include "platform/system/HelpCommands.h"
 #include "platform/system/SingleInstance.h"
+#include "platform/system/TerminationSignal.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,6 +27,7 @@
 #include <QLayout>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -971,6 +973,12 @@ bool& EndingUnasked() {
     static bool unasked = false;
     return unasked;
 }
+
+// CloseOnTermination closes the windows: the loop's end that follows is the program's end on the signal.
+bool& ClosingOnSignal() {
+    static bool closing = false;
+    return closing;
+}
 } // namespace
 
 void TCustomApplication::CloseOnTermination() {
@@ -1001,6 +1009,7 @@ void TCustomApplication::CloseOnTermination() {
     }
     // What waited to be written is not: the database kept the act waiting until the end was asked.
     const TEndingUnasked unasked(std::exchange(EndingUnasked(), false));
+    const QScopedValueRollback<bool> closing(ClosingOnSignal(), true);
     TApplicationClient* main = MainClient();
     const QPointer<TApplicationClientForm> form = main ? main->Form() : nullptr;
     if (form && form->isVisible()) {
@@ -1014,10 +1023,12 @@ void TCustomApplication::CloseOnTermination() {
     if (!MayEndWithUnsavedWork())
         return;
     CloseClients(false);
-    if (mainForm_)
+    if (mainForm_) {
         CloseMainForm();
-    else
+    } else {
+        platform::system::noteEndingOnSignal();
         QCoreApplication::exit(0);
+    }
 }
 
 void TCustomApplication::ComLastRelease(bool& shutDown) {
@@ -1118,6 +1129,10 @@ void TCustomApplication::CloseMainForm() {
         return;
     if (auto* dummy = qobject_cast<TfrmDummy*>(mainForm_.data()))
         dummy->CloseQueryHandler = nullptr;
+    // The loop ends: on a signal, nothing that follows waits for anyone (the settings written on the
+    // way out read nothing another program holds).
+    if (ClosingOnSignal())
+        platform::system::noteEndingOnSignal();
     mainForm_->close();
 }
 

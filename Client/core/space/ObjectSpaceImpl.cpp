@@ -167,11 +167,12 @@ std::function<bool(int)> ReadLockWait(const std::shared_ptr<TUntilUserActs>& gav
 // program so that the object system's reads cap it at no cost (their first try gives up after a moment and
 // they wait themselves, the window painting). Nothing runs inside it: SQLite may not be entered from it.
 // Once the reads' wait gave up in this act (gaveUp), a statement gives up at once too: the act already
-// waited its whole wait, painted, for the same other program.
+// waited its whole wait, painted, for the same other program. So does it once the program ends on a
+// signal: nobody is left to wait for.
 std::function<bool(int)> StatementLockWait(const std::shared_ptr<TUntilUserActs>& gaveUp) {
     auto since = std::make_shared<QElapsedTimer>();
     return [since, gaveUp](int refused) {
-        if (gaveUp->On())
+        if (gaveUp->On() || platform::system::endingOnSignal())
             return false;
         if (refused == 0 || !since->isValid())
             since->start();
