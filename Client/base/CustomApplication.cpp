@@ -1193,5 +1193,7 @@ int TCustomApplication::Run() {
     // Asked to end since the catalogue opened: the ending runs once the loop does.
     if (endAsked_)
         QTimer::singleShot(0, [this] { CloseOnTermination(); });
-    return QCoreApplication::exec();
+    const int result = QCoreApplication::exec();
+    AfterRun();
+    return result;
 }

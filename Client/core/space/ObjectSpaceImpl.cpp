@@ -319,7 +319,7 @@ TObjectSpace::~TObjectSpace() {
         }
     });
     step("settings", [this] {
-        if (config_)
+        if (config_ && !settingsSavedAtEnd_)
             settings_->SaveUserSettings(config_);
     });
     auto& list = Registry();
@@ -1362,6 +1362,22 @@ QString TObjectSpace::RepeatWhenBackText() {
 
 QString TObjectSpace::AfterLossText() const {
     return HoldsUnsavedWork() ? WorkKeptText() : RepeatWhenBackText();
+}
+
+void TObjectSpace::SaveUserSettingsAtEnd() {
+    if (!config_ || settingsSavedAtEnd_ ||
+        (system_ && !aborted_ && !readOnly_ && !system_->dirtyObjects().empty()))
+        return;
+    settingsSavedAtEnd_ = true;
+    try {
+        settings_->SaveUserSettings(config_);
+    } catch (const std::exception& e) {
+        if (tracer_)
+            tracer_->Trace(
+                QStringLiteral("TObjectSpace: settings: %1").arg(platform::maskSecrets(ErrorText(e))));
+        if (!platform::system::endingOnSignal())
+            ShowCommandFailure(e);
+    }
 }
 
 bool TObjectSpace::HoldsUnsavedWork() const {
