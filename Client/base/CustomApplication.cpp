@@ -865,6 +865,9 @@ TCustomApplication::~TCustomApplication() {
     formManager_.reset();
     SetApplicationExceptionEvent(nullptr);
     tracer_.reset();
+    // The program that ended on a signal is gone with its application: a start after it (the tests'
+    // next) waits as any start does.
+    platform::system::noteEndingOnSignal(false);
 }
 
 std::unique_ptr<TFormManager> TCustomApplication::MakeFormManager() {
@@ -1026,7 +1029,7 @@ void TCustomApplication::CloseOnTermination() {
     if (mainForm_) {
         CloseMainForm();
     } else {
-        platform::system::noteEndingOnSignal();
+        platform::system::noteEndingOnSignal(true);
         QCoreApplication::exit(0);
     }
 }
@@ -1132,7 +1135,7 @@ void TCustomApplication::CloseMainForm() {
     // The loop ends: on a signal, nothing that follows waits for anyone (the settings written on the
     // way out read nothing another program holds).
     if (ClosingOnSignal())
-        platform::system::noteEndingOnSignal();
+        platform::system::noteEndingOnSignal(true);
     mainForm_->close();
 }
 

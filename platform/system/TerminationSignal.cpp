@@ -22,7 +22,7 @@ int g_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_caught = 0;
 // A wait ended because a signal was caught, until the signal was answered.
 std::atomic<bool> g_endedWait{false};
-// The program ends on a signal: never cleared.
+// The program ends on a signal: cleared only with the application that ended.
 std::atomic<bool> g_endingOnSignal{false};
 
 void Notify() {
@@ -176,8 +176,8 @@ void noteEndedWait(bool ended) {
     g_endedWait.store(ended);
 }
 
-void noteEndingOnSignal() {
-    g_endingOnSignal.store(true);
+void noteEndingOnSignal(bool ending) {
+    g_endingOnSignal.store(ending);
 }
 
 bool endingOnSignal() {
