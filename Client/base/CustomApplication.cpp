@@ -15,6 +15,7 @@
 #include "platform/firebird/ServerSilence.h"
 #include "platform/system/HelpCommands.h"
 #include "platform/system/SingleInstance.h"
+#include "platform/system/TerminationSignal.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -27,6 +28,7 @@
 #include <QLayout>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -876,6 +878,9 @@ TCustomApplication::~TCustomApplication() {
     formManager_.reset();
     SetApplicationExceptionEvent(nullptr);
     tracer_.reset();
+    // The program that ended on a signal is gone with its application: a start after it (the tests'
+    // next) waits as any start does.
+    platform::system::noteEndingOnSignal(false);
 }
 
 std::unique_ptr<TFormManager> TCustomApplication::MakeFormManager() {
@@ -984,6 +989,12 @@ bool& EndingUnasked() {
     static bool unasked = false;
     return unasked;
 }
+
+// CloseOnTermination closes the windows: the loop's end that follows is the program's end on the signal.
+bool& ClosingOnSignal() {
+    static bool closing = false;
+    return closing;
+}
 } // namespace
 
 void TCustomApplication::CloseOnTermination() {
@@ -1018,6 +1029,7 @@ void TCustomApplication::CloseOnTermination() {
     }
     // What waited to be written is not: the database kept the act waiting until the end was asked.
     const TEndingUnasked unasked(std::exchange(EndingUnasked(), false));
+    const QScopedValueRollback<bool> closing(ClosingOnSignal(), true);
     TApplicationClient* main = MainClient();
     const QPointer<TApplicationClientForm> form = main ? main->Form() : nullptr;
     if (form && form->isVisible()) {
@@ -1031,10 +1043,12 @@ void TCustomApplication::CloseOnTermination() {
     if (!MayEndWithUnsavedWork())
         return;
     CloseClients(false);
-    if (mainForm_)
+    if (mainForm_) {
         CloseMainForm();
-    else
+    } else {
+        platform::system::noteEndingOnSignal(true);
         QCoreApplication::exit(0);
+    }
 }
 
 void TCustomApplication::ComLastRelease(bool& shutDown) {
@@ -1135,6 +1149,10 @@ void TCustomApplication::CloseMainForm() {
         return;
     if (auto* dummy = qobject_cast<TfrmDummy*>(mainForm_.data()))
         dummy->CloseQueryHandler = nullptr;
+    // The loop ends: on a signal, nothing that follows waits for anyone (the settings written on the
+    // way out read nothing another program holds).
+    if (ClosingOnSignal())
+        platform::system::noteEndingOnSignal(true);
     mainForm_->close();
 }
 
@@ -1195,5 +1213,7 @@ int TCustomApplication::Run() {
     // Asked to end since the catalogue opened: the ending runs once the loop does.
     if (endAsked_)
         QTimer::singleShot(0, [this] { CloseOnTermination(); });
-    return QCoreApplication::exec();
+    const int result = QCoreApplication::exec();
+    AfterRun();
+    return result;
 }

@@ -459,6 +459,9 @@ public:
     virtual void InitTitle() {}
     virtual void BeforeLogin() {}
     virtual void BeforeRun() {}
+    // The loop ended (its windows closed), the sessions not yet gone: what the program writes on its way
+    // out while it can still tell the user that it could not.
+    virtual void AfterRun() {}
     virtual bool Login() { return true; }
     virtual bool CreateDataModules() { return true; }
     virtual QWidget* CreateMainForm();

@@ -22,6 +22,8 @@ int g_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_caught = 0;
 // A wait ended because a signal was caught, until the signal was answered.
 std::atomic<bool> g_endedWait{false};
+// The program ends on a signal: cleared only with the application that ended.
+std::atomic<bool> g_endingOnSignal{false};
 
 void Notify() {
     const char byte = 1;
@@ -158,7 +160,7 @@ bool endingSignalWaiting() {
 }
 
 bool endingSignalEndsWait() {
-    if (g_endedWait.load())
+    if (g_endedWait.load() || g_endingOnSignal.load())
         return true;
     if (!endingSignalWaiting())
         return false;
@@ -167,11 +169,19 @@ bool endingSignalEndsWait() {
 }
 
 bool endingSignalEndedAWait() {
-    return g_endedWait.load();
+    return g_endedWait.load() || g_endingOnSignal.load();
 }
 
 void noteEndedWait(bool ended) {
     g_endedWait.store(ended);
+}
+
+void noteEndingOnSignal(bool ending) {
+    g_endingOnSignal.store(ending);
+}
+
+bool endingOnSignal() {
+    return g_endingOnSignal.load();
 }
 
 } // namespace platform::system

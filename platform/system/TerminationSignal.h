@@ -67,5 +67,12 @@ bool endingSignalWaiting();
 bool endingSignalEndsWait();
 bool endingSignalEndedAWait();
 void noteEndedWait(bool ended);
+// The program ends on the signal: whoever answered it let it end (nobody kept it working). From then on
+// every wait gives up at once, one already waiting and every later one (endingSignalEndsWait and
+// endingSignalEndedAWait answer true until noteEndingOnSignal(false), which only the end of the
+// application that ended says): nobody is left to wait for, and the session writes only what it holds
+// on its way out.
+void noteEndingOnSignal(bool ending);
+bool endingOnSignal();
 
 } // namespace platform::system

@@ -16,12 +16,14 @@
 #include "Client/model/Integrator1C.h"
 #include "Client/model/PersistenceAdapters.h"
 #include "Client/model/classification/ClassificationEngine.h"
+#include "platform/objectsystem/core/StoreAccess.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/system/SecretStore.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QSet>
 #include <QUrl>
 
 namespace {
@@ -173,8 +175,18 @@ public:
     using TUserTransientSettings::TUserTransientSettings;
     QString GetSectionName() const override { return QStringLiteral("lib1C"); }
 
+    // The libraries the session holds: listing them all would read the catalogue, and at the program's
+    // end another program may hold it. A library the session never read was never set up in it either:
+    // when the list was not read, the libraries it lacks keep what the file holds for them.
     void Save(xmlNodePtr element) override {
-        for (TLibrary1C* library : GetUserConfig()->GetLibrary1C()) {
+        osys::ObjectSpace& space = GetUserConfig()->space();
+        const osys::ClassInfo* cls = space.model().findClass(QString::fromUtf8(TLibrary1C::ClassName));
+        QSet<QString> written;
+        for (osys::Object* object : space.knownExtent(cls)) {
+            if (!object->isLoaded())
+                continue;
+            auto* library = static_cast<TLibrary1C*>(object);
+            written.insert(library->GetName());
             xmlNodePtr node = append(element, QStringLiteral("library"));
             setAttr(node, "name", library->GetName());
             const QString password = storeSecret(
@@ -196,6 +208,11 @@ public:
                 AppendXMLTextElement(r, QStringLiteral("path"), report->GetPath(), text);
             }
         }
+        if (osys::StoreAccess::isExtentLoaded(space, cls))
+            return;
+        for (xmlNodePtr kept : children(Manager().StoredSection(GetSectionName()), QStringLiteral("library")))
+            if (!written.contains(attr(kept, "name")))
+                xmlAddChild(element, xmlDocCopyNode(kept, element->doc, 1));
     }
 
     void Load(xmlNodePtr element) override {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringList>
 #include <limits>
@@ -377,8 +378,9 @@ void TTransientManager::SaveUserSettings(TUserConfig* config) {
         return;
     TXMLElement doc = TXMLElement::CreateFromXML(XMLHeaderText(kRoot));
     SetXMLAttribute(doc.Node(), QStringLiteral("user"), config->GetId());
-    // The file as it stands, read only when a section cannot be written now.
-    std::optional<TXMLElement> stored;
+    // The file as it stands, read only when a section cannot be written now or keeps part of it.
+    stored_.reset();
+    const auto forget = qScopeGuard([this] { stored_.reset(); });
     // The first section not written: told once the others are.
     std::exception_ptr unwritten;
     for (const TTransientSettingsClass& create : TransientSettingsClasses()) {
@@ -396,17 +398,7 @@ void TTransientManager::SaveUserSettings(TUserConfig* config) {
             if (!unwritten)
                 unwritten = std::current_exception();
             // A file that cannot be read keeps nothing to put back: nothing is written over it.
-            if (!stored) {
-                const QString text = storage_->Read(config->GetId());
-                stored.emplace();
-                try {
-                    if (!text.isEmpty())
-                        *stored = TXMLElement::CreateFromXML(text);
-                } catch (const EXMLError&) {
-                    // A file that is no XML holds no section worth keeping.
-                }
-            }
-            xmlNodePtr before = SectionElement(stored->Node(), name);
+            xmlNodePtr before = StoredSection(name);
             xmlNodePtr kept = before ? xmlDocCopyNode(before, doc.Document(), 1)
                                      : xmlNewDocNode(doc.Document(), nullptr, element->name, nullptr);
             if (kept) {
@@ -418,6 +410,20 @@ void TTransientManager::SaveUserSettings(TUserConfig* config) {
     storage_->Write(config->GetId(), XMLDocumentText(doc.Document()));
     if (unwritten)
         std::rethrow_exception(unwritten);
+}
+
+xmlNodePtr TTransientManager::StoredSection(const QString& name) {
+    if (!stored_ && config_) {
+        const QString text = storage_->Read(config_->GetId());
+        stored_.emplace();
+        try {
+            if (!text.isEmpty())
+                *stored_ = TXMLElement::CreateFromXML(text);
+        } catch (const EXMLError&) {
+            // A file that is no XML holds no section worth keeping.
+        }
+    }
+    return stored_ ? SectionElement(stored_->Node(), name) : nullptr;
 }
 
 osys::Object* TTransientManager::CreateTransientElement(const char* className) {

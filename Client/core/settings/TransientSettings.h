@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Client/base/TracerIntf.h"
+#include "Client/base/XMLElement.h"
 
 #include <QString>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <libxml/tree.h>
@@ -155,6 +157,9 @@ public:
     // A section that cannot be written keeps what the file holds for it; the others are written, then
     // the first section's error is raised.
     void SaveUserSettings(TUserConfig* config);
+    // While SaveUserSettings runs: the element of the section in the user's file as it stands (read
+    // once for the save); null when the file holds none or cannot be read.
+    xmlNodePtr StoredSection(const QString& name);
     // A new object of the class (a TransientElement) linked to the current configuration.
     osys::Object* CreateTransientElement(const char* className);
     template <class T> T* CreateTransientElement() {
@@ -210,4 +215,6 @@ private:
     std::shared_ptr<ICustomTracer> tracer_;
     std::map<QString, std::vector<TKeptEntry>> kept_;
     QString catalogue_;
+    // The user's file as SaveUserSettings found it; read only when a section asks for it.
+    std::optional<TXMLElement> stored_;
 };

@@ -167,11 +167,12 @@ std::function<bool(int)> ReadLockWait(const std::shared_ptr<TUntilUserActs>& gav
 // program so that the object system's reads cap it at no cost (their first try gives up after a moment and
 // they wait themselves, the window painting). Nothing runs inside it: SQLite may not be entered from it.
 // Once the reads' wait gave up in this act (gaveUp), a statement gives up at once too: the act already
-// waited its whole wait, painted, for the same other program.
+// waited its whole wait, painted, for the same other program. So does it once the program ends on a
+// signal: nobody is left to wait for.
 std::function<bool(int)> StatementLockWait(const std::shared_ptr<TUntilUserActs>& gaveUp) {
     auto since = std::make_shared<QElapsedTimer>();
     return [since, gaveUp](int refused) {
-        if (gaveUp->On())
+        if (gaveUp->On() || platform::system::endingOnSignal())
             return false;
         if (refused == 0 || !since->isValid())
             since->start();
@@ -324,7 +325,7 @@ TObjectSpace::~TObjectSpace() {
         }
     });
     step("settings", [this] {
-        if (config_)
+        if (config_ && !settingsSavedAtEnd_)
             settings_->SaveUserSettings(config_);
     });
     auto& list = Registry();
@@ -1370,6 +1371,22 @@ QString TObjectSpace::RepeatWhenBackText() {
 
 QString TObjectSpace::AfterLossText() const {
     return HoldsUnsavedWork() ? WorkKeptText() : RepeatWhenBackText();
+}
+
+void TObjectSpace::SaveUserSettingsAtEnd() {
+    if (!config_ || settingsSavedAtEnd_ ||
+        (system_ && !aborted_ && !readOnly_ && !system_->dirtyObjects().empty()))
+        return;
+    settingsSavedAtEnd_ = true;
+    try {
+        settings_->SaveUserSettings(config_);
+    } catch (const std::exception& e) {
+        if (tracer_)
+            tracer_->Trace(
+                QStringLiteral("TObjectSpace: settings: %1").arg(platform::maskSecrets(ErrorText(e))));
+        if (!platform::system::endingOnSignal())
+            ShowCommandFailure(e);
+    }
 }
 
 bool TObjectSpace::HoldsUnsavedWork() const {

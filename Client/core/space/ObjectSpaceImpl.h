@@ -112,6 +112,11 @@ public:
     // and changes made outside any edit. An open edit's changes are not among them: the edit writes them
     // when it ends (or takes them back), and the reconnection does not end it.
     bool HoldsUnsavedWork() const;
+    // The program's end, its windows closed: the user's settings are written now, while a message can
+    // still say that they could not be (on an end the system asked for, the trace only: nobody is asked
+    // anything), and not again when the space goes. Work still waiting to be written keeps them for the
+    // end, after it: they may name what it writes.
+    void SaveUserSettingsAtEnd();
     // Whether the open connection answers a query of the catalogue: another writer holding the SQLite
     // file answers for it (the connection is sound, only busy).
     bool ConnectionAnswers() const;
@@ -389,6 +394,7 @@ private:
     bool categoriesRestricted_ = false;
 
     std::unique_ptr<TTransientManager> settings_;
+    bool settingsSavedAtEnd_ = false;
     std::unique_ptr<TEventJournalManager> journal_;
     std::shared_ptr<const osys::persist::Mapping> mapping_;
     std::unique_ptr<osys::ObjectSpace> system_;

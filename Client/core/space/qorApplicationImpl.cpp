@@ -191,6 +191,11 @@ QWidget* TqorApplication::CreateClient() {
     return client->CreateForm();
 }
 
+void TqorApplication::AfterRun() {
+    if (objectSpace_)
+        objectSpace_->SaveUserSettingsAtEnd();
+}
+
 void TqorApplication::CloseClients(bool force) {
     if (force)
         return;

@@ -42,6 +42,7 @@ public:
     QString GetHelpFileName() const override { return QStringLiteral("Vodudorud.chm"); }
     QString GetAppName() const override { return QStringLiteral("Vodudorud"); }
     void CloseClients(bool force) override;
+    void AfterRun() override;
     bool GetEditModeDefault() const override { return EditModeDefault; }
 
     // Program-wide notifications to the forms that take them.

@@ -254,7 +254,10 @@ TEST_F(ProgramBinaryTest, PaneSizesStayTheSameAcrossStarts) {
 // The signals a session ends a program with - SIGHUP (its terminal closed), SIGINT (Ctrl+C), SIGTERM (a
 // logout, a service manager) - each end the program as closing its window does: the loop ends, the
 // catalogue is whole, and the session writes the user's settings. On SQLite another program holds the
-// file when the signal comes (the settings were lost there before: writing them read the catalogue). Before,
+// file when the signal comes (the settings were lost there before: writing them read the catalogue), and
+// the program still ends at once, as it does idle: it stayed for the whole wait for other writers after
+// its window went (writing the settings listed the 1C libraries from the file, in a wait nothing ended,
+// the signal answered already). Before,
 // SIGHUP and SIGINT killed the program at once (and SIGTERM before that too, on SQLite with nothing written,
 // while Firebird's client library took the signal, dropping the program's connection, and the program went
 // on).
@@ -325,8 +328,11 @@ TEST_F(ProgramBinaryTest, EachEndingSignalEndsTheProgramAsClosingItsWindowDoes) 
                 QSqlQuery hold(other);
                 ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
             }
+            QElapsedTimer clock;
+            clock.start();
             ::kill(pid_t(program_.processId()), signal);
             const bool ended = Ended(30000);
+            const qint64 took = clock.elapsed();
             const QString err = QString::fromUtf8(program_.readAllStandardError());
             if (engine.firebird)
                 QSqlDatabase::removeDatabase(QStringLiteral("sigterm_watch"));
@@ -337,6 +343,9 @@ TEST_F(ProgramBinaryTest, EachEndingSignalEndsTheProgramAsClosingItsWindowDoes) 
             other = QSqlDatabase();
             QSqlDatabase::removeDatabase(QStringLiteral("sigterm_other"));
             ASSERT_TRUE(ended) << "the program goes on after the signal " << err.toStdString();
+            // Idle it ends in a fraction of a second; generous for a loaded machine, far below the wait
+            // for other writers (the machine's default, 20 s).
+            EXPECT_LT(took, 5000) << "the program stayed after the signal " << err.toStdString();
             EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit) << err.toStdString();
             EXPECT_EQ(program_.exitCode(), 0) << err.toStdString();
             // The user's settings are written on the way out, every section of them, also while the other

@@ -3,6 +3,7 @@
 #include "Client/base/ProgressIndicator.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/base/UndoManager.h"
+#include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/multiuser/ExchangeObjects.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/model/BusinessClasses.h"
@@ -22,6 +23,7 @@
 #include "tests/Client/app/AppTestSupport.h"
 #include "tests/Client/reference/designation/editor/PatternEditorFixture.h"
 #include "testsupport/FirebirdTestDb.h"
+#include "testsupport/FullDisk.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/UpgradeBench.h"
 
@@ -31,6 +33,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <ctime>
 #include <sys/stat.h>
@@ -805,6 +808,60 @@ TEST_F(AppTest, CloseRules) {
     userForm->StateFlags = 0;
     app->ComLastRelease(shutDown);
     EXPECT_FALSE(shutDown) << "the user's window is still in use";
+}
+
+// "Выход" with no room left on the disk: the user's settings cannot be written, and the program says so
+// once, in its words naming the file, before it ends; the file keeps what the last good save wrote (here the
+// save the settings window makes). Before, the settings were written only when the session went, after the
+// loop, and a failure went to the trace alone: the user's settings of the session were lost untold.
+TEST_F(AppTest, ExitOnAFullDiskSaysTheSettingsWereNotWrittenAndKeepsTheEarlierFile) {
+    DemoCatalogue();
+    const QString settingsFolder = DefaultTransientFolder();
+    QDir(settingsFolder).removeRecursively();
+    RegisterProgramParts();
+    TqorApplication* app = App();
+    QString file;
+    QByteArray earlier;
+    QStringList before;
+    std::unique_ptr<TFullDisk> disk;
+    bool pressed = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<TfrmClient*>(window);
+            if (pressed || !form || !form->isVisible() || QApplication::activeModalWidget())
+                continue;
+            pressed = true;
+            TObjectSpace* space = form->Space();
+            ASSERT_TRUE(space && space->GetCurrentConfig());
+            space->SettingsManager()->SaveUserSettings(space->GetCurrentConfig());
+            const QStringList written =
+                QDir(settingsFolder).entryList({QStringLiteral("*.xml")}, QDir::Files);
+            ASSERT_EQ(written.size(), 1);
+            file = QDir(settingsFolder).filePath(written[0]);
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            earlier = f.readAll();
+            before = dialogs.MessageTexts();
+            disk = std::make_unique<TFullDisk>(64);
+            form->Action(QStringLiteral("ActionExit"))->trigger();
+        }
+    });
+    watch.start();
+    // Watchdog: a window that never comes ends the loop, and the test fails on what it missed.
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(0); });
+    EXPECT_EQ(app->Run(), 0);
+    watch.stop();
+    disk.reset();
+    ASSERT_TRUE(pressed) << "the catalogue window was not shown";
+    QStringList told = dialogs.MessageTexts().mid(before.size());
+    ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("не записан")) && told[0].contains(file))
+        << told[0].toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), earlier) << "the settings file is kept whole as the last good save left it";
 }
 
 // A start on the demo catalogue to the end: the session window closes itself, the loop ends.

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFont>
 #include <QImage>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -233,6 +234,40 @@ TEST_F(Settings, SaveLoadSaveGivesTheSameFileInRegistrationOrder) {
     EXPECT_TRUE(userFilter(c)->GetPropDefFilterItem()[0]->GetChecked());
     EXPECT_EQ(c->GetMeasurementManager()->GetMeasurementEntityByID("LENGTH")->GetUserUnit()->GetId(), "MM");
     EXPECT_EQ(save(), first);
+    EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
+}
+
+// The settings written at the program's end read nothing the session does not hold: a session that never
+// listed the 1C libraries (its user's file named none when it started) writes its settings while another
+// program holds the catalogue, without a refusal, and the libraries' entries the file holds by then (another
+// session of the same user wrote them) stay as they are. Before, the save listed every library from the
+// catalogue: held, the section was refused (and the program's end waited for it).
+TEST_F(Settings, TheLibrariesASessionNeverListedAreNotReadAndKeepTheirEntries) {
+    catalogue->named<TLibrary1C>(QStringLiteral("Склад"));
+    catalogue->named<TLibrary1C>(QStringLiteral("Цех"));
+    catalogue->save();
+    catalogue->reopen();
+    manager->SetPersistence(&catalogue->persistence(), nullptr);
+    load(QString());
+    const QString entries =
+        QStringLiteral("<library name=\"Склад\"><param name=\"userName\">Петров</param></library>"
+                       "<library name=\"Цех\"><param name=\"userName\">Сидоров</param>"
+                       "<report><name>Остатки</name><path>/r/o.ert</path></report></library>");
+    storage().Write(user, QStringLiteral("<settings user=\"x\"><lib1C>%1</lib1C></settings>").arg(entries));
+    QSqlDatabase other = catalogue->connect();
+    QSqlQuery hold(other);
+    ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    EXPECT_NO_THROW(manager->SaveUserSettings(config())) << tracer->Lines.join('\n').toStdString();
+    hold.exec(QStringLiteral("ROLLBACK"));
+    const TXMLElement written = TXMLElement::CreateFromXML(QString::fromUtf8(readAll(file())));
+    const TXMLElement before =
+        TXMLElement::CreateFromXML(QStringLiteral("<settings><lib1C>%1</lib1C></settings>").arg(entries));
+    xmlNodePtr section = written.Node()->children;
+    while (section && QString::fromUtf8(reinterpret_cast<const char*>(section->name)) != "lib1C")
+        section = section->next;
+    ASSERT_NE(section, nullptr) << readAll(file()).toStdString();
+    EXPECT_EQ(XMLNodeMarkup(written.Document(), section),
+              XMLNodeMarkup(before.Document(), before.Node()->children));
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
 }
 
