@@ -90,6 +90,15 @@ EPatchRefusal::EPatchRefusal(const QString& statement, const QString& error)
                       .arg(StatementPurpose(statement), error.trimmed(), statement)),
       statement_(statement) {}
 
+EPatchError TransactionEndedError(const QString& error) {
+    QString text = LocalizeString(
+        QStringLiteral("База данных прервала транзакцию шага обновления (например, диск заполнен): шаг не "
+                       "выполнен, всё сделанное им отменено."));
+    if (!error.trimmed().isEmpty())
+        text += QLatin1Char('\n') + error.trimmed();
+    return EPatchError(text);
+}
+
 void RegisterPatchClass(const TPatchClass& patchClass) {
     Registry().insert(patchClass.Name, patchClass);
 }
@@ -604,9 +613,7 @@ void TADOConnectionPatcher::CheckPatchTransaction(TCustomPatch&) {
     // committed then, its progress least of all. The other engines keep the transaction until the
     // commit, whose refusal fails the patch.
     if (!platform::sql::sqliteTransactionOpen(connection_))
-        throw EPatchError(LocalizeString(QStringLiteral(
-            "База данных прервала транзакцию шага обновления (например, диск заполнен): шаг не выполнен, "
-            "всё сделанное им отменено.")));
+        throw TransactionEndedError();
 }
 
 void TADOConnectionPatcher::CommitPatch(TCustomPatch& patch) {
@@ -618,7 +625,7 @@ void TADOConnectionPatcher::CommitPatch(TCustomPatch& patch) {
             throw EPatchError(q.lastError().text());
     }
     if (!connection_.commit())
-        throw EPatchError(connection_.lastError().text());
+        throw TransactionEndedError(connection_.lastError().text());
     additionsUndo_.clear();
     EndPatchMode(patch);
     // The removals the patch noted; the patch counts as done from here on, and a cut-off run finishes

@@ -150,6 +150,10 @@ private:
     QString message_;
 };
 
+// A step whose transaction the database ended itself or would not commit (a full disk): the step is not
+// done and nothing of it stays. `error` is the database's own text, kept after the program's words.
+EPatchError TransactionEndedError(const QString& error = {});
+
 // A statement of a patch the database refused: the patch ends there and is rolled back whole. The
 // message says in the program's words what the statement was for, then the database's answer and the
 // statement.

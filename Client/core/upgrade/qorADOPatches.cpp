@@ -46,7 +46,7 @@ public:
     }
     void Commit() {
         if (!db_.commit())
-            throw EPatchError(db_.lastError().text());
+            throw TransactionEndedError(db_.lastError().text());
         done_ = true;
     }
 

@@ -8,6 +8,7 @@
 #include "platform/system/Registry.h"
 #include "tests/Client/app/AppTestSupport.h"
 #include "testsupport/FirebirdTestDb.h"
+#include "testsupport/FullDisk.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/UpgradeBench.h"
@@ -368,6 +369,33 @@ TEST_F(UnattendedRun, AHeldCatalogueIsReportedAsHeldAndLeftAsItWas) {
         other.LetGo();
         EXPECT_TRUE(FileBytes(c.path) == before) << "the catalogue was changed";
     }
+}
+
+// The installer's run over an older catalogue on a disk that fills during the upgrade (the database
+// refuses the commit of a step): the run fails with 3 and the errors file says in the program's words
+// why the step was not done, not only in the database driver's English; the catalogue is whole and
+// short of the current structure, and the next run on a disk with room finishes the upgrade.
+TEST_F(UnattendedRun, ADiskThatFillsDuringTheUpgradeIsToldInTheProgramsWords) {
+    const QString path = OlderCatalogue(QStringLiteral("1.3.3"));
+    NameCatalogueFile(path);
+    ProgramRun run;
+    {
+        // Room for a little more than the older catalogue: the first step outgrows it.
+        TFullDisk disk(QFileInfo(path).size() + 32 * 1024);
+        run = Run({errors});
+    }
+    ASSERT_TRUE(run.endedByItself) << "still running after " << kRunLimitMs << " ms";
+    EXPECT_EQ(run.exitCode, kExitUnattendedUpgradeFailed) << run.err.toStdString();
+    const QString written = QString::fromUtf8(FileBytes(errors));
+    EXPECT_TRUE(written.contains(QStringLiteral("База данных прервала транзакцию шага обновления")))
+        << written.toStdString();
+    EXPECT_EQ(IntegrityOf(path), QStringLiteral("ok"));
+    EXPECT_NE(StoredVersion(path), QStringLiteral("4.0"));
+
+    const ProgramRun again = Run({errors});
+    ASSERT_TRUE(again.endedByItself);
+    EXPECT_EQ(again.exitCode, 0) << QString::fromUtf8(FileBytes(errors)).toStdString();
+    EXPECT_EQ(StoredVersion(path), QStringLiteral("4.0"));
 }
 
 // Without a display (an installer's script, ssh, cron) every command that shows nothing runs and ends
