@@ -18,6 +18,7 @@
 #include <csignal>
 #include <mutex>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <thread>
 
 namespace testsupport {
@@ -191,6 +192,9 @@ PrivateFirebirdServer::PrivateFirebirdServer(const QString& folder)
     process_->process.setProgram(QStringLiteral("/usr/sbin/firebird"));
     process_->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->process.setStandardOutputFile(QProcess::nullDevice());
+    // The server ends with the test program, however that ends (a signal, a runner's limit): one left
+    // behind stopped by pause() would stay stopped for good.
+    process_->process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
 PrivateFirebirdServer::~PrivateFirebirdServer() {

@@ -6,13 +6,22 @@
 // setting.
 #include "testsupport/catalogue/app/HostileWalk.h"
 #include "Client/model/BusinessClasses.h"
+#include "testsupport/FirebirdTestDb.h"
 #include "testsupport/ui/ModalDriver.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QToolBar>
 #include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -214,6 +223,105 @@ TEST(HostileWalkReach, EveryWindowIsDrivenOrNamedWithItsReason) {
     std::cout << WindowTableCount().toStdString() << std::endl;
     for (const TWindowCase& c : CatalogueWindows())
         EXPECT_TRUE(c.open || qstrlen(c.why) > 0) << c.window << ": neither opened nor named with a reason";
+}
+
+// The processes named NAME whose parent is PID, as /proc lists them now, and whether one of them is still
+// there (a zombie is gone).
+QList<qint64> ChildrenOf(qint64 pid, const QByteArray& name) {
+    QList<qint64> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, the part after its ")" does not.
+        const QList<QByteArray> rest = stat.readAll().split(')').last().trimmed().split(' ');
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
+        if (rest.size() > 1 && rest[1].toLongLong() == pid && comm.open(QIODevice::ReadOnly) &&
+            comm.readAll().trimmed() == name)
+            children << entry.toLongLong();
+    }
+    return children;
+}
+
+bool StillThere(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.open(QIODevice::ReadOnly) && stat.readAll().split(')').last().trimmed().at(0) != 'Z';
+}
+
+// The walk over Firebird ended from outside (a test runner's SIGTERM, as at its time limit) while a step
+// waits for the rows another transaction holds: it ends within seconds, says which step it ended in, and
+// leaves no server of its own behind. The Firebird client takes SIGTERM for itself with its first
+// connection (it drops the connections and lets the process run on).
+TEST(HostileWalkEnding, SigtermEndsAWalkWaitingOverFirebirdAndNamesTheStep) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : env.keys())
+        if (name.startsWith(QStringLiteral("GTEST_")) || name.startsWith(QStringLiteral("VD_HOSTILE_")))
+            env.remove(name);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        env.insert(QString::fromLatin1(name), home.path() + QLatin1Char('/') + QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("VD_TEST_HOME"), home.path() + QStringLiteral("/home"));
+    env.insert(QStringLiteral("VD_REGISTRY_USER"), home.path() + QStringLiteral("/registry/user"));
+    env.insert(QStringLiteral("VD_REGISTRY_MACHINE"), home.path() + QStringLiteral("/registry/machine"));
+    env.insert(QStringLiteral("VD_WINDOW_TABLE_FIREBIRD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VD_HOSTILE_CONDITION"), QStringLiteral("rows-held"));
+    env.insert(QStringLiteral("VD_HOSTILE_HOLD"), QStringLiteral("120"));
+    env.insert(QStringLiteral("VD_HOSTILE_QUIET"), QStringLiteral("0"));
+    env.insert(QStringLiteral("VD_HOSTILE_BUDGET"), QStringLiteral("0"));
+    QProcess walk;
+    walk.setProcessEnvironment(env);
+    walk.setStandardOutputFile(QProcess::nullDevice());
+    walk.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=Windows/HostileWalkCase.EveryCommandUnderEveryCondition/0_*")});
+    ASSERT_TRUE(walk.waitForStarted(10000));
+    QByteArray said;
+    QElapsedTimer clock;
+    clock.start();
+    static const QRegularExpression stepLine(QStringLiteral("^step -1\\.\\d+: .*$"),
+                                             QRegularExpression::MultilineOption);
+    QStringList steps;
+    const auto readSteps = [&] {
+        said += walk.readAllStandardError();
+        steps.clear();
+        for (auto match = stepLine.globalMatch(QString::fromUtf8(said)); match.hasNext();)
+            steps << match.next().captured();
+    };
+    while (steps.isEmpty() && walk.state() == QProcess::Running && clock.elapsed() < 180000) {
+        walk.waitForReadyRead(500);
+        readSteps();
+    }
+    ASSERT_FALSE(steps.isEmpty()) << said.toStdString();
+    const QList<qint64> servers = ChildrenOf(walk.processId(), "firebird");
+    ASSERT_FALSE(servers.isEmpty()) << "the walk's own server was not found";
+    QThread::msleep(1500);
+    ::kill(pid_t(walk.processId()), SIGTERM);
+    const bool ended = walk.waitForFinished(5000);
+    readSteps();
+    EXPECT_TRUE(ended) << "the walk outlived SIGTERM by 5 s";
+    EXPECT_EQ(walk.exitStatus(), QProcess::CrashExit) << "the walk went on to its end";
+    static const QRegularExpression told(
+        QStringLiteral("^hostile walk: ended by a signal (during|after) (.*)$"),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch ending = told.match(QString::fromUtf8(said));
+    EXPECT_TRUE(ending.hasMatch() && steps.contains(ending.captured(2)))
+        << "no step of the walk's named: " << said.toStdString();
+    walk.kill();
+    walk.waitForFinished(5000);
+    QElapsedTimer gone;
+    gone.start();
+    QList<qint64> left = servers;
+    while (!left.isEmpty() && gone.elapsed() < 5000) {
+        QThread::msleep(50);
+        left.removeIf([](qint64 pid) { return !StillThere(pid); });
+    }
+    EXPECT_TRUE(left.isEmpty()) << "the walk's server outlived it";
+    for (qint64 pid : left)
+        ::kill(pid_t(pid), SIGKILL);
 }
 
 } // namespace

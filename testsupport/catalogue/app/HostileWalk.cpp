@@ -356,20 +356,64 @@ using namespace hostile;
 
 namespace {
 
-// The step running now, for the fatal signal handler (written before each step).
+// The last step begun, for the signal handlers (written before each step), and whether it still runs.
 char g_step[512] = "";
+volatile sig_atomic_t g_stepRuns = 0;
 struct sigaction g_previous[NSIG];
 const int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// What ends a walk from outside: a test runner's kill, Ctrl+C.
+const int kEndingSignals[] = {SIGTERM, SIGINT};
 
-void OnFatalSignal(int signal) {
-    static const char head[] = "\nhostile walk: fatal signal during ";
-    ssize_t written = write(STDERR_FILENO, head, sizeof head - 1);
-    written += write(STDERR_FILENO, g_step, std::strlen(g_step));
+// HEAD, then the step running or the last one that ran, on stderr (only what a handler may call).
+void WriteWithStep(const char* head, size_t length) {
+    static const char during[] = "during ";
+    static const char after[] = "after ";
+    static const char none[] = "before the first step";
+    ssize_t written = write(STDERR_FILENO, head, length);
+    if (!g_step[0])
+        written += write(STDERR_FILENO, none, sizeof none - 1);
+    else {
+        written += g_stepRuns ? write(STDERR_FILENO, during, sizeof during - 1)
+                              : write(STDERR_FILENO, after, sizeof after - 1);
+        written += write(STDERR_FILENO, g_step, std::strlen(g_step));
+    }
     written += write(STDERR_FILENO, "\n", 1);
     (void)written;
+}
+
+void OnFatalSignal(int signal) {
+    static const char head[] = "\nhostile walk: fatal signal ";
+    WriteWithStep(head, sizeof head - 1);
     // The handler that was there (the sanitizers' report, or the default end) takes it from here.
     sigaction(signal, &g_previous[signal], nullptr);
     raise(signal);
+}
+
+// The walk ends at once where it is, whatever a step waits for, and says which step that was.
+void OnEndingSignal(int signal) {
+    static const char head[] = "\nhostile walk: ended by a signal ";
+    WriteWithStep(head, sizeof head - 1);
+    struct sigaction end {};
+    end.sa_handler = SIG_DFL;
+    sigemptyset(&end.sa_mask);
+    sigaction(signal, &end, nullptr);
+    raise(signal);
+}
+
+// The walk's answer to SIGTERM and SIGINT put in place, again where something replaced it: the Firebird
+// client puts its own there with its first connection, one that only drops the connections and leaves the
+// process running, so that a walk waiting in a step outlived its runner's kill and Ctrl+C.
+void PutEndingHandler() {
+    for (int signal : kEndingSignals) {
+        struct sigaction now {};
+        if (sigaction(signal, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+            now.sa_handler == OnEndingSignal)
+            continue;
+        struct sigaction mine {};
+        mine.sa_handler = OnEndingSignal;
+        sigemptyset(&mine.sa_mask);
+        sigaction(signal, &mine, nullptr);
+    }
 }
 
 // Messages of Qt that say an error went past every handler.
@@ -1355,6 +1399,9 @@ void HostileWalkTest::SetUp() {
         sigemptyset(&mine.sa_mask);
         sigaction(signal, &mine, &g_previous[signal]);
     }
+    for (int signal : kEndingSignals)
+        sigaction(signal, nullptr, &g_previous[signal]);
+    PutEndingHandler();
 }
 
 void HostileWalkTest::TearDown() {
@@ -1369,6 +1416,8 @@ void HostileWalkTest::TearDown() {
             "hostile walk: another client's reads timed during the presses: %d, the longest %lld ms\n",
             state_->readsTimed, static_cast<long long>(state_->longestRead));
     for (int signal : kFatalSignals)
+        sigaction(signal, &g_previous[signal], nullptr);
+    for (int signal : kEndingSignals)
         sigaction(signal, &g_previous[signal], nullptr);
     testsupport::SetEventErrorHandler({});
     platform::Registry::root(platform::RegistryRoot::LocalMachine)
@@ -1722,6 +1771,8 @@ void HostileWalkTest::WalkCase(int windowCase) {
     auto runStep = [&](int index, const TStepDef& def) {
         const QString step = stepName(index, def);
         std::snprintf(g_step, sizeof g_step, "%s", step.toUtf8().constData());
+        g_stepRuns = 1;
+        PutEndingHandler();
         if (!s.options.quiet) {
             std::fprintf(stderr, "%s\n", g_step);
             std::fflush(stderr);
@@ -2360,7 +2411,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
                  QStringLiteral("disabled after the step: ") + disabled.join(QStringLiteral(", ")));
         (void)pressed;
         s.rowsAtEnd = s.Rows();
-        g_step[0] = 0;
+        g_stepRuns = 0;
     };
 
     // The steps: the window opened under the user's wizard first (before any other visit makes what

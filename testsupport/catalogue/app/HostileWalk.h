@@ -21,13 +21,12 @@
 // open, the catalogue window's commands enabled as before and the window's commands still reachable.
 //
 // Each step prints its name before it runs ("step 3.41: TfrmComposites · ActionToolBar · none · cancel"),
-// so a crash names it; VD_HOSTILE_STEP=3.41 runs that step alone, VD_HOSTILE_SEED and
-// VD_HOSTILE_BUDGET (seconds for the whole run, 0: no limit) pick and bound the steps of a short pass,
-// VD_HOSTILE_CONDITION ("file-held", or several separated by commas) walks those conditions only,
-// VD_HOSTILE_HOLD bounds the rows held and the server stopped (seconds), VD_HOSTILE_PAINT_MS the
-// event loop's stillness, VD_HOSTILE_COMMAND ("request:", several separated by "|") walks the commands
-// that begin so.
-// scripts/hostile-walk runs it from a terminal.
+// so a crash names it, and so does SIGTERM or Ctrl+C, which end the walk at once wherever a step waits;
+// VD_HOSTILE_STEP=3.41 runs that step alone, VD_HOSTILE_SEED and VD_HOSTILE_BUDGET (seconds for the whole
+// run, 0: no limit) pick and bound the steps of a short pass, VD_HOSTILE_CONDITION ("file-held", or several
+// separated by commas) walks those conditions only, VD_HOSTILE_HOLD bounds the rows held and the server
+// stopped (seconds), VD_HOSTILE_PAINT_MS the event loop's stillness, VD_HOSTILE_COMMAND ("request:", several
+// separated by "|") walks the commands that begin so. scripts/hostile-walk runs it from a terminal.
 #include "testsupport/catalogue/app/WindowTable.h"
 
 #include <QList>
