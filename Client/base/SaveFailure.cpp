@@ -153,12 +153,12 @@ void ShowCommandFailure(const std::exception& e, const QString& what) {
     // The program is ending: a message box would keep it from it.
     if (EndingAsked())
         return;
-    // A save that lost the connection, and a read that failed for any reason other than another
-    // writer's lock (the handler tells a lost connection from a refused statement by asking the
-    // database).
+    // A save that lost the connection, and a read or a direct statement that failed for any reason other
+    // than another writer's lock (the handler tells a lost connection from a refused statement by asking
+    // the database).
     if (const auto* refused = dynamic_cast<const SaveError*>(&e);
         ((refused && refused->reason() == SaveError::Reason::ConnectionLost) ||
-         (IsReadFailure(e) && !IsLockedReadFailure(e))) &&
+         (!refused && IsDatabaseError(e) && !IsLockedReadFailure(e) && !IsLockedDirectFailure(e))) &&
         ApplicationExceptionEventBound()) {
         HandleApplicationException(nullptr, e);
         return;

@@ -14,6 +14,7 @@
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/search/windows/ObjectAnalogs.h"
 #include "Client/search/windows/qorSearchForm.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/StatusPanelBar.h"
@@ -1172,6 +1173,40 @@ TEST_F(ServerAwayTest, TheSearchWindowsFindReconnectsAndTellsALostServerInThePro
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{QStringLiteral("Соединение с базой данных восстановлено.")});
     EXPECT_EQ(w->FoundCount(), found) << "the run once the server was back found nothing";
+}
+
+// "Поиск аналога" of a material, its values ticked, "Найти" with the server gone: the search's own statement
+// fails on the lost connection, and the user is told so in the program's words, never the driver's.
+TEST_F(ServerAwayTest, TheAnalogsWindowsFindOnALostServerIsToldInTheProgramsWords) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    // The demo's catalogue: its "Сталь 20" has values to search by.
+    ASSERT_NE(OpenEditingOnOwnServer(FirebirdDemoCatalogue), nullptr);
+    TMaterial* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    ShowInTree(steel);
+    QStringList told;
+    bool ran = false;
+    WhenModal(
+        [&](QDialog* d) {
+            auto* w = qobject_cast<TfrmObjectAnalogs*>(d);
+            ASSERT_NE(w, nullptr);
+            const auto close = qScopeGuard([w] { QTest::mouseClick(w->btnCancel, Qt::LeftButton); });
+            w->ActionSelectAll->trigger();
+            ASSERT_TRUE(w->btnOK->isEnabled());
+            dialogs.Clear();
+            Server().kill();
+            QTest::mouseClick(w->btnOK, Qt::LeftButton);
+            told = dialogs.MessageTexts();
+        },
+        &ran);
+    A("ActionAnalogs")->trigger();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("соединени"))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(
+        QRegularExpression(QStringLiteral("[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}"))))
+        << told[0].toStdString();
 }
 
 // F4 on a group, a new name, OK with the server gone (the new name's check reads the catalogue), the
