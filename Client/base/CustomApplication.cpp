@@ -281,7 +281,12 @@ int TManagedForm::exec() {
     show();
     // The opening itself may end the window: a read it makes refused and told, the user's or a
     // client's close while a message of the opening was up. Hidden by then, it has nothing left to run.
-    if (guard && isVisible()) {
+    if (guard && !isVisible()) {
+        // Qt makes the native window visible after the show event, whatever the event did: one left
+        // showing for a hidden window would stay modal, keeping the user's input from every other window.
+        if (QWindow* native = windowHandle(); native && native->isVisible())
+            destroy();
+    } else if (guard) {
         QEventLoop loop;
         modalLoop_ = &loop;
         loop.exec(QEventLoop::DialogExec);
