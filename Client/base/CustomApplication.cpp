@@ -222,6 +222,9 @@ TManagedForm::TManagedForm(QWidget* parent) : QDialog(parent) {
 }
 
 TManagedForm::~TManagedForm() {
+    // Freed during its own modal run (by a client's call or a slot of its own): the run ends with it.
+    if (modalLoop_)
+        modalLoop_->exit();
     // The bars lose their actions as the children go, after this form is gone: nothing of it may hear.
     delete barWatcher_;
     const QList<TFormManager*> managers = LiveFormManagers();
@@ -265,6 +268,41 @@ int TManagedForm::ShowModal() {
     }
     const int result = exec();
     return result == QDialog::Rejected ? int(mrCancel) : result;
+}
+
+int TManagedForm::exec() {
+    if (modalLoop_) {
+        qWarning("TManagedForm::exec: the window already runs modally");
+        return -1;
+    }
+    const bool deleteOnClose = testAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    const bool wasShowModal = testAttribute(Qt::WA_ShowModal);
+    setAttribute(Qt::WA_ShowModal, true);
+    setResult(0);
+    const QPointer<TManagedForm> guard(this);
+    show();
+    // The opening itself may end the window: a read it makes refused and told, the user's or a
+    // client's close while a message of the opening was up. Hidden by then, it has nothing left to run.
+    if (guard && !isVisible()) {
+        // Qt makes the native window visible after the show event, whatever the event did: one left
+        // showing for a hidden window would stay modal, keeping the user's input from every other window.
+        if (QWindow* native = windowHandle(); native && native->isVisible())
+            destroy();
+    } else if (guard) {
+        QEventLoop loop;
+        modalLoop_ = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        if (guard)
+            modalLoop_ = nullptr;
+    }
+    if (!guard)
+        return QDialog::Rejected;
+    setAttribute(Qt::WA_ShowModal, wasShowModal);
+    const int answer = result();
+    if (deleteOnClose)
+        delete this;
+    return answer;
 }
 
 void TManagedForm::showEvent(QShowEvent* event) {
@@ -469,6 +507,9 @@ void TManagedForm::BindHelpButton(const QString& name, int context) {
 
 void TManagedForm::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
+    // Minimised, the window is still open: its modal run goes on.
+    if (modalLoop_ && !isVisible())
+        modalLoop_->exit();
     if (event->spontaneous() || !Manager)
         return;
     if (Placed)

@@ -158,6 +158,11 @@ public:
 
     // A form already visible reports "\"%s\" уже используется!" and answers 2 (cancel).
     int ShowModal();
+    // QDialog's modal run, except that a window hidden before its loop began (ended while it was being
+    // shown: its opening refused, closed meanwhile) never enters the loop, and one hidden or freed while
+    // the loop runs ends it. QDialog ends only a loop already running: the program would turn a loop
+    // nothing can end, with no window on screen.
+    int exec() override;
 
 protected:
     bool event(QEvent* event) override;
@@ -180,6 +185,7 @@ private:
     bool inShownForms_ = false;
     QObject* barWatcher_ = nullptr;
     bool widenPending_ = false;
+    QEventLoop* modalLoop_ = nullptr;
     // The most the contents have needed since the window was first shown: only more widens it again.
     int widestNeed_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 // Forms named as the catalogue's windows are, so the settings keys read as the program's.
 // The catalogue window itself is in the library: this stand-in only takes its settings key.
@@ -25,6 +26,23 @@ class TfrmClosedOnRefresh : public TManagedForm, public IClosedOnNotify {
 public:
     int* told = nullptr;
     void Notify(int) override { ++*told; }
+};
+// Runs the step from a turn of the event loop its showing makes (a wait window painting while the window's
+// first read waits).
+class TfrmTurnsWhileShown : public TManagedForm {
+    Q_OBJECT
+public:
+    std::function<void(TfrmTurnsWhileShown*)> whileShown;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        TManagedForm::showEvent(event);
+        if (!whileShown)
+            return;
+        QMetaObject::invokeMethod(
+            this, [this] { whileShown(this); }, Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+    }
 };
 class TfrmListener : public TManagedForm, public IActionListener {
     Q_OBJECT
@@ -115,6 +133,58 @@ TEST_F(FormManagerTest, ShowModalOfAVisibleFormIsRefused) {
     form.show();
     EXPECT_EQ(form.ShowModal(), 2);
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{"\"Каталог\" уже используется!"});
+}
+
+// However the window ends, in its opening or during its modal run, the run ends with it: nothing is left
+// turning a loop with no window on screen. A watchdog ends a run left over, so that the case fails, not
+// hangs.
+TEST_F(FormManagerTest, AModalRunEndsWithItsWindowHoweverItEnds) {
+    struct Case {
+        const char* name;
+        bool inOpening; // the step runs while the window is being shown
+        std::function<void(TfrmTurnsWhileShown*)> end;
+        int answer; // what ShowModal answers; 0: the window was freed
+    };
+    const Case cases[] = {
+        {"rejected in its opening", true, [](TfrmTurnsWhileShown* w) { w->reject(); }, 2},
+        {"accepted in its opening", true, [](TfrmTurnsWhileShown* w) { w->accept(); }, 1},
+        {"hidden in its opening", true, [](TfrmTurnsWhileShown* w) { w->hide(); }, 2},
+        {"hidden during its run", false, [](TfrmTurnsWhileShown* w) { w->hide(); }, 2},
+        {"freed during its run", false, [](TfrmTurnsWhileShown* w) { delete w; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<TfrmTurnsWhileShown> form = new TfrmTurnsWhileShown;
+        if (c.inOpening)
+            form->whileShown = c.end;
+        else
+            QTimer::singleShot(50, qApp, [form, end = c.end] {
+                if (form)
+                    end(form);
+            });
+        bool stuck = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            if (!form || form->isVisible())
+                return;
+            stuck = true;
+            form->show();
+            form->hide();
+        });
+        watchdog.start(5000);
+        const int answer = form->ShowModal();
+        EXPECT_FALSE(stuck) << "the modal run went on with the window gone";
+        if (c.answer != 0) {
+            ASSERT_FALSE(form.isNull());
+            EXPECT_EQ(answer, c.answer);
+            EXPECT_FALSE(form->isVisible());
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        } else {
+            EXPECT_TRUE(form.isNull());
+        }
+        delete form;
+    }
 }
 
 TEST_F(FormManagerTest, NotificationsAndBroadcasts) {

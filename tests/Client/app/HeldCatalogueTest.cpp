@@ -899,6 +899,74 @@ TEST_F(HeldCatalogueTest, AFocusGivenWhileAReadWaitsIsFollowedAfterTheWait) {
     }
 }
 
+// The composites tool opened from the catalogue's command while the other program holds the file, and
+// ended while its opening still waits for the file (the first read of its tree, as the window comes up):
+// the command returns, with no modal run left turning behind a window nobody sees, the refusal is told in
+// the program's words, and the program answers the user's next command: the tool opens again, nothing told.
+// Before, the run began after the window had gone and nothing could end it.
+TEST_F(HeldCatalogueTest, AToolEndedWhileItsOpeningWaitsLeavesNoModalRunBehind) {
+    // Nothing of the catalogue in memory: the opening reads.
+    RunEnabled("ActionRefreshSystem");
+    QCoreApplication::processEvents();
+    dialogs.Clear();
+    // The tool ended once the wait of its opening shows: from the wait's own turns of the loop.
+    struct EndAtTheWait : QObject {
+        bool ended = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            auto* tool = qobject_cast<TfrmComposites*>(QApplication::activeModalWidget());
+            if (!ended && e->type() == QEvent::Show && o->objectName() == QLatin1String("frmWait") && tool &&
+                tool->isVisible()) {
+                ended = true;
+                QMetaObject::invokeMethod(
+                    tool, [tool] { tool->reject(); }, Qt::QueuedConnection);
+            }
+            return false;
+        }
+    } end;
+    bool returned = false;
+    bool stuck = false;
+    // A watchdog, not a timing: a run left turning is ended here, so that the test fails, not hangs.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        TfrmComposites* tool = ExistingComposites();
+        if (returned || !tool || tool->isVisible())
+            return;
+        stuck = true;
+        tool->show();
+        tool->hide();
+    });
+    {
+        OtherProgramHolding other(file_);
+        ASSERT_TRUE(other.Holds());
+        qApp->installEventFilter(&end);
+        watchdog.start(8 * TUndoManager::OtherWriterWaitMs() + 5000);
+        form->UpdateCommands();
+        try {
+            form->Action(QStringLiteral("ActionComposites"))->trigger();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "escaped the opening: " << e.what();
+        }
+        returned = true;
+        qApp->removeEventFilter(&end);
+    }
+    ASSERT_TRUE(end.ended) << "the opening did not wait for the file";
+    EXPECT_FALSE(stuck) << "the tool's modal run went on with the window gone";
+    // The refusal is told once the command is done, from the loop.
+    QTest::qWait(100);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ToldOnceThatTheFileIsHeld();
+    // The file free: the same command opens the tool, nothing told.
+    dialogs.Clear();
+    bool opened = false;
+    WhenModalOf<TfrmComposites>([](TfrmComposites* tool) { tool->reject(); }, &opened);
+    form->UpdateCommands();
+    form->Action(QStringLiteral("ActionComposites"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Told(), QStringList());
+}
+
 // The codifier's setup ("Кодификатор" › "Настройка кодификатора..."), its lists bound to the catalogue:
 // a template (an attribute) chosen while the other program holds the file, whose items (values) nothing
 // has read yet, is told once in the program's words and its list is not taken for an empty one: once the

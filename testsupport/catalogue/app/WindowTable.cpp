@@ -161,6 +161,10 @@ bool WindowTableTest::InCaseWindow(const TWindowCase& c, const std::function<voi
     auto done = std::make_shared<bool>(false);
     testsupport::WhenModalWindow(
         [name, seen](QDialog* dialog) {
+            // While the opening waits for the database its wait window takes no input: the user acts on
+            // the window once it is up, and a client's call waits for the wait's end meanwhile.
+            if (WaitForm())
+                return false;
             auto* wizard = qobject_cast<TkxWizardForm*>(dialog);
             const bool match = IsWindow(dialog, name) && (!wizard || testsupport::WizardSettled(wizard));
             if (!match && seen)
