@@ -3,6 +3,7 @@
 // and the program's own words of a refused or a done save; and they leave out what the program writes
 // on its own.
 #include "testsupport/catalogue/app/WalkOracles.h"
+#include "Client/base/DialogTools.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
@@ -11,9 +12,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -194,6 +199,125 @@ TEST(WalkOracleTexts, RefusalsAndSuccesses) {
                                                  "пользователем.\nИзменения сохранятся сами, как только база "
                                                  "данных освободится.")));
     EXPECT_FALSE(SaveLaterPromised(QStringLiteral("Внесенные изменения отменены.")));
+}
+
+// A window of a press that tells: its button, and a part of it that tells on a mouse press of its own
+// and leaves the press to the window around it, which tells too (as a pane and its window both report
+// one failure).
+struct TTellingWindow {
+    class TPart : public QWidget {
+    public:
+        std::function<void()> pressed;
+        bool passOn = false;
+
+    protected:
+        void mousePressEvent(QMouseEvent* event) override {
+            if (pressed)
+                pressed();
+            if (passOn)
+                event->ignore();
+        }
+    };
+    TPart window;
+    TPart* part = new TPart;
+    QPushButton* button = new QPushButton(QStringLiteral("Сохранить"));
+    TTellingWindow() {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(button);
+        part->setMinimumSize(40, 40);
+        layout->addWidget(part);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+// The messages of one act of the user's: a text told twice in one click is found, the same text told once
+// in each of two clicks, once in each of two presses the walk makes without an event, or again after the
+// user's "Повторить" is not; a click that Qt hands from a part to the window around it stays one act.
+TEST(WalkOracleActs, ATextToldTwiceInOneActIsFound) {
+    const QString refused = QStringLiteral("Изменения не сохранены: база данных занята другой программой.");
+    struct TCase {
+        const char* name;
+        std::function<void(TTellingWindow&, TActDialogService&)> act;
+        QStringList found;
+    };
+    const QString twice = QStringLiteral("«%1» ×2 in one act").arg(refused);
+    const std::vector<TCase> cases{
+        {"one click told twice",
+         [&](TTellingWindow& w, TActDialogService&) {
+             QObject::connect(w.button, &QPushButton::clicked, [&] {
+                 ShowError(refused);
+                 ShowError(refused);
+             });
+             QTest::mouseClick(w.button, Qt::LeftButton);
+         },
+         {twice}},
+        {"two clicks told once each",
+         [&](TTellingWindow& w, TActDialogService&) {
+             QObject::connect(w.button, &QPushButton::clicked, [&] { ShowError(refused); });
+             QTest::mouseClick(w.button, Qt::LeftButton);
+             QTest::mouseClick(w.button, Qt::LeftButton);
+         },
+         {}},
+        {"two keys told once each",
+         [&](TTellingWindow& w, TActDialogService&) {
+             w.button->setFocus();
+             QObject::connect(w.button, &QPushButton::clicked, [&] { ShowError(refused); });
+             QTest::keyClick(w.button, Qt::Key_Space);
+             QTest::keyClick(w.button, Qt::Key_Space);
+         },
+         {}},
+        {"two presses without an event, each marked",
+         [&](TTellingWindow& w, TActDialogService& acts) {
+             QObject::connect(w.button, &QPushButton::clicked, [&] { ShowError(refused); });
+             acts.NewAct();
+             w.button->click();
+             acts.NewAct();
+             w.button->click();
+         },
+         {}},
+        {"two presses without an event, unmarked",
+         [&](TTellingWindow& w, TActDialogService&) {
+             QObject::connect(w.button, &QPushButton::clicked, [&] { ShowError(refused); });
+             w.button->click();
+             w.button->click();
+         },
+         {twice}},
+        {"told again after the user's Повторить",
+         [&](TTellingWindow& w, TActDialogService& acts) {
+             acts.Answer(mrRetry);
+             QObject::connect(w.button, &QPushButton::clicked, [&] {
+                 ShowError(refused);
+                 TDialogRec retry;
+                 retry.Buttons = mbRetry | mbCancel;
+                 retry.DialogType = mtConfirmation;
+                 retry.Text = QStringLiteral("Повторить сохранение?");
+                 if (ExecuteDialogRec(retry) == mrRetry)
+                     ShowError(refused);
+             });
+             QTest::mouseClick(w.button, Qt::LeftButton);
+         },
+         {}},
+        {"one click the part passes on, told by the part and the window",
+         [&](TTellingWindow& w, TActDialogService&) {
+             w.part->passOn = true;
+             w.part->pressed = [&] { ShowError(refused); };
+             w.window.pressed = [&] { ShowError(refused); };
+             QTest::mouseClick(w.part, Qt::LeftButton);
+         },
+         {twice}},
+    };
+    for (const TCase& c : cases) {
+        TActDialogService acts;
+        TTellingWindow w;
+        c.act(w, acts);
+        EXPECT_EQ(ToldTwiceInOneAct(acts.MessageTexts(), acts.MessageActs()), c.found)
+            << c.name << ": told " << acts.MessageTexts().join(" | ").toStdString();
+    }
+    // Three times in one act, and two texts each twice: each text once, with its count.
+    EXPECT_EQ(ToldTwiceInOneAct({"А", "Б", "А", "Б", "А"}, {1, 1, 1, 1, 1}),
+              QStringList({"«А» ×3 in one act", "«Б» ×2 in one act"}));
+    EXPECT_EQ(ToldTwiceInOneAct({"А", "А", "А"}, {1, 2, 2}), QStringList({"«А» ×2 in one act"}));
 }
 
 // The walk's set-up over a demo catalogue that could not be copied (a full disk, a folder it may not

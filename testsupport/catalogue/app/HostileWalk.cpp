@@ -385,7 +385,7 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 }
 
 // Message boxes answered by the step's policy: Escape's answer, or the box's default button.
-class TPolicyDialogService : public TTestDialogService {
+class TPolicyDialogService : public TActDialogService {
 public:
     TPolicy policy = TPolicy::Cancel;
     // Answers given before the policy's (the foreign wizard's "Да" to drop its input).
@@ -402,9 +402,16 @@ public:
             if (bit)
                 Answer(TfrmCustomDialog::ButtonResult(bit));
         }
-        return TTestDialogService::ExecuteDialog(rec);
+        return TActDialogService::ExecuteDialog(rec);
     }
 };
+
+// An act of the user's that no event shows (a command triggered, a window ended): what the program tells
+// from here on is told in it.
+void NewAct() {
+    if (auto* acts = dynamic_cast<TActDialogService*>(&DialogService()))
+        acts->NewAct();
+}
 
 // Answers, while it lives, every modal window other than the protected ones by the policy: Cancel ends
 // it; accept types a name into an empty name field, confirms a wizard to its end, presses a dialog's
@@ -451,6 +458,7 @@ private:
     }
     void Answer(QWidget* top, const QPointer<QDialog>& guarded) {
         if (guarded) {
+            NewAct();
             QDialog* dialog = guarded;
             auto* wizard = qobject_cast<TkxWizardForm*>(dialog);
             answered_ << QString::fromLatin1(dialog->metaObject()->className());
@@ -491,7 +499,7 @@ public:
         if (!guarded)
             return;
         if (wizard) {
-            testsupport::ConfirmWizard(wizard, 8);
+            testsupport::ConfirmWizard(wizard, 8, [] { NewAct(); });
             return;
         }
         for (QPushButton* button : dialog->findChildren<QPushButton*>())
@@ -1689,12 +1697,14 @@ void HostileWalkTest::WalkCase(int windowCase) {
                 }
                 body();
                 s.dialogs->forced.push_back(mrYes);
+                NewAct();
                 if (QApplication::activeModalWidget() == wizard)
                     wizard->reject();
                 s.dialogs->forced.clear();
             },
             &shown);
         form->UpdateCommands();
+        NewAct();
         if (QAction* add = A("ActionNewTreeLeaf"); add && add->isEnabled())
             add->trigger();
         s.foreignWizard = nullptr;
@@ -1780,6 +1790,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
             s.dialogs->policy = TPolicy::Accept;
             {
                 TModalPolicyDriver driver(TPolicy::Accept, kept);
+                NewAct();
                 Dispatched(form, [&] { doomedAnswer = AskAsClient(*s.deleter, drop, argument); });
             }
             s.dialogs->policy = policy;
@@ -1947,6 +1958,8 @@ void HostileWalkTest::WalkCase(int windowCase) {
                 QString unwound;
                 s.heartbeat.Start();
                 s.bystander->Start();
+                // Each press, and each request, is an act of its own.
+                NewAct();
                 Dispatched(window, [&] {
                     if (request) {
                         // What the request changed while it answered that it failed (a file that Rows()
@@ -1970,6 +1983,28 @@ void HostileWalkTest::WalkCase(int windowCase) {
                     find(QStringLiteral("no error unwinds through Qt's frames"), step,
                          QStringLiteral("the command's slot threw through Qt: ") + unwound);
                 QCoreApplication::processEvents();
+                // A window the command showed modally without a modal run of its own (a kept tool's visit
+                // with an edit block of its own) returns at once: it is answered by the policy as one run
+                // modally is, not left to block the next press and the next steps.
+                const auto leftShown = [&]() -> QWidget* {
+                    QWidget* modal = QApplication::activeModalWidget();
+                    return modal && modal->isVisible() && modal != guarded.data() &&
+                                   modal != s.foreignWizard && !shownBefore.contains(modal)
+                               ? modal
+                               : nullptr;
+                };
+                QElapsedTimer answering;
+                answering.start();
+                while (leftShown() && answering.elapsed() < testsupport::kModalWaitMs / 6)
+                    QTest::qWait(testsupport::kModalPollMs);
+                if (QWidget* stays = leftShown()) {
+                    find(QStringLiteral("the window closes on Cancel"), step,
+                         QStringLiteral("press %1: %2 still open after its answer; told: %3")
+                             .arg(press + 1)
+                             .arg(QLatin1String(stays->metaObject()->className()))
+                             .arg(s.dialogs->MessageTexts().join(QStringLiteral(" | "))));
+                    stays->hide();
+                }
                 const qint64 still = s.heartbeat.Stop();
                 const std::vector<TBystander::TRead> reads = s.bystander->Stop(kAnswerBoundMs);
                 // No window of the command showed: the client deletes the object before the next press.
@@ -2045,8 +2080,10 @@ void HostileWalkTest::WalkCase(int windowCase) {
             };
             const auto endOver = [&] {
                 for (int i = 0; i < 4 && over(); ++i)
-                    if (const QPointer<QWidget> top = over())
+                    if (const QPointer<QWidget> top = over()) {
+                        NewAct();
                         Dispatched(top, [&] { testsupport::EndModal(top); });
+                    }
             };
             if (guarded && c) {
                 endOver();
@@ -2056,6 +2093,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
                     if (auto* dialog = qobject_cast<QDialog*>(guarded.data())) {
                         TModalPolicyDriver driver(def.policy, {guarded, s.foreignWizard}, changeHeld,
                                                   changeRefused);
+                        NewAct();
                         Dispatched(guarded, [&] {
                             TModalPolicyDriver::Accept(dialog, qobject_cast<TkxWizardForm*>(dialog),
                                                        QString(), {});
@@ -2066,12 +2104,14 @@ void HostileWalkTest::WalkCase(int windowCase) {
                 // The user who cancels the window drops its changes when it asks ("Отказываетесь от
                 // внесенных изменений?" answered "Да"): it is closed, not left hidden with its edit open.
                 s.dialogs->forced.push_back(mrYes);
+                NewAct();
                 Dispatched(guarded, [&] { testsupport::EndModal(guarded); });
                 s.dialogs->forced.clear();
                 if (guarded && (QApplication::activeModalWidget() == guarded.data() || over()) &&
                     (s.holder || serverAway())) {
                     lift();
                     endOver();
+                    NewAct();
                     Dispatched(guarded, [&] { testsupport::EndModal(guarded); });
                 }
                 if (guarded && (QApplication::activeModalWidget() == guarded.data() || over())) {
@@ -2092,6 +2132,7 @@ void HostileWalkTest::WalkCase(int windowCase) {
         // The window opened (under the user's wizard for a foreign block, and once more after it, as a
         // client's same request again) and the command pressed.
         auto walkStep = [&](bool& shown) {
+            NewAct();
             if (def.condition == TCondition::ForeignBlock) {
                 underUsersWizard(step, [&] { shown = inWindow(act); });
                 if (c)
@@ -2133,6 +2174,10 @@ void HostileWalkTest::WalkCase(int windowCase) {
             std::fprintf(stderr, "  told: %s\n", qPrintable(told.join(QStringLiteral(" | "))));
             std::fflush(stderr);
         }
+        // One act tells a thing once: a message again within the same act is a second box the user
+        // closes for nothing (a step of two presses is two acts, each with its own).
+        for (const QString& twice : ToldTwiceInOneAct(s.dialogs->MessageTexts(), s.dialogs->MessageActs()))
+            find(QStringLiteral("told twice in one act"), step, twice);
         bool toldSuccess = false;
         QString success;
         for (const TDialogRequest& r : asked) {

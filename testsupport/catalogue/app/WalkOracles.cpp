@@ -6,7 +6,10 @@
 #include "Client/ui/ImageList.h"
 #include "testsupport/ui/DrawnText.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
@@ -279,6 +282,84 @@ bool SaveLaterPromised(const QString& text) {
                                           QRegularExpression::CaseInsensitiveOption |
                                               QRegularExpression::UseUnicodePropertiesOption);
     return text.contains(later);
+}
+
+TActDialogService::TActDialogService() {
+    qApp->installEventFilter(this);
+}
+
+TActDialogService::~TActDialogService() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void TActDialogService::NewAct() {
+    ++act_;
+    lastStep_.clear();
+}
+
+void TActDialogService::Clear() {
+    TTestDialogService::Clear();
+    messageActs_.clear();
+}
+
+int TActDialogService::ExecuteDialog(const TDialogRec& rec) {
+    messageActs_ << act_;
+    const int result = TTestDialogService::ExecuteDialog(rec);
+    // What follows "Повторить" or "Да" is what the user asked for anew: what it meets is told again.
+    if (result == mrRetry || result == mrYes)
+        NewAct();
+    return result;
+}
+
+bool TActDialogService::eventFilter(QObject* watched, QEvent* event) {
+    // The window system's events only (the ones QTest makes are of that kind), not those the program
+    // sends itself.
+    if (!event->spontaneous() || !watched->isWidgetType())
+        return false;
+    // A release ends the step: the next press is another, even of the same key at the same time stamp.
+    if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) {
+        lastStep_.clear();
+        return false;
+    }
+    QString step;
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        step = QStringLiteral("mouse %1 %2 %3,%4")
+                   .arg(int(mouse->button()))
+                   .arg(mouse->timestamp())
+                   .arg(mouse->globalPosition().x())
+                   .arg(mouse->globalPosition().y());
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        static const QList<int> modifiers{Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_AltGr,
+                                          Qt::Key_Meta};
+        if (key->isAutoRepeat() || modifiers.contains(key->key()))
+            return false;
+        step =
+            QStringLiteral("key %1 %2 %3").arg(key->key()).arg(int(key->modifiers())).arg(key->timestamp());
+    } else {
+        return false;
+    }
+    if (step != lastStep_) {
+        ++act_;
+        lastStep_ = step;
+    }
+    return false;
+}
+
+QStringList ToldTwiceInOneAct(const QStringList& texts, const QList<int>& acts) {
+    QStringList found;
+    QMap<QPair<int, QString>, int> times;
+    QList<QPair<int, QString>> order;
+    for (int i = 0; i < texts.size() && i < acts.size(); ++i) {
+        const QPair<int, QString> told{acts[i], texts[i]};
+        if (times[told]++ == 1)
+            order << told;
+    }
+    for (const auto& told : order)
+        found << QStringLiteral("«%1» ×%2 in one act").arg(told.second).arg(times[told]);
+    return found;
 }
 
 } // namespace hostile

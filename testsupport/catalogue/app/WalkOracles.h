@@ -1,7 +1,11 @@
 #pragma once
 // What the hostile walk compares after a step: the catalogue file's content as rows, what the catalogue
-// window's trees draw, and what a message told of a save.
+// window's trees draw, what a message told of a save, and the messages each act of the user's was told.
+#include "Client/base/DialogService.h"
+
+#include <QList>
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -51,5 +55,35 @@ bool SaveRefusalTold(const QString& text);
 bool SaveSuccessTold(const QString& text);
 // Whether a message of a refused save promises that the change is saved by itself later.
 bool SaveLaterPromised(const QString& text);
+
+// The program's message boxes answered as the test service answers them, each with the user's act it was
+// told in. An act is a click or a key (a modifier alone is none) that reaches one of the program's
+// windows while the service lives, a "Да" or "Повторить" that answers a message (the user asked for the
+// thing again), or an act the walk marks itself where it gives a command without an event (an action
+// triggered, a window ended, a client's request sent).
+class TActDialogService : public QObject, public TTestDialogService {
+public:
+    TActDialogService();
+    ~TActDialogService() override;
+    void NewAct();
+    // The act of each message of MessageTexts(), in order (acts counted from the service's start).
+    const QList<int>& MessageActs() const { return messageActs_; }
+    // Forgets what was asked (TTestDialogService::Clear) and the acts of the messages.
+    void Clear();
+    int ExecuteDialog(const TDialogRec& rec) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int act_ = 0;
+    QList<int> messageActs_;
+    // The press last counted, until its release: Qt hands a click or key that a widget leaves to each
+    // parent in turn.
+    QString lastStep_;
+};
+// The messages told more than once within one act, one line each: "«text» ×N in one act". texts and acts
+// run in step (TActDialogService's MessageTexts() and MessageActs()).
+QStringList ToldTwiceInOneAct(const QStringList& texts, const QList<int>& acts);
 
 } // namespace hostile

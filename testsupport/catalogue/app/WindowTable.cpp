@@ -76,6 +76,7 @@
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/LockWindows.h"
 #include "Client/ui/SetupTools.h"
+#include "Client/ui/UndoBlock.h"
 #include "Client/ui/grids/GroupingProxy.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
@@ -192,7 +193,40 @@ bool WindowTableTest::InCaseWindow(const TWindowCase& c, const std::function<voi
     return ran;
 }
 
-TCoatingGroup* WindowTableTest::NewCoatingGroup() {
+bool WindowTableTest::Saved(const std::function<void()>& make) {
+    TUndoManager* undo = space->UndoManager();
+    // Inside another session's edit (the user's wizard open under the window) a block of the set-up's
+    // would join that session's and go with its Cancel: the making is written at once.
+    if (!undo || undo->InChanges()) {
+        make();
+        try {
+            space->SystemPersistence()->save();
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    }
+    try {
+        undo->BeginChanges();
+    } catch (const std::exception&) {
+        // Earlier changes still wait for their write (the file held): nothing is made.
+        return false;
+    }
+    try {
+        make();
+    } catch (...) {
+        undo->CancelChanges();
+        throw;
+    }
+    try {
+        undo->CommitChanges();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+TCoatingGroup* WindowTableTest::MakeCoatingGroup() {
     // A name of its own at each opening: groups of one name at the top, and kinds of one name in one
     // group, would be the set-up's doubles, which the walk takes for the program's where the window opens
     // under its condition.
@@ -202,8 +236,12 @@ TCoatingGroup* WindowTableTest::NewCoatingGroup() {
     auto* group = Make<TCoatingGroup>();
     group->SetName(made == 0 ? QStringLiteral("Металлические")
                              : QStringLiteral("Металлические %1").arg(made + 1));
-    space->SystemPersistence()->save();
     return group;
+}
+
+TCoatingGroup* WindowTableTest::NewCoatingGroup() {
+    TCoatingGroup* group = nullptr;
+    return Saved([&] { group = MakeCoatingGroup(); }) ? group : nullptr;
 }
 
 TCoating* WindowTableTest::AssignedCoating() {
@@ -211,19 +249,20 @@ TCoating* WindowTableTest::AssignedCoating() {
         if (!CoatingAssignedObjects(kind).empty())
             return kind;
     auto* steel = ByName<TMaterial>("Сталь 20");
-    auto* kind = Any<TCoating>();
-    if (!kind) {
-        kind = Make<TCoating>();
-        kind->SetName(QStringLiteral("Цинковое"));
-        kind->SetPartOf(Any<TCoatingGroup>() ? Any<TCoatingGroup>() : NewCoatingGroup());
-    }
-    if (!steel)
-        return kind;
-    auto* coated = Make<TCoatingEx>();
-    coated->SetLeftMember(steel);
-    coated->SetRightMember(kind);
-    space->SystemPersistence()->save();
-    return kind;
+    TCoating* kind = Any<TCoating>();
+    const bool saved = Saved([&] {
+        if (!kind) {
+            kind = Make<TCoating>();
+            kind->SetName(QStringLiteral("Цинковое"));
+            kind->SetPartOf(Any<TCoatingGroup>() ? Any<TCoatingGroup>() : MakeCoatingGroup());
+        }
+        if (!steel)
+            return;
+        auto* coated = Make<TCoatingEx>();
+        coated->SetLeftMember(steel);
+        coated->SetRightMember(kind);
+    });
+    return saved ? kind : nullptr;
 }
 
 void WindowTableTest::AddCodifierObjects() {
@@ -381,19 +420,18 @@ osys::Object* WindowTableTest::ToDelete(bool group, const QString& material) {
                                    : Named<TMaterial>(material))
         return kept;
     TAbsTreeNode* parent = ByName<TMaterialGroup>("Стали");
-    if (group) {
-        auto* made = C::make<TMaterialGroup>(system);
-        made->SetName(QStringLiteral("Группа для удаления"));
-        made->SetPartOf(parent);
-        parent = made;
-    }
-    osys::Object* made = C::fatMaterial(system, material, parent);
-    try {
-        space->SystemPersistence()->save();
-    } catch (const std::exception&) {
-        // Refused while the walk's condition holds: no window this time.
+    osys::Object* made = nullptr;
+    // Refused while the walk's condition holds: no window this time.
+    if (!Saved([&] {
+            if (group) {
+                auto* madeGroup = C::make<TMaterialGroup>(system);
+                madeGroup->SetName(QStringLiteral("Группа для удаления"));
+                madeGroup->SetPartOf(parent);
+                parent = madeGroup;
+            }
+            made = C::fatMaterial(system, material, parent);
+        }))
         return nullptr;
-    }
     return group ? static_cast<osys::Object*>(parent) : made;
 }
 
@@ -550,19 +588,19 @@ osys::Object* WindowTableTest::ManyInstancesToDelete() {
         return kept;
     using C = testsupport::Catalogue;
     osys::ObjectSpace& system = *space->GetSystem();
-    auto* material = C::make<TMaterial>(system);
-    material->SetName(QString::fromUtf8(name));
-    material->SetPartOf(ByName<TMaterialGroup>("Стали"));
-    TSortament* sortament = C::sortament(system, material->GetName() + QStringLiteral(" профиль"), 300);
-    TSortamentMaterial* pair = C::pair(sortament, material);
-    for (TTypoSizeValue* row : sortament->GetTypoSizeValue())
-        C::instance(system, pair, row, material->GetName() + QLatin1Char(' ') + row->GetItemValue());
-    try {
-        space->SystemPersistence()->save();
-    } catch (const std::exception&) {
-        // Refused while the walk's condition holds: no window this time.
+    TMaterial* material = nullptr;
+    // Refused while the walk's condition holds: no window this time.
+    if (!Saved([&] {
+            material = C::make<TMaterial>(system);
+            material->SetName(QString::fromUtf8(name));
+            material->SetPartOf(ByName<TMaterialGroup>("Стали"));
+            TSortament* sortament =
+                C::sortament(system, material->GetName() + QStringLiteral(" профиль"), 300);
+            TSortamentMaterial* pair = C::pair(sortament, material);
+            for (TTypoSizeValue* row : sortament->GetTypoSizeValue())
+                C::instance(system, pair, row, material->GetName() + QLatin1Char(' ') + row->GetItemValue());
+        }))
         return nullptr;
-    }
     return material;
 }
 
@@ -574,22 +612,20 @@ TCodificationGroup* WindowTableTest::CodificationGroupToDelete() {
     auto* model = ByName<TCodificationGroup>("Прокат");
     if (!model)
         return nullptr;
-    if (!group) {
-        group = Make<TCodificationGroup>();
-        group->SetName(QString::fromUtf8(name));
-        group->SetCode(QStringLiteral("02"));
-        group->SetTemplate(model->GetTemplate());
-    }
-    // Its coded material, which the OK of the window of its dependants deletes alone.
-    auto* coded = Make<TCodificationObject>();
-    coded->SetNativeObject(ByName<TMaterial>("Ст3"));
-    coded->SetCodificationGroup(group);
-    try {
-        space->SystemPersistence()->save();
-    } catch (const std::exception&) {
-        // Refused while the walk's condition holds: no window this time.
+    // Refused while the walk's condition holds: no window this time.
+    if (!Saved([&] {
+            if (!group) {
+                group = Make<TCodificationGroup>();
+                group->SetName(QString::fromUtf8(name));
+                group->SetCode(QStringLiteral("02"));
+                group->SetTemplate(model->GetTemplate());
+            }
+            // Its coded material, which the OK of the window of its dependants deletes alone.
+            auto* coded = Make<TCodificationObject>();
+            coded->SetNativeObject(ByName<TMaterial>("Ст3"));
+            coded->SetCodificationGroup(group);
+        }))
         return nullptr;
-    }
     return group;
 }
 
@@ -818,15 +854,22 @@ const std::vector<TWindowCase>& CatalogueWindows() {
              (void)CanDeleteSortamentExList(instances);
          }},
         // The demo's round bar's pattern, as its sortament's wizard opens it, with a text field after its
-        // diameter whose caption is wider than a column's default width.
+        // diameter whose caption is wider than a column's default width. The field is made once, as a
+        // user's edit is made and saved (taken back where the save is refused): a change left outside the
+        // program's blocks would be written by whatever save comes next, which no user can do.
         {"TfrmDesignationPatternEditor",
          [](WindowTableTest* test) {
              auto* round = test->ByName<TSortament>("Круг горячекатаный");
              ASSERT_TRUE(round && round->GetDesignationPattern());
-             testsupport::Catalogue::fieldDef(round->GetDesignationPattern(), 3,
-                                              QStringLiteral(" повышенной точности прокатки"));
-             (void)ShowDesignationPatternEditor(test->Space(), TDesignationPatternEditorParams{1},
-                                                round->GetDesignationPattern(), dpmDesign);
+             TDesignationPattern* pattern = round->GetDesignationPattern();
+             const QString wide = QStringLiteral(" повышенной точности прокатки");
+             bool made = false;
+             for (TFieldDef* field : pattern->GetFieldDef())
+                 made = made || field->GetExpression() == wide;
+             if (!made && !test->Saved([&] { testsupport::Catalogue::fieldDef(pattern, 3, wide); }))
+                 return;
+             (void)ShowDesignationPatternEditor(test->Space(), TDesignationPatternEditorParams{1}, pattern,
+                                                dpmDesign);
          }},
         // "Сталь 20" given a new zinc kind on the operating conditions, as the coatings tool's edit opens it.
         {"TfrmSetCoating",
@@ -839,9 +882,13 @@ const std::vector<TWindowCase>& CatalogueWindows() {
              if (!conditions && test->Space()->UndoManager() && test->Space()->UndoManager()->InChanges())
                  return;
              ASSERT_NE(conditions, nullptr);
-             auto* kind = C::make<TCoating>(system);
-             kind->SetName(QStringLiteral("Цинковое"));
-             kind->SetPartOf(test->NewCoatingGroup());
+             TCoating* kind = nullptr;
+             if (!test->Saved([&] {
+                     kind = C::make<TCoating>(system);
+                     kind->SetName(QStringLiteral("Цинковое"));
+                     kind->SetPartOf(test->MakeCoatingGroup());
+                 }))
+                 return;
              auto* steel = test->ByName<TMaterial>("Сталь 20");
              std::vector<TTmpCoatingEx*> rows;
              for (TPropDefEnumItem* item : conditions->GetItemsOrdered()) {

@@ -41,7 +41,14 @@ public:
     template <class T> T* ByName(const char* name) { return Named<T>(name); }
     TObjectSpace* Space() { return space; }
     TfrmClient* Form() { return form; }
-    // The demo catalogue has no coating kinds: a group a new kind goes in.
+    // The set-up's own making, written as the program writes a command's: in an edit block of its own, so
+    // that a database refusing the write takes all of it back (a refused set-up leaves nothing for a later
+    // save to write, as a refused command of the program leaves nothing). False when it was not written;
+    // where earlier changes still wait for their write, nothing is made.
+    bool Saved(const std::function<void()>& make);
+    // The demo catalogue has no coating kinds: a group a new kind goes in, made (MakeCoatingGroup, to be
+    // saved with what goes in it) or made and saved (none when the save is refused).
+    TCoatingGroup* MakeCoatingGroup();
     TCoatingGroup* NewCoatingGroup();
     // A coating kind some object has, "Сталь 20" given one again where an earlier step deleted every
     // such kind (the windows of a kind's objects open only over one with objects).

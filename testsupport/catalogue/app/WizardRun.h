@@ -45,22 +45,31 @@ template <class TPicker> void WhenPickerOf(osys::Object* object, bool* ran = nul
         ran);
 }
 
-// Goes on with Next until the window closes (insert mode) or presses OK.
-inline void FinishWizard(TkxWizardForm* w, int steps = 5) {
+// Goes on with Next until the window closes (insert mode) or presses OK. pressing, where given, runs
+// before each press (each is an act of the user's of its own).
+inline void FinishWizard(TkxWizardForm* w, int steps = 5, const std::function<void()>& pressing = {}) {
+    const auto press = [&](QAction* action) {
+        if (pressing)
+            pressing();
+        action->trigger();
+    };
     if (w->Wizard()->Mode() != wmInsert) {
-        w->ActionOK->trigger();
+        press(w->ActionOK);
         return;
     }
     for (int i = 0; i < steps && QApplication::activeModalWidget() == w; ++i)
-        w->ActionNext->trigger();
+        press(w->ActionNext);
 }
 
 // Confirms the wizard as it shows: OK when it offers it, else Next until the window closes.
-inline void ConfirmWizard(TkxWizardForm* w, int steps = 8) {
-    if (w->ActionOK->isVisible() && w->ActionOK->isEnabled())
+inline void ConfirmWizard(TkxWizardForm* w, int steps = 8, const std::function<void()>& pressing = {}) {
+    if (w->ActionOK->isVisible() && w->ActionOK->isEnabled()) {
+        if (pressing)
+            pressing();
         w->ActionOK->trigger();
-    else
-        FinishWizard(w, steps);
+    } else {
+        FinishWizard(w, steps, pressing);
+    }
 }
 
 } // namespace testsupport
