@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QThread>
@@ -254,12 +255,18 @@ bool IsUsersStep(const QEvent* event) {
 // so a mark is gone before the act's own reads.
 class TUserActWatch : public QObject {
 public:
+    // From the application's start: a press that comes before the first mark is set is an act all the
+    // same, and the mark its own handling sets must not be taken by the rest of that press for a new act.
+    static void Install() {
+        if (watch() || !QCoreApplication::instance())
+            return;
+        watch() = new TUserActWatch(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(watch());
+    }
+
     static void Watch(const std::shared_ptr<TUntilUserActs::TState>& state) {
-        if (!watch()) {
-            watch() = new TUserActWatch(QCoreApplication::instance());
-            QCoreApplication::instance()->installEventFilter(watch());
-        }
-        watch()->watched_.push_back(state);
+        Install();
+        watched().push_back(state);
     }
 
     static void ActedNow(const QObject* by) {
@@ -279,15 +286,23 @@ protected:
         if (!qobject_cast<QWidget*>(receiver) || AnswersAMessage(receiver))
             return QObject::eventFilter(receiver, event);
         if (IsUsersStep(event)) {
+            // A press the widget left is handed to each of its parents in turn: still the one press, and
+            // what its handling told so far is not told again by the rest of it.
+            const TPress press = PressOf(event);
+            if (stepOpen_ && !stepReleased_ && press == stepPress_)
+                return QObject::eventFilter(receiver, event);
             Acted();
             // The act goes on until the press is let go.
             stepOpen_ = true;
+            stepReleased_ = false;
+            stepPress_ = press;
             ++step_;
             if (event->type() == QEvent::KeyPress)
                 stepKey_ = static_cast<const QKeyEvent*>(event)->key();
             else
                 stepKey_ = 0;
-        } else if (stepOpen_ && EndsTheStep(event)) {
+        } else if (stepOpen_ && !stepReleased_ && EndsTheStep(event)) {
+            stepReleased_ = true;
             // Once the release is done: the command it runs belongs to the press.
             QMetaObject::invokeMethod(
                 this,
@@ -310,6 +325,27 @@ private:
         static QPointer<TUserActWatch> one;
         return one;
     }
+    // The marks, kept apart from the filter: an application made anew has a filter of its own.
+    static std::vector<std::weak_ptr<TUntilUserActs::TState>>& watched() {
+        static std::vector<std::weak_ptr<TUntilUserActs::TState>> marks;
+        return marks;
+    }
+    // What tells one press from another: its kind, its key or button, its time.
+    struct TPress {
+        int type = 0;
+        int keyOrButton = 0;
+        quint64 timestamp = 0;
+        bool operator==(const TPress&) const = default;
+    };
+    static TPress PressOf(const QEvent* event) {
+        const auto* input = static_cast<const QInputEvent*>(event);
+        int keyOrButton = 0;
+        if (event->type() == QEvent::KeyPress)
+            keyOrButton = static_cast<const QKeyEvent*>(event)->key();
+        else if (const auto* mouse = dynamic_cast<const QMouseEvent*>(event))
+            keyOrButton = int(mouse->button());
+        return {int(event->type()), keyOrButton, input->timestamp()};
+    }
     // The release of the button or key whose press began the act.
     bool EndsTheStep(const QEvent* event) const {
         switch (event->type()) {
@@ -329,19 +365,21 @@ private:
         stepOpen_ = false;
         // The windows' lists that could not be read tell their next refusal again: it ends a new wait.
         osys::userActed();
-        for (auto it = watched_.begin(); it != watched_.end();) {
+        for (auto it = watched().begin(); it != watched().end();) {
             const std::shared_ptr<TUntilUserActs::TState> state = it->lock();
             if (!state) {
-                it = watched_.erase(it);
+                it = watched().erase(it);
                 continue;
             }
             state->on = false;
             ++it;
         }
     }
-    std::vector<std::weak_ptr<TUntilUserActs::TState>> watched_;
     // A press of the user's seen and its release not yet done; the key pressed (0: a mouse button).
     bool stepOpen_ = false;
+    // The press let go (the command its release runs is still the press's), and which press it was.
+    bool stepReleased_ = false;
+    TPress stepPress_;
     int stepKey_ = 0;
     quint64 step_ = 0;
 };
@@ -395,3 +433,10 @@ bool TUntilUserActs::On() const {
 void UserActed(const QObject* by) {
     TUserActWatch::ActedNow(by);
 }
+
+namespace {
+void InstallUserActWatch() {
+    TUserActWatch::Install();
+}
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(InstallUserActWatch)

@@ -81,6 +81,7 @@
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/Fake1C.h"
+#include "testsupport/catalogue/app/WalkOracles.h"
 #include "testsupport/catalogue/classifier/ClassifierContent.h"
 #include "testsupport/ui/ModalDriver.h"
 #include "testsupport/ui/WizardShown.h"
@@ -702,6 +703,10 @@ TWindowOpen Within(TWindowOpen owner, const char* command, bool edit) {
                     window->reject();
                     return;
                 }
+                // The user's press of the owner's command is an act of its own, not the one that opened
+                // the owner: what each meets is told once for each.
+                if (auto* acts = dynamic_cast<hostile::TActDialogService*>(&DialogService()))
+                    acts->NewAct();
                 action->trigger();
                 // A window the command shows without a run of its own stays over the owner, modal while
                 // it shows: the owner's run ends here, and the walk finds that window open after it.

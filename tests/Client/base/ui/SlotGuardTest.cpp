@@ -1,11 +1,13 @@
 #include "Client/base/SlotGuard.h"
 #include "Client/base/CustomApplication.h"
+#include "Client/base/Waiting.h"
 
 #include "platform/sql/SqlEngine.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -208,4 +210,58 @@ TEST(GuardedCommands, ACommandRunByThePressThatBeganTheActIsNoNewAct) {
         dialog.hide();
         QCoreApplication::processEvents();
     }
+}
+
+// A list whose handling of a key waits for another program (the wait lets the loop turn, so the refusal its
+// repaint handed on is told inside the press), then leaves the key to the window around it, as a view does
+// with a key it has no use for.
+class TWaitingList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        viewport()->repaint();
+        PauseWithWaitForm(50);
+        event->ignore();
+    }
+};
+
+// A key pressed in a list whose cells meet a read the database turned down: Qt hands the key the list left
+// to each window around it in turn, and the rows are drawn again after the press. All of it is the one act
+// the press began, told once; the next press is a new act, told once more.
+TEST(GuardedDisplays, AKeyAListLeavesToTheWindowsAroundItIsOneActToldOnce) {
+    const QString refused = QStringLiteral("database is locked");
+    TToldErrors handler;
+    QDialog dialog;
+    auto* frame = new QWidget(&dialog);
+    auto* list = new TWaitingList(frame);
+    for (int i = 0; i < 5; ++i)
+        list->addItem(QStringLiteral("row %1").arg(i));
+    auto* cells = new TFailingCells(list);
+    list->setItemDelegate(cells);
+    list->resize(200, 100);
+    frame->resize(200, 100);
+    dialog.resize(220, 120);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    list->setFocus();
+    QCoreApplication::processEvents();
+    cells->fail = [&] { throw platform::sql::SqlError(platform::sql::SqlError::Reason::Statement, refused); };
+    handler.told.clear();
+
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        EXPECT_NO_THROW(QTest::keyClick(list, Qt::Key_F9));
+        QCoreApplication::processEvents();
+        list->viewport()->repaint();
+        QTest::qWait(150);
+        EXPECT_EQ(handler.told.size(), press) << handler.told.join('|').toStdString();
+    }
+
+    // The user's next act: what was told is done with for the tests that follow.
+    cells->fail = [] {};
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    dialog.hide();
+    QCoreApplication::processEvents();
 }
