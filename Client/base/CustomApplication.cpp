@@ -1133,8 +1133,18 @@ void TCustomApplication::SetActive(bool active) {
         if (flags_ & afSingleInstance) {
             mutex_ = std::make_unique<platform::SingleInstanceGuard>(GetMutexName());
             if (!mutex_->tryAcquire()) {
+                // A lock file the disk has no room for is no second copy of the program.
+                const QString why =
+                    mutex_->heldElsewhere()
+                        ? LocalizeText(QStringLiteral("Приложение уже запущено."))
+                        : LocalizeText(
+                              QStringLiteral(
+                                  "Файл «%1» не записан: нет места на диске или нет прав на запись."))
+                              .arg(QDir::toNativeSeparators(mutex_->lockFilePath()));
+                if (!mutex_->heldElsewhere())
+                    ExitCode = kExitStartFailed;
                 mutex_.reset();
-                TerminateWithMessage(LocalizeText(QStringLiteral("Приложение уже запущено.")), false);
+                TerminateWithMessage(why, false);
                 terminated_ = true;
             }
         }

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstdio>
+
 namespace {
 
 // The file's identity for comparing names: where it leads when it exists (links and ".." resolved),
@@ -92,12 +94,19 @@ bool WriteErrorsFile(const QString& fileName, const QString& text) {
         return false;
     // Written beside and renamed into place: a run that breaks off leaves the earlier file or the new one.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray bytes = kErrorsFileMark.toUtf8() + '\n';
     if (!text.isEmpty())
         bytes += text.toUtf8() + '\n';
-    return file.write(bytes) == bytes.size() && file.flush() && file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() && file.commit())
+        return true;
+    // A full disk or a folder that is gone: the caller's script still learns why from the terminal,
+    // not only that the run failed.
+    const QString refused = LocalizeString(QStringLiteral("Файл «%1» не записан: %2"))
+                                .arg(QDir::toNativeSeparators(fileName), file.errorString());
+    std::fprintf(stderr, "%s\n", refused.toLocal8Bit().constData());
+    if (!text.isEmpty())
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return false;
 }
 
 bool RemoveErrorsFile(const QString& fileName) {

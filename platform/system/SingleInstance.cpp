@@ -26,8 +26,10 @@ bool SingleInstanceGuard::tryAcquire() {
         return true;
     lock_ = std::make_unique<QLockFile>(path_);
     lock_->setStaleLockTime(0); // only a dead holder's lock counts as stale
+    heldElsewhere_ = false;
     if (lock_->tryLock(0))
         return true;
+    heldElsewhere_ = lock_->error() == QLockFile::LockFailedError;
     lock_.reset();
     return false;
 }

@@ -16,12 +16,17 @@ public:
 
     // True when this process now holds the guard (also when it already held it).
     bool tryAcquire();
+    // After a failed tryAcquire: whether another process holds the guard (otherwise its lock file could
+    // not be written: a full disk, a runtime folder without the right to write).
+    bool heldElsewhere() const { return heldElsewhere_; }
+    QString lockFilePath() const { return path_; }
     void release();
     bool isHeld() const;
 
 private:
     QString path_;
     std::unique_ptr<QLockFile> lock_;
+    bool heldElsewhere_ = false;
 };
 
 } // namespace platform

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <unistd.h>
@@ -396,6 +397,64 @@ TEST_F(UnattendedRun, ADiskThatFillsDuringTheUpgradeIsToldInTheProgramsWords) {
     ASSERT_TRUE(again.endedByItself);
     EXPECT_EQ(again.exitCode, 0) << QString::fromUtf8(FileBytes(errors)).toStdString();
     EXPECT_EQ(StoredVersion(path), QStringLiteral("4.0"));
+}
+
+// A file the program cannot write is told as that, on the terminal when nothing else can carry it: an
+// errors file in a folder that is gone leaves the run's reason on the terminal (before, the reason was lost
+// with the file), and a disk with no room for the single-instance lock file is no "second copy already
+// running" (before, every start on a full disk said so).
+TEST_F(UnattendedRun, AFileTheProgramCannotWriteIsToldAsSuchOnTheTerminal) {
+    testsupport::CatalogueFile current;
+    NameCatalogueFile(current.path());
+    const QString gone = home.filePath(QStringLiteral("gone/upgrade-errors.txt"));
+    const struct {
+        const char* label;
+        bool held;
+        rlim_t fileSizeLimit; // 0: none
+        QStringList arguments;
+        int exitCode;
+        QStringList told;
+    } cases[] = {
+        {"errors file in a folder that is gone",
+         true,
+         0,
+         {gone},
+         kExitUnattendedUpgradeFailed,
+         {QStringLiteral("не записан"), QStringLiteral("занята другой программой")}},
+        {"unattended run on a full disk",
+         false,
+         8,
+         {errors},
+         kExitUnattendedUpgradeFailed,
+         {QStringLiteral("instance.lock» не записан")}},
+        {"the user's start on a full disk",
+         false,
+         8,
+         {},
+         TCustomApplication::kExitStartFailed,
+         {QStringLiteral("instance.lock» не записан")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(errors);
+        std::optional<OtherProgramHolding> other;
+        if (c.held) {
+            other.emplace(current.path());
+            ASSERT_TRUE(other->Holds());
+        }
+        ProgramRun run;
+        {
+            std::optional<TFullDisk> disk;
+            if (c.fileSizeLimit)
+                disk.emplace(c.fileSizeLimit);
+            run = Run(c.arguments);
+        }
+        ASSERT_TRUE(run.endedByItself);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        for (const QString& text : c.told)
+            EXPECT_TRUE(run.err.contains(text)) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("Приложение уже запущено"))) << run.err.toStdString();
+    }
 }
 
 // Without a display (an installer's script, ssh, cron) every command that shows nothing runs and ends

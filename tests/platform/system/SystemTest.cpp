@@ -151,6 +151,7 @@ TEST(SingleInstance, SecondHolderIsRefusedUntilTheFirstReleases) {
     ASSERT_TRUE(first.tryAcquire());
     EXPECT_TRUE(first.tryAcquire());
     EXPECT_FALSE(second.tryAcquire());
+    EXPECT_TRUE(second.heldElsewhere());
     first.release();
     EXPECT_TRUE(second.tryAcquire());
 }
