@@ -533,6 +533,63 @@ TEST_F(ServerAwayTest, ARowAnotherTransactionHoldsIsToldWithinTheWaitAndSavedOnc
     EXPECT_EQ(count(name), QStringLiteral("0"));
 }
 
+// A rename kept for the automatic save while another user's transaction holds the group's row: as long
+// as the row stays held, the automatic save comes again by itself every moment. Each of its tries gives
+// up at once: none shows a wait window or keeps the user's keys and clicks waiting for the server, which
+// would come back every other second for as long as the other user keeps the row.
+TEST_F(ServerAwayTest, TheAutomaticSaveWhileAnotherTransactionHoldsARowShowsNoWaitAndHoldsNoInput) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(1000));
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("held_row_idle")));
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    const QString name = Selected();
+    ASSERT_FALSE(name.isEmpty());
+    const QString renamed = QStringLiteral("Сохранится сама");
+    testsupport::FirebirdRowHold other(
+        space->Connection(), {QStringLiteral("UPDATE ABSTREENODE SET NAME=NAME WHERE NAME='%1'").arg(name)},
+        15000);
+    QString refusal;
+    ASSERT_TRUE(other.holds(&refusal)) << refusal.toStdString();
+    bool shown = false;
+    ASSERT_NO_FATAL_FAILURE(Renaming(
+        renamed, [](TkxWizardForm* w) { testsupport::FinishWizard(w); }, &shown));
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+    ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty());
+
+    // The program left idle while the row stays held: the automatic save tries again and again.
+    struct Watch : QObject {
+        int waitWindows = 0;
+        qint64 longestTryMs = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && qobject_cast<TfrmWait*>(o))
+                ++waitWindows;
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    const auto removeWatch = qScopeGuard([&] { qApp->removeEventFilter(&watch); });
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 3000) {
+        QElapsedTimer attempt;
+        attempt.start();
+        space->IdleExecutor().RunJobs();
+        watch.longestTryMs = qMax(watch.longestTryMs, attempt.elapsed());
+        QTest::qWait(50);
+    }
+    EXPECT_FALSE(other.ranOut());
+    EXPECT_EQ(watch.waitWindows, 0) << "the automatic save showed a wait window while the row was held";
+    // The server's own wait for the row (its lock timeout) is a second: a try that gives up at once ends
+    // well within it.
+    EXPECT_LT(watch.longestTryMs, 500) << "a try of the automatic save kept the window waiting";
+    EXPECT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_FALSE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(renamed)),
+              QStringLiteral("0"));
+}
+
 // The id counter of new objects held by another transaction (an administrator's "UPDATE BOLD_ID" left
 // uncommitted) while the user and a client make objects: each act waits as every wait for another writer
 // does (the wait window shown, at most the machine's wait for other writers and a moment), is told once in
