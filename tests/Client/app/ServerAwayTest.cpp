@@ -590,6 +590,60 @@ TEST_F(ServerAwayTest, TheAutomaticSaveWhileAnotherTransactionHoldsARowShowsNoWa
               QStringLiteral("0"));
 }
 
+// SIGTERM (a logout) while a rename waits for the automatic save because another user's transaction
+// holds the group's row, the signal coming as the automatic save tries again: the question about the work
+// names what keeps it from the file, the row another user holds, never a lost connection; the connection
+// stays whole, and "Нет" keeps the work and the program, which writes it once the row is free.
+TEST_F(ServerAwayTest, SigtermWithWorkKeptForAHeldRowAsksNamingTheHeldRow) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(OpenAnsweringSignals(QStringLiteral("held_row_sigterm")));
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(1000));
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    const QString name = Selected();
+    ASSERT_FALSE(name.isEmpty());
+    const QString renamed = QStringLiteral("Ждёт чужую транзакцию");
+    {
+        testsupport::FirebirdRowHold other(
+            space->Connection(),
+            {QStringLiteral("UPDATE ABSTREENODE SET NAME=NAME WHERE NAME='%1'").arg(name)}, 20000);
+        QString refusal;
+        ASSERT_TRUE(other.holds(&refusal)) << refusal.toStdString();
+        bool shown = false;
+        ASSERT_NO_FATAL_FAILURE(Renaming(
+            renamed, [](TkxWizardForm* w) { testsupport::FinishWizard(w); }, &shown));
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+        dialogs.Clear();
+        dialogs.Answer(mrNo);
+        // The signal comes while the automatic save tries again.
+        QElapsedTimer clock;
+        clock.start();
+        {
+            const TLaterSigterm sigterm(clock, 300);
+            space->IdleExecutor().RunJobs();
+            while (dialogs.MessageTexts().isEmpty() && clock.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        const QStringList told = dialogs.MessageTexts();
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Изменения не сохранены: база данных занята")))
+            << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("Закрыть программу?"))) << told[0].toStdString();
+        EXPECT_FALSE(told[0].contains(QStringLiteral("соединени"))) << told[0].toStdString();
+        EXPECT_TRUE(form->isVisible()) << "the program stays with the work";
+        EXPECT_FALSE(space->ConnectionLost());
+        EXPECT_EQ(Selected(), renamed);
+        EXPECT_FALSE(other.ranOut());
+    }
+    for (int turn = 0; turn < 100 && !space->GetSystem()->dirtyObjects().empty(); ++turn) {
+        space->IdleExecutor().RunJobs();
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(renamed)),
+              QStringLiteral("1"));
+}
+
 // The id counter of new objects held by another transaction (an administrator's "UPDATE BOLD_ID" left
 // uncommitted) while the user and a client make objects: each act waits as every wait for another writer
 // does (the wait window shown, at most the machine's wait for other writers and a moment), is told once in
