@@ -187,6 +187,27 @@ protected:
             shown);
         A("ActionUpdate")->trigger();
     }
+    // The first group of the material tree renamed `to` through its wizard while another user's transaction
+    // (`other`, holding the row for at most `mostMs`) holds its row: the refused save is told once and the
+    // rename is kept for the automatic save.
+    void RenameWhileItsRowIsHeld(const QString& to, int mostMs,
+                                 std::unique_ptr<testsupport::FirebirdRowHold>& other) {
+        SelectNode(QStringLiteral("btvMaterial"), {0});
+        const QString name = Selected();
+        ASSERT_FALSE(name.isEmpty());
+        other = std::make_unique<testsupport::FirebirdRowHold>(
+            space->Connection(),
+            QStringList{QStringLiteral("UPDATE ABSTREENODE SET NAME=NAME WHERE NAME='%1'").arg(name)},
+            mostMs);
+        QString refusal;
+        ASSERT_TRUE(other->holds(&refusal)) << refusal.toStdString();
+        bool shown = false;
+        ASSERT_NO_FATAL_FAILURE(Renaming(
+            to, [](TkxWizardForm* w) { testsupport::FinishWizard(w); }, &shown));
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+        ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty());
+    }
     // Back in the background: what waited is written without an act of the user.
     void ReconnectedInTheBackground() {
         space->ReconnectIntervalMs = 100;
@@ -542,21 +563,9 @@ TEST_F(ServerAwayTest, TheAutomaticSaveWhileAnotherTransactionHoldsARowShowsNoWa
         GTEST_SKIP() << "no Firebird test server";
     ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(1000));
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("held_row_idle")));
-    SelectNode(QStringLiteral("btvMaterial"), {0});
-    const QString name = Selected();
-    ASSERT_FALSE(name.isEmpty());
     const QString renamed = QStringLiteral("Сохранится сама");
-    testsupport::FirebirdRowHold other(
-        space->Connection(), {QStringLiteral("UPDATE ABSTREENODE SET NAME=NAME WHERE NAME='%1'").arg(name)},
-        15000);
-    QString refusal;
-    ASSERT_TRUE(other.holds(&refusal)) << refusal.toStdString();
-    bool shown = false;
-    ASSERT_NO_FATAL_FAILURE(Renaming(
-        renamed, [](TkxWizardForm* w) { testsupport::FinishWizard(w); }, &shown));
-    ASSERT_TRUE(shown);
-    ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
-    ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty());
+    std::unique_ptr<testsupport::FirebirdRowHold> other;
+    ASSERT_NO_FATAL_FAILURE(RenameWhileItsRowIsHeld(renamed, 15000, other));
 
     // The program left idle while the row stays held: the automatic save tries again and again.
     struct Watch : QObject {
@@ -579,7 +588,7 @@ TEST_F(ServerAwayTest, TheAutomaticSaveWhileAnotherTransactionHoldsARowShowsNoWa
         watch.longestTryMs = qMax(watch.longestTryMs, attempt.elapsed());
         QTest::qWait(50);
     }
-    EXPECT_FALSE(other.ranOut());
+    EXPECT_FALSE(other->ranOut());
     EXPECT_EQ(watch.waitWindows, 0) << "the automatic save showed a wait window while the row was held";
     // The server's own wait for the row (its lock timeout) is a second: a try that gives up at once ends
     // well within it.
@@ -599,21 +608,10 @@ TEST_F(ServerAwayTest, SigtermWithWorkKeptForAHeldRowAsksNamingTheHeldRow) {
         GTEST_SKIP() << "no Firebird test server";
     ASSERT_NO_FATAL_FAILURE(OpenAnsweringSignals(QStringLiteral("held_row_sigterm")));
     ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(1000));
-    SelectNode(QStringLiteral("btvMaterial"), {0});
-    const QString name = Selected();
-    ASSERT_FALSE(name.isEmpty());
     const QString renamed = QStringLiteral("Ждёт чужую транзакцию");
     {
-        testsupport::FirebirdRowHold other(
-            space->Connection(),
-            {QStringLiteral("UPDATE ABSTREENODE SET NAME=NAME WHERE NAME='%1'").arg(name)}, 20000);
-        QString refusal;
-        ASSERT_TRUE(other.holds(&refusal)) << refusal.toStdString();
-        bool shown = false;
-        ASSERT_NO_FATAL_FAILURE(Renaming(
-            renamed, [](TkxWizardForm* w) { testsupport::FinishWizard(w); }, &shown));
-        ASSERT_TRUE(shown);
-        ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+        std::unique_ptr<testsupport::FirebirdRowHold> other;
+        ASSERT_NO_FATAL_FAILURE(RenameWhileItsRowIsHeld(renamed, 20000, other));
         dialogs.Clear();
         dialogs.Answer(mrNo);
         // The signal comes while the automatic save tries again.
@@ -634,7 +632,7 @@ TEST_F(ServerAwayTest, SigtermWithWorkKeptForAHeldRowAsksNamingTheHeldRow) {
         EXPECT_TRUE(form->isVisible()) << "the program stays with the work";
         EXPECT_FALSE(space->ConnectionLost());
         EXPECT_EQ(Selected(), renamed);
-        EXPECT_FALSE(other.ranOut());
+        EXPECT_FALSE(other->ranOut());
     }
     for (int turn = 0; turn < 100 && !space->GetSystem()->dirtyObjects().empty(); ++turn) {
         space->IdleExecutor().RunJobs();
