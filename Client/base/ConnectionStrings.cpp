@@ -1,5 +1,6 @@
 #include "Client/base/ConnectionStrings.h"
 
+#include "Client/base/FileErrors.h"
 #include "Client/base/Localization.h"
 #include "Client/base/UndoManager.h"
 
@@ -226,7 +227,7 @@ QString sqliteFile(const QList<TConnectionStringItem>& items) {
         fail(LocalizeString("Файл базы данных «%1» не найден.").arg(file) + QLatin1Char('\n') +
              NewCatalogueAdvice(QStringLiteral("Provider=SQLite;Data Source=") + QuoteConnectionValue(file)));
     if (!f.open(QIODevice::ReadOnly))
-        fail(LocalizeString("Файл базы данных «%1» не удается открыть:\n%2").arg(file, f.errorString()));
+        fail(LocalizeString("Файл базы данных «%1» не удается открыть:\n%2").arg(file, FileFailureReason(f)));
     // SQLite would take any file and fail later; an empty file is a new, empty database.
     const QByteArray head = f.read(16);
     if (!head.isEmpty() && head != QByteArray("SQLite format 3\0", 16))

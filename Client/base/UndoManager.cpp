@@ -6,6 +6,7 @@
 #include "Client/base/SaveFailure.h"
 #include "Client/base/Waiting.h"
 #include "platform/automation/BusServer.h"
+#include "platform/firebird/LockTimeout.h"
 #include "platform/objectsystem/core/UndoLog.h"
 #include "platform/objectsystem/persist/Errors.h"
 #include "platform/system/Registry.h"
@@ -16,6 +17,7 @@
 #include <QScopeGuard>
 
 #include <exception>
+#include <optional>
 
 namespace {
 // More dirty objects than this are written under the wait window.
@@ -294,6 +296,13 @@ void TUndoManager::WriteDatabaseWaitingForOthers(bool mayWait, bool& windowShown
     const QDeadlineTimer deadline(mayWait ? OtherWriterWaitMs() : 0);
     for (;;) {
         try {
+            // The idle save's try gives up at once on a row another user's transaction holds, as it does
+            // on another program's lock of a SQLite file: the server's own wait for the row would keep the
+            // window from the user's input, its wait window shown, at every try for as long as the row
+            // stays held.
+            std::optional<platform::firebird::NoLockWait> noWait;
+            if (!mayWait)
+                noWait.emplace();
             WriteDatabase();
             return;
         } catch (const osys::persist::SaveError& e) {

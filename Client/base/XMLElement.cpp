@@ -1,5 +1,6 @@
 #include "Client/base/XMLElement.h"
 
+#include "Client/base/FileErrors.h"
 #include "Client/base/Localization.h"
 
 #include <QFile>
@@ -176,7 +177,8 @@ TXMLDocumentPtr LoadXMLDocumentFromFile(const QString& fileName) {
     RequireRegularFile(fileName);
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EXMLError(LocalizeString("Не удается прочитать файл «%1»: %2").arg(fileName, f.errorString()));
+        throw EXMLError(
+            LocalizeString("Не удается прочитать файл «%1»: %2").arg(fileName, FileFailureReason(f)));
     return parse(f.readAll(), fileName, nullptr);
 }
 
@@ -190,7 +192,8 @@ TXMLDocumentPtr LoadXMLDocumentFromFile(const QString& fileName, const TXMLReadL
     RequireRegularFile(fileName);
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EXMLError(LocalizeString("Не удается прочитать файл «%1»: %2").arg(fileName, f.errorString()));
+        throw EXMLError(
+            LocalizeString("Не удается прочитать файл «%1»: %2").arg(fileName, FileFailureReason(f)));
     // The size is checked before anything is read, so an oversized file costs no memory.
     checkSize(f.size(), limits);
     const QByteArray data = f.read(limits.MaxTextSize > 0 ? limits.MaxTextSize + 1 : f.size());
@@ -239,7 +242,7 @@ bool SaveXMLDocument(const xmlDoc* doc, const QString& fileName, QString* error)
     if (!f.open(QIODevice::WriteOnly) || f.write(XMLDocumentText(doc).toUtf8()) < 0 || !f.flush() ||
         !f.commit()) {
         if (error)
-            *error = f.errorString();
+            *error = FileFailureReason(f);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // Measurement units: the units XML from the provider, conversions through units, and the refresh that
 // brings the stored entities and units in line with the XML.
 #include "Client/base/DataStreams.h"
+#include "Client/base/FileErrors.h"
 #include "Client/base/SaveFailure.h"
 #include "Client/base/TracerIntf.h"
 #include "Client/base/XMLElement.h"
@@ -202,7 +203,7 @@ TFileUnitsProvider::TFileUnitsProvider(QString path) : path_(std::move(path)) {}
 QString TFileUnitsProvider::UnitsXML() {
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(path_, file.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(path_, FileFailureReason(file)).toStdString());
     if (file.size() > kMaxUnitsFileSize)
         throw std::runtime_error(
             QStringLiteral("%1: the file is larger than 16 MiB").arg(path_).toStdString());

@@ -14,6 +14,8 @@
 namespace {
 
 std::atomic<int> timeoutSeconds{0};
+// NoLockWait scopes alive on this thread.
+thread_local int noLockWait = 0;
 
 using IscStatus = std::intptr_t;
 // The client library's handle type on 64-bit Linux.
@@ -24,6 +26,7 @@ using StartTransaction = IscStatus (*)(IscStatus*, FbHandle*, short, ...);
 constexpr char kTpbVersion3 = 3;
 constexpr char kTpbConcurrency = 2;
 constexpr char kTpbWait = 6;
+constexpr char kTpbNoWait = 7;
 constexpr char kTpbWrite = 9;
 constexpr char kTpbLockTimeout = 21;
 
@@ -50,6 +53,14 @@ int lockTimeout() {
     return timeoutSeconds.load();
 }
 
+NoLockWait::NoLockWait() {
+    ++noLockWait;
+}
+
+NoLockWait::~NoLockWait() {
+    --noLockWait;
+}
+
 } // namespace platform::firebird
 
 extern "C" __attribute__((visibility("default"))) IscStatus
@@ -70,6 +81,12 @@ isc_start_transaction(IscStatus* status, FbHandle* transaction, short count, ...
     const int length = va_arg(items, int);
     const char* parameters = va_arg(items, const char*);
     va_end(items);
+    if (length == 0 && noLockWait > 0) {
+        // The client library's defaults, with no wait for another's lock.
+        const char noWait[] = {kTpbVersion3, kTpbWrite, kTpbConcurrency, kTpbNoWait};
+        return platform::firebird::waitForServer(
+            status, [&] { return start(status, transaction, 1, database, int(sizeof noWait), noWait); });
+    }
     const int seconds = timeoutSeconds.load();
     if (length != 0 || seconds <= 0)
         return platform::firebird::waitForServer(

@@ -13,4 +13,15 @@ namespace platform::firebird {
 void setLockTimeout(int seconds);
 int lockTimeout();
 
+// While it lives, a transaction this thread starts does not wait for another's lock at all: a statement
+// meeting a held row fails at once as the lock conflict. For tries that come again by themselves (the
+// automatic save): the lock timeout's wait would keep the window from the user's input at every try.
+class NoLockWait {
+public:
+    NoLockWait();
+    ~NoLockWait();
+    NoLockWait(const NoLockWait&) = delete;
+    NoLockWait& operator=(const NoLockWait&) = delete;
+};
+
 } // namespace platform::firebird

@@ -1,5 +1,6 @@
 #include "Client/core/settings/TransientSettings.h"
 
+#include "Client/base/FileErrors.h"
 #include "Client/base/SaveFailure.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/base/XMLElement.h"
@@ -33,7 +34,7 @@ void writePrivateFile(const QString& path, const QByteArray& bytes) {
                     file.write(bytes) == bytes.size() && file.flush() && file.commit();
     if (!ok)
         throw std::runtime_error(
-            QStringLiteral("Файл «%1» не записан: %2").arg(path, file.errorString()).toStdString());
+            QStringLiteral("Файл «%1» не записан: %2").arg(path, FileFailureReason(file)).toStdString());
 }
 
 // "users.ini" as its lines; the pairs of the section "files" are found by identifier ignoring case,
@@ -174,7 +175,7 @@ QString TFolderTransientStorage::Read(const QString& userId) {
     if (file.size() > MaxFileSize)
         problem = QStringLiteral("файл больше %1 байт").arg(MaxFileSize);
     else if (!file.open(QIODevice::ReadOnly))
-        problem = file.errorString();
+        problem = FileFailureReason(file);
     else
         bytes = file.readAll();
     file.close();

@@ -4,6 +4,7 @@
 #include "Client/base/DatabaseKind.h"
 #include "Client/base/DialogService.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/FileErrors.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/ReportsFolder.h"
 #include "Client/base/SaveFailure.h"
@@ -527,7 +528,7 @@ QString GetDataDoctorXSL() {
         QFile file(path);
         QString reason;
         if (!file.open(QIODevice::ReadOnly))
-            reason = file.errorString();
+            reason = FileFailureReason(file);
         else if (file.size() > MaxReportInputBytes)
             reason = QStringLiteral("больше %1 байт").arg(MaxReportInputBytes);
         if (reason.isEmpty()) {

@@ -187,6 +187,27 @@ protected:
             shown);
         A("ActionUpdate")->trigger();
     }
+    // The first group of the material tree renamed `to` through its wizard while another user's transaction
+    // (`other`, holding the row for at most `mostMs`) holds its row: the refused save is told once and the
+    // rename is kept for the automatic save.
+    void RenameWhileItsRowIsHeld(const QString& to, int mostMs,
+                                 std::unique_ptr<testsupport::FirebirdRowHold>& other) {
+        SelectNode(QStringLiteral("btvMaterial"), {0});
+        const QString name = Selected();
+        ASSERT_FALSE(name.isEmpty());
+        other = std::make_unique<testsupport::FirebirdRowHold>(
+            space->Connection(),
+            QStringList{QStringLiteral("UPDATE ABSTREENODE SET NAME=NAME WHERE NAME='%1'").arg(name)},
+            mostMs);
+        QString refusal;
+        ASSERT_TRUE(other->holds(&refusal)) << refusal.toStdString();
+        bool shown = false;
+        ASSERT_NO_FATAL_FAILURE(Renaming(
+            to, [](TkxWizardForm* w) { testsupport::FinishWizard(w); }, &shown));
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+        ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty());
+    }
     // Back in the background: what waited is written without an act of the user.
     void ReconnectedInTheBackground() {
         space->ReconnectIntervalMs = 100;
@@ -531,6 +552,94 @@ TEST_F(ServerAwayTest, ARowAnotherTransactionHoldsIsToldWithinTheWaitAndSavedOnc
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "what waited was never written";
     EXPECT_EQ(count(renamed), QStringLiteral("1"));
     EXPECT_EQ(count(name), QStringLiteral("0"));
+}
+
+// A rename kept for the automatic save while another user's transaction holds the group's row: as long
+// as the row stays held, the automatic save comes again by itself every moment. Each of its tries gives
+// up at once: none shows a wait window or keeps the user's keys and clicks waiting for the server, which
+// would come back every other second for as long as the other user keeps the row.
+TEST_F(ServerAwayTest, TheAutomaticSaveWhileAnotherTransactionHoldsARowShowsNoWaitAndHoldsNoInput) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(1000));
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("held_row_idle")));
+    const QString renamed = QStringLiteral("Сохранится сама");
+    std::unique_ptr<testsupport::FirebirdRowHold> other;
+    ASSERT_NO_FATAL_FAILURE(RenameWhileItsRowIsHeld(renamed, 15000, other));
+
+    // The program left idle while the row stays held: the automatic save tries again and again.
+    struct Watch : QObject {
+        int waitWindows = 0;
+        qint64 longestTryMs = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && qobject_cast<TfrmWait*>(o))
+                ++waitWindows;
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    const auto removeWatch = qScopeGuard([&] { qApp->removeEventFilter(&watch); });
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 3000) {
+        QElapsedTimer attempt;
+        attempt.start();
+        space->IdleExecutor().RunJobs();
+        watch.longestTryMs = qMax(watch.longestTryMs, attempt.elapsed());
+        QTest::qWait(50);
+    }
+    EXPECT_FALSE(other->ranOut());
+    EXPECT_EQ(watch.waitWindows, 0) << "the automatic save showed a wait window while the row was held";
+    // The server's own wait for the row (its lock timeout) is a second: a try that gives up at once ends
+    // well within it.
+    EXPECT_LT(watch.longestTryMs, 500) << "a try of the automatic save kept the window waiting";
+    EXPECT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_FALSE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(renamed)),
+              QStringLiteral("0"));
+}
+
+// SIGTERM (a logout) while a rename waits for the automatic save because another user's transaction
+// holds the group's row, the signal coming as the automatic save tries again: the question about the work
+// names what keeps it from the file, the row another user holds, never a lost connection; the connection
+// stays whole, and "Нет" keeps the work and the program, which writes it once the row is free.
+TEST_F(ServerAwayTest, SigtermWithWorkKeptForAHeldRowAsksNamingTheHeldRow) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(OpenAnsweringSignals(QStringLiteral("held_row_sigterm")));
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(1000));
+    const QString renamed = QStringLiteral("Ждёт чужую транзакцию");
+    {
+        std::unique_ptr<testsupport::FirebirdRowHold> other;
+        ASSERT_NO_FATAL_FAILURE(RenameWhileItsRowIsHeld(renamed, 20000, other));
+        dialogs.Clear();
+        dialogs.Answer(mrNo);
+        // The signal comes while the automatic save tries again.
+        QElapsedTimer clock;
+        clock.start();
+        {
+            const TLaterSigterm sigterm(clock, 300);
+            space->IdleExecutor().RunJobs();
+            while (dialogs.MessageTexts().isEmpty() && clock.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        const QStringList told = dialogs.MessageTexts();
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Изменения не сохранены: база данных занята")))
+            << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("Закрыть программу?"))) << told[0].toStdString();
+        EXPECT_FALSE(told[0].contains(QStringLiteral("соединени"))) << told[0].toStdString();
+        EXPECT_TRUE(form->isVisible()) << "the program stays with the work";
+        EXPECT_FALSE(space->ConnectionLost());
+        EXPECT_EQ(Selected(), renamed);
+        EXPECT_FALSE(other->ranOut());
+    }
+    for (int turn = 0; turn < 100 && !space->GetSystem()->dirtyObjects().empty(); ++turn) {
+        space->IdleExecutor().RunJobs();
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(renamed)),
+              QStringLiteral("1"));
 }
 
 // The id counter of new objects held by another transaction (an administrator's "UPDATE BOLD_ID" left

@@ -28,6 +28,7 @@
 #include "testsupport/catalogue/UpgradeBench.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -858,6 +859,9 @@ TEST_F(AppTest, ExitOnAFullDiskSaysTheSettingsWereNotWrittenAndKeepsTheEarlierFi
     QStringList told = dialogs.MessageTexts().mid(before.size());
     ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("не записан")) && told[0].contains(file))
+        << told[0].toStdString();
+    // Why, in the program's words: beside the file's name, no word of the system's English.
+    EXPECT_FALSE(QString(told[0]).remove(file).contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))))
         << told[0].toStdString();
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
