@@ -2,6 +2,7 @@
 
 #include "Client/base/ConfigFile.h"
 #include "Client/base/ConnectionStrings.h"
+#include "Client/base/FileErrors.h"
 #include "Client/base/Localization.h"
 
 #include <QDir>
@@ -102,7 +103,7 @@ bool WriteErrorsFile(const QString& fileName, const QString& text) {
     // A full disk or a folder that is gone: the caller's script still learns why from the terminal,
     // not only that the run failed.
     const QString refused = LocalizeString(QStringLiteral("Файл «%1» не записан: %2"))
-                                .arg(QDir::toNativeSeparators(fileName), file.errorString());
+                                .arg(QDir::toNativeSeparators(fileName), FileFailureReason(file));
     std::fprintf(stderr, "%s\n", refused.toLocal8Bit().constData());
     if (!text.isEmpty())
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
