@@ -36,6 +36,7 @@
 #include "Client/model/designations/DesignationRebuild.h"
 #include "Client/model/designations/Designations.h"
 #include "Client/model/values/EnumSetUtils.h"
+#include "platform/automation/BusServer.h"
 #include "platform/firebird/ServerSilence.h"
 #include "platform/objectsystem/core/DeriveContext.h"
 #include "platform/objectsystem/core/ExternalStorage.h"
@@ -1406,6 +1407,10 @@ bool TObjectSpace::Reconnect() {
         settings_->SaveUserSettings(config_);
     keepWritable_ = IsOpen() && !readOnly_;
     auto reset = qScopeGuard([this] { keepWritable_ = false; });
+    // From the close of the session to the end of the reading of the next one there is no catalogue to
+    // answer from: a client's call that arrives meanwhile (the event loop turns to paint a wait for the
+    // server) waits and is answered from the catalogue read anew, not told the connection is lost.
+    const automation::CallHold calls;
     Close();
     return ConnectDatabase();
 }

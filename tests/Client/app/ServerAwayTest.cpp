@@ -821,6 +821,32 @@ TEST_F(HeldCounterTest, SigtermWhileAClientsNewObjectWaitsAnswersACodeAndEndsThe
     EXPECT_EQ(answer.error, codes.at(answer.code));
 }
 
+// A client's read that arrives while "Обновить" reads the catalogue anew, the server pausing a moment as
+// the old session closes (the window painting meanwhile), is served once the catalogue is read: with the
+// object as before, never with a lost connection's code for a server that answered again within the wait.
+TEST_F(HeldCounterTest, AClientsReadDuringRefreshIsServedFromTheCatalogueReadAnew) {
+    const QStringList read{QStringLiteral("ClassID=MaterialGroup"), QStringLiteral("ObjectID=") + groupId_,
+                           QStringLiteral("Action=get")};
+    const TBusAnswer before = clients_->Ask(QStringLiteral("Properties"), read);
+    ASSERT_EQ(before.exitCode, 0) << before.code << " " << before.error.toStdString();
+    // The client's call waits in the program's queue when the user presses "Обновить".
+    QProcess* client = clients_->Ready(QStringLiteral("Properties"), read);
+    TBusClients::Send(client);
+    std::optional<testsupport::FirebirdServerStop> paused;
+    const QMetaObject::Connection closing = QObject::connect(space, &TObjectSpace::ObjectSystemClosing, [&] {
+        if (!paused)
+            paused.emplace(Server(), 1500);
+    });
+    dialogs.Clear();
+    RunEnabled("ActionRefreshSystem");
+    QObject::disconnect(closing);
+    ASSERT_TRUE(paused.has_value()) << "the session was not closed";
+    const TBusAnswer during = TBusClients::Answer(client);
+    EXPECT_EQ(during.exitCode, 0) << during.code << " " << during.error.toStdString();
+    EXPECT_EQ(during.xml, before.xml);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{});
+}
+
 // The server stops answering while the catalogue window is open (its process stopped: a hung server, a
 // host that drops the connection's packets): "Изменить" (F4) ends within the machine's wait for other
 // writers, twice over for the reconnection it tries, tells the user that the server is away and opens
