@@ -91,6 +91,15 @@ private:
     WalkEnvironment environment_;
 };
 
+// The window case of the table that opens the window so named; -1 when none does.
+int CaseOf(const char* window) {
+    const auto& table = CatalogueWindows();
+    const auto found = std::find_if(table.begin(), table.end(), [window](const TWindowCase& c) {
+        return QString::fromUtf8(c.window) == QString::fromUtf8(window);
+    });
+    return found == table.end() ? -1 : int(found - table.begin());
+}
+
 // The user deletes "Сталь 20" in the catalogue window (the OK pass of "Удалить"); a client that read its
 // key before sends it afterwards and is answered that no such object exists: the answer true to the
 // file, which the walk does not flag.
@@ -113,12 +122,27 @@ protected:
 };
 
 TEST_F(WalkTheJobUnderTheHeldFile, TheDesignationsNotWrittenAreToldInTheProgramsWords) {
-    const auto& table = CatalogueWindows();
-    const auto job = std::find_if(table.begin(), table.end(), [](const TWindowCase& c) {
-        return QString::fromUtf8(c.window) == QStringLiteral("TfrmIndicator");
-    });
-    ASSERT_NE(job, table.end());
-    WalkCase(int(job - table.begin()));
+    const int job = CaseOf("TfrmIndicator");
+    ASSERT_GE(job, 0);
+    WalkCase(job);
+}
+
+// The composites tool's edit mode switched on, then a key on its composition grid, while another program
+// holds the file, the tool seen once while the file was free (its rows in memory, the description of its
+// tree's row not). The grid leaves the key to each window around it in turn: the one act the key began,
+// in which the description's refused read is tried once, waited for once and told once, and another
+// client is answered within one wait. Before, each window the key was handed to began an act of its own:
+// five messages for one key, and the client answered after five waits.
+class WalkTheCompositesKeysUnderTheHeldFile : public ConditionWalk {
+protected:
+    WalkTheCompositesKeysUnderTheHeldFile()
+        : ConditionWalk("file-held", "Action:ActionEditMode|key:grdSostav:Ins") {}
+};
+
+TEST_F(WalkTheCompositesKeysUnderTheHeldFile, AKeyHandedToTheWindowsAroundTheGridIsOneActToldOnce) {
+    const int composites = CaseOf("TfrmComposites");
+    ASSERT_GE(composites, 0);
+    WalkCase(composites);
 }
 
 using ViewSwitchTest = WindowTableTest;
