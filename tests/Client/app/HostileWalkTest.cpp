@@ -145,6 +145,20 @@ TEST_F(WalkTheCompositesKeysUnderTheHeldFile, AKeyHandedToTheWindowsAroundTheGri
     WalkCase(composites);
 }
 
+// OK of the code assignment of "Сталь 20" while another program holds the file: the code is kept for the
+// write once the file is free, and the user is told so in the program's words. Before, the save's bare
+// refusal ("not saved") reached the user over an edit that the automatic save then wrote.
+class WalkTheCodeAssignmentUnderTheHeldFile : public ConditionWalk {
+protected:
+    WalkTheCodeAssignmentUnderTheHeldFile() : ConditionWalk("file-held", "button:btnOK") {}
+};
+
+TEST_F(WalkTheCodeAssignmentUnderTheHeldFile, AKeptCodeIsToldAsKeptNotAsRefused) {
+    const int assignment = CaseOf("TfrmCodificationObjectForm");
+    ASSERT_GE(assignment, 0);
+    WalkCase(assignment);
+}
+
 using ViewSwitchTest = WindowTableTest;
 
 // The checked switches of the window's "Вид" menus (the menu bar's and a context menu's).
