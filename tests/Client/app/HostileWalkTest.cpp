@@ -113,51 +113,46 @@ TEST_F(WalkAfterTheUsersDeletion, AClientsKeyOfAnObjectTheUserDeletedIsAnsweredN
     EXPECT_EQ(ByName<TMaterial>("Сталь 20"), nullptr) << "the walk's OK of \"Удалить\" kept the material";
 }
 
-// The instances of "Сталь 20" renamed after their designations (the progress window of that job) while
-// another program holds the file: what the user is told of the names not written is in the program's
-// words, never the database driver's.
-class WalkTheJobUnderTheHeldFile : public ConditionWalk {
-protected:
-    WalkTheJobUnderTheHeldFile() : ConditionWalk("file-held", "(open)") {}
+// The walk of one window's commands that begin so while another program holds the file; the walk's oracles
+// find nothing.
+struct THeldFileWalk {
+    const char* name;
+    const char* window;
+    const char* commands;
 };
 
-TEST_F(WalkTheJobUnderTheHeldFile, TheDesignationsNotWrittenAreToldInTheProgramsWords) {
-    const int job = CaseOf("TfrmIndicator");
-    ASSERT_GE(job, 0);
-    WalkCase(job);
-}
-
-// The composites tool's edit mode switched on, then a key on its composition grid, while another program
-// holds the file, the tool seen once while the file was free (its rows in memory, the description of its
-// tree's row not). The grid leaves the key to each window around it in turn: the one act the key began,
-// in which the description's refused read is tried once, waited for once and told once, and another
-// client is answered within one wait. Before, each window the key was handed to began an act of its own:
-// five messages for one key, and the client answered after five waits.
-class WalkTheCompositesKeysUnderTheHeldFile : public ConditionWalk {
+class WalkUnderTheHeldFile : public ConditionWalk, public ::testing::WithParamInterface<THeldFileWalk> {
 protected:
-    WalkTheCompositesKeysUnderTheHeldFile()
-        : ConditionWalk("file-held", "Action:ActionEditMode|key:grdSostav:Ins") {}
+    WalkUnderTheHeldFile() : ConditionWalk("file-held", WalkUnderTheHeldFile::GetParam().commands) {}
 };
 
-TEST_F(WalkTheCompositesKeysUnderTheHeldFile, AKeyHandedToTheWindowsAroundTheGridIsOneActToldOnce) {
-    const int composites = CaseOf("TfrmComposites");
-    ASSERT_GE(composites, 0);
-    WalkCase(composites);
+TEST_P(WalkUnderTheHeldFile, FindsNothing) {
+    const int window = CaseOf(GetParam().window);
+    ASSERT_GE(window, 0) << GetParam().window;
+    WalkCase(window);
 }
 
-// OK of the code assignment of "Сталь 20" while another program holds the file: the code is kept for the
-// write once the file is free, and the user is told so in the program's words. Before, the save's bare
-// refusal ("not saved") reached the user over an edit that the automatic save then wrote.
-class WalkTheCodeAssignmentUnderTheHeldFile : public ConditionWalk {
-protected:
-    WalkTheCodeAssignmentUnderTheHeldFile() : ConditionWalk("file-held", "button:btnOK") {}
-};
-
-TEST_F(WalkTheCodeAssignmentUnderTheHeldFile, AKeptCodeIsToldAsKeptNotAsRefused) {
-    const int assignment = CaseOf("TfrmCodificationObjectForm");
-    ASSERT_GE(assignment, 0);
-    WalkCase(assignment);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WalkUnderTheHeldFile,
+    ::testing::Values(
+        // The instances of "Сталь 20" renamed after their designations (the progress window of that job):
+        // what the user is told of the names not written is in the program's words, never the database
+        // driver's.
+        THeldFileWalk{"TheDesignationsNotWrittenAreToldInTheProgramsWords", "TfrmIndicator", "(open)"},
+        // The composites tool's edit mode switched on, then a key on its composition grid, the tool seen
+        // once while the file was free (its rows in memory, the description of its tree's row not). The
+        // grid leaves the key to each window around it in turn: the one act the key began, in which the
+        // description's refused read is tried once, waited for once and told once, and another client is
+        // answered within one wait. Before, each window the key was handed to began an act of its own: five
+        // messages for one key, and the client answered after five waits.
+        THeldFileWalk{"AKeyTheCompositesGridLeavesToTheWindowsAroundItIsOneActToldOnce", "TfrmComposites",
+                      "Action:ActionEditMode|key:grdSostav:Ins"},
+        // OK of the code assignment of "Сталь 20": the code is kept for the write once the file is free, and
+        // the user is told so in the program's words. Before, the save's bare refusal ("not saved") reached
+        // the user over an edit that the automatic save then wrote.
+        THeldFileWalk{"AKeptCodeAssignmentIsToldAsKeptNotAsRefused", "TfrmCodificationObjectForm",
+                      "button:btnOK"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 using ViewSwitchTest = WindowTableTest;
 
