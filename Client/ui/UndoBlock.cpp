@@ -20,15 +20,17 @@ bool ExecInUndoBlock(QDialog& dialog, TUndoManager* undo, const std::function<bo
             undo->CancelChanges();
         throw;
     }
-    if (!undo)
-        return true;
+    return !undo || EndVisitBlock(undo, committed);
+}
+
+bool EndVisitBlock(TUndoManager* undo, const std::function<bool()>& committed) {
     try {
         if (committed())
             undo->CommitChanges();
         else
             undo->CancelChanges();
     } catch (const std::exception& e) {
-        // The window is closed already: the user hears that nothing of the visit was kept.
+        // The window is closed already: the user hears what became of the visit.
         ShowCommandFailure(e);
         return false;
     }

@@ -11,6 +11,11 @@ class TUndoManager;
 // dialog raises. A save the database refuses takes the whole visit back and is told to the user here
 // (once); the answer is then false, and the caller must not use what the visit made.
 bool ExecInUndoBlock(QDialog& dialog, TUndoManager* undo, const std::function<bool()>& committed);
+// Ends the outermost block of a visit whose window is closed already: saved when committed() answers true,
+// dropped otherwise. A save the database does not take (or a failure of committed()) is told to the user
+// here, once, in the program's words (taken back, or kept for the write once the database is free); the
+// answer is then false.
+bool EndVisitBlock(TUndoManager* undo, const std::function<bool()>& committed);
 // Runs the change in one undo block of the manager (none: without), saved at its end when it is the
 // outermost block. A failure of the change or of the save takes the change back and is told once,
 // naming what was not saved as the user knows it; the answer is then false.

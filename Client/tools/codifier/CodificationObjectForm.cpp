@@ -14,6 +14,7 @@
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/PlainText.h"
+#include "Client/ui/UndoBlock.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -196,11 +197,9 @@ bool ExecuteCodeAssignment(TObjectSpace* space, TNameAbleObject* nativeObject, T
         ShowCommandFailure(e);
         return false;
     }
-    if (undo) {
-        if (ok)
-            undo->CommitChanges();
-        else
-            undo->CancelChanges();
-    }
+    // A save the database does not take is told in the program's words (kept for the write once the
+    // database is free, or taken back), never as the save's bare refusal over an edit that is kept.
+    if (undo && !EndVisitBlock(undo, [ok] { return ok; }))
+        return false;
     return ok;
 }

@@ -91,6 +91,15 @@ private:
     WalkEnvironment environment_;
 };
 
+// The window case of the table that opens the window so named; -1 when none does.
+int CaseOf(const char* window) {
+    const auto& table = CatalogueWindows();
+    const auto found = std::find_if(table.begin(), table.end(), [window](const TWindowCase& c) {
+        return QString::fromUtf8(c.window) == QString::fromUtf8(window);
+    });
+    return found == table.end() ? -1 : int(found - table.begin());
+}
+
 // The user deletes "Сталь 20" in the catalogue window (the OK pass of "Удалить"); a client that read its
 // key before sends it afterwards and is answered that no such object exists: the answer true to the
 // file, which the walk does not flag.
@@ -104,22 +113,46 @@ TEST_F(WalkAfterTheUsersDeletion, AClientsKeyOfAnObjectTheUserDeletedIsAnsweredN
     EXPECT_EQ(ByName<TMaterial>("Сталь 20"), nullptr) << "the walk's OK of \"Удалить\" kept the material";
 }
 
-// The instances of "Сталь 20" renamed after their designations (the progress window of that job) while
-// another program holds the file: what the user is told of the names not written is in the program's
-// words, never the database driver's.
-class WalkTheJobUnderTheHeldFile : public ConditionWalk {
-protected:
-    WalkTheJobUnderTheHeldFile() : ConditionWalk("file-held", "(open)") {}
+// The walk of one window's commands that begin so while another program holds the file; the walk's oracles
+// find nothing.
+struct THeldFileWalk {
+    const char* name;
+    const char* window;
+    const char* commands;
 };
 
-TEST_F(WalkTheJobUnderTheHeldFile, TheDesignationsNotWrittenAreToldInTheProgramsWords) {
-    const auto& table = CatalogueWindows();
-    const auto job = std::find_if(table.begin(), table.end(), [](const TWindowCase& c) {
-        return QString::fromUtf8(c.window) == QStringLiteral("TfrmIndicator");
-    });
-    ASSERT_NE(job, table.end());
-    WalkCase(int(job - table.begin()));
+class WalkUnderTheHeldFile : public ConditionWalk, public ::testing::WithParamInterface<THeldFileWalk> {
+protected:
+    WalkUnderTheHeldFile() : ConditionWalk("file-held", WalkUnderTheHeldFile::GetParam().commands) {}
+};
+
+TEST_P(WalkUnderTheHeldFile, FindsNothing) {
+    const int window = CaseOf(GetParam().window);
+    ASSERT_GE(window, 0) << GetParam().window;
+    WalkCase(window);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WalkUnderTheHeldFile,
+    ::testing::Values(
+        // The instances of "Сталь 20" renamed after their designations (the progress window of that job):
+        // what the user is told of the names not written is in the program's words, never the database
+        // driver's.
+        THeldFileWalk{"TheDesignationsNotWrittenAreToldInTheProgramsWords", "TfrmIndicator", "(open)"},
+        // The composites tool's edit mode switched on, then a key on its composition grid, the tool seen
+        // once while the file was free (its rows in memory, the description of its tree's row not). The
+        // grid leaves the key to each window around it in turn: the one act the key began, in which the
+        // description's refused read is tried once, waited for once and told once, and another client is
+        // answered within one wait. Before, each window the key was handed to began an act of its own: five
+        // messages for one key, and the client answered after five waits.
+        THeldFileWalk{"AKeyTheCompositesGridLeavesToTheWindowsAroundItIsOneActToldOnce", "TfrmComposites",
+                      "Action:ActionEditMode|key:grdSostav:Ins"},
+        // OK of the code assignment of "Сталь 20": the code is kept for the write once the file is free, and
+        // the user is told so in the program's words. Before, the save's bare refusal ("not saved") reached
+        // the user over an edit that the automatic save then wrote.
+        THeldFileWalk{"AKeptCodeAssignmentIsToldAsKeptNotAsRefused", "TfrmCodificationObjectForm",
+                      "button:btnOK"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 using ViewSwitchTest = WindowTableTest;
 
