@@ -13,6 +13,7 @@
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
+#include "Client/catalogue/related/PartnersForm.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/model/classification/CodificationCommon.h"
@@ -2267,17 +2268,27 @@ TEST_F(HeldCatalogueTest, ACopyMadeWhileHeldWaitsPaintedWithinTheMachinesWaitAnd
 
 namespace held_catalogue {
 
-// A list of the catalogue window's panes whose current row drives what the panes after it show: the grid
-// clicked, the rows clicked (first while the file is free, then while it is held), and the object the
-// panes must show for a row of it (the properties pane's, which its "Удалить" acts on).
+// A list of the catalogue window's panes whose current row drives what the panes after it show or what its
+// own commands act on: the object the window is put on first, the grid clicked, the rows clicked (first
+// while the file is free, then while it is held), the object the panes and their commands are on for a row
+// of it, and whether that object holds a note the properties pane's "Удалить" deletes.
 struct TPaneList {
     const char* name;
+    std::function<osys::Object*(osys::ObjectSpace&)> start;
     std::function<TcxBoldGridTableView*(mainwindow::TqorZonesManager*)> grid;
-    // The row of the object clicked first and of the one the held file keeps unread.
     std::function<int(TcxBoldGridTableView*)> first, refused;
-    // Whether the properties pane's object is the one the row's object stands for.
-    std::function<bool(osys::Object* row, osys::Object* shown)> shows;
+    std::function<osys::Object*(mainwindow::TqorZonesManager*)> actedOn;
+    // Whether the object acted on is the one the row's object stands for.
+    std::function<bool(osys::Object* row, osys::Object* actedOn)> shows;
+    bool noted;
 };
+
+static TSortamentEx* InstanceOfCode(osys::ObjectSpace& system, const QString& code) {
+    for (TSortamentEx* i : extentOf<TSortamentEx>(system))
+        if (i->GetCode() == code)
+            return i;
+    return nullptr;
+}
 
 static void PrintTo(const TPaneList& list, std::ostream* out) {
     *out << list.name;
@@ -2291,7 +2302,7 @@ protected:
         HeldCatalogueTest::SetUp();
         osys::ObjectSpace& system = *space->GetSystem();
         using C = testsupport::Catalogue;
-        TSortamentEx* first = Instance("КР20-20");
+        TSortamentEx* first = InstanceOfCode(system, QStringLiteral("КР20-20"));
         ASSERT_NE(first, nullptr);
         TSortamentEx* second = C::instance(system, first->GetSortamentMaterial(), first->GetTypoSizeValue(),
                                            QStringLiteral("Круг 20 второй"));
@@ -2312,13 +2323,6 @@ protected:
         ASSERT_NO_THROW(space->SystemPersistence()->save());
         RunEnabled("ActionRefreshSystem");
         osys::displayAll();
-    }
-
-    TSortamentEx* Instance(const char* code) {
-        for (TSortamentEx* i : extentOf<TSortamentEx>(*space->GetSystem()))
-            if (i->GetCode() == QString::fromUtf8(code))
-                return i;
-        return nullptr;
     }
 
     // The rows the grid draws highlighted.
@@ -2358,7 +2362,7 @@ protected:
 // free reads it and the panes follow.
 TEST_P(HeldPaneListTest, ARefusedClickLeavesTheListOnTheObjectThePanesShow) {
     const TPaneList& list = GetParam();
-    TSortamentEx* start = Instance("КР20-20");
+    osys::Object* start = list.start(*space->GetSystem());
     ASSERT_NE(start, nullptr);
     ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(start), 0));
     form->activateWindow();
@@ -2376,18 +2380,8 @@ TEST_P(HeldPaneListTest, ARefusedClickLeavesTheListOnTheObjectThePanesShow) {
     ASSERT_NE(first, refused);
     ASSERT_NO_FATAL_FAILURE(ClickRow(grid, first));
     osys::Object* row = grid->GetObject(first);
-    auto* shown = dynamic_cast<TBusinessClassesRoot*>(properties->PropHavingObject());
+    auto* shown = dynamic_cast<TBusinessClassesRoot*>(list.actedOn(zones));
     ASSERT_TRUE(list.shows(row, shown));
-    TPropValue* note = NoteOf(shown);
-    ASSERT_NE(note, nullptr);
-    // Whether the file holds the note (read by a connection of its own).
-    const qint64 noteId = note->id();
-    const auto noteStored = [file = file_](qint64 id) {
-        const QVariant rows =
-            PeekFile(file, QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(id));
-        return rows.isValid() ? rows.toInt() : -1;
-    };
-    ASSERT_EQ(noteStored(noteId), 1);
 
     dialogs.Clear();
     {
@@ -2402,45 +2396,58 @@ TEST_P(HeldPaneListTest, ARefusedClickLeavesTheListOnTheObjectThePanesShow) {
         osys::displayAll();
         ToldOnceThatTheFileIsHeld();
     }
-    // Before any "Обновить": the highlighted row, the current one and the panes on one object.
+    // Before any "Обновить": the highlighted row, the current one and what the panes act on are one object.
     EXPECT_EQ(Highlighted(grid), QList<int>{first});
     EXPECT_EQ(grid->GetFocusedRecordIndex(), first);
-    EXPECT_EQ(properties->PropHavingObject(), shown);
-    EXPECT_TRUE(list.shows(grid->GetObject(grid->GetFocusedRecordIndex()), properties->PropHavingObject()));
+    EXPECT_EQ(list.actedOn(zones), shown);
+    EXPECT_TRUE(list.shows(grid->GetObject(grid->GetFocusedRecordIndex()), list.actedOn(zones)));
 
-    // The user's next act, back in the window (the wait window had it): "Удалить" of the properties pane
-    // on the note shown.
-    ActivateAgain();
-    form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
-    QCoreApplication::processEvents();
-    int at = -1;
-    for (int r = 0; r < properties->tv->GetRecordCount(); ++r)
-        if (properties->tv->GetObject(r) == note)
-            at = r;
-    ASSERT_GE(at, 0) << "the note is not drawn";
-    ASSERT_NO_FATAL_FAILURE(ClickRow(properties->tv, at));
-    ASSERT_EQ(properties->GetFocusedPropValue(), note);
-    properties->UpdateActions();
-    ASSERT_TRUE(properties->ActionDelete->isEnabled());
-    dialogs.Clear();
-    dialogs.Answer(mrYes);
-    properties->ActionDelete->trigger();
-    osys::displayAll();
-    ASSERT_FALSE(Told().isEmpty());
-    EXPECT_EQ(Told()[0], QStringLiteral("Удалить значение свойства \"Заметка\" объекта \"%1\"?")
-                             .arg(shown->GetDisplayValue()));
-    QElapsedTimer since;
-    since.start();
-    while (since.elapsed() < 3000 && noteStored(noteId) != 0)
-        QTest::qWait(100);
-    EXPECT_EQ(noteStored(noteId), 0) << "the note of the highlighted row's object is still in the file";
+    if (list.noted) {
+        // The user's next act, back in the window (the wait window had it): "Удалить" of the properties
+        // pane on the note shown.
+        TPropValue* note = NoteOf(shown);
+        ASSERT_NE(note, nullptr);
+        const qint64 noteId = note->id();
+        // Whether the file holds the note (read by a connection of its own).
+        const auto noteStored = [file = file_](qint64 id) {
+            const QVariant rows =
+                PeekFile(file, QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(id));
+            return rows.isValid() ? rows.toInt() : -1;
+        };
+        ASSERT_EQ(noteStored(noteId), 1);
+        ActivateAgain();
+        form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        int at = -1;
+        for (int r = 0; r < properties->tv->GetRecordCount(); ++r)
+            if (properties->tv->GetObject(r) == note)
+                at = r;
+        ASSERT_GE(at, 0) << "the note is not drawn";
+        ASSERT_NO_FATAL_FAILURE(ClickRow(properties->tv, at));
+        ASSERT_EQ(properties->GetFocusedPropValue(), note);
+        properties->UpdateActions();
+        ASSERT_TRUE(properties->ActionDelete->isEnabled());
+        dialogs.Clear();
+        dialogs.Answer(mrYes);
+        properties->ActionDelete->trigger();
+        osys::displayAll();
+        ASSERT_FALSE(Told().isEmpty());
+        EXPECT_EQ(Told()[0], QStringLiteral("Удалить значение свойства \"Заметка\" объекта \"%1\"?")
+                                 .arg(shown->GetDisplayValue()));
+        QElapsedTimer since;
+        since.start();
+        while (since.elapsed() < 3000 && noteStored(noteId) != 0)
+            QTest::qWait(100);
+        EXPECT_EQ(noteStored(noteId), 0) << "the note of the highlighted row's object is still in the file";
+    }
 
     // The file free: a click on the same row reads it, and the panes follow.
     dialogs.Clear();
+    ActivateAgain();
     ASSERT_NO_FATAL_FAILURE(ClickRow(grid, refused));
     EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
     EXPECT_EQ(Highlighted(grid), QList<int>{refused});
-    EXPECT_TRUE(list.shows(grid->GetObject(refused), properties->PropHavingObject()));
+    EXPECT_TRUE(list.shows(grid->GetObject(refused), list.actedOn(zones)));
 }
 
 // The row of the list whose object's text is the one given.
@@ -2464,30 +2471,58 @@ static QString InstanceCode(osys::Object* object) {
     return instance ? instance->GetCode() : QString();
 }
 
+static osys::Object* PropertiesObject(mainwindow::TqorZonesManager* zones) {
+    auto* pane = dynamic_cast<TfrmProperties*>(zones->PropertiesForm);
+    return pane ? pane->PropHavingObject() : nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lists, HeldPaneListTest,
     ::testing::Values(
         // The typo-size rows: the instance pane lists the instances of the row, the properties pane shows
         // one of them.
         TPaneList{"TypoSizeRows",
+                  [](osys::ObjectSpace& system) { return InstanceOfCode(system, QStringLiteral("КР20-20")); },
                   [](mainwindow::TqorZonesManager* zones) {
                       auto* pane = dynamic_cast<TfrmTypoSizes*>(zones->TypoSizesForm);
                       return pane ? pane->tv : nullptr;
                   },
                   RowOf(TypoSizeText, QStringLiteral("20")), RowOf(TypoSizeText, QStringLiteral("25")),
+                  PropertiesObject,
                   [](osys::Object* row, osys::Object* shown) {
                       auto* instance = dynamic_cast<TSortamentEx*>(shown);
                       return row && instance && instance->GetTypoSizeValue() == row;
-                  }},
+                  },
+                  true},
         // The instances of a typo-size row: the properties pane shows the instance.
         TPaneList{"InstanceRows",
+                  [](osys::ObjectSpace& system) { return InstanceOfCode(system, QStringLiteral("КР20-20")); },
                   [](mainwindow::TqorZonesManager* zones) {
                       auto* pane = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
                       return pane ? pane->tv : nullptr;
                   },
                   RowOf(InstanceCode, QStringLiteral("КР20-20")),
-                  RowOf(InstanceCode, QStringLiteral("КР20-20Б")),
-                  [](osys::Object* row, osys::Object* shown) { return row && row == shown; }}),
+                  RowOf(InstanceCode, QStringLiteral("КР20-20Б")), PropertiesObject,
+                  [](osys::Object* row, osys::Object* shown) { return row && row == shown; }, true},
+        // The related objects of a material: the pane's commands act on the focused one.
+        TPaneList{"RelatedObjects",
+                  [](osys::ObjectSpace& system) -> osys::Object* {
+                      for (TMaterial* m : extentOf<TMaterial>(system))
+                          if (m->GetName() == QStringLiteral("Сталь 20"))
+                              return m;
+                      return nullptr;
+                  },
+                  [](mainwindow::TqorZonesManager* zones) {
+                      auto* pane = dynamic_cast<TfrmPartners*>(zones->PartnersForm);
+                      return pane ? static_cast<TcxBoldGridTableView*>(pane->tv) : nullptr;
+                  },
+                  [](TcxBoldGridTableView*) { return 0; },
+                  [](TcxBoldGridTableView* grid) { return grid->GetRecordCount() - 1; },
+                  [](mainwindow::TqorZonesManager* zones) -> osys::Object* {
+                      auto* pane = dynamic_cast<TfrmPartners*>(zones->PartnersForm);
+                      return pane ? pane->FocusedPartner() : nullptr;
+                  },
+                  [](osys::Object* row, osys::Object* focused) { return row && row == focused; }, false}),
     [](const ::testing::TestParamInfo<TPaneList>& info) { return std::string(info.param.name); });
 
 } // namespace held_catalogue
