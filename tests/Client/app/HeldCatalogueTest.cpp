@@ -264,6 +264,33 @@ protected:
             });
     }
 
+    // "Удалить" of the properties pane on its focused value, answered "Да": the question the user was asked
+    // (empty when none).
+    QString DeleteFocusedValue(TfrmProperties* pane) {
+        pane->UpdateActions();
+        EXPECT_TRUE(pane->ActionDelete->isEnabled());
+        dialogs.Clear();
+        dialogs.Answer(mrYes);
+        pane->ActionDelete->trigger();
+        osys::displayAll();
+        return Told().isEmpty() ? QString() : Told()[0];
+    }
+
+    // The rows of the value the file holds (read by a connection of its own; -1 when it cannot be read),
+    // once the automatic save had a few seconds to write its deletion.
+    int ValueRowsOnceSaved(qint64 id) const {
+        const auto rows = [this, id] {
+            const QVariant count =
+                PeekFile(file_, QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(id));
+            return count.isValid() ? count.toInt() : -1;
+        };
+        QElapsedTimer since;
+        since.start();
+        while (since.elapsed() < 3000 && rows() != 0)
+            QTest::qWait(100);
+        return rows();
+    }
+
     TKeptValue KeepAValueForTheAutomaticSave();
 
     static inline const QString kSettings = QStringLiteral("Software\\Vornik\\Vodudorud\\Database");
@@ -1677,12 +1704,9 @@ TEST_F(HeldCatalogueTest, ADeleteAfterARefusedClickNamesAndDeletesTheHighlighted
     ASSERT_NE(own, nullptr);
     const qint64 id = own->id();
     const QString property = own->GetPropDef()->GetName();
-    auto stored = [file = file_, id] {
-        const QVariant rows =
-            PeekFile(file, QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(id));
-        return rows.isValid() ? rows.toInt() : -1;
-    };
-    ASSERT_EQ(stored(), 1);
+    ASSERT_EQ(
+        PeekFile(file_, QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(id)).toInt(),
+        1);
 
     {
         OtherProgramHolding other(file_);
@@ -1701,21 +1725,10 @@ TEST_F(HeldCatalogueTest, ADeleteAfterARefusedClickNamesAndDeletesTheHighlighted
     pane->tv->LocateObject(own);
     QCoreApplication::processEvents();
     ASSERT_EQ(pane->GetFocusedPropValue(), own);
-    pane->UpdateActions();
-    ASSERT_TRUE(pane->ActionDelete->isEnabled());
-    dialogs.Clear();
-    dialogs.Answer(mrYes);
-    pane->ActionDelete->trigger();
-    osys::displayAll();
-    ASSERT_FALSE(Told().isEmpty());
-    EXPECT_EQ(Told()[0], QStringLiteral("Удалить значение свойства \"%1\" объекта \"%2\"?")
-                             .arg(property, shown->GetDisplayValue()));
+    EXPECT_EQ(DeleteFocusedValue(pane), QStringLiteral("Удалить значение свойства \"%1\" объекта \"%2\"?")
+                                            .arg(property, shown->GetDisplayValue()));
     EXPECT_TRUE(own->isDeleted());
-    QElapsedTimer since;
-    since.start();
-    while (since.elapsed() < 3000 && stored() != 0)
-        QTest::qWait(100);
-    EXPECT_EQ(stored(), 0) << "the value is still in the file";
+    EXPECT_EQ(ValueRowsOnceSaved(id), 0) << "the value is still in the file";
 }
 
 } // namespace held_catalogue
@@ -2408,13 +2421,10 @@ TEST_P(HeldPaneListTest, ARefusedClickLeavesTheListOnTheObjectThePanesShow) {
         TPropValue* note = NoteOf(shown);
         ASSERT_NE(note, nullptr);
         const qint64 noteId = note->id();
-        // Whether the file holds the note (read by a connection of its own).
-        const auto noteStored = [file = file_](qint64 id) {
-            const QVariant rows =
-                PeekFile(file, QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(id));
-            return rows.isValid() ? rows.toInt() : -1;
-        };
-        ASSERT_EQ(noteStored(noteId), 1);
+        ASSERT_EQ(
+            PeekFile(file_, QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(noteId))
+                .toInt(),
+            1);
         ActivateAgain();
         form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
         QCoreApplication::processEvents();
@@ -2425,20 +2435,11 @@ TEST_P(HeldPaneListTest, ARefusedClickLeavesTheListOnTheObjectThePanesShow) {
         ASSERT_GE(at, 0) << "the note is not drawn";
         ASSERT_NO_FATAL_FAILURE(ClickRow(properties->tv, at));
         ASSERT_EQ(properties->GetFocusedPropValue(), note);
-        properties->UpdateActions();
-        ASSERT_TRUE(properties->ActionDelete->isEnabled());
-        dialogs.Clear();
-        dialogs.Answer(mrYes);
-        properties->ActionDelete->trigger();
-        osys::displayAll();
-        ASSERT_FALSE(Told().isEmpty());
-        EXPECT_EQ(Told()[0], QStringLiteral("Удалить значение свойства \"Заметка\" объекта \"%1\"?")
-                                 .arg(shown->GetDisplayValue()));
-        QElapsedTimer since;
-        since.start();
-        while (since.elapsed() < 3000 && noteStored(noteId) != 0)
-            QTest::qWait(100);
-        EXPECT_EQ(noteStored(noteId), 0) << "the note of the highlighted row's object is still in the file";
+        EXPECT_EQ(DeleteFocusedValue(properties),
+                  QStringLiteral("Удалить значение свойства \"Заметка\" объекта \"%1\"?")
+                      .arg(shown->GetDisplayValue()));
+        EXPECT_EQ(ValueRowsOnceSaved(noteId), 0)
+            << "the note of the highlighted row's object is still in the file";
     }
 
     // The file free: a click on the same row reads it, and the panes follow.
