@@ -23,6 +23,10 @@ thread_local const QObject* refusedCommand = nullptr;
 // row went back, and the selection of the refused row that Qt makes next in the same event is not made.
 thread_local const QItemSelectionModel* refusedMove = nullptr;
 
+// Reads the database turned down and a display handed on to be told (TellLater), so far: a move of the
+// current row learns by it that what it started to read was refused, though no slot raised.
+thread_local int refusedReads = 0;
+
 } // namespace
 
 bool CommandRefused(const QObject* command) {
@@ -62,6 +66,8 @@ void TellLater(std::exception_ptr failure, QObject* sender) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
+        if (IsDatabaseError(e))
+            ++refusedReads;
         // Without windows nobody is told: the trace has it. Nor is a read a display made while a call to the
         // database server waits for its answer (the window paints meanwhile): it was refused unasked, and
         // the act tells what its own call meets.
@@ -150,34 +156,47 @@ QMetaObject::Connection ConnectFocusFollower(QObject* context,
         });
 }
 
-// A move of the current row that a window's slot failed to follow (its read of the new row's object turned
-// down: another program holds the file, the server is away) puts the row back to the one the windows still
-// show, with their slots run for it again, before the failure is told: what a window shows and what its
-// commands act on stay one object, and a click on the refused row is a move again, which reads it again.
+// A move of the current row that the windows could not follow (a read of the new row's object turned down:
+// another program holds the file, the server is away), whether a slot raised it or a list handed it on to
+// be told and kept what it showed before, puts the row back to the one the windows still show, with their
+// slots run for it again, before the failure is told: what a window shows and what its commands act on stay
+// one object, and a click on the refused row is a move again, which reads it again.
 void TGuardedSelectionModel::setCurrentIndex(const QModelIndex& index,
                                              QItemSelectionModel::SelectionFlags command) {
     const QPersistentModelIndex before = currentIndex();
+    const int refusedBefore = refusedReads;
     RunGuardedSlot(parent(), [&] {
         try {
             QItemSelectionModel::setCurrentIndex(index, command);
         } catch (...) {
-            if (currentIndex() != before) {
-                refusedMove = this;
-                QMetaObject::invokeMethod(
-                    this, [] { refusedMove = nullptr; }, Qt::QueuedConnection);
-                try {
-                    QItemSelectionModel::setCurrentIndex(before, QItemSelectionModel::ClearAndSelect);
-                } catch (...) {
-                    // The windows could not follow the way back either: the row goes back all the same, and
-                    // this later failure is the one told.
-                    const QSignalBlocker quiet(this);
-                    QItemSelectionModel::setCurrentIndex(before, QItemSelectionModel::ClearAndSelect);
-                    throw;
-                }
-            }
+            PutBack(before);
             throw;
         }
+        if (refusedReads != refusedBefore)
+            PutBack(before);
     });
+}
+
+void TGuardedSelectionModel::PutBack(const QPersistentModelIndex& before) {
+    if (currentIndex() == before)
+        return;
+    refusedMove = this;
+    QMetaObject::invokeMethod(
+        this, [] { refusedMove = nullptr; }, Qt::QueuedConnection);
+    // Highlighted as the view highlights a current row of its own.
+    const auto* view = qobject_cast<const QAbstractItemView*>(parent());
+    const SelectionFlags back =
+        ClearAndSelect |
+        (view && view->selectionBehavior() == QAbstractItemView::SelectRows ? Rows : NoUpdate);
+    try {
+        QItemSelectionModel::setCurrentIndex(before, back);
+    } catch (...) {
+        // The windows could not follow the way back either: the row goes back all the same, and this later
+        // failure is the one told.
+        const QSignalBlocker quiet(this);
+        QItemSelectionModel::setCurrentIndex(before, back);
+        throw;
+    }
 }
 
 void TGuardedSelectionModel::select(const QItemSelection& selection,

@@ -114,6 +114,11 @@ public:
     void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
     using QItemSelectionModel::select;
     void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
+
+private:
+    // The current row back to `before` after a refused move; the selection Qt makes next in the same event is
+    // not made.
+    void PutBack(const QPersistentModelIndex& before);
 };
 
 // Gives the view a guarded selection over its model in place of the one Qt made for it.

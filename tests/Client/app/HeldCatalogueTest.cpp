@@ -13,14 +13,18 @@
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
+#include "Client/catalogue/related/PartnersForm.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/LocationKinds.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/contexts/ContextObjects.h"
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/delete/DeleteForms.h"
 #include "Client/reference/delete/ObjectLinks.h"
+#include "Client/reference/instances/SortamentExPane.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
+#include "Client/reference/typosizes/TypoSizesPane.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/search/windows/ObjectAnalogs.h"
 #include "Client/search/windows/qorSearchForm.h"
@@ -33,6 +37,7 @@
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/Setup.h"
 #include "Client/ui/TreeElementLocator.h"
+#include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/sql/SqlEngine.h"
@@ -257,6 +262,33 @@ protected:
                     HandleApplicationException(form, e);
                 }
             });
+    }
+
+    // "Удалить" of the properties pane on its focused value, answered "Да": the question the user was asked
+    // (empty when none).
+    QString DeleteFocusedValue(TfrmProperties* pane) {
+        pane->UpdateActions();
+        EXPECT_TRUE(pane->ActionDelete->isEnabled());
+        dialogs.Clear();
+        dialogs.Answer(mrYes);
+        pane->ActionDelete->trigger();
+        osys::displayAll();
+        return Told().isEmpty() ? QString() : Told()[0];
+    }
+
+    // The rows of the value the file holds (read by a connection of its own; -1 when it cannot be read),
+    // once the automatic save had a few seconds to write its deletion.
+    int ValueRowsOnceSaved(qint64 id) const {
+        const auto rows = [this, id] {
+            const QVariant count =
+                PeekFile(file_, QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(id));
+            return count.isValid() ? count.toInt() : -1;
+        };
+        QElapsedTimer since;
+        since.start();
+        while (since.elapsed() < 3000 && rows() != 0)
+            QTest::qWait(100);
+        return rows();
     }
 
     TKeptValue KeepAValueForTheAutomaticSave();
@@ -1672,12 +1704,9 @@ TEST_F(HeldCatalogueTest, ADeleteAfterARefusedClickNamesAndDeletesTheHighlighted
     ASSERT_NE(own, nullptr);
     const qint64 id = own->id();
     const QString property = own->GetPropDef()->GetName();
-    auto stored = [file = file_, id] {
-        const QVariant rows =
-            PeekFile(file, QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(id));
-        return rows.isValid() ? rows.toInt() : -1;
-    };
-    ASSERT_EQ(stored(), 1);
+    ASSERT_EQ(
+        PeekFile(file_, QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(id)).toInt(),
+        1);
 
     {
         OtherProgramHolding other(file_);
@@ -1696,21 +1725,10 @@ TEST_F(HeldCatalogueTest, ADeleteAfterARefusedClickNamesAndDeletesTheHighlighted
     pane->tv->LocateObject(own);
     QCoreApplication::processEvents();
     ASSERT_EQ(pane->GetFocusedPropValue(), own);
-    pane->UpdateActions();
-    ASSERT_TRUE(pane->ActionDelete->isEnabled());
-    dialogs.Clear();
-    dialogs.Answer(mrYes);
-    pane->ActionDelete->trigger();
-    osys::displayAll();
-    ASSERT_FALSE(Told().isEmpty());
-    EXPECT_EQ(Told()[0], QStringLiteral("Удалить значение свойства \"%1\" объекта \"%2\"?")
-                             .arg(property, shown->GetDisplayValue()));
+    EXPECT_EQ(DeleteFocusedValue(pane), QStringLiteral("Удалить значение свойства \"%1\" объекта \"%2\"?")
+                                            .arg(property, shown->GetDisplayValue()));
     EXPECT_TRUE(own->isDeleted());
-    QElapsedTimer since;
-    since.start();
-    while (since.elapsed() < 3000 && stored() != 0)
-        QTest::qWait(100);
-    EXPECT_EQ(stored(), 0) << "the value is still in the file";
+    EXPECT_EQ(ValueRowsOnceSaved(id), 0) << "the value is still in the file";
 }
 
 } // namespace held_catalogue
@@ -2258,5 +2276,254 @@ TEST_F(HeldCatalogueTest, ACopyMadeWhileHeldWaitsPaintedWithinTheMachinesWaitAnd
     EXPECT_EQ(objects(), objectsBefore);
     EXPECT_EQ(counter(), counterBefore);
 }
+
+} // namespace held_catalogue
+
+namespace held_catalogue {
+
+// A list of the catalogue window's panes whose current row drives what the panes after it show or what its
+// own commands act on: the object the window is put on first, the grid clicked, the rows clicked (first
+// while the file is free, then while it is held), the object the panes and their commands are on for a row
+// of it, and whether that object holds a note the properties pane's "Удалить" deletes.
+struct TPaneList {
+    const char* name;
+    std::function<osys::Object*(osys::ObjectSpace&)> start;
+    std::function<TcxBoldGridTableView*(mainwindow::TqorZonesManager*)> grid;
+    std::function<int(TcxBoldGridTableView*)> first, refused;
+    std::function<osys::Object*(mainwindow::TqorZonesManager*)> actedOn;
+    // Whether the object acted on is the one the row's object stands for.
+    std::function<bool(osys::Object* row, osys::Object* actedOn)> shows;
+    bool noted;
+};
+
+static TSortamentEx* InstanceOfCode(osys::ObjectSpace& system, const QString& code) {
+    for (TSortamentEx* i : extentOf<TSortamentEx>(system))
+        if (i->GetCode() == code)
+            return i;
+    return nullptr;
+}
+
+static void PrintTo(const TPaneList& list, std::ostream* out) {
+    *out << list.name;
+}
+
+class HeldPaneListTest : public HeldCatalogueTest, public ::testing::WithParamInterface<TPaneList> {
+protected:
+    // Two instances of "Круг горячекатаный" of "Сталь 20" on the typo-size row "20" and one on "25", each
+    // with a note of its own, written; then the catalogue read anew, so that none of them is in memory.
+    void SetUp() override {
+        HeldCatalogueTest::SetUp();
+        osys::ObjectSpace& system = *space->GetSystem();
+        using C = testsupport::Catalogue;
+        TSortamentEx* first = InstanceOfCode(system, QStringLiteral("КР20-20"));
+        ASSERT_NE(first, nullptr);
+        TSortamentEx* second = C::instance(system, first->GetSortamentMaterial(), first->GetTypoSizeValue(),
+                                           QStringLiteral("Круг 20 второй"));
+        second->SetCode(QStringLiteral("КР20-20Б"));
+        auto* group = C::make<TPropDefGroup>(system);
+        group->SetName(QStringLiteral("Заметки"));
+        group->SetPropDefDomainNative(space->GetPropDefDomain(0));
+        auto* note = C::make<TPropDef>(system);
+        note->SetName(QStringLiteral("Заметка"));
+        note->SetPropType(2);
+        note->SetPartOf(group);
+        for (TSortamentEx* instance : extentOf<TSortamentEx>(system)) {
+            auto* value = C::make<TPropValue>(system);
+            value->SetPropDef(note);
+            value->SetPropHavingObject(instance);
+            value->SetAsText(instance->GetCode());
+        }
+        ASSERT_NO_THROW(space->SystemPersistence()->save());
+        RunEnabled("ActionRefreshSystem");
+        osys::displayAll();
+    }
+
+    // The rows the grid draws highlighted.
+    static QList<int> Highlighted(QAbstractItemView* grid) {
+        QList<int> rows;
+        for (const QModelIndex& index : grid->selectionModel()->selectedRows())
+            rows << index.row();
+        return rows;
+    }
+
+    void ClickRow(QAbstractItemView* grid, int row) {
+        const QModelIndex cell = grid->model()->index(row, 0);
+        grid->scrollTo(cell);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QCoreApplication::processEvents();
+        osys::displayAll();
+    }
+
+    // The note of the object.
+    static TPropValue* NoteOf(osys::Object* object) {
+        auto* holder = dynamic_cast<TPropHavingObject*>(object);
+        if (!holder)
+            return nullptr;
+        for (TPropValue* v : holder->GetPropValue())
+            if (v->GetPropDef() && v->GetPropDef()->GetName() == QStringLiteral("Заметка") &&
+                v->GetPropHavingObject() == holder)
+                return v;
+        return nullptr;
+    }
+};
+
+// A click on a row of a pane's list whose object the held file keeps unread, after a click on another row
+// while it was free: the list stays on the row whose object the panes after it show, so that the
+// properties pane's "Удалить", pressed once the other program let go, asks about the value of the
+// highlighted row's object and deletes that value from the file; a click on the same row once the file is
+// free reads it and the panes follow.
+TEST_P(HeldPaneListTest, ARefusedClickLeavesTheListOnTheObjectThePanesShow) {
+    const TPaneList& list = GetParam();
+    osys::Object* start = list.start(*space->GetSystem());
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(start), 0));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    osys::displayAll();
+    mainwindow::TqorZonesManager* zones = form->ZonesManager();
+    auto* properties = dynamic_cast<TfrmProperties*>(zones->PropertiesForm);
+    ASSERT_NE(properties, nullptr);
+    TcxBoldGridTableView* grid = list.grid(zones);
+    ASSERT_NE(grid, nullptr);
+    const int first = list.first(grid);
+    const int refused = list.refused(grid);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(refused, 0);
+    ASSERT_NE(first, refused);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(grid, first));
+    osys::Object* row = grid->GetObject(first);
+    auto* shown = dynamic_cast<TBusinessClassesRoot*>(list.actedOn(zones));
+    ASSERT_TRUE(list.shows(row, shown));
+
+    dialogs.Clear();
+    {
+        OtherProgramHolding other(file_);
+        ASSERT_TRUE(other.Holds());
+        try {
+            ClickRow(grid, refused);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "escaped the click: " << e.what();
+        }
+        QTest::qWait(50); // what the click handed on to be told after it
+        osys::displayAll();
+        ToldOnceThatTheFileIsHeld();
+    }
+    // Before any "Обновить": the highlighted row, the current one and what the panes act on are one object.
+    EXPECT_EQ(Highlighted(grid), QList<int>{first});
+    EXPECT_EQ(grid->GetFocusedRecordIndex(), first);
+    EXPECT_EQ(list.actedOn(zones), shown);
+    EXPECT_TRUE(list.shows(grid->GetObject(grid->GetFocusedRecordIndex()), list.actedOn(zones)));
+
+    if (list.noted) {
+        // The user's next act, back in the window (the wait window had it): "Удалить" of the properties
+        // pane on the note shown.
+        TPropValue* note = NoteOf(shown);
+        ASSERT_NE(note, nullptr);
+        const qint64 noteId = note->id();
+        ASSERT_EQ(
+            PeekFile(file_, QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID = %1").arg(noteId))
+                .toInt(),
+            1);
+        ActivateAgain();
+        form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        int at = -1;
+        for (int r = 0; r < properties->tv->GetRecordCount(); ++r)
+            if (properties->tv->GetObject(r) == note)
+                at = r;
+        ASSERT_GE(at, 0) << "the note is not drawn";
+        ASSERT_NO_FATAL_FAILURE(ClickRow(properties->tv, at));
+        ASSERT_EQ(properties->GetFocusedPropValue(), note);
+        EXPECT_EQ(DeleteFocusedValue(properties),
+                  QStringLiteral("Удалить значение свойства \"Заметка\" объекта \"%1\"?")
+                      .arg(shown->GetDisplayValue()));
+        EXPECT_EQ(ValueRowsOnceSaved(noteId), 0)
+            << "the note of the highlighted row's object is still in the file";
+    }
+
+    // The file free: a click on the same row reads it, and the panes follow.
+    dialogs.Clear();
+    ActivateAgain();
+    ASSERT_NO_FATAL_FAILURE(ClickRow(grid, refused));
+    EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+    EXPECT_EQ(Highlighted(grid), QList<int>{refused});
+    EXPECT_TRUE(list.shows(grid->GetObject(refused), list.actedOn(zones)));
+}
+
+// The row of the list whose object's text is the one given.
+static std::function<int(TcxBoldGridTableView*)> RowOf(std::function<QString(osys::Object*)> text,
+                                                       const QString& wanted) {
+    return [text, wanted](TcxBoldGridTableView* grid) {
+        for (int r = 0; r < grid->GetRecordCount(); ++r)
+            if (text(grid->GetObject(r)) == wanted)
+                return r;
+        return -1;
+    };
+}
+
+static QString TypoSizeText(osys::Object* object) {
+    auto* row = dynamic_cast<TTypoSizeValue*>(object);
+    return row ? row->GetItemValue() : QString();
+}
+
+static QString InstanceCode(osys::Object* object) {
+    auto* instance = dynamic_cast<TSortamentEx*>(object);
+    return instance ? instance->GetCode() : QString();
+}
+
+static osys::Object* PropertiesObject(mainwindow::TqorZonesManager* zones) {
+    auto* pane = dynamic_cast<TfrmProperties*>(zones->PropertiesForm);
+    return pane ? pane->PropHavingObject() : nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, HeldPaneListTest,
+    ::testing::Values(
+        // The typo-size rows: the instance pane lists the instances of the row, the properties pane shows
+        // one of them.
+        TPaneList{"TypoSizeRows",
+                  [](osys::ObjectSpace& system) { return InstanceOfCode(system, QStringLiteral("КР20-20")); },
+                  [](mainwindow::TqorZonesManager* zones) {
+                      auto* pane = dynamic_cast<TfrmTypoSizes*>(zones->TypoSizesForm);
+                      return pane ? pane->tv : nullptr;
+                  },
+                  RowOf(TypoSizeText, QStringLiteral("20")), RowOf(TypoSizeText, QStringLiteral("25")),
+                  PropertiesObject,
+                  [](osys::Object* row, osys::Object* shown) {
+                      auto* instance = dynamic_cast<TSortamentEx*>(shown);
+                      return row && instance && instance->GetTypoSizeValue() == row;
+                  },
+                  true},
+        // The instances of a typo-size row: the properties pane shows the instance.
+        TPaneList{"InstanceRows",
+                  [](osys::ObjectSpace& system) { return InstanceOfCode(system, QStringLiteral("КР20-20")); },
+                  [](mainwindow::TqorZonesManager* zones) {
+                      auto* pane = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
+                      return pane ? pane->tv : nullptr;
+                  },
+                  RowOf(InstanceCode, QStringLiteral("КР20-20")),
+                  RowOf(InstanceCode, QStringLiteral("КР20-20Б")), PropertiesObject,
+                  [](osys::Object* row, osys::Object* shown) { return row && row == shown; }, true},
+        // The related objects of a material: the pane's commands act on the focused one.
+        TPaneList{"RelatedObjects",
+                  [](osys::ObjectSpace& system) -> osys::Object* {
+                      for (TMaterial* m : extentOf<TMaterial>(system))
+                          if (m->GetName() == QStringLiteral("Сталь 20"))
+                              return m;
+                      return nullptr;
+                  },
+                  [](mainwindow::TqorZonesManager* zones) {
+                      auto* pane = dynamic_cast<TfrmPartners*>(zones->PartnersForm);
+                      return pane ? static_cast<TcxBoldGridTableView*>(pane->tv) : nullptr;
+                  },
+                  [](TcxBoldGridTableView*) { return 0; },
+                  [](TcxBoldGridTableView* grid) { return grid->GetRecordCount() - 1; },
+                  [](mainwindow::TqorZonesManager* zones) -> osys::Object* {
+                      auto* pane = dynamic_cast<TfrmPartners*>(zones->PartnersForm);
+                      return pane ? pane->FocusedPartner() : nullptr;
+                  },
+                  [](osys::Object* row, osys::Object* focused) { return row && row == focused; }, false}),
+    [](const ::testing::TestParamInfo<TPaneList>& info) { return std::string(info.param.name); });
 
 } // namespace held_catalogue

@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -750,6 +751,52 @@ TEST_F(ReopenAfterRefreshTest, InstancePaneFollowsTheTypoSizeRowFocusedBeforeThe
         withInstances += !expected.isEmpty();
     }
     EXPECT_GE(withInstances, 2) << "rows with instances of their own";
+}
+
+// Another program renames the material that the instances' designations name, and the user presses
+// "Обновить": the instance pane draws the designations of the catalogue read anew, not the pictures it drew
+// from the catalogue before.
+TEST_F(ReopenAfterRefreshTest, InstancePaneDrawsTheDesignationsOfTheReReadCatalogue) {
+    TSortamentEx* any = Instance("КР20-20");
+    ASSERT_NE(any, nullptr);
+    const qint32 material = any->GetSortamentMaterial()->GetMaterial()->id();
+    Show(any);
+    auto* instances = dynamic_cast<TfrmSortamentEx*>(Zones()->SortamentExForm);
+    ASSERT_NE(instances, nullptr);
+    QAbstractItemView* grid = instances->tv;
+    ASSERT_GT(grid->model()->rowCount(), 0);
+    // The name cell of the first row as the pane draws it, the row not selected.
+    const auto drawn = [&] {
+        grid->clearSelection();
+        grid->setCurrentIndex({});
+        osys::displayAll();
+        const QRect cell = grid->visualRect(grid->model()->index(0, TfrmSortamentEx::colName));
+        return grid->viewport()->grab(cell).toImage();
+    };
+    const QImage before = drawn();
+    ASSERT_FALSE(before.isNull());
+    ASSERT_EQ(drawn(), before) << "the cell is not drawn the same twice";
+
+    const QString file = space->ConnectionString().section(QStringLiteral("Data Source="), 1);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(file);
+        ASSERT_TRUE(other.open());
+        QSqlQuery rename(other);
+        ASSERT_TRUE(rename.exec(
+            QStringLiteral("UPDATE MATERIAL SET NAME = 'Сталь 45Х' WHERE BOLD_ID = %1").arg(material)))
+            << rename.lastError().text().toStdString();
+        ASSERT_EQ(rename.numRowsAffected(), 1);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    Refresh();
+
+    auto* reread = dynamic_cast<TSortamentEx*>(instances->tv->GetObject(0));
+    ASSERT_NE(reread, nullptr);
+    ASSERT_EQ(reread->GetSortamentMaterial()->GetMaterial()->GetName(), QStringLiteral("Сталь 45Х"));
+    EXPECT_NE(drawn(), before) << "the pane drew the designation of the catalogue read before";
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
 }
 
 } // namespace
