@@ -2345,6 +2345,8 @@ TEST_F(HeldCatalogueTest, ARefusedKeyLeavesTheHighlightOnTheObjectThePanesShow) 
             EXPECT_EQ(form->TreeZone()->GetCurrentElement(), shown) << "the commands' object";
         }
         dialogs.Clear();
+        // Past the keyboard's search of the letters typed before: the same letter is a new search.
+        QTest::qWait(QApplication::keyboardInputInterval() + 20);
         press(c.key, QString::fromUtf8(c.text));
         osys::displayAll();
         EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
