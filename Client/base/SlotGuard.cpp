@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -161,6 +162,9 @@ QMetaObject::Connection ConnectFocusFollower(QObject* context,
 // be told and kept what it showed before, puts the row back to the one the windows still show, with their
 // slots run for it again, before the failure is told: what a window shows and what its commands act on stay
 // one object, and a click on the refused row is a move again, which reads it again.
+// The highlight goes back with the row: a key (an arrow, Home, a letter's search) selects the row it moves
+// to before the windows hear of the move, so the way back selects the row shown again, and only then are
+// the selections Qt makes next in the same event turned away.
 void TGuardedSelectionModel::setCurrentIndex(const QModelIndex& index,
                                              QItemSelectionModel::SelectionFlags command) {
     const QPersistentModelIndex before = currentIndex();
@@ -180,9 +184,13 @@ void TGuardedSelectionModel::setCurrentIndex(const QModelIndex& index,
 void TGuardedSelectionModel::PutBack(const QPersistentModelIndex& before) {
     if (currentIndex() == before)
         return;
-    refusedMove = this;
-    QMetaObject::invokeMethod(
-        this, [] { refusedMove = nullptr; }, Qt::QueuedConnection);
+    // Only once the way back is made (or failed): it selects the row shown again, which the mark would
+    // turn away.
+    const auto refuseTheRest = qScopeGuard([this] {
+        refusedMove = this;
+        QMetaObject::invokeMethod(
+            this, [] { refusedMove = nullptr; }, Qt::QueuedConnection);
+    });
     // Highlighted as the view highlights a current row of its own.
     const auto* view = qobject_cast<const QAbstractItemView*>(parent());
     const SelectionFlags back =

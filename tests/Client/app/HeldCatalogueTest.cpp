@@ -36,6 +36,7 @@
 #include "Client/tools/composites/Composites.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/Setup.h"
+#include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
@@ -2525,5 +2526,99 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   [](osys::Object* row, osys::Object* focused) { return row && row == focused; }, false}),
     [](const ::testing::TestParamInfo<TPaneList>& info) { return std::string(info.param.name); });
+
+// A key that moves the tree's current row onto a group the held file kept unread: the refused move leaves
+// the highlighted row, the header of the selected object, the properties pane and the object the commands
+// act on one object, the one shown before; once the file is free the same key moves, and all follow.
+TEST_F(HeldCatalogueTest, ARefusedKeyLeavesTheHighlightOnTheObjectThePanesShow) {
+    TcxBoldTreeView* tree = form->Tree(QStringLiteral("btvMaterial"));
+    ASSERT_NE(tree, nullptr);
+    form->ShowSheet(tree->parentWidget());
+    auto* pane = dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
+    ASSERT_NE(pane, nullptr);
+    const auto row = [tree](const char* name) {
+        QAbstractItemModel* model = tree->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data().toString() == QString::fromUtf8(name))
+                return model->index(r, 0);
+        return QModelIndex();
+    };
+    // The rows drawn highlighted.
+    const auto highlighted = [tree] {
+        QStringList names;
+        for (const QModelIndex& i : tree->selectionModel()->selectedRows())
+            names << i.data().toString();
+        return names.join('|').toStdString();
+    };
+    // The key as the keyboard gives it, with the text a letter types.
+    const auto press = [tree](Qt::Key key, const QString& text) {
+        QTest::sendKeyEvent(QTest::Press, tree, key, text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, tree, key, text, Qt::NoModifier);
+    };
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        Qt::Key key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Down", "Металлы", "Пластмассы", Qt::Key_Down, ""},
+        {"Up", "Пластмассы", "Металлы", Qt::Key_Up, ""},
+        {"Home", "Пластмассы", "Металлы", Qt::Key_Home, ""},
+        {"End", "Металлы", "Пластмассы", Qt::Key_End, ""},
+        {"PageDown", "Металлы", "Пластмассы", Qt::Key_PageDown, ""},
+        {"PageUp", "Пластмассы", "Металлы", Qt::Key_PageUp, ""},
+        {"a letter's search", "Металлы", "Пластмассы", Qt::Key_unknown, "П"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The starting group shown, the catalogue read anew: the group the key goes to is unread.
+        ASSERT_TRUE(row(c.from).isValid());
+        ASSERT_NO_FATAL_FAILURE(Click(tree, row(c.from)));
+        RunEnabled("ActionRefreshSystem");
+        const QModelIndex from = row(c.from);
+        const QModelIndex to = row(c.to);
+        ASSERT_TRUE(from.isValid() && to.isValid());
+        ASSERT_EQ(tree->currentIndex(), from);
+        tree->setFocus();
+        osys::displayAll();
+        osys::Object* shown = tree->GetCurrentObject();
+        ASSERT_NE(shown, nullptr);
+        const QString header = form->CurrentObjectBar()->PanelText(1);
+        ASSERT_FALSE(header.isEmpty());
+        ASSERT_EQ(pane->PropHavingObject(), shown);
+
+        dialogs.Clear();
+        {
+            OtherProgramHolding other(file_);
+            ASSERT_TRUE(other.Holds());
+            try {
+                press(c.key, QString::fromUtf8(c.text));
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "escaped the key: " << e.what();
+            }
+            QTest::qWait(50); // what the key handed on to be told after it
+            osys::displayAll();
+            ASSERT_NO_FATAL_FAILURE(ToldOnceThatTheFileIsHeld());
+            EXPECT_EQ(tree->currentIndex(), from);
+            EXPECT_EQ(highlighted(), c.from);
+            EXPECT_EQ(form->CurrentObjectBar()->PanelText(1), header);
+            EXPECT_EQ(pane->PropHavingObject(), shown);
+            EXPECT_EQ(form->TreeZone()->GetCurrentElement(), shown) << "the commands' object";
+        }
+        dialogs.Clear();
+        // Past the keyboard's search of the letters typed before: the same letter is a new search.
+        QTest::qWait(QApplication::keyboardInputInterval() + 20);
+        press(c.key, QString::fromUtf8(c.text));
+        osys::displayAll();
+        EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+        EXPECT_EQ(tree->currentIndex(), to) << "the same key moved nothing once the file was free";
+        EXPECT_EQ(highlighted(), c.to);
+        EXPECT_EQ(pane->PropHavingObject(), tree->GetCurrentObject());
+        EXPECT_EQ(form->TreeZone()->GetCurrentElement(), tree->GetCurrentObject());
+        EXPECT_NE(form->CurrentObjectBar()->PanelText(1), header);
+    }
+}
 
 } // namespace held_catalogue

@@ -5,12 +5,15 @@
 #include "platform/sql/SqlEngine.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QListView>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -264,4 +267,76 @@ TEST(GuardedDisplays, AKeyAListLeavesToTheWindowsAroundItIsOneActToldOnce) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     dialog.hide();
     QCoreApplication::processEvents();
+}
+
+// A move of a view's current row that the window's slot cannot follow (its read of the row's object turned
+// down), made each way the user moves it: the row and its highlight go back to the row the window still
+// shows, the refusal is told once after the event, and the same step moves once the read works.
+TEST(GuardedSelection, AMoveTheWindowCannotFollowPutsTheRowAndItsHighlightBack) {
+    struct Case {
+        const char* label;
+        std::function<void(QListView*, const QModelIndex& to)> move;
+    };
+    const Case cases[] = {
+        {"Down", [](QListView* list, const QModelIndex&) { QTest::keyClick(list, Qt::Key_Down); }},
+        {"End", [](QListView* list, const QModelIndex&) { QTest::keyClick(list, Qt::Key_End); }},
+        {"PageDown", [](QListView* list, const QModelIndex&) { QTest::keyClick(list, Qt::Key_PageDown); }},
+        {"a letter's search", [](QListView* list, const QModelIndex&) { QTest::keyClicks(list, "b"); }},
+        {"a click",
+         [](QListView* list, const QModelIndex& to) {
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(to).center());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TToldErrors handler;
+        QStringListModel model({QStringLiteral("alpha"), QStringLiteral("beta")});
+        QListView list;
+        list.setModel(&model);
+        GuardSelection(&list);
+        list.resize(200, 100);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        const QModelIndex from = model.index(0, 0);
+        const QModelIndex to = model.index(1, 0);
+        list.setCurrentIndex(from);
+        // The window: its read of the row turned down while `refused`, else it shows the row.
+        bool refused = true;
+        QString shown;
+        QObject::connect(list.selectionModel(), &QItemSelectionModel::currentChanged, &list,
+                         [&](const QModelIndex& current) {
+                             if (refused && current == to)
+                                 throw std::runtime_error("database is locked");
+                             shown = current.data().toString();
+                         });
+        list.setCurrentIndex(from);
+        shown = from.data().toString();
+        list.setFocus();
+        QCoreApplication::processEvents();
+        const auto highlighted = [&list] {
+            QStringList rows;
+            for (const QModelIndex& i : list.selectionModel()->selectedRows())
+                rows << i.data().toString();
+            return rows.join('|').toStdString();
+        };
+
+        EXPECT_NO_THROW(c.move(&list, to));
+        QTest::qWait(20);
+        EXPECT_EQ(handler.told.size(), 1) << handler.told.join('|').toStdString();
+        EXPECT_EQ(list.currentIndex(), from);
+        EXPECT_EQ(highlighted(), "alpha");
+        EXPECT_EQ(shown, QStringLiteral("alpha"));
+
+        refused = false;
+        handler.told.clear();
+        list.setCurrentIndex(from);
+        // Past the keyboard's search of the letters typed before: the same letter is a new search.
+        QTest::qWait(QApplication::keyboardInputInterval() + 20);
+        c.move(&list, to);
+        QTest::qWait(20);
+        EXPECT_TRUE(handler.told.isEmpty()) << handler.told.join('|').toStdString();
+        EXPECT_EQ(list.currentIndex(), to);
+        EXPECT_EQ(highlighted(), "beta");
+        EXPECT_EQ(shown, QStringLiteral("beta"));
+    }
 }
