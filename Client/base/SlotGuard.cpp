@@ -4,7 +4,6 @@
 #include "Client/base/SaveFailure.h"
 #include "Client/base/TracerIntf.h"
 #include "Client/base/Waiting.h"
-#include "platform/firebird/ServerSilence.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -65,8 +64,7 @@ void TellLater(std::exception_ptr failure, QObject* sender) {
         // Without windows nobody is told: the trace has it. Nor is a read a display made while a call to the
         // database server waits for its answer (the window paints meanwhile): it was refused unasked, and
         // the act tells what its own call meets.
-        if (!IsDatabaseError(e) || DatabaseErrorHandedOn() || platform::firebird::serverCallsRefused() ||
-            platform::firebird::refusedInServerWait(e.what()) ||
+        if (!IsDatabaseError(e) || DatabaseErrorHandedOn() || IsRefusedInServerWait(e) ||
             !qobject_cast<QApplication*>(QCoreApplication::instance())) {
             TraceDisplayFailure(e.what());
             return;

@@ -206,10 +206,7 @@ std::function<bool(int)> ServerWaitPump(bool paint) {
             return true;
         // A derived member whose computation made the waiting call, read again by a repaint, ends with the
         // refusal every read of the painting meets meanwhile (no circular derivation).
-        static const std::exception_ptr refusal = std::make_exception_ptr(platform::sql::SqlError(
-            platform::sql::SqlError::Reason::Statement,
-            QStringLiteral("the connection waits for the server's answer to another call")));
-        const osys::ReadWaitScope waiting(refusal);
+        const osys::ReadWaitScope waiting(RefusalInServerWait());
         if (waitedMs >= kServerWaitWindowAfterMs && !WaitForm()) {
             ShowWaitForm(QStringLiteral("Ожидание ответа сервера базы данных..."));
             *ownWindow = true;
