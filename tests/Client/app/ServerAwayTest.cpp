@@ -45,6 +45,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 #include <atomic>
 #include <csignal>
 #include <exception>
@@ -930,6 +931,45 @@ TEST_F(ServerAwayTest, AServerThatStopsInTheMiddleOfAnActPaintsTheWaitAndEndsThe
     EXPECT_GE(seen.paintedAfterMs, 0) << "the wait window never painted";
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QString::fromUtf8(kConnectionAway)})
         << dialogs.MessageTexts().join('|').toStdString();
+}
+
+// Another program's request comes while a row's read of the user's waits for a server that paused for a
+// moment (less than the program's wait for a silent server): it waits in the program's queue, is served
+// once the user's act is over, and is answered true to the catalogue. Served from the painting inside the
+// wait, its read was refused there, the program took the connection it waited on for lost, closed it and
+// told the user later that it was back, a loss nobody had been told of.
+TEST_F(ServerAwayTest, AClientsRequestDuringAWaitForAPausedServerIsServedAfterItAndNothingIsLost) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(300));
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("paused_client")));
+    const int boundMs = platform::firebird::serverSilenceBound() * 1000;
+    ASSERT_GE(boundMs, 3000);
+    TBusClients clients;
+    QString error;
+    ASSERT_TRUE(clients.Serve(&error)) << error.toStdString();
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    const QString before = Selected();
+    QTreeView* tree = form->Tree(QStringLiteral("btvMaterial"));
+    tree->setFocus();
+    QProcess* client = clients.Ready(QStringLiteral("MeasurementUnit"), {QStringLiteral("ObjectID=MM")});
+    dialogs.Clear();
+    // The server pauses; the request is sent meanwhile and waits in the program's queue of events; the
+    // user presses Down, whose read meets the pause.
+    testsupport::FirebirdServerStop stopped(Server(), boundMs - 500);
+    TBusClients::Send(client);
+    QTest::keyClick(tree, Qt::Key_Down);
+    const bool servedInAct = client->state() == QProcess::NotRunning;
+    const TBusAnswer answer = TBusClients::Answer(client);
+    QTest::qWait(300);
+    EXPECT_TRUE(stopped.ranOut()) << "the press did not meet the pause";
+    EXPECT_FALSE(servedInAct) << "the request was served inside the user's act";
+    EXPECT_EQ(answer.exitCode, 0) << answer.code << ": " << answer.error.toStdString();
+    EXPECT_FALSE(space->ConnectionLost()) << "the connection was taken for lost";
+    EXPECT_NE(Selected(), before) << "the row's read was refused";
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << dialogs.MessageTexts().join('|').toStdString();
 }
 
 // A pane of the window that draws a catalogue row read from the database at each paint, through the
