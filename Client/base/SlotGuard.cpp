@@ -76,20 +76,20 @@ void TellLater(std::exception_ptr failure, QObject* sender) {
         return;
     }
     const int handed = DatabaseErrorsHandedOn();
+    QCoreApplication* app = QCoreApplication::instance();
+    auto tell = [failure, handed, from = QPointer<QObject>(sender)] {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            // Told meanwhile (a command of the same act failed on the same read): not again.
+            if (DatabaseErrorsHandedOn() != handed)
+                TraceDisplayFailure(e.what());
+            else
+                HandleApplicationException(from.data(), e);
+        }
+    };
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [failure, handed, from = QPointer<QObject>(sender)] {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& e) {
-                // Told meanwhile (a command of the same act failed on the same read): not again.
-                if (DatabaseErrorsHandedOn() != handed)
-                    TraceDisplayFailure(e.what());
-                else
-                    HandleApplicationException(from.data(), e);
-            }
-        },
-        Qt::QueuedConnection);
+        app, [app, tell] { AfterServerWait(app, tell); }, Qt::QueuedConnection);
 }
 
 void RunGuardedSlot(QObject* sender, const std::function<void()>& body) {
@@ -103,21 +103,20 @@ void RunGuardedSlot(QObject* sender, const std::function<void()>& body) {
         // current when the focus came back after its message) is not told again until the user's next act.
         const bool toldInAct = DatabaseErrorHandedOn();
         // Reported from the loop, inside the application's catch, with the slot's caller done.
+        auto tell = [failure = std::current_exception(), from = QPointer<QObject>(sender), toldInAct] {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                if (toldInAct && IsDatabaseError(e))
+                    TraceDisplayFailure(e.what());
+                else
+                    HandleApplicationException(from.data(), e);
+            } catch (...) {
+                HandleApplicationException(from.data(), std::runtime_error("Unknown exception"));
+            }
+        };
         QMetaObject::invokeMethod(
-            app,
-            [failure = std::current_exception(), from = QPointer<QObject>(sender), toldInAct] {
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const std::exception& e) {
-                    if (toldInAct && IsDatabaseError(e))
-                        TraceDisplayFailure(e.what());
-                    else
-                        HandleApplicationException(from.data(), e);
-                } catch (...) {
-                    HandleApplicationException(from.data(), std::runtime_error("Unknown exception"));
-                }
-            },
-            Qt::QueuedConnection);
+            app, [app, tell] { AfterServerWait(app, tell); }, Qt::QueuedConnection);
     }
 }
 

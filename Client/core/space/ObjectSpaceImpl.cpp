@@ -204,6 +204,7 @@ std::function<bool(int)> ServerWaitPump(bool paint) {
                 HideWaitForm();
             }
             calls->reset();
+            ServerWaitOver();
             return true;
         }
         // A call the server answers at once is let end: the program's end finds its connection whole.

@@ -5,6 +5,7 @@
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/base/DialogService.h"
 #include "Client/base/ProgressIndicator.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
@@ -1054,6 +1055,38 @@ TEST_F(ServerAwayTest, ARepaintThatReadsTheCatalogueWhileTheServerPausesMidActLe
     QTest::qWait(100);
     EXPECT_GT(pane->drawn, drawnBefore) << "the pane does not read once the server answers";
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << dialogs.MessageTexts().join('|').toStdString();
+}
+
+// A failure handed on to be told (a display's read that met another user's lock) just before the save of a
+// new group sends its COMMIT, which meets a server paused for a moment: the failure is told once the act is
+// over, not from inside the wait, where the program judged the connection by a probe the wait refused,
+// took it for lost and closed it under the waiting COMMIT. The group is written once, the connection kept,
+// and the user hears of the lock alone.
+TEST_F(ServerAwayTest, AFailureHandedOnJustBeforeAWaitForAPausedServerIsToldAfterItAndTheConnectionKept) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(3000));
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("paused_report")));
+    ASSERT_GT(platform::firebird::serverSilenceBound() * 1000, 2000);
+    const platform::sql::SqlError locked(platform::sql::SqlError::Reason::Statement,
+                                         QStringLiteral("lock conflict on no wait transaction"), {},
+                                         QStringLiteral("-913"));
+    std::optional<testsupport::FirebirdServerStop> stopped;
+    osys::persist::faults::beforeNextCommit([&] {
+        stopped.emplace(Server(), 2000);
+        TellLater(std::make_exception_ptr(locked));
+    });
+    const auto clear = qScopeGuard([] { osys::persist::faults::clear(); });
+    const QString name = QStringLiteral("Группа, сохранённая после чужой блокировки");
+    ASSERT_NO_FATAL_FAILURE(MakeGroup(name));
+    QTest::qWait(300);
+    ASSERT_TRUE(stopped.has_value()) << "the group's save never reached its COMMIT";
+    EXPECT_TRUE(stopped->ranOut()) << "the act ended before the server went on";
+    EXPECT_FALSE(space->ConnectionLost());
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(name)),
+              QStringLiteral("1"));
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{ReadFailureText(locked)})
+        << dialogs.MessageTexts().join('|').toStdString();
 }
 
 // SIGTERM while a command waits for a server that stopped answering ends the wait and the program within
