@@ -1282,6 +1282,42 @@ TEST_F(ServerAwayTest, TheAnalogsWindowsFindOnALostServerIsToldInTheProgramsWord
         << told[0].toStdString();
 }
 
+// The same "Найти" with the server restarted meanwhile (its connection gone, a new one taken at once): the
+// program connects again within the act and tells the user what failed and that the connection is back, in
+// its own words, never the driver's.
+TEST_F(ServerAwayTest, TheAnalogsWindowsFindOnARestartedServerIsToldBackInTheProgramsWords) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NE(OpenEditingOnOwnServer(FirebirdDemoCatalogue), nullptr);
+    TMaterial* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    ShowInTree(steel);
+    QStringList told;
+    bool ran = false;
+    WhenModal(
+        [&](QDialog* d) {
+            auto* w = qobject_cast<TfrmObjectAnalogs*>(d);
+            ASSERT_NE(w, nullptr);
+            const auto close = qScopeGuard([w] { QTest::mouseClick(w->btnCancel, Qt::LeftButton); });
+            w->ActionSelectAll->trigger();
+            ASSERT_TRUE(w->btnOK->isEnabled());
+            dialogs.Clear();
+            Server().kill();
+            Server().start();
+            QTest::mouseClick(w->btnOK, Qt::LeftButton);
+            told = dialogs.MessageTexts();
+        },
+        &ran);
+    A("ActionAnalogs")->trigger();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].endsWith(QStringLiteral("\nСоединение с базой данных восстановлено.")))
+        << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(
+        QRegularExpression(QStringLiteral("[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}"))))
+        << told[0].toStdString();
+}
+
 // F4 on a group, a new name, OK with the server gone (the new name's check reads the catalogue), the
 // server back while the program's own tries to connect again run: the user is told once what failed and
 // that the connection is back, never to save again (nothing waits to be saved). The pauses between the
