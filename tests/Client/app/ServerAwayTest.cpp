@@ -189,6 +189,33 @@ protected:
             shown);
         A("ActionUpdate")->trigger();
     }
+    // "Поиск аналога" of "Сталь 20" of the demo's catalogue (it has values to search by), its values ticked,
+    // "Найти" once `meanwhile` was done to the server: what the user was told.
+    QStringList AnalogsFoundWhen(const std::function<void()>& meanwhile) {
+        TMaterial* steel = Named<TMaterial>("Сталь 20");
+        EXPECT_NE(steel, nullptr);
+        if (!steel)
+            return {QStringLiteral("<no Сталь 20>")};
+        ShowInTree(steel);
+        QStringList told;
+        bool ran = false;
+        WhenModal(
+            [&](QDialog* d) {
+                auto* w = qobject_cast<TfrmObjectAnalogs*>(d);
+                ASSERT_NE(w, nullptr);
+                const auto close = qScopeGuard([w] { QTest::mouseClick(w->btnCancel, Qt::LeftButton); });
+                w->ActionSelectAll->trigger();
+                ASSERT_TRUE(w->btnOK->isEnabled());
+                dialogs.Clear();
+                meanwhile();
+                QTest::mouseClick(w->btnOK, Qt::LeftButton);
+                told = dialogs.MessageTexts();
+            },
+            &ran);
+        A("ActionAnalogs")->trigger();
+        EXPECT_TRUE(ran) << "no analogs window";
+        return told;
+    }
     // Back in the background: what waited is written without an act of the user.
     void ReconnectedInTheBackground() {
         space->ReconnectIntervalMs = 100;
@@ -1248,38 +1275,19 @@ TEST_F(ServerAwayTest, TheSearchWindowsFindReconnectsAndTellsALostServerInThePro
     EXPECT_EQ(w->FoundCount(), found) << "the run once the server was back found nothing";
 }
 
-// "Поиск аналога" of a material, its values ticked, "Найти" with the server gone: the search's own statement
-// fails on the lost connection, and the user is told so in the program's words, never the driver's.
+// Any English words in a message are the driver's.
+const QRegularExpression kDriversWords(QStringLiteral("[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}"));
+
+// "Найти" in the analogs window with the server gone: the search's own statement fails on the lost
+// connection, and the user is told so in the program's words, never the driver's.
 TEST_F(ServerAwayTest, TheAnalogsWindowsFindOnALostServerIsToldInTheProgramsWords) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
-    // The demo's catalogue: its "Сталь 20" has values to search by.
     ASSERT_NE(OpenEditingOnOwnServer(FirebirdDemoCatalogue), nullptr);
-    TMaterial* steel = Named<TMaterial>("Сталь 20");
-    ASSERT_NE(steel, nullptr);
-    ShowInTree(steel);
-    QStringList told;
-    bool ran = false;
-    WhenModal(
-        [&](QDialog* d) {
-            auto* w = qobject_cast<TfrmObjectAnalogs*>(d);
-            ASSERT_NE(w, nullptr);
-            const auto close = qScopeGuard([w] { QTest::mouseClick(w->btnCancel, Qt::LeftButton); });
-            w->ActionSelectAll->trigger();
-            ASSERT_TRUE(w->btnOK->isEnabled());
-            dialogs.Clear();
-            Server().kill();
-            QTest::mouseClick(w->btnOK, Qt::LeftButton);
-            told = dialogs.MessageTexts();
-        },
-        &ran);
-    A("ActionAnalogs")->trigger();
-    ASSERT_TRUE(ran);
+    const QStringList told = AnalogsFoundWhen([this] { Server().kill(); });
     ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("соединени"))) << told[0].toStdString();
-    EXPECT_FALSE(told[0].contains(
-        QRegularExpression(QStringLiteral("[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}"))))
-        << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(kDriversWords)) << told[0].toStdString();
 }
 
 // The same "Найти" with the server restarted meanwhile (its connection gone, a new one taken at once): the
@@ -1289,33 +1297,14 @@ TEST_F(ServerAwayTest, TheAnalogsWindowsFindOnARestartedServerIsToldBackInThePro
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
     ASSERT_NE(OpenEditingOnOwnServer(FirebirdDemoCatalogue), nullptr);
-    TMaterial* steel = Named<TMaterial>("Сталь 20");
-    ASSERT_NE(steel, nullptr);
-    ShowInTree(steel);
-    QStringList told;
-    bool ran = false;
-    WhenModal(
-        [&](QDialog* d) {
-            auto* w = qobject_cast<TfrmObjectAnalogs*>(d);
-            ASSERT_NE(w, nullptr);
-            const auto close = qScopeGuard([w] { QTest::mouseClick(w->btnCancel, Qt::LeftButton); });
-            w->ActionSelectAll->trigger();
-            ASSERT_TRUE(w->btnOK->isEnabled());
-            dialogs.Clear();
-            Server().kill();
-            Server().start();
-            QTest::mouseClick(w->btnOK, Qt::LeftButton);
-            told = dialogs.MessageTexts();
-        },
-        &ran);
-    A("ActionAnalogs")->trigger();
-    ASSERT_TRUE(ran);
+    const QStringList told = AnalogsFoundWhen([this] {
+        Server().kill();
+        Server().start();
+    });
     ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
     EXPECT_TRUE(told[0].endsWith(QStringLiteral("\nСоединение с базой данных восстановлено.")))
         << told[0].toStdString();
-    EXPECT_FALSE(told[0].contains(
-        QRegularExpression(QStringLiteral("[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}"))))
-        << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(kDriversWords)) << told[0].toStdString();
 }
 
 // F4 on a group, a new name, OK with the server gone (the new name's check reads the catalogue), the
