@@ -12,7 +12,6 @@
 #include "Client/base/Localization.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/base/Tracer.h"
-#include "platform/firebird/ServerSilence.h"
 #include "platform/system/HelpCommands.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/TerminationSignal.h"
@@ -792,7 +791,7 @@ bool TPlatformApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& e) {
         // An event handled while a call to the database server waits for its answer (a repaint) whose read
         // was refused unasked: the act tells what its own call meets.
-        if (platform::firebird::serverCallsRefused() && IsDatabaseError(e))
+        if (IsRefusedInServerWait(e))
             return false;
         HandleApplicationException(receiver, e);
     } catch (...) {
@@ -812,7 +811,7 @@ bool ApplicationExceptionEventBound() {
 void HandleApplicationException(QObject* sender, const std::exception& e) {
     // A read refused while a call to the database server waited for its answer (a display drawn during the
     // wait), handed on after it: the act told what its own call met.
-    if (IsDatabaseError(e) && platform::firebird::refusedInServerWait(e.what())) {
+    if (IsRefusedInServerWait(e)) {
         if (TCustomApplication* app = ApplicationInstance())
             if (ICustomTracerPtr tracer = app->Tracer())
                 tracer->Trace(QStringLiteral("Not shown: %1").arg(QString::fromUtf8(e.what())));

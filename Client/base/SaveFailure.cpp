@@ -7,6 +7,7 @@
 #include "Client/base/Localization.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
+#include "platform/firebird/ServerSilence.h"
 #include "platform/objectsystem/persist/Errors.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
@@ -37,6 +38,34 @@ bool IsReadFailure(const std::exception& e) {
 bool IsDatabaseError(const std::exception& e) {
     return dynamic_cast<const platform::sql::SqlError*>(&e) || dynamic_cast<const ESQLDirectError*>(&e) ||
            dynamic_cast<const EDatabaseConnectionError*>(&e);
+}
+
+namespace {
+// The engine's code a database error keeps; empty for one without any.
+QString NativeCodeOf(const std::exception& e) {
+    if (const auto* sql = dynamic_cast<const platform::sql::SqlError*>(&e))
+        return sql->nativeCode();
+    if (const auto* direct = dynamic_cast<const ESQLDirectError*>(&e))
+        return direct->NativeCode();
+    return {};
+}
+} // namespace
+
+bool IsRefusedInServerWait(const std::exception& e) {
+    if (!IsDatabaseError(e))
+        return false;
+    // Inside the painting every call to the server is refused, whatever error the caller made of it (a
+    // connection that could not be opened has no code).
+    return platform::firebird::serverCallsRefused() ||
+           NativeCodeOf(e) == QString::number(platform::firebird::kRefusedInServerWaitCode);
+}
+
+std::exception_ptr RefusalInServerWait() {
+    static const std::exception_ptr refusal = std::make_exception_ptr(
+        platform::sql::SqlError(platform::sql::SqlError::Reason::Statement,
+                                QString::fromUtf8(platform::firebird::kRefusedInServerWaitReason), {},
+                                QString::number(platform::firebird::kRefusedInServerWaitCode)));
+    return refusal;
 }
 
 namespace {

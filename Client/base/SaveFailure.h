@@ -22,6 +22,14 @@ QString RefusalReason(const std::exception& e);
 bool IsReadFailure(const std::exception& e);
 // Any error of the database: a read or a save it turned down, the direct SQL's, a connection that failed.
 bool IsDatabaseError(const std::exception& e);
+// A database error of a call refused while another call of the thread waits for the database server's
+// answer (made by a display drawn during the wait): met now, inside the painting, or handed on after the
+// wait with the refusal's code. It draws nothing and is told nothing: the call that waits ends the act and
+// tells what it met.
+bool IsRefusedInServerWait(const std::exception& e);
+// Such a refusal made by the program itself (a derived member the waiting call computes, read again by the
+// painting), as the client library makes it for a call.
+std::exception_ptr RefusalInServerWait();
 // Whether a database error was handed to the user (told, or kept back as told already) since the user's
 // last act: what a window's repaint or enabling meets afterwards is the same failure, not told again.
 // A display that could not read keeps what it drew until then, and reads again once this is off.

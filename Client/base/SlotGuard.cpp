@@ -4,7 +4,6 @@
 #include "Client/base/SaveFailure.h"
 #include "Client/base/TracerIntf.h"
 #include "Client/base/Waiting.h"
-#include "platform/firebird/ServerSilence.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -72,8 +71,7 @@ void TellLater(std::exception_ptr failure, QObject* sender) {
         // Without windows nobody is told: the trace has it. Nor is a read a display made while a call to the
         // database server waits for its answer (the window paints meanwhile): it was refused unasked, and
         // the act tells what its own call meets.
-        if (!IsDatabaseError(e) || DatabaseErrorHandedOn() || platform::firebird::serverCallsRefused() ||
-            platform::firebird::refusedInServerWait(e.what()) ||
+        if (!IsDatabaseError(e) || DatabaseErrorHandedOn() || IsRefusedInServerWait(e) ||
             !qobject_cast<QApplication*>(QCoreApplication::instance())) {
             TraceDisplayFailure(e.what());
             return;
@@ -85,20 +83,20 @@ void TellLater(std::exception_ptr failure, QObject* sender) {
         return;
     }
     const int handed = DatabaseErrorsHandedOn();
+    QCoreApplication* app = QCoreApplication::instance();
+    auto tell = [failure, handed, from = QPointer<QObject>(sender)] {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            // Told meanwhile (a command of the same act failed on the same read): not again.
+            if (DatabaseErrorsHandedOn() != handed)
+                TraceDisplayFailure(e.what());
+            else
+                HandleApplicationException(from.data(), e);
+        }
+    };
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [failure, handed, from = QPointer<QObject>(sender)] {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& e) {
-                // Told meanwhile (a command of the same act failed on the same read): not again.
-                if (DatabaseErrorsHandedOn() != handed)
-                    TraceDisplayFailure(e.what());
-                else
-                    HandleApplicationException(from.data(), e);
-            }
-        },
-        Qt::QueuedConnection);
+        app, [app, tell] { AfterServerWait(app, tell); }, Qt::QueuedConnection);
 }
 
 void RunGuardedSlot(QObject* sender, const std::function<void()>& body) {
@@ -112,21 +110,20 @@ void RunGuardedSlot(QObject* sender, const std::function<void()>& body) {
         // current when the focus came back after its message) is not told again until the user's next act.
         const bool toldInAct = DatabaseErrorHandedOn();
         // Reported from the loop, inside the application's catch, with the slot's caller done.
+        auto tell = [failure = std::current_exception(), from = QPointer<QObject>(sender), toldInAct] {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                if (toldInAct && IsDatabaseError(e))
+                    TraceDisplayFailure(e.what());
+                else
+                    HandleApplicationException(from.data(), e);
+            } catch (...) {
+                HandleApplicationException(from.data(), std::runtime_error("Unknown exception"));
+            }
+        };
         QMetaObject::invokeMethod(
-            app,
-            [failure = std::current_exception(), from = QPointer<QObject>(sender), toldInAct] {
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const std::exception& e) {
-                    if (toldInAct && IsDatabaseError(e))
-                        TraceDisplayFailure(e.what());
-                    else
-                        HandleApplicationException(from.data(), e);
-                } catch (...) {
-                    HandleApplicationException(from.data(), std::runtime_error("Unknown exception"));
-                }
-            },
-            Qt::QueuedConnection);
+            app, [app, tell] { AfterServerWait(app, tell); }, Qt::QueuedConnection);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Client/base/DialogToolsForm.h"
 #include "Client/base/Localization.h"
 #include "platform/automation/BusServer.h"
+#include "platform/firebird/ServerSilence.h"
 #include "platform/objectsystem/handles/ReadFailures.h"
 #include "platform/system/TerminationSignal.h"
 
@@ -221,6 +222,27 @@ void AfterWait(QObject* context, std::function<void()> then) {
         return;
     }
     AfterWaitQueue().emplace_back(context, std::move(then));
+}
+
+namespace {
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>>& AfterServerWaitQueue() {
+    static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> queue;
+    return queue;
+}
+} // namespace
+
+void AfterServerWait(QObject* context, std::function<void()> then) {
+    if (!platform::firebird::serverCallsRefused()) {
+        then();
+        return;
+    }
+    AfterServerWaitQueue().emplace_back(context, std::move(then));
+}
+
+void ServerWaitOver() {
+    for (auto& [context, then] : std::exchange(AfterServerWaitQueue(), {}))
+        if (context)
+            QTimer::singleShot(0, context.data(), std::move(then));
 }
 
 TfrmWait* WaitForm() {

@@ -54,6 +54,13 @@ QString WaitCaption(const QString& own);
 // is closed, when the operation that waited is done (what the window system brought meanwhile, such as a
 // window's activation, must not act inside that operation). Dropped when `context` is gone by then.
 void AfterWait(QObject* context, std::function<void()> then);
+// Runs `then` now, or, asked from the painting while a call waits for the database server's answer, once
+// that call is over, from the event loop, in the order asked: a report handed on earlier is told after the
+// wait, never from inside it (its judgement of the connection would meet the refusal every call of the
+// painting meets). Dropped when `context` is gone by then.
+void AfterServerWait(QObject* context, std::function<void()> then);
+// Said by the wait's pump when the call it painted for is over.
+void ServerWaitOver();
 
 // A mark kept until the user's next act (a key or button pressed in one of the program's windows other
 // than a message box), or until the act that set it is done (the event loop it was set in, or an outer

@@ -320,17 +320,18 @@ IscStatus failedAsDropped(IscStatus* status) {
 // as a statement the server refused, with the reason in the client library's own form. Not as a lost
 // connection (the connection is whole, and the call that waits goes on waiting), nor with the SQL code of
 // a lock conflict (the client library's for an error told by its text alone), which the program's reads
-// would wait out, painting, inside this wait.
-constexpr char kRefusedReason[] = "the connection waits for the server's answer to another call";
+// would wait out, painting, inside this wait: with the refusal's own code.
 constexpr IscStatus kSqlError = 335544436; // followed by the SQL code the error is told by
 constexpr IscStatus kArgNumber = 4;
-constexpr IscStatus kUnavailableSqlCode = -904;
 
 IscStatus refusedInPump(IscStatus* status) {
     if (status) {
-        const IscStatus refusal[] = {1, kSqlError, kArgNumber, kUnavailableSqlCode,
-                                     1, kRandom,   kArgString, reinterpret_cast<IscStatus>(kRefusedReason),
-                                     0};
+        const IscStatus refusal[] = {
+            1,          kSqlError,
+            kArgNumber, platform::firebird::kRefusedInServerWaitCode,
+            1,          kRandom,
+            kArgString, reinterpret_cast<IscStatus>(platform::firebird::kRefusedInServerWaitReason),
+            0};
         std::copy(std::begin(refusal), std::end(refusal), status);
     }
     return kSqlError;
@@ -367,10 +368,6 @@ bool serverTakenSilent() {
 
 bool serverCallsRefused() {
     return inPump && onWatchedThread();
-}
-
-bool refusedInServerWait(const char* error) {
-    return error && std::strstr(error, kRefusedReason) != nullptr;
 }
 
 std::intptr_t waitForServer(std::intptr_t* status, const std::function<std::intptr_t()>& call) {

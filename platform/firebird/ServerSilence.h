@@ -33,9 +33,12 @@ void setServerWaitEnding(bool (*asked)());
 // error it meets is one of those refusals, of a display drawn meanwhile (drawn empty, told nothing: the
 // call that waits ends the act and tells what it met).
 bool serverCallsRefused();
-// Whether the error's text is that of such a refusal: kept by what read it (a list that could not be read)
-// and handed on later, once the wait is over.
-bool refusedInServerWait(const char* error);
+// The SQL code such a refusal is told by, and its reason: the code is one of the program's own, which no
+// server gives. The program's database errors keep the code they met wherever they are copied or handed on
+// (a list that could not read keeps its error and hands it on once the wait is over), so the refusal is
+// known by it after the wait too.
+constexpr int kRefusedInServerWaitCode = -9904;
+constexpr char kRefusedInServerWaitReason[] = "the connection waits for the server's answer to another call";
 
 // Whether the server was taken for silent (a call heard nothing for the bound, or was given up) and no
 // connection to it was opened since. Meanwhile a connection is tried for a moment only (a silent server

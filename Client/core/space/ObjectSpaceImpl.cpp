@@ -68,6 +68,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -192,12 +193,18 @@ constexpr int kEndingGraceMs = 500;
 
 std::function<bool(int)> ServerWaitPump(bool paint) {
     auto ownWindow = std::make_shared<bool>(false);
-    return [paint, ownWindow](int waitedMs) {
+    // A client's call that comes meanwhile waits for the act's end, from the first turn of the painting on
+    // (not only once the wait window shows): served inside the wait, its reads would be refused, and the
+    // program would take the connection whose call waits for lost.
+    auto calls = std::make_shared<std::optional<automation::CallHold>>();
+    return [paint, ownWindow, calls](int waitedMs) {
         if (waitedMs < 0) {
             if (*ownWindow) {
                 *ownWindow = false;
                 HideWaitForm();
             }
+            calls->reset();
+            ServerWaitOver();
             return true;
         }
         // A call the server answers at once is let end: the program's end finds its connection whole.
@@ -207,10 +214,9 @@ std::function<bool(int)> ServerWaitPump(bool paint) {
             return true;
         // A derived member whose computation made the waiting call, read again by a repaint, ends with the
         // refusal every read of the painting meets meanwhile (no circular derivation).
-        static const std::exception_ptr refusal = std::make_exception_ptr(platform::sql::SqlError(
-            platform::sql::SqlError::Reason::Statement,
-            QStringLiteral("the connection waits for the server's answer to another call")));
-        const osys::ReadWaitScope waiting(refusal);
+        const osys::ReadWaitScope waiting(RefusalInServerWait());
+        if (!*calls)
+            calls->emplace();
         if (waitedMs >= kServerWaitWindowAfterMs && !WaitForm()) {
             ShowWaitForm(QStringLiteral("Ожидание ответа сервера базы данных..."));
             *ownWindow = true;

@@ -1,5 +1,6 @@
 #include "Client/core/space/qorApplicationImpl.h"
 
+#include "Client/base/ADOSQLDirect.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/EndingUnasked.h"
 #include "Client/base/Localization.h"
@@ -320,7 +321,11 @@ void TqorApplication::HandleLostConnection(const std::exception& e) {
     const bool known = objectSpace_->ConnectionLost();
     const bool back = known ? objectSpace_->EnsureConnection() : objectSpace_->ReopenConnection();
     if (back) {
-        const QString failed = IsReadFailure(e) ? ReadFailureText(e, true) : QString::fromUtf8(e.what());
+        // A direct statement's failure is the driver's text: the loss is said in the program's words.
+        const QString failed = IsReadFailure(e) ? ReadFailureText(e, true)
+                               : dynamic_cast<const ESQLDirectError*>(&e)
+                                   ? LocalizeString(QString::fromUtf8(kConnectionAway))
+                                   : QString::fromUtf8(e.what());
         // To save again only where changes wait (a save the loss broke); a read that failed has nothing.
         const char* const restored = objectSpace_->HoldsUnsavedWork() ? kConnectionRestored : kConnectionBack;
         TerminateWithMessage(failed + QLatin1Char('\n') + LocalizeString(QString::fromUtf8(restored)), false);

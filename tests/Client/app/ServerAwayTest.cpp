@@ -5,6 +5,7 @@
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/base/DialogService.h"
 #include "Client/base/ProgressIndicator.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/SlotGuard.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/Waiting.h"
@@ -45,6 +46,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 #include <atomic>
 #include <csignal>
 #include <exception>
@@ -207,6 +209,33 @@ protected:
         ASSERT_TRUE(shown);
         ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
         ASSERT_FALSE(space->GetSystem()->dirtyObjects().empty());
+    }
+    // "Поиск аналога" of "Сталь 20" of the demo's catalogue (it has values to search by), its values ticked,
+    // "Найти" once `meanwhile` was done to the server: what the user was told.
+    QStringList AnalogsFoundWhen(const std::function<void()>& meanwhile) {
+        TMaterial* steel = Named<TMaterial>("Сталь 20");
+        EXPECT_NE(steel, nullptr);
+        if (!steel)
+            return {QStringLiteral("<no Сталь 20>")};
+        ShowInTree(steel);
+        QStringList told;
+        bool ran = false;
+        WhenModal(
+            [&](QDialog* d) {
+                auto* w = qobject_cast<TfrmObjectAnalogs*>(d);
+                ASSERT_NE(w, nullptr);
+                const auto close = qScopeGuard([w] { QTest::mouseClick(w->btnCancel, Qt::LeftButton); });
+                w->ActionSelectAll->trigger();
+                ASSERT_TRUE(w->btnOK->isEnabled());
+                dialogs.Clear();
+                meanwhile();
+                QTest::mouseClick(w->btnOK, Qt::LeftButton);
+                told = dialogs.MessageTexts();
+            },
+            &ran);
+        A("ActionAnalogs")->trigger();
+        EXPECT_TRUE(ran) << "no analogs window";
+        return told;
     }
     // Back in the background: what waited is written without an act of the user.
     void ReconnectedInTheBackground() {
@@ -1067,6 +1096,45 @@ TEST_F(ServerAwayTest, AServerThatStopsInTheMiddleOfAnActPaintsTheWaitAndEndsThe
         << dialogs.MessageTexts().join('|').toStdString();
 }
 
+// Another program's request comes while a row's read of the user's waits for a server that paused for a
+// moment (less than the program's wait for a silent server): it waits in the program's queue, is served
+// once the user's act is over, and is answered true to the catalogue. Served from the painting inside the
+// wait, its read was refused there, the program took the connection it waited on for lost, closed it and
+// told the user later that it was back, a loss nobody had been told of.
+TEST_F(ServerAwayTest, AClientsRequestDuringAWaitForAPausedServerIsServedAfterItAndNothingIsLost) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(300));
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("paused_client")));
+    const int boundMs = platform::firebird::serverSilenceBound() * 1000;
+    ASSERT_GE(boundMs, 3000);
+    TBusClients clients;
+    QString error;
+    ASSERT_TRUE(clients.Serve(&error)) << error.toStdString();
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    const QString before = Selected();
+    QTreeView* tree = form->Tree(QStringLiteral("btvMaterial"));
+    tree->setFocus();
+    QProcess* client = clients.Ready(QStringLiteral("MeasurementUnit"), {QStringLiteral("ObjectID=MM")});
+    dialogs.Clear();
+    // The server pauses; the request is sent meanwhile and waits in the program's queue of events; the
+    // user presses Down, whose read meets the pause.
+    testsupport::FirebirdServerStop stopped(Server(), boundMs - 500);
+    TBusClients::Send(client);
+    QTest::keyClick(tree, Qt::Key_Down);
+    const bool servedInAct = client->state() == QProcess::NotRunning;
+    const TBusAnswer answer = TBusClients::Answer(client);
+    QTest::qWait(300);
+    EXPECT_TRUE(stopped.ranOut()) << "the press did not meet the pause";
+    EXPECT_FALSE(servedInAct) << "the request was served inside the user's act";
+    EXPECT_EQ(answer.exitCode, 0) << answer.code << ": " << answer.error.toStdString();
+    EXPECT_FALSE(space->ConnectionLost()) << "the connection was taken for lost";
+    EXPECT_NE(Selected(), before) << "the row's read was refused";
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << dialogs.MessageTexts().join('|').toStdString();
+}
+
 // A pane of the window that draws a catalogue row read from the database at each paint, through the
 // program's guard of displays (a read that fails draws nothing and is handed on to be told). As a list
 // does, it keeps what its read met and hands it on again at its next paint.
@@ -1149,6 +1217,38 @@ TEST_F(ServerAwayTest, ARepaintThatReadsTheCatalogueWhileTheServerPausesMidActLe
     QTest::qWait(100);
     EXPECT_GT(pane->drawn, drawnBefore) << "the pane does not read once the server answers";
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << dialogs.MessageTexts().join('|').toStdString();
+}
+
+// A failure handed on to be told (a display's read that met another user's lock) just before the save of a
+// new group sends its COMMIT, which meets a server paused for a moment: the failure is told once the act is
+// over, not from inside the wait, where the program judged the connection by a probe the wait refused,
+// took it for lost and closed it under the waiting COMMIT. The group is written once, the connection kept,
+// and the user hears of the lock alone.
+TEST_F(ServerAwayTest, AFailureHandedOnJustBeforeAWaitForAPausedServerIsToldAfterItAndTheConnectionKept) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(3000));
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("paused_report")));
+    ASSERT_GT(platform::firebird::serverSilenceBound() * 1000, 2000);
+    const platform::sql::SqlError locked(platform::sql::SqlError::Reason::Statement,
+                                         QStringLiteral("lock conflict on no wait transaction"), {},
+                                         QStringLiteral("-913"));
+    std::optional<testsupport::FirebirdServerStop> stopped;
+    osys::persist::faults::beforeNextCommit([&] {
+        stopped.emplace(Server(), 2000);
+        TellLater(std::make_exception_ptr(locked));
+    });
+    const auto clear = qScopeGuard([] { osys::persist::faults::clear(); });
+    const QString name = QStringLiteral("Группа, сохранённая после чужой блокировки");
+    ASSERT_NO_FATAL_FAILURE(MakeGroup(name));
+    QTest::qWait(300);
+    ASSERT_TRUE(stopped.has_value()) << "the group's save never reached its COMMIT";
+    EXPECT_TRUE(stopped->ranOut()) << "the act ended before the server went on";
+    EXPECT_FALSE(space->ConnectionLost());
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(name)),
+              QStringLiteral("1"));
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{ReadFailureText(locked)})
+        << dialogs.MessageTexts().join('|').toStdString();
 }
 
 // SIGTERM while a command waits for a server that stopped answering ends the wait and the program within
@@ -1310,38 +1410,36 @@ TEST_F(ServerAwayTest, TheSearchWindowsFindReconnectsAndTellsALostServerInThePro
     EXPECT_EQ(w->FoundCount(), found) << "the run once the server was back found nothing";
 }
 
-// "Поиск аналога" of a material, its values ticked, "Найти" with the server gone: the search's own statement
-// fails on the lost connection, and the user is told so in the program's words, never the driver's.
+// Any English words in a message are the driver's.
+const QRegularExpression kDriversWords(QStringLiteral("[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}"));
+
+// "Найти" in the analogs window with the server gone: the search's own statement fails on the lost
+// connection, and the user is told so in the program's words, never the driver's.
 TEST_F(ServerAwayTest, TheAnalogsWindowsFindOnALostServerIsToldInTheProgramsWords) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
-    // The demo's catalogue: its "Сталь 20" has values to search by.
     ASSERT_NE(OpenEditingOnOwnServer(FirebirdDemoCatalogue), nullptr);
-    TMaterial* steel = Named<TMaterial>("Сталь 20");
-    ASSERT_NE(steel, nullptr);
-    ShowInTree(steel);
-    QStringList told;
-    bool ran = false;
-    WhenModal(
-        [&](QDialog* d) {
-            auto* w = qobject_cast<TfrmObjectAnalogs*>(d);
-            ASSERT_NE(w, nullptr);
-            const auto close = qScopeGuard([w] { QTest::mouseClick(w->btnCancel, Qt::LeftButton); });
-            w->ActionSelectAll->trigger();
-            ASSERT_TRUE(w->btnOK->isEnabled());
-            dialogs.Clear();
-            Server().kill();
-            QTest::mouseClick(w->btnOK, Qt::LeftButton);
-            told = dialogs.MessageTexts();
-        },
-        &ran);
-    A("ActionAnalogs")->trigger();
-    ASSERT_TRUE(ran);
+    const QStringList told = AnalogsFoundWhen([this] { Server().kill(); });
     ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("соединени"))) << told[0].toStdString();
-    EXPECT_FALSE(told[0].contains(
-        QRegularExpression(QStringLiteral("[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}"))))
+    EXPECT_FALSE(told[0].contains(kDriversWords)) << told[0].toStdString();
+}
+
+// The same "Найти" with the server restarted meanwhile (its connection gone, a new one taken at once): the
+// program connects again within the act and tells the user what failed and that the connection is back, in
+// its own words, never the driver's.
+TEST_F(ServerAwayTest, TheAnalogsWindowsFindOnARestartedServerIsToldBackInTheProgramsWords) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NE(OpenEditingOnOwnServer(FirebirdDemoCatalogue), nullptr);
+    const QStringList told = AnalogsFoundWhen([this] {
+        Server().kill();
+        Server().start();
+    });
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].endsWith(QStringLiteral("\nСоединение с базой данных восстановлено.")))
         << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(kDriversWords)) << told[0].toStdString();
 }
 
 // F4 on a group, a new name, OK with the server gone (the new name's check reads the catalogue), the

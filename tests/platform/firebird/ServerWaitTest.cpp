@@ -128,10 +128,9 @@ TEST_F(ServerWaitTest, AStatementSentFromThePumpWhileAnotherWaitsIsRefusedAndThe
     EXPECT_LT(nested->tookMs, 100) << "the statement from the pump waited";
     EXPECT_TRUE(nested->error.contains(QStringLiteral("waits for the server's answer")))
         << nested->error.toStdString();
-    // Neither a lock conflict (which a read waits out) nor a lost connection.
-    for (const char* code : {"-901", "-913", "-902"})
-        EXPECT_NE(nested->code, QLatin1String(code));
-    EXPECT_TRUE(platform::firebird::refusedInServerWait(nested->error.toUtf8().constData()));
+    // Neither a lock conflict (which a read waits out) nor a lost connection: the refusal's own code, which
+    // the error keeps wherever it is handed on.
+    EXPECT_EQ(nested->code, QString::number(platform::firebird::kRefusedInServerWaitCode));
     EXPECT_TRUE(nested->refusedAsSaid);
     EXPECT_FALSE(platform::firebird::serverCallsRefused());
     EXPECT_FALSE(platform::firebird::serverTakenSilent());
