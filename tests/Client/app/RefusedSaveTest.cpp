@@ -61,6 +61,7 @@
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/system/Registry.h"
 #include "platform/system/TerminationSignal.h"
+#include "tests/Client/app/BusClients.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/catalogue/app/ValueDialogRun.h"
 #include "testsupport/catalogue/app/WizardRun.h"
@@ -71,7 +72,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDBusConnection>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -4581,4 +4584,57 @@ TEST_F(HeldCatalogueReadTest, AnExpressionNamingAnUnreadObjectByItsIdentityAnswe
     EXPECT_EQ(free.code, 0) << free.message.toStdString();
     EXPECT_EQ(free.objects, 1);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+}
+
+// A client's request sent while the user's save waits for the other program (a value changed, OK) waits for
+// the save's end, then reads the held file: the client is answered the database's code within the machine's
+// wait counted from its request, never after the save's wait and a whole wait of its own.
+TEST_F(HeldCatalogueReadTest, AClientsRequestDuringTheUsersSaveWaitIsAnsweredWithinOneWait) {
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    constexpr int kWaitMs = 3000;
+    // What the program, the bus and the client's own end may add to one wait.
+    constexpr int kMarginMs = 1500;
+    ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                    .writeInteger(kSettings, QStringLiteral("SaveLockWait"), kWaitMs));
+    TBusClients clients;
+    QString error;
+    ASSERT_TRUE(clients.Serve(&error)) << error.toStdString();
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    TPropValue* density = OwnValue(steel, QStringLiteral("Плотность"));
+    ASSERT_NE(density, nullptr);
+    // Another material, whose properties the window has not shown: the request reads them from the file.
+    auto* other = Named<TMaterial>("Ст3");
+    ASSERT_NE(other, nullptr);
+    const int id = other->id();
+    QProcess* client = clients.Ready(QStringLiteral("Properties"),
+                                     {QStringLiteral("ClassID=Material"),
+                                      QStringLiteral("ObjectID=P%1").arg(id), QStringLiteral("Action=get")});
+
+    dialogs.Clear();
+    bool shown = false;
+    QElapsedTimer sent;
+    WhenModalOf<TfrmPropValueEditor>(
+        [&](TfrmPropValueEditor* d) {
+            ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
+            testsupport::TypeNumberAndOK(d, QStringLiteral("7,3"));
+        },
+        &shown);
+    const QStringList waited = WatchWaitWindow(
+        [&] { ASSERT_NO_FATAL_FAILURE(InPropertiesPane(steel, density, &TfrmProperties::ActionUpdate)); },
+        [&] {
+            // The client's request, sent as the save's wait begins.
+            client->write("\n");
+            EXPECT_TRUE(client->waitForBytesWritten(10000));
+            sent.start();
+        });
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(sent.isValid()) << "the save did not wait";
+    EXPECT_TRUE(waited.contains(TUndoManager::SaveWaitCaption())) << waited.join('|').toStdString();
+    const TBusAnswer answer = TBusClients::Answer(client);
+    const qint64 took = sent.elapsed();
+    LetGo();
+    EXPECT_EQ(answer.code, 1022) << answer.exitCode << " " << answer.error.toStdString();
+    EXPECT_LE(took, kWaitMs + kMarginMs) << "answered after " << took << " ms";
 }
