@@ -3274,13 +3274,14 @@ protected:
         TfrmQorSearch::KeptConditions().clear();
         OtherWriterTest::TearDown();
     }
-    // The other program takes the file and keeps it until LetGo.
-    void HoldInAnotherProcess() {
+    // The other program takes the file and keeps it until LetGo. `begin`: its write has reached the file
+    // (nobody reads it meanwhile), or "BEGIN IMMEDIATE": under way, reads are still served, writes wait.
+    void HoldInAnotherProcess(const char* begin = "BEGIN EXCLUSIVE") {
         holder_ = std::make_unique<QProcess>();
         holder_->setProcessChannelMode(QProcess::MergedChannels);
         holder_->start(QStringLiteral("sqlite3"), {file_});
         ASSERT_TRUE(holder_->waitForStarted()) << "no sqlite3 shell";
-        holder_->write(".timeout 5000\nBEGIN EXCLUSIVE;\nSELECT 'held';\n");
+        holder_->write(".timeout 5000\n" + QByteArray(begin) + ";\nSELECT 'held';\n");
         QByteArray said;
         const QDeadlineTimer deadline(10000);
         while (!said.contains("held") && !deadline.hasExpired()) {
@@ -4587,8 +4588,9 @@ TEST_F(HeldCatalogueReadTest, AnExpressionNamingAnUnreadObjectByItsIdentityAnswe
 }
 
 // A client's request sent while the user's save waits for the other program (a value changed, OK) waits for
-// the save's end, then reads the held file: the client is answered the database's code within the machine's
-// wait counted from its request, never after the save's wait and a whole wait of its own.
+// the save's end, then its own read of the held file or its own save waits: the client is answered the
+// database's code within the machine's wait counted from its request, never after the save's wait and a
+// whole wait of its own.
 TEST_F(HeldCatalogueReadTest, AClientsRequestDuringTheUsersSaveWaitIsAnsweredWithinOneWait) {
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus";
@@ -4604,37 +4606,60 @@ TEST_F(HeldCatalogueReadTest, AClientsRequestDuringTheUsersSaveWaitIsAnsweredWit
     ASSERT_NE(steel, nullptr);
     TPropValue* density = OwnValue(steel, QStringLiteral("Плотность"));
     ASSERT_NE(density, nullptr);
-    // Another material, whose properties the window has not shown: the request reads them from the file.
+    // Another material, whose properties the window has not shown: read from the file.
     auto* other = Named<TMaterial>("Ст3");
     ASSERT_NE(other, nullptr);
-    const int id = other->id();
-    QProcess* client = clients.Ready(QStringLiteral("Properties"),
-                                     {QStringLiteral("ClassID=Material"),
-                                      QStringLiteral("ObjectID=P%1").arg(id), QStringLiteral("Action=get")});
-
-    dialogs.Clear();
-    bool shown = false;
-    QElapsedTimer sent;
-    WhenModalOf<TfrmPropValueEditor>(
-        [&](TfrmPropValueEditor* d) {
-            ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess());
-            testsupport::TypeNumberAndOK(d, QStringLiteral("7,3"));
-        },
-        &shown);
-    const QStringList waited = WatchWaitWindow(
-        [&] { ASSERT_NO_FATAL_FAILURE(InPropertiesPane(steel, density, &TfrmProperties::ActionUpdate)); },
-        [&] {
-            // The client's request, sent as the save's wait begins.
-            client->write("\n");
-            EXPECT_TRUE(client->waitForBytesWritten(10000));
-            sent.start();
-        });
-    ASSERT_TRUE(shown);
-    ASSERT_TRUE(sent.isValid()) << "the save did not wait";
-    EXPECT_TRUE(waited.contains(TUndoManager::SaveWaitCaption())) << waited.join('|').toStdString();
-    const TBusAnswer answer = TBusClients::Answer(client);
-    const qint64 took = sent.elapsed();
-    LetGo();
-    EXPECT_EQ(answer.code, 1022) << answer.exitCode << " " << answer.error.toStdString();
-    EXPECT_LE(took, kWaitMs + kMarginMs) << "answered after " << took << " ms";
+    const QString otherKey = QStringLiteral("ObjectID=P%1").arg(other->id());
+    const struct {
+        const char* what;
+        const char* begin; // how the other program holds the file
+        QString topic;
+        QStringList attributes;
+        const char* number; // the user's new density
+    } cases[] = {
+        {"a read of the held file",
+         "BEGIN EXCLUSIVE",
+         QStringLiteral("Properties"),
+         {QStringLiteral("ClassID=Material"), otherKey, QStringLiteral("Action=get")},
+         "7,3"},
+        {"a save into the file another program writes",
+         "BEGIN IMMEDIATE",
+         QStringLiteral("SetCodeMaterialOrSortamentEx"),
+         {QStringLiteral("ClassID=Material"), otherKey, QStringLiteral("Code=КЛ-ОЖИДАНИЕ")},
+         "7,4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess* client = clients.Ready(c.topic, c.attributes);
+        dialogs.Clear();
+        bool shown = false;
+        QElapsedTimer sent;
+        WhenModalOf<TfrmPropValueEditor>(
+            [&](TfrmPropValueEditor* d) {
+                ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess(c.begin));
+                testsupport::TypeNumberAndOK(d, QString::fromUtf8(c.number));
+            },
+            &shown);
+        const QStringList waited = WatchWaitWindow(
+            [&] { ASSERT_NO_FATAL_FAILURE(InPropertiesPane(steel, density, &TfrmProperties::ActionUpdate)); },
+            [&] {
+                // The client's request, sent as the save's wait begins.
+                client->write("\n");
+                EXPECT_TRUE(client->waitForBytesWritten(10000));
+                sent.start();
+            });
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(sent.isValid()) << "the save did not wait";
+        EXPECT_TRUE(waited.contains(TUndoManager::SaveWaitCaption())) << waited.join('|').toStdString();
+        const TBusAnswer answer = TBusClients::Answer(client);
+        const qint64 took = sent.elapsed();
+        LetGo();
+        EXPECT_EQ(answer.code, 1022) << answer.exitCode << " " << answer.error.toStdString();
+        EXPECT_LE(took, kWaitMs + kMarginMs) << "answered after " << took << " ms";
+        // The user's value waits for the automatic save; written before the next case.
+        ASSERT_NO_FATAL_FAILURE(IdleSaveAfterRelease());
+    }
+    // The refused write was kept for no later save.
+    EXPECT_NE(Stored(QStringLiteral("SELECT CODE FROM MATERIAL WHERE BOLD_ID = %1").arg(other->id())),
+              QStringLiteral("КЛ-ОЖИДАНИЕ"));
 }
