@@ -38,6 +38,11 @@ int TUndoManager::OtherWriterWaitMs() {
     return ms > 0 && ms <= kLongestOtherWriterWaitMs ? int(ms) : kOtherWriterWaitMs;
 }
 
+QDeadlineTimer TUndoManager::OtherWriterDeadline() {
+    const qint64 waited = qMax<qint64>(0, automation::servedCallWaitedMs());
+    return QDeadlineTimer(qMax<qint64>(0, OtherWriterWaitMs() - waited));
+}
+
 // A save is one step for everyone else: a client's call waits for its end, and a save asked for
 // meanwhile (the idle one, from an event loop the save runs to paint its wait window) finds nothing to
 // do.
@@ -293,7 +298,7 @@ void TUndoManager::SaveChanges(int flags) {
 // save is tried again while the wait window paints, until the other is done or the wait is over; the
 // last refusal is given back. The idle save does not wait: it comes again by itself.
 void TUndoManager::WriteDatabaseWaitingForOthers(bool mayWait, bool& windowShown) {
-    const QDeadlineTimer deadline(mayWait ? OtherWriterWaitMs() : 0);
+    const QDeadlineTimer deadline = mayWait ? OtherWriterDeadline() : QDeadlineTimer(0);
     for (;;) {
         try {
             // The idle save's try gives up at once on a row another user's transaction holds, as it does

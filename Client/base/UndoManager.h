@@ -4,6 +4,7 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Errors.h"
 
+#include <QDeadlineTimer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -146,6 +147,10 @@ public:
     // (milliseconds) under OtherWriterSettingsKey, 20 s unless set between 1 ms and 10 min.
     static const QString OtherWriterSettingsKey;
     static int OtherWriterWaitMs();
+    // When a wait for another writer begun now ends: OtherWriterWaitMs from now, or, for a client's call,
+    // from the call's arrival. The time the call waited behind a save (and its wait) is part of its own
+    // wait: it is answered within the machine's wait, not after two of them.
+    static QDeadlineTimer OtherWriterDeadline();
     // What the wait window says while a save waits for another writer.
     static QString SaveWaitCaption();
 

@@ -10,6 +10,8 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
 #include <deque>
@@ -49,6 +51,17 @@ QList<BusServer*>& liveServers() {
     return *servers;
 }
 
+// The calls being served, the innermost last (a call's dialog serves others from its event loop), each
+// with the event loop's level it runs at (main thread only).
+struct ServedCall {
+    QElapsedTimer arrived;
+    int loopLevel = 0;
+};
+std::vector<ServedCall>& servedCalls() {
+    static auto* calls = new std::vector<ServedCall>;
+    return *calls;
+}
+
 } // namespace
 
 class BusServer::Impl : public QDBusVirtualObject {
@@ -56,6 +69,13 @@ public:
     struct ServedClass {
         Ptr<IClassFactory> factory;
         QList<qint32> mirrored;
+    };
+
+    // A client's call: taken from the bus, waiting for its turn (behind a hold, behind other clients'
+    // calls) since `arrived`.
+    struct QueuedCall {
+        QDBusMessage msg;
+        QElapsedTimer arrived;
     };
 
     struct Instance {
@@ -123,14 +143,15 @@ public:
         if (!factory && msg.interface() != bus::objectInterface)
             return false;
         // Taken into the client's queue only; the call is served in its turn (serveNext).
-        std::deque<QDBusMessage>& queue = queues[msg.service()];
+        std::deque<QueuedCall>& queue = queues[msg.service()];
         if (queue.size() >= size_t(BusServer::maxQueuedCallsPerClient)) {
             refuseQueued(msg);
             return true;
         }
         if (queue.empty())
             turns.push_back(msg.service());
-        queue.push_back(msg);
+        queue.push_back({msg, {}});
+        queue.back().arrived.start();
         scheduleServing();
         return true;
     }
@@ -174,14 +195,16 @@ public:
                     queues.erase(it);
                 continue;
             }
-            const QDBusMessage msg = it->second.front();
+            const QueuedCall call = it->second.front();
             it->second.pop_front();
             if (it->second.empty())
                 queues.erase(it);
             else
                 turns.push_back(client);
             scheduleServing();
-            serve(msg);
+            servedCalls().push_back({call.arrived, QThread::currentThread()->loopLevel()});
+            const auto served = qScopeGuard([] { servedCalls().pop_back(); });
+            serve(call.msg);
             return;
         }
     }
@@ -417,10 +440,10 @@ public:
     QDBusServiceWatcher watcher;
     std::map<QUuid, ServedClass> classes;
     std::map<QString, std::shared_ptr<Instance>> instances;
-    QHash<QString, int> runningCalls;                   // per client's unique bus name
-    std::map<QString, std::deque<QDBusMessage>> queues; // calls waiting, per client's unique bus name
-    std::deque<QString> turns;                          // clients with calls waiting, in serving order
-    QStringList goneOwners;                             // left the bus while calls were held
+    QHash<QString, int> runningCalls;                 // per client's unique bus name
+    std::map<QString, std::deque<QueuedCall>> queues; // calls waiting, per client's unique bus name
+    std::deque<QString> turns;                        // clients with calls waiting, in serving order
+    QStringList goneOwners;                           // left the bus while calls were held
     bool servingPosted = false;
     quint64 lastId = 0;
     bool started = false;
@@ -484,6 +507,13 @@ CallHold::~CallHold() {
 
 bool CallHold::active() {
     return holds > 0;
+}
+
+qint64 servedCallWaitedMs() {
+    const std::vector<ServedCall>& served = servedCalls();
+    if (served.empty() || served.back().loopLevel != QThread::currentThread()->loopLevel())
+        return -1;
+    return served.back().arrived.elapsed();
 }
 
 QString BusServer::busService() const {

@@ -81,4 +81,10 @@ public:
     static bool active();
 };
 
+// How long the client's call the code now runs for waited for its turn (behind a CallHold, behind other
+// clients' calls) before it was served, in milliseconds; -1 when the code runs for no call (none is being
+// served, or the code runs in an event loop the call opened, a dialog's, where the user acts). A wait the
+// call makes is bounded from its arrival, not from the moment the wait begins. Main thread only.
+qint64 servedCallWaitedMs();
+
 } // namespace automation

@@ -142,7 +142,7 @@ std::function<bool(int)> OtherProgramWait(const QString& caption,
             if (w.on || gaveUp->On())
                 return false;
             w.on = true;
-            w.deadline = QDeadlineTimer(TUndoManager::OtherWriterWaitMs());
+            w.deadline = TUndoManager::OtherWriterDeadline();
         }
         if (w.deadline.hasExpired() || EndingAsked()) {
             gaveUp->Set();

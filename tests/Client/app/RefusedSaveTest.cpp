@@ -61,6 +61,7 @@
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/system/Registry.h"
 #include "platform/system/TerminationSignal.h"
+#include "tests/Client/app/BusClients.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/catalogue/app/ValueDialogRun.h"
 #include "testsupport/catalogue/app/WizardRun.h"
@@ -71,7 +72,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDBusConnection>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -3271,13 +3274,14 @@ protected:
         TfrmQorSearch::KeptConditions().clear();
         OtherWriterTest::TearDown();
     }
-    // The other program takes the file and keeps it until LetGo.
-    void HoldInAnotherProcess() {
+    // The other program takes the file and keeps it until LetGo. `begin`: its write has reached the file
+    // (nobody reads it meanwhile), or "BEGIN IMMEDIATE": under way, reads are still served, writes wait.
+    void HoldInAnotherProcess(const char* begin = "BEGIN EXCLUSIVE") {
         holder_ = std::make_unique<QProcess>();
         holder_->setProcessChannelMode(QProcess::MergedChannels);
         holder_->start(QStringLiteral("sqlite3"), {file_});
         ASSERT_TRUE(holder_->waitForStarted()) << "no sqlite3 shell";
-        holder_->write(".timeout 5000\nBEGIN EXCLUSIVE;\nSELECT 'held';\n");
+        holder_->write(".timeout 5000\n" + QByteArray(begin) + ";\nSELECT 'held';\n");
         QByteArray said;
         const QDeadlineTimer deadline(10000);
         while (!said.contains("held") && !deadline.hasExpired()) {
@@ -4581,4 +4585,81 @@ TEST_F(HeldCatalogueReadTest, AnExpressionNamingAnUnreadObjectByItsIdentityAnswe
     EXPECT_EQ(free.code, 0) << free.message.toStdString();
     EXPECT_EQ(free.objects, 1);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+}
+
+// A client's request sent while the user's save waits for the other program (a value changed, OK) waits for
+// the save's end, then its own read of the held file or its own save waits: the client is answered the
+// database's code within the machine's wait counted from its request, never after the save's wait and a
+// whole wait of its own.
+TEST_F(HeldCatalogueReadTest, AClientsRequestDuringTheUsersSaveWaitIsAnsweredWithinOneWait) {
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    constexpr int kWaitMs = 3000;
+    // What the program, the bus and the client's own end may add to one wait.
+    constexpr int kMarginMs = 1500;
+    ASSERT_TRUE(platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                    .writeInteger(kSettings, QStringLiteral("SaveLockWait"), kWaitMs));
+    TBusClients clients;
+    QString error;
+    ASSERT_TRUE(clients.Serve(&error)) << error.toStdString();
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    TPropValue* density = OwnValue(steel, QStringLiteral("Плотность"));
+    ASSERT_NE(density, nullptr);
+    // Another material, whose properties the window has not shown: read from the file.
+    auto* other = Named<TMaterial>("Ст3");
+    ASSERT_NE(other, nullptr);
+    const QString otherKey = QStringLiteral("ObjectID=P%1").arg(other->id());
+    const struct {
+        const char* what;
+        const char* begin; // how the other program holds the file
+        QString topic;
+        QStringList attributes;
+        const char* number; // the user's new density
+    } cases[] = {
+        {"a read of the held file",
+         "BEGIN EXCLUSIVE",
+         QStringLiteral("Properties"),
+         {QStringLiteral("ClassID=Material"), otherKey, QStringLiteral("Action=get")},
+         "7,3"},
+        {"a save into the file another program writes",
+         "BEGIN IMMEDIATE",
+         QStringLiteral("SetCodeMaterialOrSortamentEx"),
+         {QStringLiteral("ClassID=Material"), otherKey, QStringLiteral("Code=КЛ-ОЖИДАНИЕ")},
+         "7,4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess* client = clients.Ready(c.topic, c.attributes);
+        dialogs.Clear();
+        bool shown = false;
+        QElapsedTimer sent;
+        WhenModalOf<TfrmPropValueEditor>(
+            [&](TfrmPropValueEditor* d) {
+                ASSERT_NO_FATAL_FAILURE(HoldInAnotherProcess(c.begin));
+                testsupport::TypeNumberAndOK(d, QString::fromUtf8(c.number));
+            },
+            &shown);
+        const QStringList waited = WatchWaitWindow(
+            [&] { ASSERT_NO_FATAL_FAILURE(InPropertiesPane(steel, density, &TfrmProperties::ActionUpdate)); },
+            [&] {
+                // The client's request, sent as the save's wait begins.
+                client->write("\n");
+                EXPECT_TRUE(client->waitForBytesWritten(10000));
+                sent.start();
+            });
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(sent.isValid()) << "the save did not wait";
+        EXPECT_TRUE(waited.contains(TUndoManager::SaveWaitCaption())) << waited.join('|').toStdString();
+        const TBusAnswer answer = TBusClients::Answer(client);
+        const qint64 took = sent.elapsed();
+        LetGo();
+        EXPECT_EQ(answer.code, 1022) << answer.exitCode << " " << answer.error.toStdString();
+        EXPECT_LE(took, kWaitMs + kMarginMs) << "answered after " << took << " ms";
+        // The user's value waits for the automatic save; written before the next case.
+        ASSERT_NO_FATAL_FAILURE(IdleSaveAfterRelease());
+    }
+    // The refused write was kept for no later save.
+    EXPECT_NE(Stored(QStringLiteral("SELECT CODE FROM MATERIAL WHERE BOLD_ID = %1").arg(other->id())),
+              QStringLiteral("КЛ-ОЖИДАНИЕ"));
 }
