@@ -1426,6 +1426,11 @@ bool TObjectSpace::ConnectionAnswers() const {
     const QSqlDatabase db = Connection();
     if (!db.isOpen())
         return false;
+    // A call of this thread waits for the server's answer on this connection further down (the event loop
+    // turns inside that wait, a client's call served meanwhile): the server is answering it, and a probe
+    // would only be refused, unsent.
+    if (platform::firebird::serverCallsRefused())
+        return true;
     const platform::sql::BriefLockWait brief(db, BriefLockWaitMs);
     QSqlQuery probe(db);
     if (probe.exec(QStringLiteral("SELECT * FROM VERSION")))
@@ -1468,7 +1473,10 @@ bool TObjectSpace::ReopenConnection() {
 }
 
 bool TObjectSpace::ReopenOnce(const QString& attempt) {
-    if (!QSqlDatabase::contains(connectionName_))
+    // The connection is not closed under a call of this thread that waits for its answer: the client
+    // library would refuse the close, while the driver took the connection for closed and forgot it, with
+    // the transaction of the call that waits.
+    if (!QSqlDatabase::contains(connectionName_) || platform::firebird::serverCallsRefused())
         return false;
     QSqlDatabase db = Connection();
     const bool file = db.driverName() == QLatin1String("QSQLITE");
@@ -1477,8 +1485,12 @@ bool TObjectSpace::ReopenOnce(const QString& attempt) {
         return false;
     // A SQLite connection compares text through the program's collation, registered anew on every
     // open.
-    const bool back =
-        db.open() && (!file || platform::sql::registerSQLiteCollations(db)) && ConnectionAnswers();
+    const bool opened = db.open();
+    // A transaction the driver still holds from the connection before (closed while it was open) is not
+    // the new connection's: every statement would run in it and be refused as of an invalid transaction.
+    if (opened && !file)
+        db.rollback();
+    const bool back = opened && (!file || platform::sql::registerSQLiteCollations(db)) && ConnectionAnswers();
     // The opening put SQLite's own wait back.
     if (db.isOpen() && statementLockWait_)
         platform::sql::setLockWait(db, statementLockWait_);
