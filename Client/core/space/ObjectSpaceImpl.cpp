@@ -1427,8 +1427,8 @@ bool TObjectSpace::ConnectionAnswers() const {
     if (!db.isOpen())
         return false;
     // A call of this thread waits for the server's answer on this connection further down (the event loop
-    // turns inside that wait, a client's call served meanwhile): the server is answering it, and a probe
-    // would only be refused, unsent.
+    // turns inside that wait, a client's call served meanwhile): a probe would only be refused, unsent, and
+    // whether the server answers is that call's to find out. The connection is not taken for lost.
     if (platform::firebird::serverCallsRefused())
         return true;
     const platform::sql::BriefLockWait brief(db, BriefLockWaitMs);
@@ -1485,12 +1485,8 @@ bool TObjectSpace::ReopenOnce(const QString& attempt) {
         return false;
     // A SQLite connection compares text through the program's collation, registered anew on every
     // open.
-    const bool opened = db.open();
-    // A transaction the driver still holds from the connection before (closed while it was open) is not
-    // the new connection's: every statement would run in it and be refused as of an invalid transaction.
-    if (opened && !file)
-        db.rollback();
-    const bool back = opened && (!file || platform::sql::registerSQLiteCollations(db)) && ConnectionAnswers();
+    const bool back =
+        db.open() && (!file || platform::sql::registerSQLiteCollations(db)) && ConnectionAnswers();
     // The opening put SQLite's own wait back.
     if (db.isOpen() && statementLockWait_)
         platform::sql::setLockWait(db, statementLockWait_);
