@@ -1432,6 +1432,11 @@ bool TObjectSpace::ConnectionAnswers() const {
     const QSqlDatabase db = Connection();
     if (!db.isOpen())
         return false;
+    // A call of this thread waits for the server's answer on this connection further down (the event loop
+    // turns inside that wait, a client's call served meanwhile): a probe would only be refused, unsent, and
+    // whether the server answers is that call's to find out. The connection is not taken for lost.
+    if (platform::firebird::serverCallsRefused())
+        return true;
     const platform::sql::BriefLockWait brief(db, BriefLockWaitMs);
     QSqlQuery probe(db);
     if (probe.exec(QStringLiteral("SELECT * FROM VERSION")))
@@ -1474,7 +1479,10 @@ bool TObjectSpace::ReopenConnection() {
 }
 
 bool TObjectSpace::ReopenOnce(const QString& attempt) {
-    if (!QSqlDatabase::contains(connectionName_))
+    // The connection is not closed under a call of this thread that waits for its answer: the client
+    // library would refuse the close, while the driver took the connection for closed and forgot it, with
+    // the transaction of the call that waits.
+    if (!QSqlDatabase::contains(connectionName_) || platform::firebird::serverCallsRefused())
         return false;
     QSqlDatabase db = Connection();
     const bool file = db.driverName() == QLatin1String("QSQLITE");

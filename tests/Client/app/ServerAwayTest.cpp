@@ -876,6 +876,46 @@ TEST_F(HeldCounterTest, AClientsReadDuringRefreshIsServedFromTheCatalogueReadAne
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{});
 }
 
+// A client's read that arrives while the user's next edit waits for the group's row another transaction
+// holds (the earlier rename, kept for the automatic save, is written first; the client's call is served as
+// the window paints within that wait): the user is told that another user holds the database, never that the
+// connection was lost, as the server answered all along. The connection stays whole: once the other
+// transaction ends the automatic save writes the rename, and the client's reads are served.
+TEST_F(HeldCounterTest, AClientsReadDuringTheWaitForAHeldRowLeavesTheConnectionWhole) {
+    const QString renamed = QStringLiteral("Переименована при чтении клиента");
+    const QStringList read{QStringLiteral("ClassID=MaterialGroup"), QStringLiteral("ObjectID=") + groupId_,
+                           QStringLiteral("Action=get")};
+    std::unique_ptr<testsupport::FirebirdRowHold> other;
+    ASSERT_NO_FATAL_FAILURE(RenameWhileItsRowIsHeld(renamed, 20000, other));
+    QProcess* client = clients_->Ready(QStringLiteral("Properties"), read);
+    dialogs.Clear();
+    // The client's call waits in the program's queue as the user presses F4 again.
+    TBusClients::Send(client);
+    bool shown = false;
+    ASSERT_NO_FATAL_FAILURE(Renaming(
+        renamed + QStringLiteral(" 2"), [](TkxWizardForm* w) { testsupport::FinishWizard(w); }, &shown));
+    EXPECT_FALSE(other->ranOut()) << "the edit went on only once the other transaction ended";
+    const QStringList told = dialogs.MessageTexts();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("занята другим пользователем"))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("соединени"))) << told[0].toStdString();
+    const TBusAnswer during = TBusClients::Answer(client);
+    EXPECT_NE(during.code, comerr::ConnectionFailed) << during.error.toStdString();
+    EXPECT_FALSE(space->ConnectionLost());
+    other.reset();
+    for (int turn = 0; turn < 100 && !space->GetSystem()->dirtyObjects().empty(); ++turn) {
+        space->IdleExecutor().RunJobs();
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "what waited was never written";
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='%1'").arg(renamed)),
+              QStringLiteral("1"));
+    const TBusAnswer after = clients_->Ask(QStringLiteral("Properties"), read);
+    EXPECT_EQ(after.exitCode, 0) << after.code << " " << after.error.toStdString();
+    EXPECT_TRUE(after.xml.contains(renamed)) << after.xml.toStdString();
+    EXPECT_EQ(dialogs.MessageTexts(), told);
+}
+
 // The server stops answering while the catalogue window is open (its process stopped: a hung server, a
 // host that drops the connection's packets): "Изменить" (F4) ends within the machine's wait for other
 // writers, twice over for the reconnection it tries, tells the user that the server is away and opens
