@@ -63,9 +63,19 @@ QPointer<TfrmWait>& Current() {
     return form;
 }
 
+// Work put off until a wait is over, each with the object it is dropped with.
+using TPutOff = std::vector<std::pair<QPointer<QObject>, std::function<void()>>>;
+
+// From the event loop, in the order put off.
+void RunFromTheLoop(TPutOff& queue) {
+    for (auto& [context, then] : std::exchange(queue, {}))
+        if (context)
+            QTimer::singleShot(0, context.data(), std::move(then));
+}
+
 // What waits for the window's end (AfterWait).
-std::vector<std::pair<QPointer<QObject>, std::function<void()>>>& AfterWaitQueue() {
-    static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> queue;
+TPutOff& AfterWaitQueue() {
+    static TPutOff queue;
     return queue;
 }
 
@@ -211,9 +221,7 @@ void HideWaitForm() {
     QCoreApplication::processEvents(kPaintOnly);
     Hold().reset();
     // From the loop: the operation that waited goes on after the window.
-    for (auto& [context, then] : std::exchange(AfterWaitQueue(), {}))
-        if (context)
-            QTimer::singleShot(0, context.data(), std::move(then));
+    RunFromTheLoop(AfterWaitQueue());
 }
 
 void AfterWait(QObject* context, std::function<void()> then) {
@@ -225,8 +233,8 @@ void AfterWait(QObject* context, std::function<void()> then) {
 }
 
 namespace {
-std::vector<std::pair<QPointer<QObject>, std::function<void()>>>& AfterServerWaitQueue() {
-    static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> queue;
+TPutOff& AfterServerWaitQueue() {
+    static TPutOff queue;
     return queue;
 }
 } // namespace
@@ -240,9 +248,7 @@ void AfterServerWait(QObject* context, std::function<void()> then) {
 }
 
 void ServerWaitOver() {
-    for (auto& [context, then] : std::exchange(AfterServerWaitQueue(), {}))
-        if (context)
-            QTimer::singleShot(0, context.data(), std::move(then));
+    RunFromTheLoop(AfterServerWaitQueue());
 }
 
 TfrmWait* WaitForm() {
