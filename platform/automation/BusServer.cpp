@@ -132,11 +132,6 @@ public:
     }
 
     bool handleMessage(const QDBusMessage& msg, const QDBusConnection&) override {
-        // Calls arrive as posted events. A call that opens a dialog runs a nested event loop, and that
-        // loop only looks at posted events when it was woken since the outer loop last did; calls that
-        // were queued together with this one would wait for the dialog to end.
-        if (auto* dispatcher = QThread::currentThread()->eventDispatcher())
-            dispatcher->wakeUp();
         if (msg.type() != QDBusMessage::MethodCallMessage)
             return false;
         const bool factory = msg.path() == bus::factoryPath && msg.interface() == bus::factoryInterface;
@@ -202,6 +197,11 @@ public:
             else
                 turns.push_back(client);
             scheduleServing();
+            // Calls arrive as posted events. A call that opens a dialog runs a nested event loop, which
+            // only looks at posted events when it was woken since this turn began: a call taken off the
+            // bus after this turn was posted would wait for the dialog to end.
+            if (auto* dispatcher = QThread::currentThread()->eventDispatcher())
+                dispatcher->wakeUp();
             servedCalls().push_back({call.arrived, QThread::currentThread()->loopLevel()});
             const auto served = qScopeGuard([] { servedCalls().pop_back(); });
             serve(call.msg);

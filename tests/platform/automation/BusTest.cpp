@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -477,6 +479,75 @@ TEST_F(ServedInTurn, CallsWaitForTheHoldAndAClientsWaitingCallsAreCapped) {
     EXPECT_FALSE(CallHold::active());
     EXPECT_TRUE(serveUntil([&] { return finished(calls) == int(calls.size()); }));
     EXPECT_FALSE(calls.front().isError()) << calls.front().error().message().toStdString();
+}
+
+// A call that opens a dialog is served in the same turn of the event loop that takes calls which
+// arrived just before it off the bus; the dialog's event loop answers them, not the dialog's end.
+TEST_F(ServedInTurn, ACallThatArrivedBeforeADialogOpenedIsAnsweredFromTheDialog) {
+    server_->addClass(fixtures::busProviderClass, makeClassFactory(&fixtures::createTestProvider),
+                      providerMirroredMembers());
+    std::atomic<bool> prepared{false};
+    std::atomic<bool> send{false};
+    std::atomic<bool> dialogEnded{false};
+    QString closedInDialog;
+    std::thread dialogClient([&] {
+        try {
+            void* out = nullptr;
+            ErrorInfo error;
+            const HResult r =
+                createBusObject(service_, fixtures::busProviderClass, IDispatch::iid, &out, &error);
+            if (failed(r))
+                throw Error(r, error.message);
+            const Dispatch p(Ptr<IDispatch>::adopt(static_cast<IDispatch*>(out)));
+            p.callObject(pid::GetRequest).as<IBORequest>()->setTopic("Dialog");
+            prepared = true;
+            while (!send)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            p.call(pid::Execute);
+            closedInDialog =
+                p.callObject(pid::GetResponse).as<IBOResponse>()->attributes()->find("closed")->value();
+        } catch (const Error& e) {
+            closedInDialog = e.message();
+        }
+        prepared = true;
+        dialogEnded = true;
+    });
+    const std::unique_ptr<std::thread, void (*)(std::thread*)> joiner(&dialogClient, [](std::thread* t) {
+        if (t->joinable())
+            t->join();
+    });
+    ASSERT_TRUE(serveUntil([&] { return prepared.load(); }));
+
+    // The dialog's call waits behind a hold; when the hold ends, its turn is posted, and another
+    // client's call is taken off the bus before that turn runs.
+    {
+        const CallHold hold;
+        send = true;
+        ASSERT_TRUE(serveUntil([&] { return server_->waitingCalls() == 1 || dialogEnded; }));
+    }
+    const QDBusPendingCall other = objectCount(client("other"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // From inside the dialog: once the other call is answered, or after a long while, close it.
+    bool answeredWhileOpen = false;
+    QDeadlineTimer deadline(10000);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!other.isFinished() && !deadline.hasExpired())
+            return;
+        watch.stop();
+        answeredWhileOpen = other.isFinished();
+        const Dispatch local(fixtures::createTestProvider());
+        const Ptr<IBORequest> request = local.callObject(pid::GetRequest).as<IBORequest>();
+        request->setTopic("CloseDialog");
+        local.call(pid::Execute);
+    });
+    watch.start(10);
+    EXPECT_TRUE(serveUntil([&] { return dialogEnded && other.isFinished(); }));
+    EXPECT_TRUE(answeredWhileOpen) << "the other client's call waited for the dialog to end";
+    EXPECT_FALSE(other.isError()) << other.error().message().toStdString();
+    dialogClient.join();
+    EXPECT_EQ(closedInDialog, "True");
 }
 
 } // namespace
