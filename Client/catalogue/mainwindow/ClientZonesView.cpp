@@ -376,8 +376,12 @@ void TTreeViewZone::Edit() {
         space->Notify(1);
         return;
     }
-    // The tree view selects what it shows anew by itself (nodes inserted by the editor included).
-    if (EditObject(element) && IsA(element, "AbsTreeElement")) {
+    // The tree view selects what it shows anew by itself (nodes inserted by the editor included). The
+    // header and the panes show the object as it now is also when the save did not go through: a change
+    // kept for the automatic save is what the tree shows, a change taken back is the object as before.
+    const bool treeElement = IsA(element, "AbsTreeElement");
+    EditObject(element);
+    if (treeElement) {
         NotifyDependants();
         form_->RefreshStatus();
     }

@@ -570,6 +570,10 @@ TEST_F(ServerAwayTest, ARowAnotherTransactionHoldsIsToldWithinTheWaitAndSavedOnc
         EXPECT_TRUE(told[0].contains(QStringLiteral("«%1»").arg(renamed))) << told[0].toStdString();
         EXPECT_FALSE(told[0].contains(name)) << told[0].toStdString();
         EXPECT_EQ(Selected(), renamed);
+        EXPECT_TRUE(form->findChild<TStatusPanelBar*>(QStringLiteral("StatusBarCurrentObject"))
+                        ->PanelText(1)
+                        .endsWith(renamed))
+            << "the header names the group as before the rename";
         EXPECT_FALSE(space->ConnectionLost());
         EXPECT_EQ(count(renamed), QStringLiteral("0"));
     }
