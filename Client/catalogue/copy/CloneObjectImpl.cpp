@@ -61,8 +61,9 @@ QString TakeBackCopy(TObjectSpace* space, TCopiedRows& rows) {
     }
 }
 
-// A copy that failed, in the program's words: a write the database refused is not shown as the
-// driver's text (the trace has it).
+// A copy that failed, in the copy's own words: a write that met another program's lock, or that the database
+// refused, is not shown as the driver's text (the trace has it). Empty for another database error (a lost
+// connection), which is told as any command's, in the program's words, and the connection made again.
 QString CopyFailureText(const std::exception& e) {
     // A write that met another program's lock is no refusal of the database: the same copy may pass later.
     if (IsLockedDirectFailure(e))
@@ -76,7 +77,7 @@ QString CopyFailureText(const std::exception& e) {
         return LocalizeString(
             QStringLiteral("Копия не создана: база данных отказалась записать её (возможно, "
                            "на диске нет места или запись в неё запрещена)."));
-    return FailureText(e);
+    return IsDatabaseError(e) ? QString() : FailureText(e);
 }
 
 struct Choice {
@@ -479,7 +480,13 @@ void TfrmCloneObject::OkClick() {
         // The rows the SQL copier committed go again at once, in one transaction of their own.
         Trace(e);
         const QString leftOver = TakeBackCopy(ObjectSpace, Copied);
-        ShowError(CopyFailureText(e) + leftOver);
+        if (const QString failed = CopyFailureText(e); !failed.isEmpty()) {
+            ShowError(failed + leftOver);
+        } else {
+            ShowCommandFailure(e);
+            if (!leftOver.isEmpty())
+                ShowError(leftOver.trimmed());
+        }
         return;
     }
     if (Result)

@@ -1,6 +1,8 @@
 #include "Client/ui/grids/GroupingProxy.h"
 
 #include <QHash>
+#include <algorithm>
+#include <utility>
 
 GroupingProxyModel::GroupingProxyModel(QObject* parent) : QAbstractItemModel(parent) {}
 
@@ -32,41 +34,45 @@ void GroupingProxyModel::setGroupOrder(const QStringList& order) {
 }
 
 void GroupingProxyModel::rebuild() {
+    // The source's values are read before the reset: a read may wait for the database server, the window
+    // painting meanwhile through the rows shown so far, which must still name what they named.
+    TGrouping grouping = build();
     beginResetModel();
-    build();
+    groups_ = std::move(grouping.groups);
+    where_ = std::move(grouping.where);
     endResetModel();
 }
 
-void GroupingProxyModel::build() {
-    groups_.clear();
-    where_.clear();
+GroupingProxyModel::TGrouping GroupingProxyModel::build() const {
+    TGrouping grouping;
+    std::vector<Group>& groups = grouping.groups;
     if (!source_ || groupColumn_ < 0)
-        return;
+        return grouping;
     const int rows = source_->rowCount();
     QHash<QString, int> at;
     for (const QString& g : order_) {
         if (!at.contains(g)) {
-            at.insert(g, int(groups_.size()));
-            groups_.push_back({g, {}});
+            at.insert(g, int(groups.size()));
+            groups.push_back({g, {}});
         }
     }
     for (int r = 0; r < rows; ++r) {
         const QString key = source_->index(r, groupColumn_).data().toString();
         auto it = at.constFind(key);
         if (it == at.constEnd()) {
-            it = at.insert(key, int(groups_.size()));
-            groups_.push_back({key, {}});
+            it = at.insert(key, int(groups.size()));
+            groups.push_back({key, {}});
         }
-        groups_[*it].rows.push_back(r);
+        groups[*it].rows.push_back(r);
     }
     // Groups of the given order without rows are not shown.
-    groups_.erase(
-        std::remove_if(groups_.begin(), groups_.end(), [](const Group& g) { return g.rows.empty(); }),
-        groups_.end());
-    where_.assign(rows, {-1, -1});
-    for (int g = 0; g < int(groups_.size()); ++g)
-        for (int i = 0; i < int(groups_[g].rows.size()); ++i)
-            where_[groups_[g].rows[i]] = {g, i};
+    groups.erase(std::remove_if(groups.begin(), groups.end(), [](const Group& g) { return g.rows.empty(); }),
+                 groups.end());
+    grouping.where.assign(rows, {-1, -1});
+    for (int g = 0; g < int(groups.size()); ++g)
+        for (int i = 0; i < int(groups[g].rows.size()); ++i)
+            grouping.where[groups[g].rows[i]] = {g, i};
+    return grouping;
 }
 
 void GroupingProxyModel::sourceDataChanged(const QModelIndex& from, const QModelIndex& to,

@@ -39,8 +39,12 @@ private:
         QString text;
         std::vector<int> rows; // source rows
     };
+    struct TGrouping {
+        std::vector<Group> groups;
+        std::vector<std::pair<int, int>> where;
+    };
     void rebuild();
-    void build();
+    TGrouping build() const;
     void sourceDataChanged(const QModelIndex& from, const QModelIndex& to, const QList<int>& roles);
 
     QPointer<QAbstractItemModel> source_;

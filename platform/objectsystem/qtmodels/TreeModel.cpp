@@ -4,6 +4,7 @@
 #include "platform/objectsystem/handles/Evaluation.h"
 #include "platform/sql/SqlEngine.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace osys {
@@ -113,8 +114,12 @@ private:
 
 ObjectTreeModel::ObjectTreeModel(QObject* parent)
     : QAbstractItemModel(parent), rootNode_(std::make_unique<Node>()),
-      agent_(std::make_unique<Agent>(*this)) {
+      resetStandIn_(std::make_unique<Node>()), agent_(std::make_unique<Agent>(*this)) {
     rootNode_->published = true;
+    resetStandIn_->published = true;
+    resetStandIn_->dead = true;
+    resetStandIn_->sh().textValid = true;
+    resetStandIn_->sh().imageValid = true;
 }
 
 ObjectTreeModel::~ObjectTreeModel() {
@@ -234,6 +239,11 @@ const QList<ListPart>& ObjectTreeModel::partsOf(const Node* node) const {
 // Declarations changed (or the root): the one place the model is reset.
 void ObjectTreeModel::rebuild() {
     beginResetModel();
+    resetting_ = true;
+    const auto reset = qScopeGuard([this] {
+        resetting_ = false;
+        endResetModel();
+    });
     forgetAll();
     rootNode_ = std::make_unique<Node>();
     rootNode_->published = true;
@@ -244,7 +254,6 @@ void ObjectTreeModel::rebuild() {
         for (auto& child : rootNode_->children)
             loadSilently(child.get(), 1);
     }
-    endResetModel();
 }
 
 // Turns the evaluated children of a node into rows, without signals: the caller covers them (a reset,
@@ -695,6 +704,12 @@ void ObjectTreeModel::applyPart(Node* node, int p) {
 // ---- the item model ----
 
 ObjectTreeModel::Node* ObjectTreeModel::nodeOf(const QModelIndex& index) const {
+    // The old nodes are gone while the tree is built anew, and an index of one is still read then: the
+    // build's reads may wait for the database server, the window painting and taking its activation
+    // meanwhile (a view's rows, its current row asked for by a focus change). Until the build is done the
+    // tree reads as empty.
+    if (resetting_)
+        return resetStandIn_.get();
     return index.isValid() ? static_cast<Node*>(index.internalPointer()) : rootNode_.get();
 }
 

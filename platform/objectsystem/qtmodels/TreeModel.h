@@ -223,6 +223,10 @@ private:
     LoadFailureHandler loadFailureHandler_;
     DropHandler dropHandler_;
     std::unique_ptr<Node> rootNode_;
+    // While the tree is built anew (between the reset's begin and end): an index of a node then stands
+    // for resetStandIn_, an empty leaf with no object.
+    bool resetting_ = false;
+    std::unique_ptr<Node> resetStandIn_;
     std::unique_ptr<Agent> agent_;
     std::vector<std::unique_ptr<StringFollower>> textSettings_; // node texts, as string followers give them
     QHash<const Object*, Node*> firstNode_;

@@ -1140,6 +1140,58 @@ TEST_F(ServerAwayTest, AServerThatStopsInTheMiddleOfAnActPaintsTheWaitAndEndsThe
         << dialogs.MessageTexts().join('|').toStdString();
 }
 
+// The copy window's OK on a sortament while the server stops answering: the copier's first statement
+// waits for it within the wait for a silent server and fails as a lost connection. The user is told the
+// loss in the program's words (the window showed the driver's English text), and once the server answers
+// the catalogue holds no copy.
+TEST_F(ServerAwayTest, ACopyOnASilentServerIsToldInTheProgramsWords) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(300));
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_copy")));
+    const int boundMs = platform::firebird::serverSilenceBound() * 1000;
+    ASSERT_GT(boundMs, 0);
+    auto* source = Named<TSortament>("Круг горячекатаный");
+    ASSERT_NE(source, nullptr);
+    ShowInTree(source);
+    const QString name = QStringLiteral("Круг на замолчавшем сервере");
+    std::optional<testsupport::FirebirdServerStop> stopped;
+    bool shown = false;
+    WhenModalOf<TfrmCloneObject>(
+        [&](TfrmCloneObject* w) {
+            w->edName->clear();
+            TypeText(w->edName, name);
+            dialogs.Clear();
+            stopped.emplace(Server(), boundMs + 10000);
+            w->btnOK->click();
+            if (w->isVisible())
+                w->reject();
+        },
+        &shown);
+    RunEnabled("ActionCloneObject");
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_FALSE(stopped->Resume()) << "the copy waited until the server went on by itself";
+    const QStringList told = dialogs.MessageTexts();
+    ASSERT_FALSE(told.isEmpty()) << "the failed copy was not told";
+    static const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}[ ,:.]+[A-Za-z]{2,}"));
+    for (const QString& text : told)
+        EXPECT_FALSE(text.contains(english)) << text.toStdString();
+    EXPECT_TRUE(told.join('\n').contains(QStringLiteral("Потеряно соединение с базой данных")))
+        << told.join('|').toStdString();
+    // Read on a connection of its own: the program's was lost with the server's silence.
+    {
+        QSqlDatabase other =
+            QSqlDatabase::cloneDatabase(space->Connection(), QStringLiteral("silent_copy_check"));
+        ASSERT_TRUE(other.open()) << other.lastError().text().toStdString();
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM SORTAMENT WHERE NAME='%1'").arg(name)) &&
+                    q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("silent_copy_check"));
+}
+
 // Another program's request comes while a row's read of the user's waits for a server that paused for a
 // moment (less than the program's wait for a silent server): it waits in the program's queue, is served
 // once the user's act is over, and is answered true to the catalogue. Served from the painting inside the

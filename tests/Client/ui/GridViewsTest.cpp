@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <utility>
 
 namespace osys::test {
 
@@ -327,6 +328,42 @@ TEST_F(GridViewsTest, DeleteReleaseDisplayAndRepaint) {
     view->grab();
     EXPECT_EQ(view->GetRecordCount(), 1);
     EXPECT_EQ(cell(0, 0), "Латунь");
+}
+
+// The grouped grid regroups by reading the source's values, and a read may wait for the database server, the
+// window painting the grid meanwhile through the rows it showed: those rows still read as they were until the
+// regrouping is done.
+TEST_F(GridViewsTest, GroupedRowsReadAsTheyWereWhileTheGridRegroups) {
+    TStringObjectList rows;
+    for (const char* text : {"1", "2", "3"})
+        rows << TStringListItem{QString::fromUtf8(text)};
+    TStringListTableView flat;
+    flat.DataSource().AddColumn("Раздел");
+    TGroupedGridView grouped;
+    QPersistentModelIndex shown;
+    QStringList readMeanwhile;
+    bool painting = false;
+    flat.DataSource().DataController().OnGetValueEvent = [&](TCustomListDataSource*, QObject*, int r, int) {
+        if (shown.isValid() && !std::exchange(painting, true)) {
+            readMeanwhile << QStringLiteral("%1:%2")
+                                 .arg(grouped.proxy().mapToSource(shown).row())
+                                 .arg(grouped.proxy().data(shown).toString());
+            painting = false;
+        }
+        return QVariant(rows[r].text);
+    };
+    flat.Loaded();
+    flat.DataSource().SetList(&rows);
+    grouped.proxy().setSourceModel(&flat.DataSource());
+    grouped.proxy().setGroupColumn(0);
+    ASSERT_EQ(grouped.proxy().groupTexts(), QStringList({"1", "2", "3"}));
+    shown = grouped.proxy().index(0, 0, grouped.proxy().index(1, 0));
+    ASSERT_EQ(shown.data().toString(), "2");
+    grouped.proxy().setGroupOrder({"3", "2", "1"});
+    ASSERT_FALSE(readMeanwhile.isEmpty()) << "the regrouping read no value";
+    for (const QString& read : readMeanwhile)
+        EXPECT_EQ(read, "1:2");
+    EXPECT_EQ(grouped.proxy().groupTexts(), QStringList({"3", "2", "1"}));
 }
 
 TEST_F(GridViewsTest, GroupedGridKeepsGivenOrderAndFollowsTheList) {

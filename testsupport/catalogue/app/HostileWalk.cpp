@@ -16,6 +16,7 @@
 #include "platform/automation/BusClient.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/firebird/LockTimeout.h"
 #include "platform/firebird/ServerSilence.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/system/Registry.h"
@@ -2078,16 +2079,20 @@ void HostileWalkTest::WalkCase(int windowCase) {
                              .arg(s.dialogs->MessageTexts().join(QStringLiteral(" | "))));
                 // Another client's read sent during the press is answered within the budget (or the
                 // program's wait for other writers, where a read meets them; or its wait for a silent
-                // server, which a client's call that comes meanwhile waits out): with the unit, or with
-                // the code that says the database did not answer.
+                // server, which a client's call that comes meanwhile waits out; or, a row held on
+                // Firebird, the save's wait for other writers whose last try waits out the server's lock
+                // timeout, the call held meanwhile): with the unit, or with the code that says the
+                // database did not answer.
                 QList<int> readCodes{0};
                 for (int code : CodesOfTheCondition(def.condition))
                     if (code != kCallFailed)
                         readCodes << code;
-                const qint64 readBudget =
-                    s.options.paintBudgetMs + (def.condition == TCondition::ServerStopped
-                                                   ? qint64(platform::firebird::serverSilenceBound()) * 1000
-                                                   : kOtherWriterWaitMs);
+                qint64 readBudget = s.options.paintBudgetMs + kOtherWriterWaitMs;
+                if (def.condition == TCondition::ServerStopped)
+                    readBudget =
+                        s.options.paintBudgetMs + qint64(platform::firebird::serverSilenceBound()) * 1000;
+                else if (def.condition == TCondition::RowsHeld)
+                    readBudget += qint64(platform::firebird::lockTimeout()) * 1000;
                 for (const TBystander::TRead& read : reads) {
                     ++s.readsTimed;
                     s.longestRead = std::max(s.longestRead, read.ms);

@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <optional>
 #include <utility>
 
 namespace osys::test {
@@ -304,6 +305,40 @@ TEST_F(TreeModelTest, ElementHandlerReplacesTheEvaluation) {
     model->displayAll();
     EXPECT_EQ(dump(), "Бронза");
     EXPECT_TRUE(traces.isEmpty());
+}
+
+// The tree built anew reads its lists while its old nodes are gone; a read may wait for the database
+// server, the window painting meanwhile and asking the model for the rows it showed (a view's current row,
+// the rows it draws). Those indexes name nothing until the build is done: no node freed with the old tree
+// is read through them. After the build the tree is the new one.
+TEST_F(TreeModelTest, IndexesOfTheOldTreeNameNothingWhileTheTreeIsBuiltAnew) {
+    build();
+    expandAll();
+    const QPersistentModelIndex shown = at({1, 0});
+    ASSERT_EQ(model->objectAt(shown), s1);
+    struct Read {
+        Object* object = nullptr;
+        QString text;
+        int rows = -1;
+        bool parent = true;
+    };
+    std::optional<Read> meanwhile;
+    ListPart reading{"never evaluated", "Group", {}, {}};
+    reading.onGetElement = [&](Object*, Subscriber&) {
+        meanwhile = Read{model->objectAt(shown), model->data(shown).toString(), model->rowCount(shown),
+                         model->parent(shown).isValid()};
+        ObjectList list;
+        list.add(g2);
+        return ocl::Result::ofList(list);
+    };
+    model->setRootParts({reading});
+    ASSERT_TRUE(meanwhile.has_value()) << "the roots were not read";
+    EXPECT_EQ(meanwhile->object, nullptr);
+    EXPECT_EQ(meanwhile->text, QString());
+    EXPECT_EQ(meanwhile->rows, 0);
+    EXPECT_FALSE(meanwhile->parent);
+    EXPECT_FALSE(shown.isValid());
+    EXPECT_EQ(dump(), "А-группа");
 }
 
 TEST_F(TreeModelTest, ABadListExpressionShowsNoChildrenAndOneTraceLine) {
