@@ -1259,6 +1259,46 @@ TEST_F(ServerAwayTest, ARepaintThatReadsTheCatalogueWhileTheServerPausesMidActLe
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << dialogs.MessageTexts().join('|').toStdString();
 }
 
+// The user presses Down in the tree as the server pauses for a moment (less than the program's wait for a
+// silent server), with a pane of the window that reads the catalogue waiting to be repainted: the pane's read
+// during the wait is refused unasked and the row's own read is answered once the server goes on. The row the
+// user moved to stays the current one, named by "Выбранный объект", and nothing is told: the refusal of a
+// paint is no refusal of the move. (Taken for one, the row went back silently, and "Обновить" then found no
+// row to return to and drew the tree closed.)
+TEST_F(ServerAwayTest, ARowMovedToWhileTheServerPausesAndAPaneRepaintsStaysCurrent) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(300));
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("paused_move")));
+    const int boundMs = platform::firebird::serverSilenceBound() * 1000;
+    ASSERT_GE(boundMs, 3000);
+    auto* pane = new TReadingPane(form, space->Connection());
+    pane->setGeometry(0, 0, 200, 20);
+    pane->show();
+    QTest::qWait(50);
+    ASSERT_GT(pane->drawn, 0) << "the pane never drew the catalogue";
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    const QString before = Selected();
+    auto* tree = form->Tree(QStringLiteral("btvMaterial"));
+    tree->setFocus();
+    const QModelIndex next = tree->indexBelow(tree->currentIndex());
+    ASSERT_TRUE(next.isValid());
+    const QString below = next.data().toString();
+    dialogs.Clear();
+    const int paintsBefore = pane->paints;
+    pane->update();
+    testsupport::FirebirdServerStop stopped(Server(), 1500);
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_TRUE(stopped.ranOut()) << "the press did not meet the pause";
+    EXPECT_GT(pane->paints, paintsBefore) << "the pane was not repainted during the wait";
+    QTest::qWait(100);
+    EXPECT_NE(Selected(), before) << "the row went back";
+    EXPECT_EQ(tree->currentIndex().data().toString(), below);
+    EXPECT_TRUE(form->CurrentObjectBar()->PanelText(1).contains(Selected()))
+        << form->CurrentObjectBar()->PanelText(1).toStdString() << " / " << Selected().toStdString();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << dialogs.MessageTexts().join('|').toStdString();
+}
+
 // A failure handed on to be told (a display's read that met another user's lock) just before the save of a
 // new group sends its COMMIT, which meets a server paused for a moment: the failure is told once the act is
 // over, not from inside the wait, where the program judged the connection by a probe the wait refused,
