@@ -1299,6 +1299,65 @@ TEST_F(ServerAwayTest, ARowMovedToWhileTheServerPausesAndAPaneRepaintsStaysCurre
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << dialogs.MessageTexts().join('|').toStdString();
 }
 
+// "Обновить" with a row inside a group shown, the server pausing for a moment just as the catalogue read anew
+// shows that row again, a pane repainted meanwhile: the row is shown again, its group open, and "Обновить"
+// once more draws the same tree. (The row went back to none: the tree was drawn open with no row, and the
+// next "Обновить", with no row to return to, drew it closed.)
+TEST_F(ServerAwayTest, RefreshWhileTheServerPausesAsTheRowIsShownAgainKeepsTheRow) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(300));
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("paused_refresh")));
+    ASSERT_GE(platform::firebird::serverSilenceBound() * 1000, 3000);
+    auto* pane = new TReadingPane(form, space->Connection());
+    pane->setGeometry(0, 0, 200, 20);
+    pane->show();
+    auto* tree = form->Tree(QStringLiteral("btvMaterial"));
+    ASSERT_TRUE(SelectNode(QStringLiteral("btvMaterial"), {0, 0}).isValid());
+    const QString shown = Selected();
+    ASSERT_FALSE(shown.isEmpty());
+    const QString group = tree->currentIndex().parent().data().toString();
+    // Each tree drawn: its open rows, each by its path.
+    const auto drawn = [tree] {
+        QStringList rows;
+        std::function<void(const QModelIndex&, const QString&)> walk = [&](const QModelIndex& parent,
+                                                                           const QString& path) {
+            for (int r = 0; r < tree->model()->rowCount(parent); ++r) {
+                const QModelIndex row = tree->model()->index(r, 0, parent);
+                rows << path + row.data().toString();
+                if (tree->isExpanded(row))
+                    walk(row, rows.last() + QStringLiteral(" › "));
+            }
+        };
+        walk({}, {});
+        return rows;
+    };
+    std::optional<testsupport::FirebirdServerStop> stopped;
+    const QMetaObject::Connection pause = QObject::connect(
+        tree->selectionModel(), &QItemSelectionModel::currentChanged, tree, [&](const QModelIndex& now) {
+            if (stopped || !now.isValid())
+                return;
+            stopped.emplace(Server(), 1500);
+            pane->update();
+        });
+    dialogs.Clear();
+    A("ActionRefreshSystem")->trigger();
+    QTest::qWait(100);
+    QObject::disconnect(pause);
+    ASSERT_TRUE(stopped.has_value()) << "the row was not shown again";
+    EXPECT_TRUE(stopped->ranOut()) << "the row's reading did not meet the pause";
+    EXPECT_EQ(Selected(), shown) << "the row was not kept";
+    EXPECT_TRUE(tree->currentIndex().isValid());
+    const QStringList afterFirst = drawn();
+    EXPECT_TRUE(afterFirst.contains(group + QStringLiteral(" › ") + shown))
+        << afterFirst.join('|').toStdString();
+    A("ActionRefreshSystem")->trigger();
+    QTest::qWait(100);
+    EXPECT_EQ(drawn(), afterFirst);
+    EXPECT_EQ(Selected(), shown);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << dialogs.MessageTexts().join('|').toStdString();
+}
+
 // A failure handed on to be told (a display's read that met another user's lock) just before the save of a
 // new group sends its COMMIT, which meets a server paused for a moment: the failure is told once the act is
 // over, not from inside the wait, where the program judged the connection by a probe the wait refused,
