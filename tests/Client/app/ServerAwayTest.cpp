@@ -1212,6 +1212,15 @@ private:
     std::exception_ptr kept_;
 };
 
+// A reading pane over the window's catalogue, shown and drawn once.
+TReadingPane* ShownReadingPane(QWidget* window, const QSqlDatabase& db) {
+    auto* pane = new TReadingPane(window, db);
+    pane->setGeometry(0, 0, 200, 20);
+    pane->show();
+    QTest::qWait(50);
+    return pane;
+}
+
 // The server pauses for a moment just as the save of a new group sends its COMMIT, and a pane of the
 // window that reads the catalogue is repainted meanwhile: the pane's read is refused without being sent on
 // the connection that waits and draws nothing, the wait window shows, and once the server goes on the
@@ -1223,10 +1232,7 @@ TEST_F(ServerAwayTest, ARepaintThatReadsTheCatalogueWhileTheServerPausesMidActLe
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("paused_midway")));
     const int boundMs = platform::firebird::serverSilenceBound() * 1000;
     ASSERT_GT(boundMs, 2000);
-    auto* pane = new TReadingPane(form, space->Connection());
-    pane->setGeometry(0, 0, 200, 20);
-    pane->show();
-    QTest::qWait(50);
+    TReadingPane* pane = ShownReadingPane(form, space->Connection());
     ASSERT_GT(pane->drawn, 0) << "the pane never drew the catalogue";
     std::optional<testsupport::FirebirdServerStop> stopped;
     TWaitWindowSeen seen;
@@ -1272,10 +1278,7 @@ TEST_F(ServerAwayTest, ARowMovedToWhileTheServerPausesAndAPaneRepaintsStaysCurre
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("paused_move")));
     const int boundMs = platform::firebird::serverSilenceBound() * 1000;
     ASSERT_GE(boundMs, 3000);
-    auto* pane = new TReadingPane(form, space->Connection());
-    pane->setGeometry(0, 0, 200, 20);
-    pane->show();
-    QTest::qWait(50);
+    TReadingPane* pane = ShownReadingPane(form, space->Connection());
     ASSERT_GT(pane->drawn, 0) << "the pane never drew the catalogue";
     SelectNode(QStringLiteral("btvMaterial"), {0});
     const QString before = Selected();
@@ -1309,9 +1312,7 @@ TEST_F(ServerAwayTest, RefreshWhileTheServerPausesAsTheRowIsShownAgainKeepsTheRo
     ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(300));
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("paused_refresh")));
     ASSERT_GE(platform::firebird::serverSilenceBound() * 1000, 3000);
-    auto* pane = new TReadingPane(form, space->Connection());
-    pane->setGeometry(0, 0, 200, 20);
-    pane->show();
+    TReadingPane* pane = ShownReadingPane(form, space->Connection());
     auto* tree = form->Tree(QStringLiteral("btvMaterial"));
     ASSERT_TRUE(SelectNode(QStringLiteral("btvMaterial"), {0, 0}).isValid());
     const QString shown = Selected();
