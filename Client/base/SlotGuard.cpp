@@ -66,7 +66,9 @@ void TellLater(std::exception_ptr failure, QObject* sender) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        if (IsDatabaseError(e))
+        // A read refused because it was made while a call waited for the server (a repaint meanwhile) is
+        // no refusal of what the act reads: the act's own call is answered, and the display reads again.
+        if (IsDatabaseError(e) && !IsRefusedInServerWait(e))
             ++refusedReads;
         // Without windows nobody is told: the trace has it. Nor is a read a display made while a call to the
         // database server waits for its answer (the window paints meanwhile): it was refused unasked, and

@@ -1268,6 +1268,15 @@ private:
     std::exception_ptr kept_;
 };
 
+// A reading pane over the window's catalogue, shown and drawn once.
+TReadingPane* ShownReadingPane(QWidget* window, const QSqlDatabase& db) {
+    auto* pane = new TReadingPane(window, db);
+    pane->setGeometry(0, 0, 200, 20);
+    pane->show();
+    QTest::qWait(50);
+    return pane;
+}
+
 // The server pauses for a moment just as the save of a new group sends its COMMIT, and a pane of the
 // window that reads the catalogue is repainted meanwhile: the pane's read is refused without being sent on
 // the connection that waits and draws nothing, the wait window shows, and once the server goes on the
@@ -1279,10 +1288,7 @@ TEST_F(ServerAwayTest, ARepaintThatReadsTheCatalogueWhileTheServerPausesMidActLe
     ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("paused_midway")));
     const int boundMs = platform::firebird::serverSilenceBound() * 1000;
     ASSERT_GT(boundMs, 2000);
-    auto* pane = new TReadingPane(form, space->Connection());
-    pane->setGeometry(0, 0, 200, 20);
-    pane->show();
-    QTest::qWait(50);
+    TReadingPane* pane = ShownReadingPane(form, space->Connection());
     ASSERT_GT(pane->drawn, 0) << "the pane never drew the catalogue";
     std::optional<testsupport::FirebirdServerStop> stopped;
     TWaitWindowSeen seen;
@@ -1312,6 +1318,100 @@ TEST_F(ServerAwayTest, ARepaintThatReadsTheCatalogueWhileTheServerPausesMidActLe
     pane->update();
     QTest::qWait(100);
     EXPECT_GT(pane->drawn, drawnBefore) << "the pane does not read once the server answers";
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << dialogs.MessageTexts().join('|').toStdString();
+}
+
+// The user presses Down in the tree as the server pauses for a moment (less than the program's wait for a
+// silent server), with a pane of the window that reads the catalogue waiting to be repainted: the pane's read
+// during the wait is refused unasked and the row's own read is answered once the server goes on. The row the
+// user moved to stays the current one, named by "Выбранный объект", and nothing is told: the refusal of a
+// paint is no refusal of the move. (Taken for one, the row went back silently, and "Обновить" then found no
+// row to return to and drew the tree closed.)
+TEST_F(ServerAwayTest, ARowMovedToWhileTheServerPausesAndAPaneRepaintsStaysCurrent) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(300));
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("paused_move")));
+    const int boundMs = platform::firebird::serverSilenceBound() * 1000;
+    ASSERT_GE(boundMs, 3000);
+    TReadingPane* pane = ShownReadingPane(form, space->Connection());
+    ASSERT_GT(pane->drawn, 0) << "the pane never drew the catalogue";
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    const QString before = Selected();
+    auto* tree = form->Tree(QStringLiteral("btvMaterial"));
+    tree->setFocus();
+    const QModelIndex next = tree->indexBelow(tree->currentIndex());
+    ASSERT_TRUE(next.isValid());
+    const QString below = next.data().toString();
+    dialogs.Clear();
+    const int paintsBefore = pane->paints;
+    pane->update();
+    testsupport::FirebirdServerStop stopped(Server(), 1500);
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_TRUE(stopped.ranOut()) << "the press did not meet the pause";
+    EXPECT_GT(pane->paints, paintsBefore) << "the pane was not repainted during the wait";
+    QTest::qWait(100);
+    EXPECT_NE(Selected(), before) << "the row went back";
+    EXPECT_EQ(tree->currentIndex().data().toString(), below);
+    EXPECT_TRUE(form->CurrentObjectBar()->PanelText(1).contains(Selected()))
+        << form->CurrentObjectBar()->PanelText(1).toStdString() << " / " << Selected().toStdString();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << dialogs.MessageTexts().join('|').toStdString();
+}
+
+// "Обновить" with a row inside a group shown, the server pausing for a moment just as the catalogue read anew
+// shows that row again, a pane repainted meanwhile: the row is shown again, its group open, and "Обновить"
+// once more draws the same tree. (The row went back to none: the tree was drawn open with no row, and the
+// next "Обновить", with no row to return to, drew it closed.)
+TEST_F(ServerAwayTest, RefreshWhileTheServerPausesAsTheRowIsShownAgainKeepsTheRow) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(300));
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("paused_refresh")));
+    ASSERT_GE(platform::firebird::serverSilenceBound() * 1000, 3000);
+    TReadingPane* pane = ShownReadingPane(form, space->Connection());
+    auto* tree = form->Tree(QStringLiteral("btvMaterial"));
+    ASSERT_TRUE(SelectNode(QStringLiteral("btvMaterial"), {0, 0}).isValid());
+    const QString shown = Selected();
+    ASSERT_FALSE(shown.isEmpty());
+    const QString group = tree->currentIndex().parent().data().toString();
+    // Each tree drawn: its open rows, each by its path.
+    const auto drawn = [tree] {
+        QStringList rows;
+        std::function<void(const QModelIndex&, const QString&)> walk = [&](const QModelIndex& parent,
+                                                                           const QString& path) {
+            for (int r = 0; r < tree->model()->rowCount(parent); ++r) {
+                const QModelIndex row = tree->model()->index(r, 0, parent);
+                rows << path + row.data().toString();
+                if (tree->isExpanded(row))
+                    walk(row, rows.last() + QStringLiteral(" › "));
+            }
+        };
+        walk({}, {});
+        return rows;
+    };
+    std::optional<testsupport::FirebirdServerStop> stopped;
+    const QMetaObject::Connection pause = QObject::connect(
+        tree->selectionModel(), &QItemSelectionModel::currentChanged, tree, [&](const QModelIndex& now) {
+            if (stopped || !now.isValid())
+                return;
+            stopped.emplace(Server(), 1500);
+            pane->update();
+        });
+    dialogs.Clear();
+    A("ActionRefreshSystem")->trigger();
+    QTest::qWait(100);
+    QObject::disconnect(pause);
+    ASSERT_TRUE(stopped.has_value()) << "the row was not shown again";
+    EXPECT_TRUE(stopped->ranOut()) << "the row's reading did not meet the pause";
+    EXPECT_EQ(Selected(), shown) << "the row was not kept";
+    EXPECT_TRUE(tree->currentIndex().isValid());
+    const QStringList afterFirst = drawn();
+    EXPECT_TRUE(afterFirst.contains(group + QStringLiteral(" › ") + shown))
+        << afterFirst.join('|').toStdString();
+    A("ActionRefreshSystem")->trigger();
+    QTest::qWait(100);
+    EXPECT_EQ(drawn(), afterFirst);
+    EXPECT_EQ(Selected(), shown);
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{}) << dialogs.MessageTexts().join('|').toStdString();
 }
 
