@@ -121,8 +121,12 @@ TfrmAdminCategoryAssign::TfrmAdminCategoryAssign(QWidget* parent) : TObjectSpace
     StatusSelected->setObjectName(QStringLiteral("StatusSelected"));
     layout->addWidget(StatusSelected);
     AddOkCancelButtons(layout, this, btnOK, btnCancel);
-    for (QTreeWidget* tree : {Categories, Members, List})
+    for (QTreeWidget* tree : {Categories, Members, List}) {
         tree->installEventFilter(this);
+        // A row made current or selected by a click or a key reads what the objects carry: a read refused
+        // puts the row back and is told after the event, never unwinding through the view's handling of it.
+        GuardSelection(tree);
+    }
     lastFocused_ = Categories;
 
     ConnectGuarded(ActionAssignCategory, &QAction::triggered, this, [this] { Assign(true); });
@@ -464,7 +468,9 @@ int TfrmAdminCategoryAssign::Assign(bool assign) {
 bool TfrmAdminCategoryAssign::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         lastFocused_ = watched;
-        UpdateActions();
+        // Inside Qt's delivery of the focus: a refused read leaves the commands as they were and is told
+        // after the event.
+        GuardedDisplay([this] { UpdateActions(); });
     }
     return TObjectSpaceForm::eventFilter(watched, event);
 }

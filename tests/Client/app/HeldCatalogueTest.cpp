@@ -15,6 +15,7 @@
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/catalogue/related/PartnersForm.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/reference/coatings/CoatingWindows.h"
@@ -28,6 +29,7 @@
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/search/windows/ObjectAnalogs.h"
 #include "Client/search/windows/qorSearchForm.h"
+#include "Client/tools/categories/AdminCategoryAssign.h"
 #include "Client/tools/categories/CategoryFilter.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/codifier/Codification.h"
@@ -69,6 +71,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -1849,6 +1853,83 @@ TEST_F(HeldCatalogueTest, AToolOpenedWhileHeldTellsOnceAndReadsOnceFree) {
         QTest::qWait(50);
         EXPECT_TRUE(opened);
         EXPECT_EQ(boxes.MessageTexts(), QStringList());
+    }
+}
+
+// A category of the assignment window's tree chosen by the user while another program holds the file:
+// whether the material carries it cannot be read. Nothing escapes the click or the key (the view's
+// handling of the event would be left half done: the row current but not highlighted), the user is told
+// once, and the row goes back to the one before, current and highlighted, as the window's commands still
+// act on it; once the file is free the same choice offers the assignment with nothing told.
+TEST_F(HeldCatalogueTest, ACategoryChosenWhileHeldIsHighlightedAndToldOnce) {
+    osys::ObjectSpace& system = *space->GetSystem();
+    std::vector<TAdmCategoryGroup*> groups = extentOf<TAdmCategoryGroup>(system);
+    ASSERT_FALSE(groups.empty());
+    auto* category = static_cast<TAdmCategory*>(system.create(QString::fromUtf8(TAdmCategory::ClassName)));
+    category->SetName(QStringLiteral("Поставляемые"));
+    category->SetPartOf(groups.front());
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    ASSERT_TRUE(system.dirtyObjects().empty());
+    enum How { ByClick, ByKey };
+    for (const How how : {ByClick, ByKey}) {
+        SCOPED_TRACE(how == ByClick ? "a click on the row" : "the key Down onto the row");
+        // Nothing of the catalogue in memory: what the material carries is read at the choice.
+        RunEnabled("ActionRefreshSystem");
+        QCoreApplication::processEvents();
+        auto* steel = Named<TMaterial>("Сталь 20");
+        ASSERT_NE(steel, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steel));
+        bool shown = false;
+        WhenModalOf<TfrmAdminCategoryAssign>(
+            [&](TfrmAdminCategoryAssign* w) {
+                const auto close = qScopeGuard([w] { w->btnCancel->click(); });
+                QTreeWidget* tree = w->Categories;
+                QTreeWidgetItem* row = nullptr;
+                for (QTreeWidgetItemIterator it(tree); *it && !row; ++it)
+                    if ((*it)->text(0) == QStringLiteral("Поставляемые"))
+                        row = *it;
+                ASSERT_NE(row, nullptr);
+                QTreeWidgetItem* above = tree->itemAbove(row);
+                ASSERT_NE(above, nullptr);
+                tree->setFocus();
+                tree->setCurrentItem(above);
+                QCoreApplication::processEvents();
+                tree->scrollToItem(row);
+                const auto choose = [&] {
+                    try {
+                        if (how == ByClick)
+                            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                                              tree->visualItemRect(row).center());
+                        else
+                            QTest::keyClick(tree, Qt::Key_Down);
+                    } catch (const std::exception& e) {
+                        ADD_FAILURE() << "escaped the choice: " << e.what();
+                        HandleApplicationException(tree, e);
+                    }
+                    QCoreApplication::processEvents();
+                };
+                dialogs.Clear();
+                {
+                    OtherProgramHolding other(file_);
+                    ASSERT_TRUE(other.Holds());
+                    choose();
+                }
+                ToldOnceThatTheFileIsHeld();
+                EXPECT_EQ(tree->currentItem(), above);
+                EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{above});
+                // The file free: the same choice again, from the row above.
+                dialogs.Clear();
+                tree->setCurrentItem(above);
+                QCoreApplication::processEvents();
+                choose();
+                EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+                EXPECT_EQ(tree->currentItem(), row);
+                EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{row});
+                EXPECT_TRUE(w->ActionAssignCategory->isEnabled());
+            },
+            &shown);
+        RunEnabled("ActionCategoriesManager");
+        EXPECT_TRUE(shown);
     }
 }
 
