@@ -135,17 +135,25 @@ TfrmAdminCategoryAssign::TfrmAdminCategoryAssign(QWidget* parent) : TObjectSpace
     ConnectGuarded(ActionUnSelectAll, &QAction::triggered, this, [this] { SelectAll(false); });
     // The two switches exclude each other; both may be off.
     // The filter reads the catalogue: a read refused is told by the program's handler, never thrown
-    // through Qt's frames of the switch.
-    ConnectGuarded(ActionOnlyAssigned, &QAction::toggled, this, [this](bool on) {
-        if (on)
-            ActionOnlyNotAssigned->setChecked(false);
-        Refilter();
-    });
-    ConnectGuarded(ActionOnlyNotAssigned, &QAction::toggled, this, [this](bool on) {
-        if (on)
-            ActionOnlyAssigned->setChecked(false);
-        Refilter();
-    });
+    // through Qt's frames of the switch, and leaves both switches as they were with the trees.
+    for (QAction* self : {ActionOnlyAssigned, ActionOnlyNotAssigned}) {
+        QAction* other = self == ActionOnlyAssigned ? ActionOnlyNotAssigned : ActionOnlyAssigned;
+        ConnectGuarded(self, &QAction::toggled, this, [this, self, other](bool on) {
+            const bool otherWas = other->isChecked();
+            try {
+                if (on) {
+                    const QSignalBlocker quiet(other);
+                    other->setChecked(false);
+                }
+                Refilter();
+            } catch (...) {
+                const QSignalBlocker quietSelf(self), quietOther(other);
+                self->setChecked(!on);
+                other->setChecked(otherWas);
+                throw;
+            }
+        });
+    }
     ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (osys::Object* object = CurrentObject())
             ShowObjectInfo(object, &DialogSettingsInform);
@@ -242,9 +250,10 @@ void TfrmAdminCategoryAssign::FillCategories() {
     osys::ObjectSpace* system = ObjectSpace ? ObjectSpace->GetSystem() : nullptr;
     TAdmElement* selected = SelectedCategory();
     const QSignalBlocker block(Categories);
-    Categories->clear();
-    if (!system)
+    if (!system) {
+        Categories->clear();
         return;
+    }
     std::function<bool(TAdmElement*)> keep;
     const int only = Switch();
     if (mode_ == amSingle && only != 0 && !objects_.empty()) {
