@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QScopeGuard>
 #include <exception>
@@ -213,10 +214,34 @@ void TGuardedSelectionModel::select(const QItemSelection& selection,
     RunGuardedSlot(parent(), [&] { QItemSelectionModel::select(selection, command); });
 }
 
+namespace {
+
+// Qt's item widgets (a tree, a list, a table of items) wire their signals of the current item and of the
+// selection to the selection model they made at their start, and not to one given later: the guarded
+// model is wired to the same private slots, found by their names in the widget's meta-object.
+void WireItemWidgetSignals(QAbstractItemView* view, QItemSelectionModel* selection) {
+    const QMetaObject* meta = view->metaObject();
+    const QMetaObject* model = selection->metaObject();
+    const auto wire = [&](const char* signal, const char* slot) {
+        const int at = meta->indexOfMethod(slot);
+        if (at >= 0)
+            QObject::connect(selection, model->method(model->indexOfSignal(signal)), view, meta->method(at));
+        return at >= 0;
+    };
+    wire("currentChanged(QModelIndex,QModelIndex)", "_q_emitCurrentItemChanged(QModelIndex,QModelIndex)");
+    if (!wire("selectionChanged(QItemSelection,QItemSelection)",
+              "_q_selectionChanged(QItemSelection,QItemSelection)"))
+        wire("selectionChanged(QItemSelection,QItemSelection)", "itemSelectionChanged()");
+}
+
+} // namespace
+
 void GuardSelection(QAbstractItemView* view) {
     QItemSelectionModel* made = view->selectionModel();
     if (!view->model() || dynamic_cast<TGuardedSelectionModel*>(made))
         return;
-    view->setSelectionModel(new TGuardedSelectionModel(view->model(), view));
+    auto* guarded = new TGuardedSelectionModel(view->model(), view);
+    view->setSelectionModel(guarded);
+    WireItemWidgetSignals(view, guarded);
     delete made;
 }

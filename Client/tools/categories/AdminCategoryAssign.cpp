@@ -121,8 +121,12 @@ TfrmAdminCategoryAssign::TfrmAdminCategoryAssign(QWidget* parent) : TObjectSpace
     StatusSelected->setObjectName(QStringLiteral("StatusSelected"));
     layout->addWidget(StatusSelected);
     AddOkCancelButtons(layout, this, btnOK, btnCancel);
-    for (QTreeWidget* tree : {Categories, Members, List})
+    for (QTreeWidget* tree : {Categories, Members, List}) {
         tree->installEventFilter(this);
+        // A row made current or selected by a click or a key reads what the objects carry: a read refused
+        // puts the row back and is told after the event, never unwinding through the view's handling of it.
+        GuardSelection(tree);
+    }
     lastFocused_ = Categories;
 
     ConnectGuarded(ActionAssignCategory, &QAction::triggered, this, [this] { Assign(true); });
@@ -131,17 +135,25 @@ TfrmAdminCategoryAssign::TfrmAdminCategoryAssign(QWidget* parent) : TObjectSpace
     ConnectGuarded(ActionUnSelectAll, &QAction::triggered, this, [this] { SelectAll(false); });
     // The two switches exclude each other; both may be off.
     // The filter reads the catalogue: a read refused is told by the program's handler, never thrown
-    // through Qt's frames of the switch.
-    ConnectGuarded(ActionOnlyAssigned, &QAction::toggled, this, [this](bool on) {
-        if (on)
-            ActionOnlyNotAssigned->setChecked(false);
-        Refilter();
-    });
-    ConnectGuarded(ActionOnlyNotAssigned, &QAction::toggled, this, [this](bool on) {
-        if (on)
-            ActionOnlyAssigned->setChecked(false);
-        Refilter();
-    });
+    // through Qt's frames of the switch, and leaves both switches as they were with the trees.
+    for (QAction* self : {ActionOnlyAssigned, ActionOnlyNotAssigned}) {
+        QAction* other = self == ActionOnlyAssigned ? ActionOnlyNotAssigned : ActionOnlyAssigned;
+        ConnectGuarded(self, &QAction::toggled, this, [this, self, other](bool on) {
+            const bool otherWas = other->isChecked();
+            try {
+                if (on) {
+                    const QSignalBlocker quiet(other);
+                    other->setChecked(false);
+                }
+                Refilter();
+            } catch (...) {
+                const QSignalBlocker quietSelf(self), quietOther(other);
+                self->setChecked(!on);
+                other->setChecked(otherWas);
+                throw;
+            }
+        });
+    }
     ConnectGuarded(ActionInform, &QAction::triggered, this, [this] {
         if (osys::Object* object = CurrentObject())
             ShowObjectInfo(object, &DialogSettingsInform);
@@ -238,9 +250,10 @@ void TfrmAdminCategoryAssign::FillCategories() {
     osys::ObjectSpace* system = ObjectSpace ? ObjectSpace->GetSystem() : nullptr;
     TAdmElement* selected = SelectedCategory();
     const QSignalBlocker block(Categories);
-    Categories->clear();
-    if (!system)
+    if (!system) {
+        Categories->clear();
         return;
+    }
     std::function<bool(TAdmElement*)> keep;
     const int only = Switch();
     if (mode_ == amSingle && only != 0 && !objects_.empty()) {
@@ -464,7 +477,9 @@ int TfrmAdminCategoryAssign::Assign(bool assign) {
 bool TfrmAdminCategoryAssign::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         lastFocused_ = watched;
-        UpdateActions();
+        // Inside Qt's delivery of the focus: a refused read leaves the commands as they were and is told
+        // after the event.
+        GuardedDisplay([this] { UpdateActions(); });
     }
     return TObjectSpaceForm::eventFilter(watched, event);
 }

@@ -90,17 +90,20 @@ std::vector<TAdmCategory*> AllCategories(osys::ObjectSpace& system) {
 
 void FillCategoryTree(QTreeWidget* tree, osys::ObjectSpace& system, bool hideEmptyRoots,
                       const std::function<bool(TAdmElement*)>& keep) {
-    tree->clear();
+    // Every item built before the tree is touched: a read the catalogue turns down (the file held by
+    // another program) raises with the tree as it was, never emptied or half filled.
+    std::vector<std::unique_ptr<QTreeWidgetItem>> items;
     for (TAdmCategoryGroup* root : RootCategoryGroups(system)) {
         if (keep && !keep(root))
             continue;
-        // Held here until the tree takes it: a read of the children the catalogue turns down (the file
-        // held by another program) raises with the root's items built.
         std::unique_ptr<QTreeWidgetItem> item(MakeItem(root));
         if (AddChildren(item.get(), root, keep) == 0 && hideEmptyRoots)
             continue;
-        tree->addTopLevelItem(item.release());
+        items.push_back(std::move(item));
     }
+    tree->clear();
+    for (std::unique_ptr<QTreeWidgetItem>& item : items)
+        tree->addTopLevelItem(item.release());
 }
 
 TAdmElement* CategoryTreeElement(const QTreeWidgetItem* item) {

@@ -20,9 +20,9 @@ std::vector<TAdmElement*> CategoryTreeChildren(TAdmCategoryGroup* group);
 // Every category, in the order of the space's instances.
 std::vector<TAdmCategory*> AllCategories(osys::ObjectSpace& system);
 
-// Fills the tree anew. keep (when given) decides which elements show; a group that is kept shows
-// with whatever of its children are kept. With hideEmptyRoots a root group without shown children
-// is left out.
+// Fills the tree anew; a read refused leaves it as it was. keep (when given) decides which elements show; a
+// group that is kept shows with whatever of its children are kept. With hideEmptyRoots a root group without
+// shown children is left out.
 void FillCategoryTree(QTreeWidget* tree, osys::ObjectSpace& system, bool hideEmptyRoots,
                       const std::function<bool(TAdmElement*)>& keep = {});
 // The element an item of such a tree stands for; none for no item.

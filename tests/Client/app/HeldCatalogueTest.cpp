@@ -15,6 +15,7 @@
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/catalogue/related/PartnersForm.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/reference/coatings/CoatingWindows.h"
@@ -28,6 +29,7 @@
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/search/windows/ObjectAnalogs.h"
 #include "Client/search/windows/qorSearchForm.h"
+#include "Client/tools/categories/AdminCategoryAssign.h"
 #include "Client/tools/categories/CategoryFilter.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/codifier/Codification.h"
@@ -69,6 +71,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -1849,6 +1853,139 @@ TEST_F(HeldCatalogueTest, AToolOpenedWhileHeldTellsOnceAndReadsOnceFree) {
         QTest::qWait(50);
         EXPECT_TRUE(opened);
         EXPECT_EQ(boxes.MessageTexts(), QStringList());
+    }
+}
+
+// The category assignment window of "Сталь 20" over a saved category "Поставляемые" (the demo has the
+// groups alone), each time with nothing of the catalogue in memory, so that what the material carries is
+// read by what the user does in the window; `inside` runs while it shows.
+class HeldCategoryAssignmentTest : public HeldCatalogueTest {
+protected:
+    void SetUp() override {
+        HeldCatalogueTest::SetUp();
+        osys::ObjectSpace& system = *space->GetSystem();
+        std::vector<TAdmCategoryGroup*> groups = extentOf<TAdmCategoryGroup>(system);
+        ASSERT_FALSE(groups.empty());
+        auto* category =
+            static_cast<TAdmCategory*>(system.create(QString::fromUtf8(TAdmCategory::ClassName)));
+        category->SetName(QStringLiteral("Поставляемые"));
+        category->SetPartOf(groups.front());
+        space->UndoManager()->SaveChanges(usNoWaitForm);
+        ASSERT_TRUE(system.dirtyObjects().empty());
+    }
+    void InSteelsAssignment(const std::function<void(TfrmAdminCategoryAssign*)>& inside) {
+        RunEnabled("ActionRefreshSystem");
+        QCoreApplication::processEvents();
+        auto* steel = Named<TMaterial>("Сталь 20");
+        ASSERT_NE(steel, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steel));
+        bool shown = false;
+        WhenModalOf<TfrmAdminCategoryAssign>(
+            [&](TfrmAdminCategoryAssign* w) {
+                const auto close = qScopeGuard([w] { w->btnCancel->click(); });
+                inside(w);
+            },
+            &shown);
+        RunEnabled("ActionCategoriesManager");
+        EXPECT_TRUE(shown);
+    }
+    static QTreeWidgetItem* CategoryRow(QTreeWidget* tree) {
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(0) == QStringLiteral("Поставляемые"))
+                return *it;
+        return nullptr;
+    }
+    static QStringList Rows(QTreeWidget* tree) {
+        QStringList rows;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            rows << (*it)->text(0);
+        return rows;
+    }
+    // The act while the other program holds the file: nothing it raises escapes the user's event.
+    void WhileHeld(QWidget* where, const std::function<void()>& act) {
+        dialogs.Clear();
+        OtherProgramHolding other(file_);
+        ASSERT_TRUE(other.Holds());
+        try {
+            act();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "escaped the user's act: " << e.what();
+            HandleApplicationException(where, e);
+        }
+        QCoreApplication::processEvents();
+    }
+};
+
+// A category of the assignment window's tree chosen by the user while another program holds the file:
+// whether the material carries it cannot be read. Nothing escapes the click or the key (the view's
+// handling of the event would be left half done: the row current but not highlighted), the user is told
+// once, and the row goes back to the one before, current and highlighted, as the window's commands still
+// act on it; once the file is free the same choice offers the assignment with nothing told.
+TEST_F(HeldCategoryAssignmentTest, ACategoryChosenWhileHeldGoesBackHighlightedAndIsToldOnce) {
+    enum How { ByClick, ByKey };
+    for (const How how : {ByClick, ByKey}) {
+        SCOPED_TRACE(how == ByClick ? "a click on the row" : "the key Down onto the row");
+        InSteelsAssignment([&](TfrmAdminCategoryAssign* w) {
+            QTreeWidget* tree = w->Categories;
+            QTreeWidgetItem* row = CategoryRow(tree);
+            ASSERT_NE(row, nullptr);
+            QTreeWidgetItem* above = tree->itemAbove(row);
+            ASSERT_NE(above, nullptr);
+            tree->setFocus();
+            tree->setCurrentItem(above);
+            QCoreApplication::processEvents();
+            tree->scrollToItem(row);
+            const auto choose = [&] {
+                if (how == ByClick)
+                    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                                      tree->visualItemRect(row).center());
+                else
+                    QTest::keyClick(tree, Qt::Key_Down);
+            };
+            WhileHeld(tree, choose);
+            ToldOnceThatTheFileIsHeld();
+            EXPECT_EQ(tree->currentItem(), above);
+            EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{above});
+            // The file free: the same choice again, from the row above.
+            dialogs.Clear();
+            tree->setCurrentItem(above);
+            QCoreApplication::processEvents();
+            choose();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+            EXPECT_EQ(tree->currentItem(), row);
+            EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{row});
+            EXPECT_TRUE(w->ActionAssignCategory->isEnabled());
+        });
+    }
+}
+
+// "Показать только назначенные" or "...неназначенные" switched on while another program holds the file:
+// what the material carries cannot be read. The user is told once, and the switch and the tree stay as
+// they were (never an emptied or half-filled tree under a switch that shows on); once the file is free
+// the same switch filters the tree.
+TEST_F(HeldCategoryAssignmentTest, AFilterSwitchedOnWhileHeldLeavesTheSwitchAndTheTreeAsTheyWere) {
+    for (const bool assigned : {true, false}) {
+        SCOPED_TRACE(assigned ? "only the assigned" : "only the not assigned");
+        InSteelsAssignment([&](TfrmAdminCategoryAssign* w) {
+            QAction* filter = assigned ? w->ActionOnlyAssigned : w->ActionOnlyNotAssigned;
+            const QStringList before = Rows(w->Categories);
+            ASSERT_TRUE(before.contains(QStringLiteral("Поставляемые")));
+            WhileHeld(w, [&] { filter->trigger(); });
+            ToldOnceThatTheFileIsHeld();
+            EXPECT_FALSE(w->ActionOnlyAssigned->isChecked());
+            EXPECT_FALSE(w->ActionOnlyNotAssigned->isChecked());
+            EXPECT_EQ(Rows(w->Categories), before);
+            // The file free: the material carries no category, so the one category shows under "not
+            // assigned" alone.
+            dialogs.Clear();
+            filter->trigger();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
+            EXPECT_TRUE(filter->isChecked());
+            EXPECT_EQ(CategoryRow(w->Categories) != nullptr, !assigned)
+                << Rows(w->Categories).join('|').toStdString();
+        });
     }
 }
 
