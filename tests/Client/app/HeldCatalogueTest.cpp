@@ -2339,6 +2339,16 @@ protected:
         osys::displayAll();
     }
 
+    // The list's starting object shown in the catalogue's tree, the window active and drawn.
+    void ShowStart(const TPaneList& list) {
+        osys::Object* start = list.start(*space->GetSystem());
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(start), 0));
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        osys::displayAll();
+    }
+
     // The rows the grid draws highlighted.
     static QList<int> Highlighted(QAbstractItemView* grid) {
         QList<int> rows;
@@ -2376,12 +2386,7 @@ protected:
 // free reads it and the panes follow.
 TEST_P(HeldPaneListTest, ARefusedClickLeavesTheListOnTheObjectThePanesShow) {
     const TPaneList& list = GetParam();
-    osys::Object* start = list.start(*space->GetSystem());
-    ASSERT_NE(start, nullptr);
-    ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(start), 0));
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-    osys::displayAll();
+    ASSERT_NO_FATAL_FAILURE(ShowStart(list));
     mainwindow::TqorZonesManager* zones = form->ZonesManager();
     auto* properties = dynamic_cast<TfrmProperties*>(zones->PropertiesForm);
     ASSERT_NE(properties, nullptr);
@@ -2458,12 +2463,7 @@ TEST_P(HeldPaneListTest, ARefusedClickLeavesTheListOnTheObjectThePanesShow) {
 // not a wait for the focus and then a whole new one for the row.
 TEST_P(HeldPaneListTest, AClickFromTheTreeIntoAPaneWaitsOnceForTheFocusAndTheRow) {
     const TPaneList& list = GetParam();
-    osys::Object* start = list.start(*space->GetSystem());
-    ASSERT_NE(start, nullptr);
-    ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(start), 0));
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-    osys::displayAll();
+    ASSERT_NO_FATAL_FAILURE(ShowStart(list));
     mainwindow::TqorZonesManager* zones = form->ZonesManager();
     TcxBoldGridTableView* grid = list.grid(zones);
     ASSERT_NE(grid, nullptr);
