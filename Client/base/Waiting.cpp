@@ -7,6 +7,7 @@
 #include "platform/objectsystem/handles/ReadFailures.h"
 #include "platform/system/TerminationSignal.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -310,8 +312,14 @@ public:
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        // The window system's event comes to the window first, then to the widget: the widget's counts.
-        if (!qobject_cast<QWidget*>(receiver) || AnswersAMessage(receiver))
+        // The window system's event comes to the window first, then to the widget: the widget's counts,
+        // but for a click, which begins at the window: the focus it gives is moved before the widget has
+        // the press, and the panes that follow the focus read then, as part of the click (counted at the
+        // widget, the press would take what they met for an act done and wait for it all over again).
+        QWidget* widget = qobject_cast<QWidget*>(receiver);
+        if (!widget && IsClick(event))
+            widget = WidgetOfWindow(qobject_cast<QWindow*>(receiver));
+        if (!widget || AnswersAMessage(widget))
             return QObject::eventFilter(receiver, event);
         if (IsUsersStep(event)) {
             // A press the widget left is handed to each of its parents in turn: still the one press, and
@@ -344,6 +352,18 @@ protected:
     }
 
 private:
+    static bool IsClick(const QEvent* event) {
+        return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    }
+    // The program's window the window system's window shows.
+    static QWidget* WidgetOfWindow(const QWindow* window) {
+        if (!window)
+            return nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window)
+                return top;
+        return nullptr;
+    }
     // Input of one of the program's message boxes (a key, its button): the user answers what was told.
     static bool AnswersAMessage(const QObject* by) {
         const auto* widget = qobject_cast<const QWidget*>(by);

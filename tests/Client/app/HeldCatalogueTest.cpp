@@ -2476,6 +2476,16 @@ protected:
         osys::displayAll();
     }
 
+    // The list's starting object shown in the catalogue's tree, the window active and drawn.
+    void ShowStart(const TPaneList& list) {
+        osys::Object* start = list.start(*space->GetSystem());
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(start), 0));
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        osys::displayAll();
+    }
+
     // The rows the grid draws highlighted.
     static QList<int> Highlighted(QAbstractItemView* grid) {
         QList<int> rows;
@@ -2513,12 +2523,7 @@ protected:
 // free reads it and the panes follow.
 TEST_P(HeldPaneListTest, ARefusedClickLeavesTheListOnTheObjectThePanesShow) {
     const TPaneList& list = GetParam();
-    osys::Object* start = list.start(*space->GetSystem());
-    ASSERT_NE(start, nullptr);
-    ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(start), 0));
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-    osys::displayAll();
+    ASSERT_NO_FATAL_FAILURE(ShowStart(list));
     mainwindow::TqorZonesManager* zones = form->ZonesManager();
     auto* properties = dynamic_cast<TfrmProperties*>(zones->PropertiesForm);
     ASSERT_NE(properties, nullptr);
@@ -2587,6 +2592,54 @@ TEST_P(HeldPaneListTest, ARefusedClickLeavesTheListOnTheObjectThePanesShow) {
     EXPECT_TRUE(Told().isEmpty()) << Told().join('|').toStdString();
     EXPECT_EQ(Highlighted(grid), QList<int>{refused});
     EXPECT_TRUE(list.shows(grid->GetObject(refused), list.actedOn(zones)));
+}
+
+// A click into a pane's list from the tree, on a row whose object the held file keeps unread, made as the
+// window system makes it (the press comes to the window, which gives the list the focus, then to the list):
+// the panes that follow the focus and the row clicked read within one wait, painted once and told once,
+// not a wait for the focus and then a whole new one for the row.
+TEST_P(HeldPaneListTest, AClickFromTheTreeIntoAPaneWaitsOnceForTheFocusAndTheRow) {
+    const TPaneList& list = GetParam();
+    ASSERT_NO_FATAL_FAILURE(ShowStart(list));
+    mainwindow::TqorZonesManager* zones = form->ZonesManager();
+    TcxBoldGridTableView* grid = list.grid(zones);
+    ASSERT_NE(grid, nullptr);
+    const int refused = list.refused(grid);
+    ASSERT_GE(refused, 0);
+    // The tree has the focus, the catalogue read anew: neither the pane's rows' objects nor what the panes
+    // after it show of them are in memory.
+    TcxBoldTreeView* tree = form->CurrentTree();
+    ASSERT_NE(tree, nullptr);
+    tree->setFocus();
+    QCoreApplication::processEvents();
+    RunEnabled("ActionRefreshSystem");
+    tree->setFocus();
+    QCoreApplication::processEvents();
+    osys::displayAll();
+    ASSERT_TRUE(tree->hasFocus());
+    QAbstractItemView* view = list.grid(zones);
+    ASSERT_NE(view, nullptr);
+    const QModelIndex cell = view->model()->index(refused, 0);
+    view->scrollTo(cell);
+    QCoreApplication::processEvents();
+    const QPoint at = view->viewport()->mapTo(form, view->visualRect(cell).center());
+
+    dialogs.Clear();
+    {
+        OtherProgramHolding other(file_);
+        ASSERT_TRUE(other.Holds());
+        const int waits = WaitWindowsShownBy([&] {
+            try {
+                QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, at);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "escaped the click: " << e.what();
+            }
+            QTest::qWait(50); // what the click handed on to be told after it
+            osys::displayAll();
+        });
+        EXPECT_EQ(waits, 1) << "one click waited more than once for the same other program";
+        ToldOnceThatTheFileIsHeld();
+    }
 }
 
 // The row of the list whose object's text is the one given.
