@@ -125,6 +125,32 @@ protected:
         ASSERT_TRUE(SaveLockWaitKey().writeInteger(QStringLiteral("SaveLockWait"), ms));
         saveLockWaitSet_ = true;
     }
+    // "Копировать" on the object shown in the tree: the copy window's name typed, `beforeOk` run, OK pressed
+    // (the window ended where it stays); whether the window came.
+    bool CopyNamed(const QString& name, const std::function<void()>& beforeOk = {}) {
+        bool shown = false;
+        WhenModalOf<TfrmCloneObject>(
+            [&](TfrmCloneObject* w) {
+                w->edName->clear();
+                TypeText(w->edName, name);
+                if (beforeOk)
+                    beforeOk();
+                w->btnOK->click();
+                if (w->isVisible())
+                    w->reject();
+            },
+            &shown);
+        RunEnabled("ActionCloneObject");
+        return shown;
+    }
+    // The window on its own server as OpenOnOwnServer opens it, the machine's wait for other writers
+    // `saveLockWaitMs`; *boundMs: the program's wait for a silent server then.
+    void OpenForSilence(const QString& name, int saveLockWaitMs, int* boundMs) {
+        ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(saveLockWaitMs));
+        ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(name));
+        *boundMs = platform::firebird::serverSilenceBound() * 1000;
+        ASSERT_GT(*boundMs, 0);
+    }
     // The window on its own server as OpenOnOwnServer opens it, the machine's wait for other writers long
     // (a wait that ends sooner is the signal's doing), and the program's answer to SIGHUP, SIGINT and
     // SIGTERM in place as its start puts it.
@@ -753,18 +779,7 @@ TEST_F(HeldCounterTest, AnObjectMadeWhileTheCounterIsHeldWaitsPaintedWritesNothi
     // The copy window's OK on a sortament: its rows are written directly, their ids reserved first.
     const auto copy = [this](const QString& name) {
         ShowInTree(Named<TSortament>("Круг горячекатаный"));
-        bool shown = false;
-        WhenModalOf<TfrmCloneObject>(
-            [&](TfrmCloneObject* w) {
-                w->edName->clear();
-                TypeText(w->edName, name);
-                w->btnOK->click();
-                if (w->isVisible())
-                    w->reject();
-            },
-            &shown);
-        RunEnabled("ActionCloneObject");
-        EXPECT_TRUE(shown);
+        EXPECT_TRUE(CopyNamed(name));
         return dialogs.MessageTexts();
     };
     const std::vector<TAct> acts{
@@ -1114,10 +1129,8 @@ TEST_F(ServerAwayTest, ACommitTheServerWroteAfterTheProgramGaveItUpIsNotWrittenA
 TEST_F(ServerAwayTest, AServerThatStopsInTheMiddleOfAnActPaintsTheWaitAndEndsTheActWithinIt) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
-    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(3000));
-    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_midway")));
-    const int boundMs = platform::firebird::serverSilenceBound() * 1000;
-    ASSERT_GT(boundMs, 0);
+    int boundMs = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenForSilence(QStringLiteral("silent_midway"), 3000, &boundMs));
     std::optional<testsupport::FirebirdServerStop> stopped;
     TWaitWindowSeen seen;
     QElapsedTimer took;
@@ -1147,29 +1160,17 @@ TEST_F(ServerAwayTest, AServerThatStopsInTheMiddleOfAnActPaintsTheWaitAndEndsThe
 TEST_F(ServerAwayTest, ACopyOnASilentServerIsToldInTheProgramsWords) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
-    ASSERT_NO_FATAL_FAILURE(SetSaveLockWait(300));
-    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("silent_copy")));
-    const int boundMs = platform::firebird::serverSilenceBound() * 1000;
-    ASSERT_GT(boundMs, 0);
+    int boundMs = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenForSilence(QStringLiteral("silent_copy"), 300, &boundMs));
     auto* source = Named<TSortament>("Круг горячекатаный");
     ASSERT_NE(source, nullptr);
     ShowInTree(source);
     const QString name = QStringLiteral("Круг на замолчавшем сервере");
     std::optional<testsupport::FirebirdServerStop> stopped;
-    bool shown = false;
-    WhenModalOf<TfrmCloneObject>(
-        [&](TfrmCloneObject* w) {
-            w->edName->clear();
-            TypeText(w->edName, name);
-            dialogs.Clear();
-            stopped.emplace(Server(), boundMs + 10000);
-            w->btnOK->click();
-            if (w->isVisible())
-                w->reject();
-        },
-        &shown);
-    RunEnabled("ActionCloneObject");
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(CopyNamed(name, [&] {
+        dialogs.Clear();
+        stopped.emplace(Server(), boundMs + 10000);
+    }));
     ASSERT_TRUE(stopped.has_value());
     EXPECT_FALSE(stopped->Resume()) << "the copy waited until the server went on by itself";
     const QStringList told = dialogs.MessageTexts();
