@@ -238,9 +238,18 @@ void TfrmCloneObject::FillMembers() {
         item->setChecked(true);
         auto* members = static_cast<QVBoxLayout*>(cgMembers->layout());
         members->insertWidget(members->count() - 1, item);
-        connect(item, &QCheckBox::toggled, this, [this] {
-            if (handlerAttached_)
+        // What the choice reads may be refused (the file held by another program): the box goes back, so
+        // that what the copy takes stays what the window shows, and the refusal is told after the click.
+        ConnectGuarded(item, &QCheckBox::toggled, this, [this, item](bool on) {
+            if (!handlerAttached_)
+                return;
+            try {
                 MembersChanged();
+            } catch (...) {
+                const QSignalBlocker quiet(item);
+                item->setChecked(!on);
+                throw;
+            }
         });
         items_.push_back(item);
     }
@@ -273,9 +282,11 @@ void TfrmCloneObject::MembersChanged() {
     QCheckBox* typoSizes = Item(kTypoSizesItem);
     if (!sortament || !sizes || !typoSizes)
         return;
+    // Rows copied without the defining sizes their pattern names could not be designated. Read before
+    // the boxes change: a read refused leaves them as they were.
+    const bool dropTypoSizes = !sizes->isChecked() && PatternUsesDefiningSizes(sortament);
     typoSizes->setEnabled(sizes->isChecked());
-    // Rows copied without the defining sizes their pattern names could not be designated.
-    if (!sizes->isChecked() && PatternUsesDefiningSizes(sortament))
+    if (dropTypoSizes)
         typoSizes->setChecked(false);
 }
 

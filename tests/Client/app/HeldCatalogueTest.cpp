@@ -2346,6 +2346,44 @@ TEST_F(HeldCatalogueStartTest, AStartOnAHeldFileWaitsPaintedThenEndsOrOpensOnceL
     }
 }
 
+// A member of the copy of a sortament unticked while another program holds the file: whether its pattern
+// uses the defining sizes cannot be read. Nothing escapes the click, the user is told once, and the boxes
+// stay as they were (the sizes ticked, the typo-sizes ticked and open to the choice), so that what the
+// copy takes is what the window shows.
+TEST_F(HeldCatalogueTest, ACopysMemberUntickedWhileHeldStaysTickedAndIsToldOnce) {
+    RunEnabled("ActionRefreshSystem");
+    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(ShowInTree(Named<TSortament>("Круг горячекатаный")));
+    bool shown = false;
+    WhenModalOf<TfrmCloneObject>(
+        [&](TfrmCloneObject* w) {
+            const auto close = qScopeGuard([w] { w->reject(); });
+            auto* sizes = w->findChild<QCheckBox*>(QStringLiteral("cgMembers_propDef"));
+            auto* typoSizes = w->findChild<QCheckBox*>(QStringLiteral("cgMembers_typoSizeValue"));
+            ASSERT_TRUE(sizes && typoSizes);
+            ASSERT_TRUE(sizes->isChecked() && typoSizes->isChecked());
+            dialogs.Clear();
+            {
+                OtherProgramHolding other(file_);
+                ASSERT_TRUE(other.Holds());
+                try {
+                    QTest::mouseClick(sizes, Qt::LeftButton);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "escaped the click: " << e.what();
+                    HandleApplicationException(sizes, e);
+                }
+                QCoreApplication::processEvents();
+            }
+            ToldOnceThatTheFileIsHeld();
+            EXPECT_TRUE(sizes->isChecked());
+            EXPECT_TRUE(typoSizes->isChecked());
+            EXPECT_TRUE(typoSizes->isEnabled());
+        },
+        &shown);
+    RunEnabled("ActionCloneObject");
+    EXPECT_TRUE(shown);
+}
+
 // The copy window's OK while another program takes the file: the new objects' ids wait for it as every wait
 // for another program does (the window painting, the wait window shown with the save's words, no longer
 // than the machine's wait),
