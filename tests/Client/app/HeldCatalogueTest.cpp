@@ -2815,7 +2815,7 @@ TEST_F(HeldCatalogueTest, EnterOnThePatternEditorsListWhileHeldIsToldOnceAndWrit
                             .arg(qint64(pattern->id()));
     const QVariant before = PeekFile(file_, row);
     ASSERT_TRUE(before.isValid());
-    QStringList toldByTheClick, toldByTheKey;
+    QStringList told;
     bool closed = false;
     const bool shown = testsupport::WhenModalWhile(
         [](QDialog* d) { return qobject_cast<TfrmDesignationPatternEditor*>(d) != nullptr; },
@@ -2825,16 +2825,14 @@ TEST_F(HeldCatalogueTest, EnterOnThePatternEditorsListWhileHeldIsToldOnceAndWrit
             ASSERT_GT(grid->rowCount(), 0);
             OtherProgramHolding other(file_);
             ASSERT_TRUE(other.Holds());
-            // The user clicks a row of the list at once and presses Enter on it.
+            // The user clicks a row of the list at once and presses Enter on it before the click's read
+            // was told.
             dialogs.Clear();
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                               grid->visualRect(grid->model()->index(0, 0)).center());
-            QTest::qWait(150);
-            toldByTheClick = Told();
-            dialogs.Clear();
             QTest::keyClick(grid, Qt::Key_Return);
             QTest::qWait(300);
-            toldByTheKey = Told();
+            told = Told();
             closed = QApplication::activeModalWidget() != editor;
             dialogs.Answer(mrYes);
             if (!closed)
@@ -2845,8 +2843,8 @@ TEST_F(HeldCatalogueTest, EnterOnThePatternEditorsListWhileHeldIsToldOnceAndWrit
             (void)ShowDesignationPatternEditor(space, TDesignationPatternEditorParams{1}, pattern, dpmDesign);
         });
     ASSERT_TRUE(shown);
-    EXPECT_LE(toldByTheClick.size(), 1) << toldByTheClick.join('|').toStdString();
-    EXPECT_EQ(toldByTheKey.size(), 1) << toldByTheKey.join('|').toStdString();
+    // The read of the row and the OK's save meet the same lock: one message.
+    EXPECT_EQ(told.size(), 1) << told.join('|').toStdString();
     // The automatic save has its moment once the file is free.
     QTest::qWait(2000);
     EXPECT_EQ(PeekFile(file_, row).toString(), before.toString());
