@@ -68,7 +68,12 @@ bool CommitDialogBlock(TUndoManager* undo) {
         return true;
     } catch (const std::exception& e) {
         undo->SetKeepsWorkOnLostConnection(keep);
-        ShowError(RefusalReason(e));
+        // A read another program's lock turned down is told once for the user's act: the window's own
+        // reads of the same press (a row made current, a hash of what is saved) may have told it already.
+        if (IsLockedReadFailure(e))
+            ShowCommandFailure(e);
+        else
+            ShowError(RefusalReason(e));
     }
     try {
         undo->BeginChanges();

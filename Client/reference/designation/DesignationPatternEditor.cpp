@@ -29,6 +29,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -225,19 +226,24 @@ void TfrmDesignationPatternEditor::BuildWindow() {
     control_->OnMouseLeave = [this](TkxFieldDef*) { ShowFieldInStatus(FocusedField()); };
     control_->OnStructureChange = [this](TkxFieldDef*) { StructureChanged(); };
     control_->OnDblClick = [this](TkxFieldDef*) { OpenFocusedField(); };
-    connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row) {
+    // A row made current by a click or a key: what it reads (the field's property and description) may be
+    // refused while another program holds the file, and must not unwind through the view's event.
+    ConnectGuarded(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         if (loadingGrid_)
             return;
         TFieldDef* field = FieldOfRow(grid_, row);
         if (TkxFieldDef* box = control_->FindBox(field); box && !box->Focused()) {
             loadingGrid_ = true;
+            const auto loaded = qScopeGuard([this] { loadingGrid_ = false; });
             box->SetFocused(true);
-            loadingGrid_ = false;
         }
-        TPropDef* def = field ? field->GetPropDef() : nullptr;
-        bool more = false;
-        const QString text = def ? GetDescriptionShownText(def, &more) : QString();
-        ShowLongPlainText(description_, text, more);
+        description_->clear();
+        GuardedDisplay([&] {
+            TPropDef* def = field ? field->GetPropDef() : nullptr;
+            bool more = false;
+            const QString text = def ? GetDescriptionShownText(def, &more) : QString();
+            ShowLongPlainText(description_, text, more);
+        });
         UpdateActions();
     });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { OpenFocusedField(); });

@@ -23,6 +23,7 @@
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/delete/DeleteForms.h"
 #include "Client/reference/delete/ObjectLinks.h"
+#include "Client/reference/designation/DesignationPatternEditor.h"
 #include "Client/reference/instances/SortamentExPane.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/typosizes/TypoSizesPane.h"
@@ -67,6 +68,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -2847,6 +2849,59 @@ TEST_F(HeldCatalogueTest, ARefusedKeyLeavesTheHighlightOnTheObjectThePanesShow) 
         EXPECT_EQ(form->TreeZone()->GetCurrentElement(), tree->GetCurrentObject());
         EXPECT_NE(form->CurrentObjectBar()->PanelText(1), header);
     }
+}
+
+// Enter on the field list of the designation pattern editor is the window's OK. Pressed while another
+// program holds the file, the pattern the window shows cannot be read once more for its save: the user is
+// told once for the key, the window stays open with its edit, and Cancel then takes the edit back, so that
+// the file, once free, holds the pattern as it was.
+TEST_F(HeldCatalogueTest, EnterOnThePatternEditorsListWhileHeldIsToldOnceAndWritesNothingLater) {
+    auto* round = Named<TSortament>("Круг горячекатаный");
+    ASSERT_TRUE(round && round->GetDesignationPattern());
+    TDesignationPattern* pattern = round->GetDesignationPattern();
+    // A field made and saved as the catalogue's own tools make one: outside the layout, which the editor's
+    // OK lays anew.
+    testsupport::Catalogue::fieldDef(pattern, 3, QStringLiteral(" повышенной точности прокатки"));
+    ASSERT_NO_THROW(space->SystemPersistence()->save());
+    const QString row = QStringLiteral("SELECT quote(OPTIONS) || '|' || quote(HASHA) FROM DESIGNATIONPATTERN "
+                                       "WHERE BOLD_ID = %1")
+                            .arg(qint64(pattern->id()));
+    const QVariant before = PeekFile(file_, row);
+    ASSERT_TRUE(before.isValid());
+    QStringList told;
+    bool closed = false;
+    const bool shown = testsupport::WhenModalWhile(
+        [](QDialog* d) { return qobject_cast<TfrmDesignationPatternEditor*>(d) != nullptr; },
+        [&](QDialog* d) {
+            auto* editor = static_cast<TfrmDesignationPatternEditor*>(d);
+            QTableWidget* grid = editor->Grid();
+            ASSERT_GT(grid->rowCount(), 0);
+            OtherProgramHolding other(file_);
+            ASSERT_TRUE(other.Holds());
+            // The user clicks a row of the list at once and presses Enter on it before the click's read
+            // was told.
+            dialogs.Clear();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(grid->model()->index(0, 0)).center());
+            QTest::keyClick(grid, Qt::Key_Return);
+            QTest::qWait(300);
+            told = Told();
+            closed = QApplication::activeModalWidget() != editor;
+            dialogs.Answer(mrYes);
+            if (!closed)
+                QTest::mouseClick(editor->CancelButton(), Qt::LeftButton);
+            QTest::qWait(100);
+        },
+        [&] {
+            (void)ShowDesignationPatternEditor(space, TDesignationPatternEditorParams{1}, pattern, dpmDesign);
+        });
+    ASSERT_TRUE(shown);
+    // The read of the row and the OK's save meet the same lock: one message.
+    EXPECT_EQ(told.size(), 1) << told.join('|').toStdString();
+    // The automatic save has its moment once the file is free.
+    QTest::qWait(2000);
+    EXPECT_EQ(PeekFile(file_, row).toString(), before.toString());
+    EXPECT_FALSE(space->UndoManager() && space->UndoManager()->InChanges()) << "the editor's block left open";
 }
 
 } // namespace held_catalogue
